@@ -1,0 +1,45 @@
+#pragma once
+// Serves the RPC framing of docs/rpc.md on the per-user local socket and, when configured, on a
+// TCP port for other machines. One call at a time per connection; a garbled frame or a peer of
+// another user closes that connection only.
+
+#include <QObject>
+
+#include <cstdint>
+#include <string>
+
+#include "commserver/server/commservercore.h"
+
+class QLocalServer;
+class QTcpServer;
+class QIODevice;
+
+namespace kvr::commserver {
+
+class RpcServer : public QObject {
+public:
+    RpcServer(CommServerCore& core, QObject* parent = nullptr);
+    ~RpcServer() override;
+
+    // Listens on localSocketPath (an existing file there is replaced: the caller holds the lock)
+    // and on the remote listener of the configuration.
+    bool listen(const std::string& localSocketPath, std::string* error);
+    std::uint16_t remotePort() const;
+    std::size_t connectionCount() const;
+    std::size_t refusedPeers() const { return refused_; }
+
+private:
+    class Connection;
+    void adopt(QIODevice* socket);
+
+    CommServerCore& core_;
+    QLocalServer* local_ = nullptr;
+    QTcpServer* remote_ = nullptr;
+    std::size_t refused_ = 0;
+    std::size_t connections_ = 0;
+};
+
+// The user id of the process at the other end of a local socket; false when unknown.
+bool localPeerUid(qintptr socketDescriptor, std::uint32_t& uid);
+
+} // namespace kvr::commserver
