@@ -4,6 +4,7 @@
 
 #include "app/projectfiles.h"
 #include "app/recent.h"
+#include "model/atomicfile.h"
 #include "model/modelhost.h"
 #include "platform/application.h"
 #include "platform/currentprompter.h"
@@ -125,16 +126,47 @@ int ProjectFileCommands::SaveProject()
     }
     if (!UsableName(F.ProjectFileName))
         return 0;
+    // A project opened through a link is saved into the file the link names, its backups beside it.
+    const std::string target = model::ResolveLinks(F.ProjectFileName);
+    const int levels = std::min(F.Prefs.BackupLevels(), 9);
+    if (!MayReplace(target, levels))
+        return 0;
     // The new file is complete on disk before any backup moves, and the project file and every
     // backup level stay whole whenever the program is stopped.
-    const int levels = std::min(F.Prefs.BackupLevels(), 9);
-    const int result = F.Project->SaveToDisk(F.ProjectFileName, [&](const std::string& CompleteFile) {
-        return ReplaceWithBackups(CompleteFile, F.ProjectFileName, levels, [this](const std::string& line) { Host.Log(line); });
+    const int result = F.Project->SaveToDisk(target, [&](const std::string& CompleteFile) {
+        return ReplaceWithBackups(CompleteFile, target, levels, [this](const std::string& line) { Host.Log(line); });
     });
+    if (result == 1)
+        Remember(target);
     Host.UpdateCaption();
     Host.ShowFileDate(F.Project->GetFileDate());
-    RecordRecent(F.ProjectFileName);
+    // A save that never created its file leaves the recent list alone.
+    if (StampOf(target).Exists)
+        RecordRecent(F.ProjectFileName);
     return result;
+}
+
+void ProjectFileCommands::Remember(const std::string& Target)
+{
+    FStampedFile = Target;
+    FStamp = StampOf(Target);
+}
+
+bool ProjectFileCommands::MayReplace(const std::string& Target, int Levels)
+{
+    if (const std::string problem = BackupProblem(Target, Levels); !problem.empty()) {
+        Ask().messageBox(platform::FromNativePath(problem), "Warning", Buttons::Ok, Icon::Exclamation);
+        return false;
+    }
+    // Another program (or a second instance) may have saved the file since this one read it.
+    if (Target != FStampedFile)
+        return true;
+    const FileStamp now = StampOf(Target);
+    if (!now.Exists || now == FStamp)
+        return true;
+    return Ask().messageBox(platform::FromNativePath("The file " + F.ProjectFileName +
+                                                     " was changed by another program since it was opened. Overwrite it?"),
+                            "Warning", Buttons::YesNo, Icon::Exclamation) == Answer::Yes;
 }
 
 bool ProjectFileCommands::OverLimit()
@@ -215,7 +247,10 @@ bool ProjectFileCommands::OpenFile(const std::string& GivenName, bool StopTimers
     }
     loaded->SetFitOptions(F.Prefs.FitOptions());
     // A save of this project that was stopped midway is completed (or cleared) first.
-    FinishInterruptedSave(FileName, [this](const std::string& line) { Host.Log(line); });
+    const std::string target = model::ResolveLinks(FileName);
+    FinishInterruptedSave(target, [this](const std::string& line) { Host.Log(line); });
+    // Taken before reading: a file changed meanwhile counts as changed by another program.
+    const FileStamp stamp = StampOf(target);
     if (StopTimersWhileLoading && F.Project)
         Host.StopTimers();
     const bool ok = loaded->LoadFromDisk(FileName);
@@ -226,6 +261,8 @@ bool ProjectFileCommands::OpenFile(const std::string& GivenName, bool StopTimers
     if (!CloseProject())
         return false;
     TakeProject(std::move(loaded), FileName);
+    FStampedFile = target;
+    FStamp = stamp;
     RecordRecent(FileName);
     return true;
 }

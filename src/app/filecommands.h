@@ -11,6 +11,7 @@
 
 #include "app/preferences.h"
 #include "app/projectaccess.h"
+#include "app/projectfiles.h"
 
 namespace kvr::app {
 
@@ -91,10 +92,17 @@ private:
     bool UsableName(const std::string& FileName);
     void RecordRecent(const std::string& FileName);
     void FileNotSaved();
+    // Whether a save may go on to replace Target: every backup level can be kept, and a file
+    // changed on disk since this program read or wrote it is overwritten only when the user says so.
+    bool MayReplace(const std::string& Target, int Levels);
+    void Remember(const std::string& Target);
 
     ProjectFields F;
     FileCommandHost& Host;
     Factory CreateProject;
+    // The project file as this program last read or wrote it.
+    std::string FStampedFile;
+    FileStamp FStamp;
 };
 
 } // namespace kvr::app

@@ -719,7 +719,10 @@ void TCX4AppForm::Configuration2Click()
     OptionForm->exec();
     // The source windows rebuild their trees when anything changed; both are plain here.
     FPrefs = OptionForm->FPrefs; // whichever button closed the dialog
-    SavePreferences();
+    // Options that are not stored would silently come back changed at the next start.
+    if (!SavePreferences())
+        platform::prompter().showMessage(
+            "Unable to save the configuration! The changed options hold only until the program ends.");
     if (FProject)
         FProject->SetFitOptions(FPrefs.FitOptions());
 }

@@ -1,10 +1,14 @@
 #include "app/projectfiles.h"
 
+#include "kvrdata/crc32.h"
+#include "model/atomicfile.h"
+
 #include <algorithm>
 #include <climits>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -53,13 +57,22 @@ namespace {
 // stopped before step 2 leaves only names the next save or open removes.
 constexpr int MaxLevels = 9;
 
-std::string NewName(const std::string& Project) { return Project + ".new"; }
-std::string LinkName(const std::string& Project) { return Project + ".new.tmp"; }
-std::string NextName(const std::string& Project, int Level) { return Project + ".kv" + std::to_string(Level) + ".next"; }
-std::string GoneName(const std::string& Project, int Level) { return Project + ".kv" + std::to_string(Level) + ".gone"; }
+// Names that fit wherever the project's own name does.
+std::string NewName(const std::string& Project) { return model::NameWithSuffix(Project, ".new"); }
+std::string LinkName(const std::string& Project) { return model::NameWithSuffix(Project, ".new.tmp"); }
+std::string NextName(const std::string& Project, int Level)
+{
+    return model::NameWithSuffix(Project, ".kv" + std::to_string(Level) + ".next");
+}
+std::string GoneName(const std::string& Project, int Level)
+{
+    return model::NameWithSuffix(Project, ".kv" + std::to_string(Level) + ".gone");
+}
 
 // Thrown when the test hook stops a save.
 struct SaveStopped {};
+// Thrown when a level cannot be kept: the save stops before it has changed any name.
+struct LevelNotKept {};
 
 class BackupSave {
 public:
@@ -150,9 +163,10 @@ void BackupSave::Stage(int Levels)
             Log("Removing " + to);
         Log("Renaming:" + from + " to " + to);
         Step();
+        // A level that cannot be kept stops the save before any version is lost.
         if (IsFolder(to) || !LinkOrCopy(from, NextName(Project, i + 1))) {
             Log("Renaming failed!");
-            continue;
+            throw LevelNotKept{};
         }
         vacated[static_cast<std::size_t>(i)] = i > 0;
     }
@@ -233,7 +247,42 @@ bool ReplaceWithBackups(const std::string& CompleteFile, const std::string& Proj
         return save.Commit(CompleteFile) && save.PlaceAll(false);
     } catch (const SaveStopped&) {
         return false;
+    } catch (const LevelNotKept&) {
+        save.RemoveStaging();
+        return false;
     }
+}
+
+std::string BackupProblem(const std::string& ProjectFileName, int Levels)
+{
+    for (int i = std::min(Levels, MaxLevels) - 1; i >= 0; --i) {
+        const std::string from = i == 0 ? ProjectFileName : BackupName(ProjectFileName, i);
+        const std::string to = BackupName(ProjectFileName, i + 1);
+        if (to == ProjectFileName || !Exists(from))
+            continue;
+        // The project file itself is the data model's to refuse.
+        for (const std::string& name : {from, to})
+            if (name != ProjectFileName && IsFolder(name))
+                return "Unable to keep the backup levels of the project: " + name +
+                       " is a folder! Please rename or remove it.";
+    }
+    return {};
+}
+
+FileStamp StampOf(const std::string& FileName)
+{
+    FileStamp stamp;
+    std::error_code ec;
+    const fs::path path(FileName);
+    if (!fs::is_regular_file(path, ec))
+        return stamp;
+    stamp.Exists = true;
+    stamp.Size = fs::file_size(path, ec);
+    stamp.Time = fs::last_write_time(path, ec).time_since_epoch().count();
+    std::ifstream in(FileName, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    stamp.Hash = Kvrdata_ns::CalcCRC32(bytes);
+    return stamp;
 }
 
 void FinishInterruptedSave(const std::string& ProjectFileName, const std::function<void(const std::string&)>& Log)

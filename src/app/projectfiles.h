@@ -2,6 +2,7 @@
 // Names around a project file: its rotating backups, the name proposed for a copy, and whether
 // the file system can take a name at all.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -17,7 +18,8 @@ std::string BackupName(const std::string& ProjectFileName, int Level);
 // level L-1 becomes L, ..., the old project file becomes level 1. CompleteFile is the new
 // project, completely written and on disk, in the project file's folder. The log lines name
 // the moves as a plain rotation would ("Removing ...", "Renaming:... to ...", "Renaming
-// failed!"); a level that cannot move only leaves its log line. Levels 0 keeps no backup.
+// failed!"); a level that cannot be kept stops the save with nothing changed. Levels 0 keeps
+// no backup.
 // Whenever the program is stopped, the project file holds the old or the new project and every
 // backup level is there; a save stopped after its new file was committed is completed by the
 // next open or save of the project (FinishInterruptedSave), one stopped before leaves the old
@@ -26,6 +28,21 @@ std::string BackupName(const std::string& ProjectFileName, int Level);
 // stops the save there, as a kill would.
 bool ReplaceWithBackups(const std::string& CompleteFile, const std::string& ProjectFileName, int Levels,
                         const std::function<void(const std::string&)>& Log, const std::function<bool()>& Proceed = {});
+// Empty when every backup level a save with Levels moves can move; else the message naming the
+// level that cannot (a folder where a level's file belongs). A save checks this first, so that
+// no version is lost to a level that cannot be kept.
+std::string BackupProblem(const std::string& ProjectFileName, int Levels);
+
+// A file as this program last read or wrote it: size, time and a hash of its bytes.
+struct FileStamp {
+    bool Exists = false;
+    std::uintmax_t Size = 0;
+    std::int64_t Time = 0;
+    std::uint32_t Hash = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const std::string& FileName);
+
 // Completes a save with backups that was stopped after it had committed its new file, or
 // removes what a save stopped before that point left behind.
 void FinishInterruptedSave(const std::string& ProjectFileName, const std::function<void(const std::string&)>& Log);

@@ -1,5 +1,6 @@
 #include "model/atomicfile.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -13,7 +14,6 @@ namespace kvr::model {
 namespace {
 
 constexpr char kTempSuffix[] = ".tmpXXXXXX";
-constexpr std::size_t kTempSuffixSize = sizeof kTempSuffix - 1;
 
 std::string FolderOf(const std::string& path)
 {
@@ -31,25 +31,77 @@ void SyncFolder(const std::string& path)
     }
 }
 
+std::uint32_t NameHash(const std::string& text)
+{
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (const unsigned char c : text)
+        hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
 } // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::string target) : target_(std::move(target)) {}
+std::string ResolveLinks(const std::string& path)
+{
+    std::string current = path;
+    // A loop of links ends like the system's own lookup would.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        std::vector<char> buffer(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+        const ssize_t length = readlink(current.c_str(), buffer.data(), buffer.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= buffer.size())
+            return current;
+        const std::string link(buffer.data(), static_cast<std::size_t>(length));
+        const auto slash = current.rfind('/');
+        current = link.starts_with('/') || slash == std::string::npos ? link : current.substr(0, slash + 1) + link;
+    }
+    return current;
+}
+
+std::string NameWithSuffix(const std::string& path, const std::string& suffix)
+{
+    const auto slash = path.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string name = path.substr(start);
+    if (name.size() + suffix.size() <= NAME_MAX)
+        return path + suffix;
+    char mark[10];
+    std::snprintf(mark, sizeof mark, "~%08x", static_cast<unsigned>(NameHash(name)));
+    std::size_t keep = NAME_MAX > suffix.size() + 9 ? NAME_MAX - suffix.size() - 9 : 0;
+    // Cut between characters, not inside one.
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return path.substr(0, start) + name.substr(0, keep) + mark + suffix;
+}
+
+bool IsWriteProtected(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return false;
+    return access(path.c_str(), W_OK) != 0 || (info.st_mode & 0222) == 0;
+}
+
+AtomicFileWriter::AtomicFileWriter(std::string target) : target_(ResolveLinks(target)) {}
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
 void AtomicFileWriter::RemoveStaleTemporaries() const
 {
     const std::string folder = FolderOf(target_);
-    const auto slash = target_.rfind('/');
-    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    const std::string pattern = NameWithSuffix(target_, kTempSuffix);
+    const auto slash = pattern.rfind('/');
+    const std::string tempName = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    // Names of our own temporaries of this target: the pattern with its six X replaced.
+    const std::string prefix = tempName.substr(0, tempName.size() - 6);
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         return;
-    // Names of our own temporaries of this target: the target's name, ".tmp" and six characters.
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() == base.size() + kTempSuffixSize && name.compare(0, base.size(), base) == 0 &&
-            name.compare(base.size(), 4, ".tmp") == 0)
+        if (name.size() == tempName.size() && name.compare(0, prefix.size(), prefix) == 0)
             unlink((folder + "/" + name).c_str());
     }
     closedir(dir);
@@ -58,12 +110,26 @@ void AtomicFileWriter::RemoveStaleTemporaries() const
 bool AtomicFileWriter::Open()
 {
     Discard();
-    RemoveStaleTemporaries();
-    std::vector<char> name(target_.begin(), target_.end());
-    name.insert(name.end(), kTempSuffix, kTempSuffix + sizeof kTempSuffix);
-    const int fd = mkstemp(name.data());
-    if (fd < 0)
+    error_ = 0;
+    struct stat target {};
+    if (stat(target_.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+        error_ = EISDIR;
         return false;
+    }
+    // The rename would replace a file whatever its own permissions say.
+    if (IsWriteProtected(target_)) {
+        error_ = EACCES;
+        return false;
+    }
+    RemoveStaleTemporaries();
+    const std::string pattern = NameWithSuffix(target_, kTempSuffix);
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        error_ = errno;
+        return false;
+    }
     temp_.assign(name.data());
     // A new file gets the permissions a plain create would have given it; a replaced one keeps its own.
     struct stat existing {};

@@ -25,7 +25,9 @@ int TDevice::Save(const std::string& fileName)
 
     AtomicFileWriter file(fileName);
     if (!file.Open()) {
-        ShowError("Device", "Save", "Unable to create file! Please check write protection! (" + fileName + ")");
+        ShowError("Device", "Save",
+                  std::string("Unable to create file! ") +
+                      (file.TargetIsFolder() ? "A folder has this name!" : "Please check write protection!") + " (" + fileName + ")");
         return 0;
     }
     if (!file.Write({FImage.data(), length}) || !file.Commit()) {

@@ -60,7 +60,8 @@ int TProject::SaveToDisk(const std::string& fileName, bool prepare,
 
     AtomicFileWriter file(fileName);
     if (!file.Open()) {
-        saveError("Unable to create file. Please check write protection! (" + fileName + ")");
+        saveError(std::string("Unable to create file. ") +
+                  (file.TargetIsFolder() ? "A folder has this name!" : "Please check write protection!") + " (" + fileName + ")");
         return 0;
     }
 

@@ -117,7 +117,12 @@ void PdfPrinter::EndDoc()
     if (!FFile)
         return;
     const QString fileName = FFile->fileName();
-    if (FFile->commit())
+    // The last buffered bytes go out here; commit does not notice when writing them fails, and
+    // would put a cut-off (often empty) document in place.
+    const bool written = FFile->flush() && FFile->error() == QFileDevice::NoError;
+    if (!written)
+        FFile->cancelWriting();
+    if (FFile->commit() && written)
         FFiles.push_back(fileName);
     else
         FErrors.push_back(fileName.toStdString());

@@ -4,6 +4,8 @@
 #include "app/projectfiles.h"
 
 #include <csignal>
+#include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <sys/wait.h>
@@ -322,6 +324,8 @@ TEST_F(CommandFixture, KilledSavesLeaveTheOldOrTheNewProject)
     Model().SetName("Alpha");
     ASSERT_EQ(commands.SaveProject(), 1);
     std::mt19937 random(4711);
+    // Each child finds the file its predecessor saved: it overwrites it, as asked.
+    prompts->answer(Answer::Yes);
     const std::set<std::string> names = {"Alpha", "Beta"};
     int holdingTheFile = 0;
     for (int kill = 0; kill < 200; ++kill) {
@@ -382,6 +386,7 @@ TEST_F(CommandFixture, KilledSavesKeepEveryBackupLevel)
         return held;
     };
     std::mt19937 random(4712);
+    prompts->answer(Answer::Yes); // each child overwrites what its predecessor saved
     int wholeAtKill = 0;
     int inOrderAfterOpen = 0;
     for (int kill = 0; kill < 120; ++kill) {
@@ -412,4 +417,141 @@ TEST_F(CommandFixture, KilledSavesKeepEveryBackupLevel)
     }
     EXPECT_EQ(wholeAtKill, 120);
     EXPECT_EQ(inOrderAfterOpen, 120);
+}
+
+// Two instances of the program on one project: the second save does not silently throw away
+// what the first saved.
+TEST_F(CommandFixture, ASaveOverAFileChangedByAnotherInstanceAsksFirst)
+{
+    const std::string file = SavedProject("shared.kvp", {"Frame 1"});
+    ASSERT_TRUE(commands.OpenRecent(file));
+
+    std::unique_ptr<ProjectAccess> otherProject;
+    std::string otherName;
+    int otherDevice = -1;
+    int otherAutoSave = 0;
+    apptest::RecordingWindow otherWindow;
+    ProjectFileCommands other{ProjectFields{otherProject, otherName, otherDevice, prefs, otherAutoSave}, otherWindow,
+                              [] { return kvr::app::NewProject(); }};
+    ASSERT_TRUE(other.OpenRecent(file));
+    otherProject->Model()->SetName("Renamed elsewhere");
+    other.Save1Click();
+    ASSERT_TRUE(prompts->Texts().empty());
+    const std::string othersFile = Read(file);
+
+    commands.AddDevice();
+    prompts->answer(Answer::No);
+    prompts->answer(Answer::Ok); // File not saved!
+    commands.Save1Click();
+    EXPECT_EQ(prompts->Texts(),
+              (std::vector<QString>{QString::fromStdString("The file " + file +
+                                                           " was changed by another program since it was opened. Overwrite it?"),
+                                    "File not saved!"}));
+    EXPECT_EQ(Read(file), othersFile);
+    EXPECT_TRUE(project->IsChanged());
+
+    prompts->answer(Answer::Yes);
+    commands.Save1Click();
+    EXPECT_FALSE(project->IsChanged());
+    EXPECT_EQ(Read(P("shared.kv1")), othersFile);
+    // The file is now this instance's own again: the next save asks nothing.
+    commands.AddDevice();
+    commands.Save1Click();
+    EXPECT_EQ(prompts->Texts().size(), 3u);
+    EXPECT_TRUE(prompts->scriptUsedUp());
+}
+
+TEST_F(CommandFixture, AProjectOpenedThroughALinkIsSavedIntoTheLinkedFile)
+{
+    fs::create_directories(P("shared"));
+    fs::create_directories(P("work"));
+    const std::string real = SavedProject("shared/real.kvp", {"Frame 1"});
+    fs::create_symlink(real, P("work/link.kvp"));
+    const std::string before = Read(real);
+    ASSERT_TRUE(commands.OpenRecent(P("work/link.kvp")));
+    commands.AddDevice();
+    commands.Save1Click();
+    EXPECT_TRUE(prompts->Texts().empty());
+    EXPECT_TRUE(fs::is_symlink(P("work/link.kvp")));
+    EXPECT_NE(Read(real), before);
+    EXPECT_EQ(Read(P("shared/real.kv1")), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(P("work")), fs::directory_iterator()), 1);
+    EXPECT_EQ(fileName, P("work/link.kvp"));
+}
+
+// A save that cannot put its file in place, or cannot keep every backup level, changes nothing
+// on disk, says why, and keeps the edits.
+TEST_F(CommandFixture, ASaveThatCannotKeepEverythingChangesNothing)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> obstruct;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"read-only project file", [&] { fs::permissions(P("studio.kvp"), fs::perms(0444)); },
+         "Please check write protection!"},
+        {"folder at backup level 1", [&] { fs::create_directory(P("studio.kv1")); }, "studio.kv1 is a folder!"},
+        {"folder at backup level 3 below two levels", [&] {
+             std::ofstream(P("studio.kv1")) << "one";
+             std::ofstream(P("studio.kv2")) << "two";
+             fs::create_directories(P("studio.kv3/inside"));
+         }, "studio.kv3 is a folder!"},
+        {"folder in place of the project file", [&] {
+             fs::remove(P("studio.kvp"));
+             fs::create_directory(P("studio.kvp"));
+         }, "A folder has this name!"},
+    };
+    const auto snapshot = [&] {
+        std::map<std::string, std::string> held;
+        for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
+            held[it->path().string()] = it->is_directory() ? "(folder)" : Read(it->path().string());
+        return held;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(dir))
+            fs::remove_all(entry.path());
+        SavedProject("studio.kvp", {"Frame 1"});
+        ASSERT_TRUE(commands.OpenRecent(P("studio.kvp")));
+        commands.AddDevice();
+        c.obstruct();
+        const auto before = snapshot();
+        prompts->answer(Answer::Ok);
+        prompts->answer(Answer::Ok);
+        const std::size_t shown = prompts->Texts().size();
+        commands.Save1Click();
+        const std::vector<QString> texts = prompts->Texts();
+        ASSERT_EQ(texts.size(), shown + 2);
+        EXPECT_TRUE(texts[shown].contains(c.says)) << texts[shown].toStdString();
+        EXPECT_EQ(texts[shown + 1], "File not saved!");
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(project->IsChanged());
+        ASSERT_TRUE(prompts->scriptUsedUp());
+        if (fs::is_regular_file(P("studio.kvp")))
+            fs::permissions(P("studio.kvp"), fs::perms(0644));
+        prompts->answer(Answer::No); // close without saving
+        ASSERT_TRUE(commands.CloseProject());
+    }
+}
+
+TEST_F(CommandFixture, OnlyAFileThatExistsEntersTheRecentList)
+{
+    ASSERT_TRUE(commands.NewProject());
+    prompts->file(QString::fromStdString(P("missing/studio.kvp")));
+    prompts->answer(Answer::Ok); // the data model's error
+    prompts->answer(Answer::Ok); // File not saved!
+    commands.SaveAs1Click();
+    EXPECT_TRUE(Recent().empty());
+
+    // A name as long as the file system takes is saved, with its backups.
+    const std::string longest = P(std::string(251, 'n') + ".kvp");
+    prompts->file(QString::fromStdString(longest));
+    commands.SaveAs1Click();
+    commands.AddDevice();
+    commands.Save1Click();
+    EXPECT_TRUE(fs::exists(longest));
+    EXPECT_TRUE(fs::exists(BackupName(longest, 1)));
+    EXPECT_EQ(Recent(), std::vector<std::string>{longest});
+    EXPECT_TRUE(prompts->scriptUsedUp());
 }

@@ -121,16 +121,22 @@ TEST_F(BackupRotation, ZeroLevelsKeepNothingAndMissingLevelsAreSkipped)
     EXPECT_EQ(log, (std::vector<std::string>{"Renaming:" + P("noext") + " to " + P("noextkv1")}));
 }
 
-TEST_F(BackupRotation, AFailedRenameIsLoggedAndTheRotationGoesOn)
+// A level that cannot be kept (a folder where its file belongs) stops the save before any
+// version is lost: every name keeps what it held, and the check before the save names it.
+TEST_F(BackupRotation, ALevelThatCannotBeKeptStopsTheSaveWithNothingLost)
 {
     Write("studio.kvp", "now");
-    fs::create_directories(P("studio.kv2/inside")); // a full folder cannot be removed
+    fs::create_directories(P("studio.kv2/inside"));
     Write("studio.kv1", "one");
-    EXPECT_TRUE(Rotate("studio.kvp", 2));
-    EXPECT_EQ(log.back(), "Renaming:" + P("studio.kvp") + " to " + P("studio.kv1"));
+    EXPECT_EQ(BackupProblem(P("studio.kvp"), 2),
+              "Unable to keep the backup levels of the project: " + P("studio.kv2") + " is a folder! Please rename or remove it.");
+    EXPECT_EQ(BackupProblem(P("studio.kvp"), 1), "");
+    EXPECT_FALSE(Rotate("studio.kvp", 2));
     EXPECT_NE(std::find(log.begin(), log.end(), "Renaming failed!"), log.end());
-    EXPECT_EQ(Read("studio.kv1"), "now");
-    EXPECT_EQ(Read("studio.kvp"), "new");
+    EXPECT_EQ(Read("studio.kvp"), "now");
+    EXPECT_EQ(Read("studio.kv1"), "one");
+    EXPECT_TRUE(fs::is_directory(P("studio.kv2/inside")));
+    EXPECT_EQ(Names(), (std::set<std::string>{"studio.kvp", "studio.kv1", "studio.kv2", "complete.tmp"}));
 }
 
 // A level whose source is missing is vacated as a plain rotation vacates it; the last level

@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sys/stat.h>
 
 using namespace kvr;
 using namespace kvr::model;
@@ -445,7 +447,8 @@ TEST_F(FileTest, FailedSavesKeepTheOldFileAndTheChangedState)
     fs::create_directory(path("taken.kvp"));
     host.shown.clear();
     EXPECT_EQ(0, project.SaveToDisk(path("taken.kvp"), false));
-    EXPECT_EQ((std::vector<std::string>{"Error: Project->SaveToDisk: Unable to write file! Disk full? (" + path("taken.kvp") + ")!"}),
+    EXPECT_EQ((std::vector<std::string>{"Error: Project->SaveToDisk: Unable to create file. A folder has this name! (" +
+                                        path("taken.kvp") + ")!"}),
               host.Texts());
     EXPECT_TRUE(fs::is_directory(path("taken.kvp")));
     EXPECT_EQ(1u, filesInDir());
@@ -574,6 +577,72 @@ TEST_F(FileTest, DeviceSaveReportsFilesItCannotCreate)
     EXPECT_EQ(0, device.Save(file));
     EXPECT_EQ((std::vector<std::string>{"Error: Device->Save: Unable to create file! Please check write protection! (" + file + ")!"}),
               host.Texts());
+}
+
+// What a save may not replace stays as it is, with the message that names the cause; a link is
+// followed to the file it names, and a name as long as the file system takes is written.
+TEST_F(FileTest, SavesReplaceOnlyWhatTheyMayAndWriteThroughLinks)
+{
+    TProject project;
+    fillProject(project);
+    TDevice device;
+    device.SetName("Extracted");
+    const Bytes old{'o', 'l', 'd'};
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string& ext)> prepare; // makes the target, returns its path
+        std::string written;                                         // the file that gets the new content; "" refused
+        const char* cause;                                           // the refusal's cause in the message
+    };
+    const std::vector<Case> cases = {
+        {"read-only file", [&](const std::string& ext) {
+             const std::string file = write("locked" + ext, old);
+             ::chmod(file.c_str(), 0444);
+             return file;
+         }, "", "Please check write protection!"},
+        {"folder", [&](const std::string& ext) {
+             fs::create_directory(path("folder" + ext));
+             return path("folder" + ext);
+         }, "", "A folder has this name!"},
+        {"link to a file in another folder", [&](const std::string& ext) {
+             fs::create_directories(path("shared"));
+             write("shared/real" + ext, old);
+             fs::create_symlink("shared/real" + ext, path("link" + ext));
+             return path("link" + ext);
+         }, "shared/real", ""},
+        {"name of 255 characters", [&](const std::string& ext) { return path(std::string(251, 'n') + ext); },
+         std::string(251, 'n'), ""},
+    };
+    for (const bool isProject : {true, false}) {
+        const std::string ext = isProject ? ".kvp" : ".kvf";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(isProject ? "project: " : "device: ") + c.what);
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            host.shown.clear();
+            const std::string target = c.prepare(ext);
+            const int result = isProject ? project.SaveToDisk(target, true) : device.Save(target);
+            if (c.written.empty()) {
+                EXPECT_EQ(0, result);
+                const std::string prefix = isProject ? "Error: Project->SaveToDisk: Unable to create file. "
+                                                     : "Error: Device->Save: Unable to create file! ";
+                EXPECT_EQ((std::vector<std::string>{prefix + c.cause + " (" + target + ")!"}), host.Texts());
+                EXPECT_TRUE(fs::is_directory(target) || read(target) == old);
+            } else {
+                EXPECT_EQ(1, result);
+                EXPECT_TRUE(host.shown.empty());
+                const Bytes written = read(path(c.written + ext));
+                EXPECT_EQ(isProject ? Bytes({0x22, 0x10, 0x20, 0x01}) : Bytes({'M', 'P', 'J', '2'}),
+                          Bytes(written.begin(), written.begin() + std::min<std::size_t>(4, written.size())));
+                EXPECT_EQ(fs::is_symlink(target), target != path(c.written + ext)) << "a link stays a link";
+            }
+            // No temporary file is left beside the target.
+            std::size_t names = 0;
+            for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
+                names += it->path().filename().string().find(".tmp") == std::string::npos ? 0 : 1;
+            EXPECT_EQ(0u, names);
+        }
+    }
 }
 
 } // namespace

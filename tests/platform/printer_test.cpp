@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "commandoutput.h"
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
 
 #include "gfx/canvas.h"
 #include "platform/documentprintservice.h"
@@ -88,6 +90,57 @@ TEST(PdfPrinter, JobThatCannotBeWrittenIsReportedAndLeavesNoFile)
     EXPECT_TRUE(printer.TakeErrors().empty());
     EXPECT_TRUE(printer.Files().empty());
     EXPECT_FALSE(QFile::exists(missing + "/Report.pdf"));
+}
+
+// Files can grow only to Bytes while it lives, as on a disk that is full: writes past it fail.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t Bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = FOld;
+        limit.rlim_cur = Bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldSignal);
+    }
+
+private:
+    rlimit FOld{};
+    void (*FOldSignal)(int) = nullptr;
+};
+
+// A document the disk cannot take whole, however little of it was written, is reported and
+// leaves no file; the next one, with room again, is written.
+TEST(PdfPrinter, DocumentsTheDiskCannotTakeWholeAreReportedAndLeaveNoFile)
+{
+    QTemporaryDir folder;
+    PdfPrinter printer(folder.path());
+    for (const rlim_t room : {rlim_t{0}, rlim_t{700}}) {
+        SCOPED_TRACE(room);
+        const std::string title = "Output Routing " + std::to_string(room);
+        printer.SetTitle(title);
+        {
+            FileSizeLimit full(room);
+            printer.BeginDoc();
+            Page(printer, "lost");
+            printer.EndDoc();
+        }
+        EXPECT_EQ((std::vector<std::string>{folder.filePath(QString::fromStdString(title + ".pdf")).toStdString()}),
+                  printer.TakeErrors());
+        EXPECT_TRUE(printer.Files().empty());
+        EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    printer.SetTitle("Room again");
+    printer.BeginDoc();
+    Page(printer, "kept");
+    printer.EndDoc();
+    EXPECT_TRUE(printer.TakeErrors().empty());
+    EXPECT_EQ((std::vector<QString>{folder.filePath("Room again.pdf")}), printer.Files());
 }
 
 TEST(PdfPrinter, TitlesBecomeUsableFileNames)

@@ -208,7 +208,15 @@ TEST_F(FrameIOCSVTest, UnwritablePathLeavesNoFileAndAnOldFileUntouched)
     ASSERT_TRUE(WriteFrameIOCSV(project, 0, existing.toStdString()));
     QFile file(existing);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().startsWith("Device:; Frame 1;;;;;;;;;;\n"));
+    const QByteArray exported = file.readAll();
+    EXPECT_TRUE(exported.startsWith("Device:; Frame 1;;;;;;;;;;\n"));
+    file.close();
+    // A file the user marked read-only is not replaced.
+    ASSERT_TRUE(QFile::setPermissions(existing, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    project.Device(0)->SetName("Renamed");
+    EXPECT_FALSE(WriteFrameIOCSV(project, 0, existing.toStdString()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), exported);
     file.close();
     // A folder in place of the file: the export fails and the folder stays.
     const QString folderTarget = folder.filePath("taken.csv");

@@ -148,6 +148,28 @@ TEST_F(Watch, AddAndRemoveWriteTheFileAndRequestEveryStateAnew)
     EXPECT_EQ(QFileInfo(QString::fromStdString(controller->WatchListPath())).size(), 60);
 }
 
+// A change the file cannot take (the file write-protected) is said once and
+// stays in the list instead of being undone by the older file; a later write takes it whole.
+TEST_F(Watch, AChangeTheFileCannotTakeIsSaidOnceAndKept)
+{
+    const QString file = QString::fromStdString(controller->WatchListPath());
+    ASSERT_TRUE(controller->AddWatch(1086, -1));
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(controller->AddWatch(0x0102, -1));
+    controller->Select(0);
+    ASSERT_TRUE(controller->RemoveSelected());
+    controller->RefreshWatchList(); // as on the window's next activation
+    EXPECT_EQ(IDs(), (std::vector<std::int32_t>{0x0102}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Unable to write the watch list " + file.toStdString() +
+                                                  "! The change is kept only while this window is open."}));
+    EXPECT_EQ(QFileInfo(file).size(), 60 + 12) << "the old file is left as it was";
+
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(controller->AddWatch(1086, -1));
+    EXPECT_EQ(QFileInfo(file).size(), 60 + 2 * 12);
+    EXPECT_EQ(messages.size(), 1u);
+}
+
 TEST_F(Watch, NothingIsWrittenWhileTheProjectHasNoFile)
 {
     projectFile.clear();

@@ -95,6 +95,7 @@ void WatchController::SetDevice(const std::string& ProjectIDText, const std::str
     };
     const std::string pid = trimmed(ProjectIDText.substr(0, 4));
     FDeviceName = pid.empty() && Name.empty() ? "default" : pid + "-" + Name;
+    FUnsaved = false;
     FDeviceID = DeviceID;
     FDeviceProjectID = DeviceProjectID;
 }
@@ -134,7 +135,9 @@ std::string WatchController::GetWatchName(std::int32_t LogicID, unsigned DeviceI
 void WatchController::RefreshWatchList()
 {
     int selected = std::max(FSelected, 0);
-    LoadWatchList();
+    // A list the file could not take is not undone by the older file.
+    if (!FUnsaved)
+        LoadWatchList();
     FRows.clear();
     FRows.reserve(FWatches.size());
     for (const TWatch& w : FWatches)
@@ -172,7 +175,7 @@ bool WatchController::AddWatch(std::int32_t LogicID, std::int32_t SecondaryIndex
     w.LogicID = LogicID;
     w.SecondaryIndex = SecondaryIndex;
     FWatches.push_back(std::move(w));
-    SaveWatchList();
+    SaveChange();
     RefreshWatchList();
     ClearHistories();
     return true;
@@ -183,15 +186,35 @@ bool WatchController::RemoveSelected()
     if (FSelected < 0 || FSelected >= static_cast<int>(FWatches.size()))
         return false;
     FWatches.erase(FWatches.begin() + FSelected);
-    SaveWatchList();
+    SaveChange();
     RefreshWatchList();
     ClearHistories();
     return true;
 }
 
+bool WatchController::WritesWatchList() const
+{
+    return !FDeviceName.empty() && FServices.ProjectFileName && !FServices.ProjectFileName().empty();
+}
+
+void WatchController::SaveChange()
+{
+    if (!WritesWatchList())
+        return;
+    if (SaveWatchList()) {
+        FUnsaved = false;
+        return;
+    }
+    // Said once; the window keeps the list until a write succeeds again.
+    if (!FUnsaved && FServices.ShowMessage)
+        FServices.ShowMessage("Unable to write the watch list " + WatchListPath() +
+                              "! The change is kept only while this window is open.");
+    FUnsaved = true;
+}
+
 bool WatchController::SaveWatchList() const
 {
-    if (FDeviceName.empty() || !FServices.ProjectFileName || FServices.ProjectFileName().empty())
+    if (!WritesWatchList())
         return false;
     std::vector<WatchRecord> records;
     records.reserve(FWatches.size());

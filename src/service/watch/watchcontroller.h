@@ -109,6 +109,10 @@ public:
 private:
     model::TProject* Project() const { return FServices.Project ? FServices.Project() : nullptr; }
     bool TakeState(std::size_t Index, std::int32_t NewState);
+    // Whether the list is kept in a file at all (a device, and a project that has a file).
+    bool WritesWatchList() const;
+    // Writes the list after an addition or removal; a write that fails is said.
+    void SaveChange();
 
     TKVRCommunicationClient& FClient;
     TWatchServices FServices;
@@ -116,6 +120,7 @@ private:
     std::vector<TWatchRow> FRows;
     int FSelected = -1;
     std::string FDeviceName; // empty until a device was chosen
+    bool FUnsaved = false;   // the list holds a change its file could not take
     unsigned FDeviceID = 0;
     unsigned FDeviceProjectID = 0;
     Kvrdata_ns::TDeviceAddr FAddress;

@@ -1,6 +1,10 @@
 // The main window: its commands by name, the start words, the preferences across a restart, the
 // gauges and the order in which the windows come into being.
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QMenu>
@@ -12,6 +16,7 @@
 #include "app/cgauge.h"
 #include "app/mainactions.h"
 #include "app/mainform.h"
+#include "app/optionform.h"
 #include "app/plainforms.h"
 #include "app/processform.h"
 #include "editors/sources/audioreswin.h"
@@ -249,6 +254,29 @@ private slots:
         QCOMPARE(form->FPrefsLoaded, std::uint8_t{0});
         QCOMPARE(form->size(), QSize(952, 676));
         QCOMPARE(form->FPrefs.AutoSaveInterval(), 10);
+    }
+
+    // Options the settings store cannot keep are said once, by the window that changed them.
+    void optionsTheSettingsCannotKeepAreSaid()
+    {
+        TCX4AppForm* form = Start({});
+        store->setReadOnly(true);
+        QTimer::singleShot(0, form, [] {
+            auto* options = qobject_cast<TOptionForm*>(QApplication::activeModalWidget());
+            QVERIFY(options);
+            QTest::mouseClick(options->CheckBox3, Qt::LeftButton, {}, QPoint(6, options->CheckBox3->height() / 2));
+            QTest::mouseClick(options->Button2, Qt::LeftButton);
+        });
+        form->Action("Configuration2")->trigger();
+        QVERIFY(form->FPrefs.AutoSave());
+        QCOMPARE(prompts->records().size(), std::size_t{1});
+        QCOMPARE(prompts->records()[0].text,
+                 QString("Unable to save the configuration! The changed options hold only until the program ends."));
+
+        store->setReadOnly(false);
+        QTimer::singleShot(0, form, [] { qobject_cast<TOptionForm*>(QApplication::activeModalWidget())->Button2->click(); });
+        form->Action("Configuration2")->trigger();
+        QCOMPARE(prompts->records().size(), std::size_t{1});
     }
 
     void gaugesFollowTheSelectedDevice()
