@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
+#include <locale.h>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -15,10 +17,37 @@
 
 namespace kvr::diag {
 
+namespace {
+
+// The C locale for this thread while it lives: a fraction is written with a point whatever the
+// user's locale, as files, fields and protocols expect.
+class CNumbers {
+public:
+    CNumbers() : FPrevious(CLocale() ? ::uselocale(CLocale()) : nullptr) {}
+    ~CNumbers()
+    {
+        if (FPrevious)
+            ::uselocale(FPrevious);
+    }
+    CNumbers(const CNumbers&) = delete;
+    CNumbers& operator=(const CNumbers&) = delete;
+
+private:
+    static locale_t CLocale()
+    {
+        static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        return c;
+    }
+    locale_t FPrevious;
+};
+
+} // namespace
+
 bool VFormatTo(std::string& Out, const char* Fmt, va_list Args)
 {
     if (Fmt == nullptr)
         return false;
+    const CNumbers cNumbers;
     char small[512];
     va_list copy;
     va_copy(copy, Args);

@@ -9,7 +9,8 @@
 
 namespace kvr::diag {
 
-// printf into a string; false when the format cannot be formatted.
+// printf into a string, numbers in the C locale's form whatever the user's locale (a point before
+// a fraction); false when the format cannot be formatted.
 bool VFormatTo(std::string& Out, const char* Fmt, va_list Args);
 std::string Format(const char* Fmt, ...) __attribute__((format(printf, 1, 2)));
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "diagnostics/platform.h"
 #include "model/atomicfile.h"
 #include "service/maintenance/mtntypes.h"
 #include "service/moduleinfo/moduletexts.h"
@@ -11,13 +12,7 @@ namespace kvr::service {
 
 namespace {
 
-template <typename... A>
-std::string Format(const char* Fmt, A... Args)
-{
-    char buf[512];
-    std::snprintf(buf, sizeof buf, Fmt, Args...);
-    return buf;
-}
+using diag::Format;
 
 double Corr(std::span<const std::uint8_t> Page, std::size_t Index)
 {
