@@ -190,6 +190,13 @@ bool RegularFileOrNone(const std::string& Path)
     return S_ISREG(Info.st_mode);
 }
 
+bool CharacterDevice(const std::string& Path)
+{
+    // A zero byte would cut the name that the system sees short of the one given.
+    struct stat Info {};
+    return Path.find('\0') == std::string::npos && ::stat(Path.c_str(), &Info) == 0 && S_ISCHR(Info.st_mode);
+}
+
 std::string UserLogFolder()
 {
     std::filesystem::path base;

@@ -43,6 +43,9 @@ bool FolderWritable(const std::string& Folder);
 // True when Path names a regular file (a symbolic link counts as what it points to) or
 // nothing yet. Files of settings are read only then: opening a pipe or a device blocks.
 bool RegularFileOrNone(const std::string& Path);
+// True when Path names an existing character device (a link counts as what it points to) and
+// holds no zero byte.
+bool CharacterDevice(const std::string& Path);
 // A per-user folder for log files when the program's folder takes none, with a trailing '/'.
 // Created on demand; empty when none can be made.
 std::string UserLogFolder();

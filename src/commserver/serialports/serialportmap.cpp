@@ -1,6 +1,5 @@
 #include "commserver/serialports/serialportmap.h"
 
-#include <QFileInfo>
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "commserver/serverregistration.h"
+#include "diagnostics/platform.h"
 
 namespace kvr::commserver {
 
@@ -136,7 +136,7 @@ const std::map<int, std::string>& StoredSerialPorts::current()
 
 bool serialDeviceExists(const std::string& path)
 {
-    return QFileInfo::exists(QString::fromStdString(path));
+    return diag::CharacterDevice(path);
 }
 
 } // namespace kvr::commserver

@@ -45,6 +45,7 @@ private:
     std::optional<Identity> seen_;
     std::map<int, std::string> map_;
 };
+// True when path names an existing character device: only such a path is a serial port.
 bool serialDeviceExists(const std::string& path);
 
 } // namespace kvr::commserver
