@@ -190,6 +190,20 @@ bool RegularFileOrNone(const std::string& Path)
     return S_ISREG(Info.st_mode);
 }
 
+FileStamp StampOf(const std::string& Path)
+{
+    struct stat Info {};
+    if (::stat(Path.c_str(), &Info) != 0)
+        return {};
+    return FileStamp{true,
+                     static_cast<unsigned long long>(Info.st_dev),
+                     static_cast<unsigned long long>(Info.st_ino),
+                     static_cast<unsigned long long>(Info.st_size),
+                     static_cast<long long>(Info.st_mtim.tv_sec),
+                     static_cast<long long>(Info.st_mtim.tv_nsec),
+                     static_cast<unsigned>(Info.st_mode)};
+}
+
 bool CharacterDevice(const std::string& Path)
 {
     // A zero byte would cut the name that the system sees short of the one given.

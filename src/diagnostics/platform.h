@@ -43,6 +43,17 @@ bool FolderWritable(const std::string& Folder);
 // True when Path names a regular file (a symbolic link counts as what it points to) or
 // nothing yet. Files of settings are read only then: opening a pipe or a device blocks.
 bool RegularFileOrNone(const std::string& Path);
+// What a file's entry says of it, read without opening it: two equal stamps mean the file was
+// not replaced, resized or written in between (as far as its time tells).
+struct FileStamp {
+    bool Exists = false;
+    unsigned long long Device = 0, Inode = 0, Size = 0;
+    long long Seconds = 0, Nanoseconds = 0;
+    unsigned Mode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const std::string& Path);
+
 // True when Path names an existing character device (a link counts as what it points to) and
 // holds no zero byte.
 bool CharacterDevice(const std::string& Path);
