@@ -211,7 +211,8 @@ TEST_F(ProtocolFile, SavingTwiceWritesTheSameBytes)
     const std::string first = ReadAll(path);
     ASSERT_TRUE(WriteProtocolFile(path.string(), doc, entries, header));
     EXPECT_EQ(ReadAll(path), first);
-    EXPECT_EQ(first, ProtocolFileText(doc, entries, header));
+    // Read by people in an editor: UTF-8 with a byte-order mark, not the program's code page.
+    EXPECT_EQ(first, "\xEF\xBB\xBF" + ProtocolFileText(doc, entries, header));
 }
 
 TEST_F(ProtocolFile, UnwritableFolderFailsAndLeavesNothing)

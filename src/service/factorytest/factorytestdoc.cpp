@@ -5,6 +5,7 @@
 
 #include "diagnostics/platform.h"
 #include "model/atomicfile.h"
+#include "platform/text1252.h"
 #include "service/maintenance/mtntypes.h"
 #include "service/moduleinfo/moduletexts.h"
 
@@ -189,7 +190,8 @@ std::string ProtocolFileText(const TTextDocument& Doc, const std::vector<TFactor
 bool WriteProtocolFile(const std::string& Path, const TTextDocument& Doc, const std::vector<TFactoryTest>& Entries,
                        const TProtocolHeader& Header)
 {
-    const std::string text = ProtocolFileText(Doc, Entries, Header);
+    // Read by people in an editor: UTF-8, not the program's code page.
+    const std::string text = platform::Utf8ForPeople(ProtocolFileText(Doc, Entries, Header));
     model::AtomicFileWriter w(Path);
     if (!w.Open())
         return false;
