@@ -8,6 +8,7 @@
 
 #include "app/preferences.h"
 #include "app/recent.h"
+#include "platform/screenfit.h"
 #include "platform/settingsstore.h"
 #include "fuzzinput.h"
 
@@ -21,7 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadPreferences(Store, Prefs);
     if (Prefs.LogFolder().size() >= TPreferences::LogFolderSize)
         __builtin_trap();
-    KeepOnScreen(Prefs.MainWindowRect(), 1400, 900);
+    // Whatever the stored rectangle holds, the window lands on the screen.
+    const TRect Main = Prefs.MainWindowRect();
+    const QRect Screen(0, 0, 1400, 900);
+    if (!Screen.contains(kvr::platform::FitIntoArea(Main.Left, Main.Top, std::int64_t{Main.Right} - Main.Left,
+                                                    std::int64_t{Main.Bottom} - Main.Top, QSize(635, 537), Screen)))
+        __builtin_trap();
     Prefs.WindowState();
     Prefs.LogAge();
     ReadServiceLevel(Store);

@@ -56,6 +56,7 @@
 #include "model/modelhost.h"
 #include "platform/application.h"
 #include "platform/currentprompter.h"
+#include "platform/screenfit.h"
 #include "platform/settingsstore.h"
 #include "platform/text1252.h"
 #include "service/maintenance/mtnform.h"
@@ -77,6 +78,13 @@ QString Q(std::string_view text)
 TRect ToRect(const QRect& r)
 {
     return TRect{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+}
+
+// A stored rectangle may hold any numbers: it is fitted into the screen before it is applied.
+void FitStoredRect(QWidget& Window, const TRect& R)
+{
+    platform::FitWindow(Window, R.Left, R.Top, std::int64_t{R.Right} - R.Left, std::int64_t{R.Bottom} - R.Top,
+                        platform::AvailableArea(Window));
 }
 
 // Tool-bar pictures: simple drawings where the style has none.
@@ -433,16 +441,14 @@ void TCX4AppForm::FormShow()
     const std::uint32_t ls = AboutForm ? AboutForm->FFileVersionLS : TAboutForm::DefaultLS();
     model::ProgramVersion = EffectiveProgramVersion({ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF});
 
+    bool storedPlace = false;
     if (LoadPreferences()) {
         FPrefsLoaded = 1;
         // A rectangle without area was never stored: the window keeps its own size and place.
         const TRect r = FPrefs.MainWindowRect();
-        if (!r.IsEmpty()) {
-            const QScreen* screen = QGuiApplication::primaryScreen();
-            const QSize size = screen ? screen->size() : QSize(1920, 1080);
-            const TRect kept = KeepOnScreen(r, size.width(), size.height());
-            setGeometry(kept.Left, kept.Top, kept.Width(), kept.Height());
-        }
+        storedPlace = !r.IsEmpty();
+        if (storedPlace)
+            FitStoredRect(*this, r);
         if (FPrefs.WindowState() == wsMaximized)
             setWindowState(windowState() | Qt::WindowMaximized);
         else if (FPrefs.WindowState() == wsMinimized)
@@ -450,6 +456,9 @@ void TCX4AppForm::FormShow()
     } else {
         FPrefsLoaded = 0;
     }
+    // The window's own size may be larger than this screen.
+    if (!storedPlace)
+        platform::FitWindow(*this);
 
     FCurSlot = 255;
     // An empty project exists from here on; it builds the tree and starts the timers.
@@ -509,7 +518,7 @@ bool TCX4AppForm::eventFilter(QObject* Watched, QEvent* Event)
         if (Event->type() == QEvent::Show) {
             const TRect r = logic ? FPrefs.LogicSourceWindowRect() : FPrefs.AudioSourceWindowRect();
             if (!r.IsEmpty())
-                window->setGeometry(r.Left, r.Top, r.Width(), r.Height());
+                FitStoredRect(*window, r);
         } else if (Event->type() == QEvent::Hide) {
             if (logic)
                 FPrefs.SetLogicSourceWindowRect(ToRect(window->geometry()));

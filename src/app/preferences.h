@@ -125,9 +125,4 @@ int ReadServiceLevel(const platform::SettingsStore& Store);
 // Records the main window in Prefs at save time: the state always, the bounds unless maximized.
 void StoreMainWindow(TPreferences& Prefs, TWindowState State, const TRect& NormalBounds);
 
-// A window rectangle kept on a screen of the given size: a window whose left edge lies beyond
-// screen width - 10 is moved so that its right edge is on the screen's right edge; the same
-// vertically.
-TRect KeepOnScreen(TRect Bounds, int ScreenWidth, int ScreenHeight);
-
 } // namespace kvr::app

@@ -17,6 +17,7 @@
 
 #include "platform/currentprompter.h"
 #include "platform/documentprintservice.h"
+#include "platform/screenfit.h"
 #include "platform/text1252.h"
 
 namespace kvr::app {
@@ -44,7 +45,8 @@ QGroupBox* Group(const char* Name, const char* Caption, QWidget* Parent)
 {
     auto* group = new QGroupBox(Caption, Parent);
     group->setObjectName(Name);
-    new QVBoxLayout(group);
+    // Close rows, as the stored form has them: the window keeps its stored size.
+    (new QVBoxLayout(group))->setSpacing(2);
     return group;
 }
 
@@ -121,15 +123,18 @@ TPrintForm::TPrintForm(reports::PrintHost& Host, QWidget* Parent, std::unique_pt
         w->setSizePolicy(keep);
         w->hide();
     }
+    // The devices beside the documentation and the progress beside the buttons, so that the
+    // window keeps its stored size (422 x 437) and fits a small or scaled screen.
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(GroupBox1, 2);
+    choices->addWidget(GroupBox2, 3);
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    buttons->addWidget(PrintProgress, 1);
     buttons->addWidget(Button3);
     buttons->addWidget(Button1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(GroupBox1, 1);
-    layout->addWidget(GroupBox2);
+    layout->addLayout(choices, 1);
     layout->addWidget(PrintStatus);
-    layout->addWidget(PrintProgress);
     layout->addLayout(buttons);
 
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
@@ -159,6 +164,13 @@ void TPrintForm::FormShow()
         FRun->Result = reports::PrintRun::ModalResult::Cancel;
     }
     Sync();
+}
+
+void TPrintForm::setVisible(bool Visible)
+{
+    if (Visible && !isVisible())
+        platform::FitWindow(*this);
+    QDialog::setVisible(Visible);
 }
 
 void TPrintForm::showEvent(QShowEvent* Event)

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
+#include <locale.h>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -15,10 +17,37 @@
 
 namespace kvr::diag {
 
+namespace {
+
+// The C locale for this thread while it lives: a fraction is written with a point whatever the
+// user's locale, as files, fields and protocols expect.
+class CNumbers {
+public:
+    CNumbers() : FPrevious(CLocale() ? ::uselocale(CLocale()) : nullptr) {}
+    ~CNumbers()
+    {
+        if (FPrevious)
+            ::uselocale(FPrevious);
+    }
+    CNumbers(const CNumbers&) = delete;
+    CNumbers& operator=(const CNumbers&) = delete;
+
+private:
+    static locale_t CLocale()
+    {
+        static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        return c;
+    }
+    locale_t FPrevious;
+};
+
+} // namespace
+
 bool VFormatTo(std::string& Out, const char* Fmt, va_list Args)
 {
     if (Fmt == nullptr)
         return false;
+    const CNumbers cNumbers;
     char small[512];
     va_list copy;
     va_copy(copy, Args);
@@ -159,6 +188,27 @@ bool RegularFileOrNone(const std::string& Path)
     if (::stat(Path.c_str(), &Info) != 0)
         return errno == ENOENT;
     return S_ISREG(Info.st_mode);
+}
+
+FileStamp StampOf(const std::string& Path)
+{
+    struct stat Info {};
+    if (::stat(Path.c_str(), &Info) != 0)
+        return {};
+    return FileStamp{true,
+                     static_cast<unsigned long long>(Info.st_dev),
+                     static_cast<unsigned long long>(Info.st_ino),
+                     static_cast<unsigned long long>(Info.st_size),
+                     static_cast<long long>(Info.st_mtim.tv_sec),
+                     static_cast<long long>(Info.st_mtim.tv_nsec),
+                     static_cast<unsigned>(Info.st_mode)};
+}
+
+bool CharacterDevice(const std::string& Path)
+{
+    // A zero byte would cut the name that the system sees short of the one given.
+    struct stat Info {};
+    return Path.find('\0') == std::string::npos && ::stat(Path.c_str(), &Info) == 0 && S_ISCHR(Info.st_mode);
 }
 
 std::string UserLogFolder()

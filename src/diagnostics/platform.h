@@ -9,7 +9,8 @@
 
 namespace kvr::diag {
 
-// printf into a string; false when the format cannot be formatted.
+// printf into a string, numbers in the C locale's form whatever the user's locale (a point before
+// a fraction); false when the format cannot be formatted.
 bool VFormatTo(std::string& Out, const char* Fmt, va_list Args);
 std::string Format(const char* Fmt, ...) __attribute__((format(printf, 1, 2)));
 
@@ -42,6 +43,20 @@ bool FolderWritable(const std::string& Folder);
 // True when Path names a regular file (a symbolic link counts as what it points to) or
 // nothing yet. Files of settings are read only then: opening a pipe or a device blocks.
 bool RegularFileOrNone(const std::string& Path);
+// What a file's entry says of it, read without opening it: two equal stamps mean the file was
+// not replaced, resized or written in between (as far as its time tells).
+struct FileStamp {
+    bool Exists = false;
+    unsigned long long Device = 0, Inode = 0, Size = 0;
+    long long Seconds = 0, Nanoseconds = 0;
+    unsigned Mode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const std::string& Path);
+
+// True when Path names an existing character device (a link counts as what it points to) and
+// holds no zero byte.
+bool CharacterDevice(const std::string& Path);
 // A per-user folder for log files when the program's folder takes none, with a trailing '/'.
 // Created on demand; empty when none can be made.
 std::string UserLogFolder();

@@ -23,6 +23,8 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
     // Number of bytes read into bytes (fewer at the end of the file).
     std::size_t Read(std::span<std::uint8_t> bytes);
+    // True when a read came short because the file ended, not because reading failed.
+    bool Ended() const { return file_ != nullptr && std::feof(file_) != 0 && std::ferror(file_) == 0; }
     // Size in bytes, -1 when it cannot be found.
     long long Size();
     // Bytes left after what was read so far, once reading is done (it reads on to find out); at

@@ -139,6 +139,10 @@ bool TProject::ReadFile(const std::string& fileName, bool quiet)
         return false;
     }
 
+    // A file cut short says where it ends; the disk is blamed only when reading really failed.
+    const auto readFailed = [&](const std::string& ReadError, const std::string& Ends) {
+        loadError(file.Ended() ? "The file ends " + Ends : ReadError);
+    };
     std::array<std::uint8_t, HeaderSize> header{};
     const std::size_t headerRead = file.Read(header);
     if (!std::equal(ProjectMagic.begin(), ProjectMagic.end(), header.begin())) {
@@ -146,7 +150,7 @@ bool TProject::ReadFile(const std::string& fileName, bool quiet)
         return false;
     }
     if (headerRead < HeaderSize) {
-        loadError("Unable to read from file! Disk error?");
+        readFailed("Unable to read from file! Disk error?", "inside the project header");
         return false;
     }
     std::fill(FBlock.begin(), FBlock.end(), 0);
@@ -178,7 +182,7 @@ bool TProject::ReadFile(const std::string& fileName, bool quiet)
 
     const std::span<std::uint8_t> entries(FBlock.data() + HeaderSize, blockSize - HeaderSize);
     if (file.Read(entries) < entries.size()) {
-        loadError("Unable to read from file. Disk error?");
+        readFailed("Unable to read from file. Disk error?", "inside the project data");
         return false;
     }
     if (!EntriesFill(FBlock, HeaderSize, blockSize, std::nullopt)) {
@@ -200,17 +204,23 @@ bool TProject::ReadFile(const std::string& fileName, bool quiet)
     // device takes its image: a file that holds more than its header accounts for (a device
     // count of 0 before device data, bytes after the last device) is damaged, not a project.
     const int deviceCount = header[ph::DeviceCount];
+    const std::string endsBeforeDevices =
+        "before the project's " + std::to_string(deviceCount) + (deviceCount == 1 ? " device" : " devices");
     std::vector<std::vector<std::uint8_t>> images;
     for (int j = 0; j < deviceCount; ++j) {
         std::uint8_t lengthBytes[2];
         if (file.Read(lengthBytes) < 2) {
-            loadError("Unable to read from file. Already opened?");
+            readFailed("Unable to read from file. Already opened?", endsBeforeDevices);
             return false;
         }
         const std::size_t length = littleEndianLengths ? readLE16(lengthBytes, 0) : readBE16(lengthBytes, 0);
         std::vector<std::uint8_t> image(length > TDevice::ImageSize ? 0 : length);
-        if (length > TDevice::ImageSize || file.Read(image) < length) {
+        if (length > TDevice::ImageSize) {
             loadError("Unable to read from file. Possible disk error?");
+            return false;
+        }
+        if (file.Read(image) < length) {
+            readFailed("Unable to read from file. Possible disk error?", endsBeforeDevices);
             return false;
         }
         if (const std::string reason = CheckDeviceImage(image); !reason.empty()) {

@@ -11,6 +11,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 #include "diagnostics/platform.h"
 #include "platform/text1252.h"
 
@@ -143,32 +145,42 @@ IniSettingsStore::IniSettingsStore(const std::string& fileName) : fileName_(file
 
 IniSettingsStore::~IniSettingsStore() = default;
 
-namespace {
-
-QVariant readVariant(const std::string& file, const std::string& key, const std::string& name)
+QSettings* IniSettingsStore::settings() const
 {
-    if (!diag::RegularFileOrNone(file))
-        return {};
-    QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
-    return settings.value(QString::fromStdString(valuePath(key, name)));
+    // One look at the file's entry decides: it costs no read and never blocks.
+    const diag::FileStamp now = diag::StampOf(fileName_);
+    if (now.Exists && !S_ISREG(now.Mode)) {
+        settings_.reset();
+        return nullptr;
+    }
+    if (!settings_ || now != seen_) {
+        settings_.reset(); // the old parse goes before the new one is made
+        settings_ = std::make_unique<QSettings>(QString::fromStdString(fileName_), QSettings::IniFormat);
+        seen_ = now;
+    }
+    return settings_.get();
 }
 
-bool writeVariant(const std::string& file, const std::string& key, const std::string& name, const QVariant& value)
+QVariant IniSettingsStore::readVariant(const std::string& key, const std::string& name) const
 {
-    if (!diag::RegularFileOrNone(file))
-        return false;
-    QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
-    if (!settings.isWritable())
+    QSettings* settings = this->settings();
+    return settings ? settings->value(QString::fromStdString(valuePath(key, name))) : QVariant();
+}
+
+bool IniSettingsStore::writeVariant(const std::string& key, const std::string& name, const QVariant& value)
+{
+    QSettings* settings = this->settings();
+    if (!settings || !settings->isWritable())
         return false;
     if (value.isValid())
-        settings.setValue(QString::fromStdString(valuePath(key, name)), value);
+        settings->setValue(QString::fromStdString(valuePath(key, name)), value);
     else
-        settings.remove(QString::fromStdString(valuePath(key, name)));
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+        settings->remove(QString::fromStdString(valuePath(key, name)));
+    settings->sync();
+    // Our own write is no change to read again.
+    seen_ = diag::StampOf(fileName_);
+    return settings->status() == QSettings::NoError;
 }
-
-} // namespace
 
 std::string IniSettingsStore::unusableReason() const
 {
@@ -180,7 +192,7 @@ std::string IniSettingsStore::unusableReason() const
 
 std::optional<std::string> IniSettingsStore::readString(const std::string& key, const std::string& name) const
 {
-    const QVariant v = readVariant(fileName_, key, name);
+    const QVariant v = readVariant(key, name);
     if (!v.isValid() || v.typeId() == QMetaType::QByteArray)
         return std::nullopt;
     return toCp1252(v.toString());
@@ -188,7 +200,7 @@ std::optional<std::string> IniSettingsStore::readString(const std::string& key, 
 
 std::optional<std::int32_t> IniSettingsStore::readInteger(const std::string& key, const std::string& name) const
 {
-    const QVariant v = readVariant(fileName_, key, name);
+    const QVariant v = readVariant(key, name);
     if (!v.isValid() || v.typeId() == QMetaType::QByteArray)
         return std::nullopt;
     bool ok = false;
@@ -200,7 +212,7 @@ std::optional<std::int32_t> IniSettingsStore::readInteger(const std::string& key
 
 std::optional<std::vector<std::uint8_t>> IniSettingsStore::readBinary(const std::string& key, const std::string& name) const
 {
-    const QVariant v = readVariant(fileName_, key, name);
+    const QVariant v = readVariant(key, name);
     if (!v.isValid() || v.typeId() != QMetaType::QByteArray)
         return std::nullopt;
     const QByteArray bytes = v.toByteArray();
@@ -209,30 +221,30 @@ std::optional<std::vector<std::uint8_t>> IniSettingsStore::readBinary(const std:
 
 bool IniSettingsStore::writeString(const std::string& key, const std::string& name, const std::string& value)
 {
-    return writeVariant(fileName_, key, name, fromCp1252(value));
+    return writeVariant(key, name, fromCp1252(value));
 }
 
 bool IniSettingsStore::writeInteger(const std::string& key, const std::string& name, std::int32_t value)
 {
-    return writeVariant(fileName_, key, name, value);
+    return writeVariant(key, name, value);
 }
 
 bool IniSettingsStore::writeBinary(const std::string& key, const std::string& name, const std::vector<std::uint8_t>& value)
 {
-    return writeVariant(fileName_, key, name,
+    return writeVariant(key, name,
                         QByteArray(reinterpret_cast<const char*>(value.data()), static_cast<qsizetype>(value.size())));
 }
 
 bool IniSettingsStore::valueExists(const std::string& key, const std::string& name) const
 {
-    return readVariant(fileName_, key, name).isValid();
+    return readVariant(key, name).isValid();
 }
 
 bool IniSettingsStore::deleteValue(const std::string& key, const std::string& name)
 {
     if (!valueExists(key, name))
         return false;
-    return writeVariant(fileName_, key, name, QVariant());
+    return writeVariant(key, name, QVariant());
 }
 
 // ---- the installed store ---------------------------------------------------------------------

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/platform.h"
+
+class QSettings;
+class QVariant;
+
 namespace kvr::platform {
 
 class SettingsStore {
@@ -61,7 +66,8 @@ private:
 // Settings in an INI file: $KVR_CONFIG_DIR/settings.ini when that variable is set, else the
 // user's configuration folder. Only a regular file (or none yet) is read or written: a pipe or
 // a device there would block the program at its first read, so the store then reads nothing
-// (the defaults stand) and refuses every write.
+// (the defaults stand) and refuses every write. The file is parsed once and again only when it
+// changes (another file, size or time), not at every read: a large file costs one parse.
 class IniSettingsStore : public SettingsStore {
 public:
     IniSettingsStore();
@@ -84,7 +90,14 @@ public:
     std::string unusableReason() const;
 
 private:
+    // The parsed file, or null when it is not a regular file (or none yet).
+    QSettings* settings() const;
+    QVariant readVariant(const std::string& key, const std::string& name) const;
+    bool writeVariant(const std::string& key, const std::string& name, const QVariant& value);
+
     std::string fileName_;
+    mutable std::unique_ptr<QSettings> settings_;
+    mutable diag::FileStamp seen_;
 };
 
 // The store the program uses; the program installs its own at start, tests install theirs.

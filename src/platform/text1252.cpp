@@ -27,6 +27,11 @@ std::string toCp1252(const QString& text)
     return gfx::toCp1252(text);
 }
 
+std::string Utf8ForPeople(const std::string& text)
+{
+    return "\xEF\xBB\xBF" + gfx::fromCp1252(text).toStdString();
+}
+
 void RefuseBeyondCp1252(QLineEdit* Edit)
 {
     if (Edit != nullptr && Edit->validator() == nullptr)

@@ -17,6 +17,7 @@
 #include "model/slottablecolumns.h"
 #include "model/sourcenames.h"
 #include "model/summingbuses.h"
+#include "platform/text1252.h"
 #include "reports/channeltexts.h"
 #include "reports/srcchoices.h"
 
@@ -391,9 +392,11 @@ std::vector<std::string> FrameIOCSVLines(model::TProject& Project, int Device)
 
 bool WriteFrameIOCSV(model::TProject& Project, int Device, const std::string& FileName)
 {
-    std::string text;
+    std::string lines;
     for (const std::string& line : FrameIOCSVLines(Project, Device))
-        text += line + "\n";
+        lines += line + "\n";
+    // Labels as people and spreadsheets read them; project and device files keep their code page.
+    const std::string text = platform::Utf8ForPeople(lines);
     model::AtomicFileWriter file(FileName);
     return file.Open() &&
            file.Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) && file.Commit();

@@ -305,13 +305,13 @@ TEST_F(FileTest, RefusedProjectFilesLeaveTheOpenProjectUntouched)
     const Case cases[] = {
         {"not a project file", Bytes{'M', 'P', 'J', '2', 0, 0}, prefix + "No valid project file!!"},
         {"three bytes", Bytes{0x22, 0x10, 0x20}, prefix + "No valid project file!!"},
-        {"short header", Bytes{0x22, 0x10, 0x20, 0x01, 0, 5}, prefix + "Unable to read from file! Disk error?!"},
+        {"short header", Bytes{0x22, 0x10, 0x20, 0x01, 0, 5}, prefix + "The file ends inside the project header!"},
         {"short block", [] { Bytes f = projectFile({version(5, 1, 9), {{2, Bytes(50, 1)}}, {}}); f.resize(120); return f; }(),
-         prefix + "Unable to read from file. Disk error?!"},
+         prefix + "The file ends inside the project data!"},
         {"missing device length", projectFile({version(5, 1, 9), {}, {deviceImage(1)}, false, false, -1, 2}),
-         prefix + "Unable to read from file. Already opened?!"},
+         prefix + "The file ends before the project's 2 devices!"},
         {"short image", [] { Bytes f = projectFile({version(5, 1, 9), {}, {deviceImage(1)}}); f.pop_back(); return f; }(),
-         prefix + "Unable to read from file. Possible disk error?!"},
+         prefix + "The file ends before the project's 1 device!"},
         {"image longer than 64000", longLength, prefix + "Unable to read from file. Possible disk error?!"},
         {"damaged image", projectFile({version(5, 1, 9), {}, {deviceImage(1), damaged}}),
          prefix + "Device 2 of the file is damaged: the structures do not fill their area!"},
@@ -349,6 +349,8 @@ TEST_F(FileTest, FilesWhoseContentsDoNotAccountForTheirLengthAreRefused)
         file.resize(size, 0x5A);
         return file;
     };
+    // Not a disk error: the file was cut short.
+    const auto endsBefore = [&](int devices) { return prefix + "The file ends before the project's " + std::to_string(devices) + " devices!"; };
     const auto follow = [&](std::size_t bytes, int devices) {
         return prefix + "Filesize does not match the project information: " + std::to_string(bytes) + " bytes follow the " +
                std::to_string(devices) + " devices the header announces. File corrupted?!";
@@ -367,9 +369,10 @@ TEST_F(FileTest, FilesWhoseContentsDoNotAccountForTheirLengthAreRefused)
         {"one device and the second after it", withCount(1, sample.size()), -1, follow(sample.size() - firstDeviceEnd, 1)},
         {"one byte more", withCount(2, sample.size() + 1), -1, follow(1, 2)},
         {"600 bytes more", withCount(2, sample.size() + 600), -1, follow(600, 2)},
-        {"cut inside the last image", withCount(2, sample.size() - 1), -1, prefix + "Unable to read from file. Possible disk error?!"},
-        {"cut inside the second length", withCount(2, firstDeviceEnd + 1), -1, prefix + "Unable to read from file. Already opened?!"},
-        {"three devices announced", withCount(3, sample.size()), -1, prefix + "Unable to read from file. Already opened?!"},
+        {"cut inside the last image", withCount(2, sample.size() - 1), -1, endsBefore(2)},
+        {"cut inside the second length", withCount(2, firstDeviceEnd + 1), -1, endsBefore(2)},
+        {"three devices announced", withCount(3, sample.size()), -1, endsBefore(3)},
+        {"the header alone", withCount(2, 100), -1, endsBefore(2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

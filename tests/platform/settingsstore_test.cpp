@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -138,4 +139,41 @@ TEST(IniSettingsStore, ReadsAndWritesOnlyARegularFile)
     struct stat info {};
     ASSERT_EQ(::stat(pipe.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe was left as it is";
+}
+
+// A start reads many values: the file is parsed once and again only when it changes. The file
+// holds enough values that nothing else keeps its parse; its contents are then swapped under
+// the same size and time, which only a store that parses at every read would see.
+TEST(IniSettingsStore, TheFileIsParsedOnceAndAgainOnlyWhenItChanges)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("settings.ini").toStdString();
+    const auto writeFile = [&](char Level) {
+        std::string text = "[software]\n";
+        for (int i = 0; i < 2000; ++i)
+            text += "kvr\\filler\\value" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+        text += std::string("kvr\\kx7300\\definition\\level=") + Level + "\n";
+        FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    };
+    writeFile('1');
+    struct stat first {};
+    ASSERT_EQ(::stat(file.c_str(), &first), 0);
+    IniSettingsStore store(file);
+    EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 1);
+
+    writeFile('2');
+    const timespec times[2] = {first.st_atim, first.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 1) << "read again although the file did not change";
+
+    const timespec later[2] = {first.st_atim, {first.st_mtim.tv_sec + 2, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+    EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 2) << "a changed file is read again";
+    ASSERT_TRUE(store.writeInteger(DefinitionKey, "Level", 3));
+    EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 3);
+    EXPECT_EQ(IniSettingsStore(file).readInteger(DefinitionKey, "Level"), 3);
 }

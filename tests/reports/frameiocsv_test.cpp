@@ -209,7 +209,7 @@ TEST_F(FrameIOCSVTest, UnwritablePathLeavesNoFileAndAnOldFileUntouched)
     QFile file(existing);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray exported = file.readAll();
-    EXPECT_TRUE(exported.startsWith("Device:; Frame 1;;;;;;;;;;\n"));
+    EXPECT_TRUE(exported.startsWith("\xEF\xBB\xBF" "Device:; Frame 1;;;;;;;;;;\n"));
     file.close();
     // A file the user marked read-only is not replaced.
     ASSERT_TRUE(QFile::setPermissions(existing, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
@@ -224,6 +224,27 @@ TEST_F(FrameIOCSVTest, UnwritablePathLeavesNoFileAndAnOldFileUntouched)
     EXPECT_FALSE(WriteFrameIOCSV(project, 0, folderTarget.toStdString()));
     EXPECT_TRUE(QFileInfo(folderTarget).isDir());
     EXPECT_EQ(2, QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size()); // no temporary left
+}
+
+// The export is read by people in editors and spreadsheets: UTF-8 with a byte-order mark. The
+// project keeps its labels in its own code page.
+TEST_F(FrameIOCSVTest, TheFileIsUtf8WithAByteOrderMark)
+{
+    const std::string label = "Mic \xE4\xDF\x80 1"; // "Mic äß€ 1" as the project holds it
+    Put(1, Card(122, {Ch(label, model::MakeChannelID(1, 0, 0), -6)}));
+    QTemporaryDir folder;
+    const QString name = folder.filePath("export.csv");
+    ASSERT_TRUE(WriteFrameIOCSV(project, 0, name.toStdString()));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF" "Device:; Frame 1;"));
+    EXPECT_TRUE(bytes.contains(";Mic \xC3\xA4\xC3\x9F\xE2\x82\xAC 1;")) << bytes.toStdString();
+    EXPECT_EQ(QString::fromUtf8(bytes.mid(3)).toUtf8(), bytes.mid(3)) << "nothing but UTF-8";
+    const std::vector<std::string> lines = FrameIOCSVLines(project, 0);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.find(";" + label + ";") != std::string::npos; }))
+        << "the lines keep the project's code page";
 }
 
 } // namespace

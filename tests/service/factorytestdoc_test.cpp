@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/userlocale.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -77,16 +79,20 @@ TEST(FactoryTestCorrections, ByCardTypeAndSlot)
     std::vector<std::uint8_t> page(128, 0);
     page[23] = 0x9C; // -100 -> -1.00
     page[47 + 3] = 25;
-    page[0] = 50;
-    const std::string mic = CorrectionValuesText(page, 1);
-    EXPECT_NE(mic.find("\nCorrection values:\nAD  pos.corr (dB)\n 0   -1.00\n"), std::string::npos) << mic;
-    EXPECT_NE(mic.find("MIC     5     10"), std::string::npos);
-    EXPECT_NE(mic.find(" 3    0.00   0.00"), std::string::npos);
+    // A saved protocol reads the same wherever it was saved.
+    const bool all = kvr::testsupport::UnderEachLocale([&](const char* Locale) {
+        page[0] = 50;
+        const std::string mic = CorrectionValuesText(page, 1);
+        EXPECT_NE(mic.find("\nCorrection values:\nAD  pos.corr (dB)\n 0   -1.00\n"), std::string::npos) << Locale << mic;
+        EXPECT_NE(mic.find("MIC     5     10"), std::string::npos);
+        EXPECT_NE(mic.find(" 3    0.00   0.00"), std::string::npos) << Locale;
 
-    page[0] = 72;
-    const std::string lvl = CorrectionValuesText(page, 3);
-    EXPECT_NE(lvl.find("AD    15dB     18dB     21dB     24dB\n 0   -1.00     0.00     0.00     0.00\n"), std::string::npos) << lvl;
-    EXPECT_NE(lvl.find(" 3    0.00     0.00     0.00     0.25\nDA"), std::string::npos) << lvl;
+        page[0] = 72;
+        const std::string lvl = CorrectionValuesText(page, 3);
+        EXPECT_NE(lvl.find("AD    15dB     18dB     21dB     24dB\n 0   -1.00     0.00     0.00     0.00\n"), std::string::npos)
+            << Locale << lvl;
+        EXPECT_NE(lvl.find(" 3    0.00     0.00     0.00     0.25\nDA"), std::string::npos) << Locale << lvl;
+    });
 
     page[0] = 71;
     EXPECT_EQ(CorrectionValuesText(page, 7).find("DA"), std::string::npos);
@@ -102,6 +108,8 @@ TEST(FactoryTestCorrections, ByCardTypeAndSlot)
         EXPECT_EQ(CorrectionValuesText(page, n.Slot), "") << int(n.Code) << " slot " << n.Slot;
     }
     EXPECT_EQ(CorrectionValuesText(std::span(page).first(64), 1), "");
+    if (!all)
+        GTEST_SKIP() << "de_DE.UTF-8 or fr_FR.UTF-8 is not installed: checked under the others only";
 }
 
 TEST(FactoryTestDocument, PrintLayout)
@@ -203,7 +211,8 @@ TEST_F(ProtocolFile, SavingTwiceWritesTheSameBytes)
     const std::string first = ReadAll(path);
     ASSERT_TRUE(WriteProtocolFile(path.string(), doc, entries, header));
     EXPECT_EQ(ReadAll(path), first);
-    EXPECT_EQ(first, ProtocolFileText(doc, entries, header));
+    // Read by people in an editor: UTF-8 with a byte-order mark, not the program's code page.
+    EXPECT_EQ(first, "\xEF\xBB\xBF" + ProtocolFileText(doc, entries, header));
 }
 
 TEST_F(ProtocolFile, UnwritableFolderFailsAndLeavesNothing)

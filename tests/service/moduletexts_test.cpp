@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "../support/userlocale.h"
 #include "kvrdata/byteorder.h"
 #include "service/moduleinfo/moduletexts.h"
 
@@ -59,7 +60,14 @@ std::vector<std::uint8_t> StatusPage(std::uint32_t Kind, std::array<std::uint8_t
 
 TEST(StatusPage, Kind8)
 {
-    const auto lines = StatusPageText(StatusPage(8, {5, 20, 9, 0}), 1003);
+    std::vector<std::string> lines;
+    // Shown the same way in every locale.
+    const bool all = kvr::testsupport::UnderEachLocale([&](const char* Locale) {
+        const auto text = StatusPageText(StatusPage(8, {5, 20, 9, 0}), 1003);
+        if (!lines.empty())
+            EXPECT_EQ(text, lines) << Locale;
+        lines = text;
+    });
     const std::vector<std::string> expected = {
         "Module : KX730-851      PN: 1003",
         " ",
@@ -77,6 +85,8 @@ TEST(StatusPage, Kind8)
         "  AudioLinkTask   11 State 12          5     100     512       7  12.5",
     };
     EXPECT_EQ(lines, expected);
+    if (!all)
+        GTEST_SKIP() << "de_DE.UTF-8 or fr_FR.UTF-8 is not installed: checked under the others only";
 }
 
 TEST(StatusPage, KindsAndFirmware)

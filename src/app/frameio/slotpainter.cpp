@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "diagnostics/platform.h"
 #include "gfx/canvas.h"
 #include "kvrdata/byteorder.h"
 #include "model/cardtypetable.h"
@@ -381,9 +382,7 @@ std::string DelayTimeText(int Code)
 {
     const unsigned long long n = 1ULL << (Code & 0x1F);
     const float t = static_cast<float>(43.690666666666665 / static_cast<double>(n));
-    char text[32];
-    std::snprintf(text, sizeof text, "  %5.1f sec", static_cast<double>(t));
-    return text;
+    return diag::Format("  %5.1f sec", static_cast<double>(t));
 }
 
 void DrawDropDownCell(Canvas& C, int First, int End, int Top)

@@ -1,15 +1,13 @@
 #include "commserver/serialports/serialportmap.h"
 
-#include <QFileInfo>
 #include <QSerialPortInfo>
 
 #include <algorithm>
 #include <cctype>
 #include <optional>
 
-#include <sys/stat.h>
-
 #include "commserver/serverregistration.h"
+#include "diagnostics/platform.h"
 
 namespace kvr::commserver {
 
@@ -115,11 +113,7 @@ std::map<int, std::string> serialPortMap(const std::map<int, std::string>& store
 const std::map<int, std::string>& StoredSerialPorts::current()
 {
     // Looking at the file's entry costs no read, and never blocks, whatever the file is.
-    Identity now;
-    struct stat st {};
-    if (::stat(settingsFileName().c_str(), &st) == 0)
-        now = Identity{true, st.st_dev, st.st_ino, static_cast<unsigned long long>(st.st_size), st.st_mtim.tv_sec,
-                       st.st_mtim.tv_nsec, st.st_mode};
+    const diag::FileStamp now = diag::StampOf(settingsFileName());
     if (seen_ == now)
         return map_;
     seen_ = now;
@@ -136,7 +130,7 @@ const std::map<int, std::string>& StoredSerialPorts::current()
 
 bool serialDeviceExists(const std::string& path)
 {
-    return QFileInfo::exists(QString::fromStdString(path));
+    return diag::CharacterDevice(path);
 }
 
 } // namespace kvr::commserver

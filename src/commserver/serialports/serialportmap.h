@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/platform.h"
+
 namespace kvr::commserver {
 
 inline constexpr const char* SerialPortsKey = "Software\\KVR\\KX7300\\Server\\SerialPorts";
@@ -35,16 +37,10 @@ public:
     std::function<void(const std::string&)> onNotice;
 
 private:
-    struct Identity {
-        bool exists = false;
-        unsigned long long device = 0, inode = 0, size = 0;
-        long long seconds = 0, nanoseconds = 0;
-        unsigned mode = 0;
-        bool operator==(const Identity&) const = default;
-    };
-    std::optional<Identity> seen_;
+    std::optional<diag::FileStamp> seen_;
     std::map<int, std::string> map_;
 };
+// True when path names an existing character device: only such a path is a serial port.
 bool serialDeviceExists(const std::string& path);
 
 } // namespace kvr::commserver

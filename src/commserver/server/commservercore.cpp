@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commserver/server/pinger.h"
+#include "diagnostics/platform.h"
 #include "commserver/server/udphub.h"
 #include "kvrdata/byteorder.h"
 #include "kvrdata/blockstream.h"
@@ -576,7 +577,11 @@ void CommServerCore::openSerial(std::int32_t H, Owner owner, int port, Done done
 {
     const std::map<int, std::string> ports = config_.serialPortSource ? config_.serialPortSource() : config_.serialPorts;
     const auto it = ports.find(port);
-    if (it == ports.end()) {
+    // Only a path that names an existing character device is opened, and only one that reads as
+    // text (the port is opened by name): anything else from a hand-edited map fails before the
+    // port takes its lock file, and so leaves none behind.
+    if (it == ports.end() || !diag::CharacterDevice(it->second) ||
+        QString::fromStdString(it->second).toStdString() != it->second) {
         done(reply(ResultNoConnection));
         return;
     }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "diagnostics/platform.h"
+
 namespace kvr::editors {
 
 const std::array<int, kFrequencyCount> FrequencyTable{
@@ -224,9 +226,7 @@ int FirstNotBelow(int freq) {
 }
 
 std::string Fixed(double value, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return buf;
+    return diag::Format("%.*f", decimals, value);
 }
 
 } // namespace

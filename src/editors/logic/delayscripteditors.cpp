@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "diagnostics/platform.h"
 #include "editors/common/editorhost.h"
 #include "editors/logic/logicpage.h"
 #include "model/device.h"
@@ -111,7 +112,7 @@ int ParseTenths(std::string_view Text)
     for (; i < field.size() && std::isdigit(static_cast<unsigned char>(field[i])); ++i)
         tenths = std::min<long>(tenths * 10 + (field[i] - '0'), 1000000);
     tenths *= 10;
-    if (i + 1 < field.size() && field[i] == '.' && std::isdigit(static_cast<unsigned char>(field[i + 1])))
+    if (i + 1 < field.size() && (field[i] == '.' || field[i] == ',') && std::isdigit(static_cast<unsigned char>(field[i + 1])))
         tenths += field[i + 1] - '0';
     if (negative && tenths != 0)
         return kMaxTenths;
@@ -120,9 +121,7 @@ int ParseTenths(std::string_view Text)
 
 std::string FormatTenths(int Tenths)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%3.1f", Tenths / 10.0);
-    return text;
+    return diag::Format("%3.1f", Tenths / 10.0);
 }
 
 TScriptCommand ParseScriptLine(std::string_view Line)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "diagnostics/platform.h"
 #include "editors/logic/logicpage.h"
 #include "model/device.h"
 #include "model/logicaccess.h"
@@ -15,13 +16,12 @@ using namespace kvr::model;
 
 std::string LevelKnobText(int Knob, int Position)
 {
-    char text[32];
     switch (Knob) {
     case lkLevel: return std::to_string(Position - 40) + " dB int";
-    case lkHold: std::snprintf(text, sizeof text, "%d.%d s", Position / 10, Position % 10); return text;
-    case lkCorrelation: std::snprintf(text, sizeof text, "%1.1f", Position * 0.1); return text;
+    case lkHold: return diag::Format("%d.%d s", Position / 10, Position % 10);
+    case lkCorrelation: return diag::Format("%1.1f", Position * 0.1);
     case lkAttack: return std::to_string(Position) + " ms";
-    case lkRelease: std::snprintf(text, sizeof text, "%3.1f s", Position * 0.01); return text;
+    case lkRelease: return diag::Format("%3.1f s", Position * 0.01);
     default: return {};
     }
 }

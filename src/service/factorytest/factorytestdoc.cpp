@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "diagnostics/platform.h"
 #include "model/atomicfile.h"
+#include "platform/text1252.h"
 #include "service/maintenance/mtntypes.h"
 #include "service/moduleinfo/moduletexts.h"
 
@@ -11,13 +13,7 @@ namespace kvr::service {
 
 namespace {
 
-template <typename... A>
-std::string Format(const char* Fmt, A... Args)
-{
-    char buf[512];
-    std::snprintf(buf, sizeof buf, Fmt, Args...);
-    return buf;
-}
+using diag::Format;
 
 double Corr(std::span<const std::uint8_t> Page, std::size_t Index)
 {
@@ -194,7 +190,8 @@ std::string ProtocolFileText(const TTextDocument& Doc, const std::vector<TFactor
 bool WriteProtocolFile(const std::string& Path, const TTextDocument& Doc, const std::vector<TFactoryTest>& Entries,
                        const TProtocolHeader& Header)
 {
-    const std::string text = ProtocolFileText(Doc, Entries, Header);
+    // Read by people in an editor: UTF-8, not the program's code page.
+    const std::string text = platform::Utf8ForPeople(ProtocolFileText(Doc, Entries, Header));
     model::AtomicFileWriter w(Path);
     if (!w.Open())
         return false;

@@ -20,6 +20,7 @@
 
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
+#include "platform/screenfit.h"
 #include "service/maintenance/memo.h"
 #include "service/maintenance/mtnactions.h"
 #include "diagnostics/kvrinfoformat.h"
@@ -83,6 +84,18 @@ TModuleNode* NodeOf(const QTreeWidgetItem* Item)
     return Item ? reinterpret_cast<TModuleNode*>(Item->data(0, NodeRole).value<quintptr>()) : nullptr;
 }
 
+// A status panel at its stored width, grown where a wider font needs it, that gives way in a
+// window narrower than all panels together (a small or scaled screen).
+class StatusPanel : public QLabel {
+public:
+    StatusPanel(int Width, QWidget* Parent) : QLabel(Parent), FWidth(Width) {}
+    QSize sizeHint() const override { return QLabel::sizeHint().expandedTo(QSize(FWidth, 0)); }
+    QSize minimumSizeHint() const override { return QSize(FWidth / 4, QLabel::minimumSizeHint().height()); }
+
+private:
+    int FWidth;
+};
+
 QString Text(const std::string& S)
 {
     return QString::fromLatin1(S.data(), static_cast<qsizetype>(S.size()));
@@ -124,9 +137,7 @@ TMtnForm::TMtnForm(QWidget* Parent) : QDialog(Parent)
     status->setObjectName("MaintenanceStatusBar");
     status->setSizeGripEnabled(false);
     for (int width : {120, 200, 150, 80, 150}) {
-        auto* label = new QLabel(status);
-        // The stored widths, grown where a wider font needs it.
-        label->setMinimumWidth(width);
+        auto* label = new StatusPanel(width, status);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         status->addWidget(label);
         StatusPanels.push_back(label);
@@ -182,6 +193,13 @@ TMtnForm::TMtnForm(QWidget* Parent) : QDialog(Parent)
         SyncView();
         ModulesPopUp->popup(ModuleVST->viewport()->mapToGlobal(At));
     });
+}
+
+void TMtnForm::setVisible(bool Visible)
+{
+    if (Visible && !isVisible())
+        platform::FitWindow(*this);
+    QDialog::setVisible(Visible);
 }
 
 TMtnForm::~TMtnForm()

@@ -1,9 +1,9 @@
 #include "service/moduleinfo/moduletexts.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 
+#include "diagnostics/platform.h"
 #include "kvrdata/byteorder.h"
 #include "service/maintenance/mtntypes.h"
 
@@ -11,16 +11,7 @@ namespace kvr::service {
 
 namespace {
 
-std::string Format(const char* Fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* Fmt, ...)
-{
-    char buffer[512];
-    va_list args;
-    va_start(args, Fmt);
-    std::vsnprintf(buffer, sizeof buffer, Fmt, args);
-    va_end(args);
-    return buffer;
-}
+using diag::Format;
 
 std::string PadTo10(std::string Text)
 {

@@ -9,6 +9,7 @@
 #include "model/cardtypetable.h"
 #include "model/sourcenames.h"
 #include "recording.h"
+#include "../../support/userlocale.h"
 
 namespace kvr::app::frameio::test {
 namespace {
@@ -398,15 +399,19 @@ TEST(SlotRows, DelayTextsByCode)
         {4, "16 Channels", "    2.7 sec"}, {5, "32 Channels", "    1.4 sec"}, {6, "64 Channels", "    0.7 sec"},
         {0, "1 Channels", "   43.7 sec"}, {31, "2147483648 Channels", "    0.0 sec"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(DelayChannelsText(c.code), c.channels) << c.code;
-        EXPECT_EQ(DelayTimeText(c.code), c.time) << c.code;
-    }
+    const bool all = testsupport::UnderEachLocale([&](const char* Locale) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(DelayChannelsText(c.code), c.channels) << c.code;
+            EXPECT_EQ(DelayTimeText(c.code), c.time) << c.code << " " << Locale;
+        }
+    });
     FrameProject f;
     f.Put(29, DSPCard(4, 0x1F, 0, {}));
     Drawing d(f);
     EXPECT_EQ(TextOn(d.Canvas, 145, d.Top(29) + 38), "2147483648 Channels");
     EXPECT_TRUE(HasDropDown(d.Canvas, 2, 4, d.Top(29) + 36));
+    if (!all)
+        GTEST_SKIP() << "de_DE.UTF-8 or fr_FR.UTF-8 is not installed: checked under the others only";
 }
 
 TEST(SlotRows, DamagedRecordsPaintTheRowsTheyCountAndNothingPastTheirData)

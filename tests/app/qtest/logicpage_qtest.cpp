@@ -32,6 +32,7 @@
 #include "platform/currentprompter.h"
 #include "platform/settingsstore.h"
 #include "startwindows.h"
+#include "support/userlocale.h"
 
 using namespace kvr::app;
 using namespace kvr::editors;
@@ -153,6 +154,28 @@ private slots:
         QVERIFY(page->DelayPanel->isVisible());
         QCOMPARE(page->LDDelayEdit->text(), QString("1.0"));
         Picture("delay");
+        // Typed under a locale that writes a decimal comma: a value shown reads back as itself,
+        // so the same keys store the same tenths as anywhere else.
+        {
+            const kvr::testsupport::UserLocale german("de_DE.UTF-8");
+            for (QLineEdit* edit : {page->LDDelayEdit, page->LDImpulsLenEdit}) {
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, "2,5");
+                QTest::keyClick(edit, Qt::Key_Tab);
+                QCOMPARE(edit->text(), QString("2.5"));
+                edit->setFocus();
+                QTest::keyClick(edit, Qt::Key_End);
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                QTest::keyClicks(edit, "7");
+                QTest::keyClick(edit, Qt::Key_Tab);
+                QCOMPARE(edit->text(), QString("2.7"));
+            }
+            kvr::model::TLogicDelay d;
+            QVERIFY(kvr::model::GetLogicDelay(Device(), 0, d));
+            QCOMPARE(int(d.Delay), 27);
+            QCOMPARE(int(d.ImpulseLength), 27);
+        }
         SelectNode("Scripts");
         QVERIFY(!page->DelayPanel->isVisible());
         page->ListView3->setCurrentItem(page->ListView3->topLevelItem(0));

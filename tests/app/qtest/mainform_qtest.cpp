@@ -25,6 +25,7 @@
 #include "model/modelhost.h"
 #include "model/project.h"
 #include "platform/currentprompter.h"
+#include "platform/screenfit.h"
 #include "platform/settingsstore.h"
 
 #include <QTemporaryDir>
@@ -188,23 +189,58 @@ private slots:
         QCOMPARE(form->FPrefsLoaded, std::uint8_t{1});
         QCOMPARE(form->FPrefs.BackupLevels(), 5);
         QCOMPARE(form->FPrefs.AutoSaveInterval(), 10);
-        QCOMPARE(form->size(), QSize(952, 676));
-        form->setGeometry(120, 80, 800, 600);
+        // Its own size, as far as the screen has room for it.
+        const QRect area = kvr::platform::AvailableArea(*form);
+        QCOMPARE(form->size(), QSize(952, 676).boundedTo(area.size() - (form->frameGeometry().size() - form->size())));
+        form->setGeometry(120, 80, 660, 560);
         QVERIFY(form->close());
         const auto bytes = store->readBinary(DefinitionKey, "Preferences");
         QVERIFY(bytes);
         QCOMPARE(bytes->size(), std::size_t{324});
         TPreferences stored;
         std::copy(bytes->begin(), bytes->end(), stored.Bytes.begin());
-        QCOMPARE(stored.MainWindowRect().Width(), 800);
-        QCOMPARE(stored.MainWindowRect().Height(), 600);
+        QCOMPARE(stored.MainWindowRect().Width(), 660);
+        QCOMPARE(stored.MainWindowRect().Height(), 560);
         QCOMPARE(stored.BackupLevels(), 5);
         DestroyApplicationForms();
 
         TCX4AppForm* again = Start({});
         QCOMPARE(again->FPrefsLoaded, std::uint8_t{1});
-        QCOMPARE(again->geometry().size(), QSize(800, 600));
+        QCOMPARE(again->geometry().size(), QSize(660, 560));
         QCOMPARE(again->geometry().topLeft(), QPoint(stored.MainWindowRect().Left, stored.MainWindowRect().Top));
+    }
+
+    // Rectangles a hand or damage left in the settings: each window opens within the screen's
+    // available area, at least at its minimum size where the area has room for it.
+    void storedRectanglesLandWithinTheScreen_data()
+    {
+        QTest::addColumn<QRect>("main"); // left, top, right, bottom as stored
+        QTest::addColumn<QRect>("sources");
+        QTest::newRow("20000 x 20000") << QRect(QPoint(0, 0), QPoint(20000, 20000)) << QRect(QPoint(0, 0), QPoint(20000, 20000));
+        QTest::newRow("the full integer range") << QRect(QPoint(INT32_MIN, INT32_MIN), QPoint(INT32_MAX, INT32_MAX))
+                                                << QRect(QPoint(INT32_MAX, INT32_MAX), QPoint(INT32_MIN + 1, INT32_MIN + 1));
+        QTest::newRow("off the screen") << QRect(QPoint(-30000, 30000), QPoint(-29000, 30700))
+                                        << QRect(QPoint(5000, -900), QPoint(5250, -500));
+    }
+    void storedRectanglesLandWithinTheScreen()
+    {
+        QFETCH(QRect, main);
+        QFETCH(QRect, sources);
+        const auto rect = [](const QRect& R) { return TRect{R.left(), R.top(), R.right(), R.bottom()}; };
+        TPreferences prefs = TPreferences::Defaults();
+        prefs.SetMainWindowRect(rect(main));
+        prefs.SetLogicSourceWindowRect(rect(sources));
+        prefs.SetAudioSourceWindowRect(rect(sources));
+        QVERIFY(WritePreferences(*store, prefs));
+        TCX4AppForm* form = Start({});
+        QCOMPARE(form->FPrefsLoaded, std::uint8_t{1});
+        const QRect area = kvr::platform::AvailableArea(*form);
+        QVERIFY(area.contains(form->frameGeometry()));
+        QCOMPARE(form->size(), QSize(635, 537).expandedTo(form->size()));
+        for (QWidget* window : {static_cast<QWidget*>(ResWindow), static_cast<QWidget*>(AudioResWin)}) {
+            window->show();
+            QVERIFY2(area.contains(window->frameGeometry()), qPrintable(window->objectName()));
+        }
     }
 
     void sourceWindowPositionSurvivesARestartWhileHidden()
@@ -252,7 +288,8 @@ private slots:
         store->writeString(DefinitionKey, "Preferences", "garbage");
         TCX4AppForm* form = Start({});
         QCOMPARE(form->FPrefsLoaded, std::uint8_t{0});
-        QCOMPARE(form->size(), QSize(952, 676));
+        // Its own size, as far as the screen has room for it.
+        QCOMPARE(form->size(), QSize(952, 676).boundedTo(kvr::platform::AvailableArea(*form).size() - (form->frameGeometry().size() - form->size())));
         QCOMPARE(form->FPrefs.AutoSaveInterval(), 10);
     }
 

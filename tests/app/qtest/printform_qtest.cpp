@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "app/printform.h"
 #include "model/project.h"
 #include "platform/recordingprinter.h"
+#include "platform/screenfit.h"
 
 using namespace kvr;
 using namespace kvr::app;
@@ -106,7 +108,7 @@ private slots:
         for (int i = 1; i < list->count(); ++i)
             QCOMPARE(list->visualItemRect(list->item(i)).left(), list->visualItemRect(list->item(0)).left());
         QVERIFY2(list->visualItemRect(list->item(9)).bottom() <= list->viewport()->height(), "ten rows show at once");
-        QVERIFY(list->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(list->verticalScrollBar()->maximum() > 0, list->visualItemRect(list->item(19)).bottom() > list->viewport()->height());
         QVERIFY(!list->horizontalScrollBar()->isVisible());
 
         form.RadioButton2->click();
@@ -174,6 +176,28 @@ private slots:
         QVERIFY(!form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Rejected));
         QVERIFY(!form.PrintStatus->isVisible());
+    }
+
+    // The window opens at its stored size (client area 422 x 437) within the screen, its content
+    // needs no more, and both buttons lie inside it: on a small or scaled screen, where that size
+    // still fits, nothing is cut off.
+    void opensAtItsOwnSizeWithItsButtonsInReach()
+    {
+        Host host;
+        host.AddFrames(20);
+        platform::RecordingPrinter printer;
+        TPrintForm form(host, nullptr, std::make_unique<Service>(printer));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QApplication::processEvents();
+        QCOMPARE(form.size(), QSize(422, 437));
+        QVERIFY(platform::AvailableArea(form).contains(form.frameGeometry()));
+        const QSize needed = form.layout()->totalMinimumSize();
+        QVERIFY2(needed.width() <= 422 && needed.height() <= 437,
+                 qPrintable(QString("%1 x %2").arg(needed.width()).arg(needed.height())));
+        for (QWidget* button : {static_cast<QWidget*>(form.Button3), static_cast<QWidget*>(form.Button1)})
+            QVERIFY2(form.rect().contains(QRect(button->mapTo(&form, QPoint(0, 0)), button->size())),
+                     qPrintable(button->objectName()));
     }
 
     void escapeCloses()

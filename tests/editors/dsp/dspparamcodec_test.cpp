@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editors/dsp/dspparamcodec.h"
+#include "../../support/userlocale.h"
 
 #include <string>
 
@@ -289,13 +290,18 @@ TEST(DspParamCodec, DisplayTexts) {
         {34, 0x00A0CE19, "SUCompPot", "10 dB"},
         {36, 0x000000F1, "ClipLevel", "-15 dB"},
     };
-    for (const Case& c : cases) {
-        DspParamCodec codec;
-        codec.Open(c.type, Filled(c.word));
-        const int field = codec.Find(c.control);
-        ASSERT_GE(field, 0) << c.type << " " << c.control;
-        EXPECT_EQ(codec.Text(field), c.text) << c.type << " " << c.control;
-    }
+    // The same texts in every locale.
+    const bool all = testsupport::UnderEachLocale([&](const char* Locale) {
+        for (const Case& c : cases) {
+            DspParamCodec codec;
+            codec.Open(c.type, Filled(c.word));
+            const int field = codec.Find(c.control);
+            ASSERT_GE(field, 0) << c.type << " " << c.control;
+            EXPECT_EQ(codec.Text(field), c.text) << c.type << " " << c.control << " " << Locale;
+        }
+    });
+    if (!all)
+        GTEST_SKIP() << "de_DE.UTF-8 or fr_FR.UTF-8 is not installed: checked under the others only";
 }
 
 } // namespace

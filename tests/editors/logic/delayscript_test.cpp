@@ -2,6 +2,7 @@
 
 #include "editors/logic/delayscripteditors.h"
 #include "logicfixture.h"
+#include "../../support/userlocale.h"
 
 namespace kvr::editors::test {
 namespace {
@@ -11,13 +12,22 @@ TEST(DelayText, SecondsTypedAreStoredInTenthsWithinLimits)
     const std::pair<const char*, int> cases[] = {
         {"2.5", 25}, {"0", 0}, {"1000.1", 10000}, {"-3", 10000}, {"1000", 10000}, {"999.9", 9999},
         {"", 0}, {"abc", 0}, {".5", 5}, {"1.25", 12}, {" 7", 70}, {"12345678", 10000}, {"4.x", 40},
+        {"2,7", 27}, {",5", 5},
     };
-    for (const auto& [text, tenths] : cases)
-        EXPECT_EQ(ParseTenths(text), tenths) << text;
-    EXPECT_EQ(FormatTenths(25), "2.5");
-    EXPECT_EQ(FormatTenths(10000), "1000.0");
+    // The field shows what it stores, and what it shows reads back as the same value, in
+    // every locale.
+    const bool all = testsupport::UnderEachLocale([&](const char* Locale) {
+        for (const auto& [text, tenths] : cases)
+            EXPECT_EQ(ParseTenths(text), tenths) << text << " " << Locale;
+        EXPECT_EQ(FormatTenths(25), "2.5") << Locale;
+        EXPECT_EQ(FormatTenths(10000), "1000.0") << Locale;
+        for (const int tenths : {0, 1, 25, 9999, 10000})
+            EXPECT_EQ(ParseTenths(FormatTenths(tenths)), tenths) << Locale;
+    });
     EXPECT_EQ(DelayEditKey(','), '.');
     EXPECT_EQ(DelayEditKey('7'), '7');
+    if (!all)
+        GTEST_SKIP() << "de_DE.UTF-8 or fr_FR.UTF-8 is not installed: checked under the others only";
 }
 
 TEST(ScriptText, LinesAreReadInFieldOrderAndWrittenInNormalForm)

@@ -2,18 +2,23 @@
 
 #include "editors/logic/leveldetecteditor.h"
 #include "logicfixture.h"
+#include "../../support/userlocale.h"
 
 namespace kvr::editors::test {
 namespace {
 
-TEST(LevelKnobText, ShowsEachKnobInItsUnit)
+TEST(LevelKnobText, ShowsEachKnobInItsUnitInEveryLocale)
 {
     const std::tuple<int, int, const char*> cases[] = {
         {lkLevel, 0, "-40 dB int"}, {lkLevel, 50, "10 dB int"}, {lkHold, 15, "1.5 s"}, {lkHold, 1000, "100.0 s"},
         {lkCorrelation, -10, "-1.0"}, {lkCorrelation, 3, "0.3"}, {lkAttack, 12, "12 ms"}, {lkRelease, 250, "2.5 s"},
     };
-    for (const auto& [knob, position, text] : cases)
-        EXPECT_EQ(LevelKnobText(knob, position), text) << knob << " " << position;
+    const bool all = testsupport::UnderEachLocale([&](const char* Locale) {
+        for (const auto& [knob, position, text] : cases)
+            EXPECT_EQ(LevelKnobText(knob, position), text) << knob << " " << position << " " << Locale;
+    });
+    if (!all)
+        GTEST_SKIP() << "de_DE.UTF-8 or fr_FR.UTF-8 is not installed: checked under the others only";
 }
 
 class LevelDetectTest : public LogicPageTest {

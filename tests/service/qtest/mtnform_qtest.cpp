@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -11,6 +12,7 @@
 
 #include "commserver/fakecommserver.h"
 #include "service/qtest/fakeserverhost.h"
+#include "platform/screenfit.h"
 #include "platform/settingsstore.h"
 #include "service/maintenance/mtnform.h"
 #include "service/statusmsg.h"
@@ -18,10 +20,30 @@
 using namespace kvr::service;
 
 
+QString Text(const QRect& R)
+{
+    return QString("%1,%2 %3x%4").arg(R.x()).arg(R.y()).arg(R.width()).arg(R.height());
+}
+
 class MtnFormTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The window opens within the screen (its stored 1060 x 560 is wider than a 1024-pixel
+    // screen), and its content needs little enough that it fits 1024 x 768 scaled by 1.5.
+    void opensWithinTheScreen()
+    {
+        TMtnForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QRect area = kvr::platform::AvailableArea(form);
+        QVERIFY2(area.contains(form.frameGeometry()), qPrintable(Text(form.frameGeometry()) + " in " + Text(area)));
+        QCOMPARE(form.frameGeometry().size(), (QSize(1060, 560) + form.frameGeometry().size() - form.size()).boundedTo(area.size()));
+        const QSize needed = form.layout()->totalMinimumSize();
+        QVERIFY2(needed.width() <= 1024 * 2 / 3 && needed.height() <= 768 * 2 / 3,
+                 qPrintable(QString("%1 x %2").arg(needed.width()).arg(needed.height())));
+    }
+
     void showsTheDevicesAndConnectsOnAClick()
     {
         auto server = std::make_shared<kvr::commserver::FakeCommServer>();
