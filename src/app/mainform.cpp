@@ -892,6 +892,7 @@ void TCX4AppForm::BuildProjectTree()
 
 void TCX4AppForm::SelectRoot()
 {
+    ShowProjectOptionsFirst();
     if (FTreeRoot)
         ProjectTree->setCurrentItem(FTreeRoot);
 }
