@@ -2,6 +2,7 @@
 // assigned to a row of a user-defined key's lamp-source list lands in the key's record.
 #include <QComboBox>
 #include <QGroupBox>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "console/keycaption.h"
 #include "console/moduleplacement.h"
 #include "console/pages/consolepage.h"
+#include "console/pages/consolewidgets.h"
 #include "console/pages/keyoptionspanel.h"
 #include "console/pages/keysourcepicker.h"
 #include "editors/sources/reswindow.h"
@@ -22,6 +24,7 @@
 #include "model/project.h"
 #include "platform/currentprompter.h"
 #include "platform/settingsstore.h"
+#include "support/windowdrag.h"
 
 using namespace kvr;
 using namespace kvr::app;
@@ -132,6 +135,71 @@ private slots:
         QVERIFY(ResWindow->isVisible());
         QCOMPARE(ResWindow->TargetKind(), console::kLampSourceRowKind);
         ResWindow->hide();
+    }
+
+    // At the size the program opens with, a user-defined key with three lamp sources shows its
+    // rows whole; a press on "Lowest" moves no row, and "Lowest" dragged onto "Highest" where the
+    // user sees it exchanges those two rows, sources and colours, and leaves "Middle".
+    void lowestDraggedOntoHighestAtTheOpeningSize()
+    {
+        const QSize kept = form->size();
+        form->resize(952, 676);
+        QTRY_COMPARE(form->size(), QSize(952, 676));
+        // A labelled key without a function; "User Defined" chosen as the user does.
+        model::TKeyRecord key = Stored();
+        key[31] = 0;
+        key[33] = 0x40;
+        model::SetKeyFunction(Device(), 0, key, 1, console::ModuleSlotID(0, 0));
+        console::ConsolePage* page = SelectFirstKey();
+        QTreeWidget* list = page->KeyOptions->ListView1;
+        QApplication::processEvents();
+        QVERIFY(!list->isVisible());
+        QComboBox* function = page->KeyOptions->ComboBox5;
+        function->setFocus();
+        QTest::keyClicks(function, "User D");
+        QCOMPARE(function->currentText(), QString("User Defined"));
+        QCOMPARE(int(Stored()[31]), 4);
+        key = Stored();
+        writeBE16(key, 36, kVoice);
+        writeBE16(key, 38, 0x0142);
+        writeBE16(key, 40, 0x0141);
+        model::SetKeyFunction(Device(), 0, key, 1, console::ModuleSlotID(0, 0));
+        form->FConsoleState.SelectedKeyRecord = key;
+        page->Refresh();
+        QApplication::processEvents();
+        QCOMPARE(int(Stored()[33]), 0x24); // yellow, red, green
+        QVERIFY(list->isVisible());
+        for (int r = 0; r < 3; ++r)
+            QVERIFY2(list->viewport()->rect().contains(list->visualItemRect(list->topLevelItem(r))),
+                     qPrintable(QString("row %1 of a list %2 high").arg(r).arg(list->height())));
+
+        // Nothing on the page is pressed below its least size to make room for the key options.
+        QVERIFY2(list->height() >= list->minimumSizeHint().height(), qPrintable(QString::number(list->height())));
+        QVERIFY2(page->ConsoleImg->height() >= page->ConsoleImg->minimumHeight(),
+                 qPrintable(QString::number(page->ConsoleImg->height())));
+        const QRect highest = list->visualItemRect(list->topLevelItem(0));
+        const QRect lowest = list->visualItemRect(list->topLevelItem(2));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, lowest.center());
+        QCOMPARE(list->currentItem(), list->topLevelItem(2));
+        QCOMPARE(list->visualItemRect(list->topLevelItem(0)), highest);
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, lowest.center());
+        QCOMPARE(list->visualItemRect(list->topLevelItem(0)), highest);
+        {
+            // The offscreen platform runs no drag loop: the drag the list starts is moved here.
+            auto* row = new QMimeData;
+            row->setData("application/x-kvr-lamp-row", "2");
+            testsupport::WindowDrag drag(row, Qt::MoveAction);
+            QVERIFY(drag.MoveTo(list->viewport(), lowest.center() - QPoint(0, 6)));
+            QVERIFY(drag.MoveTo(list->viewport(), highest.center()));
+            QVERIFY(drag.Drop());
+        }
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, highest.center());
+        const model::TKeyRecord stored = Stored();
+        QCOMPARE(readBE16(stored, 36), std::uint16_t(0x0141));
+        QCOMPARE(readBE16(stored, 38), std::uint16_t(0x0142));
+        QCOMPARE(readBE16(stored, 40), kVoice);
+        QCOMPARE(int(stored[33]), 0x06); // green, red, yellow
+        form->resize(kept);
     }
 
     // The lamp-source list shows its three rows whole at the main window's own size and larger.
