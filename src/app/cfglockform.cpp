@@ -30,6 +30,8 @@ TCFGLockForm::TCFGLockForm(QWidget* Parent) : QDialog(Parent)
     List->setHeaderLabels({"Device", "Problem", "Possible solution"});
     List->setRootIsDecorated(false);
     List->setSelectionBehavior(QAbstractItemView::SelectRows);
+    List->setSelectionMode(QAbstractItemView::SingleSelection);
+    List->setAllColumnsShowFocus(true); // the current row is marked whole, not its first cell
     List->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List->header()->setSectionsClickable(false);
     List->header()->setStretchLastSection(true);

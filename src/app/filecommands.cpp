@@ -1,6 +1,10 @@
 #include "app/filecommands.h"
 
 #include <algorithm>
+#include <filesystem>
+
+#include <QDir>
+#include <QStandardPaths>
 
 #include "app/projectfiles.h"
 #include "app/recent.h"
@@ -47,6 +51,30 @@ std::optional<std::string> ChooseOpen(const QString& Filter, const QString& Ext,
 }
 
 std::string ProgramDir() { return platform::ProgramFolder(); }
+
+// The folder of the project last opened or saved: the newest entry of the recent list.
+std::string LastProjectFolder()
+{
+    const std::vector<TRecent::Entry> entries = TRecent(platform::settingsStore(), RecentKey).MenuEntries();
+    if (entries.empty())
+        return {};
+    const std::filesystem::path folder = std::filesystem::path(entries.front().Name).parent_path();
+    std::error_code error;
+    return !folder.empty() && std::filesystem::is_directory(folder, error) ? folder.string() : std::string();
+}
+
+std::string DocumentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return platform::ToNativePath(documents.isEmpty() ? QDir::homePath() : documents);
+}
+
+// The save dialog of a project, opened where the proposal belongs.
+std::optional<std::string> ChooseProjectSave(const std::string& Proposal)
+{
+    const SaveDialogStart start = ProjectSaveDialogStart(Proposal, LastProjectFolder(), DocumentsFolder());
+    return ChooseSave(ProjectFilter, "kvp", start.Folder, start.Name);
+}
 
 } // namespace
 
@@ -119,7 +147,7 @@ int ProjectFileCommands::SaveProject()
     if (!F.Project)
         return 0;
     if (F.ProjectFileName.empty()) {
-        const std::optional<std::string> chosen = ChooseSave(ProjectFilter, "kvp", ProgramDir(), {});
+        const std::optional<std::string> chosen = ChooseProjectSave({});
         if (!chosen || !UsableName(*chosen))
             return 0;
         F.ProjectFileName = *chosen;
@@ -212,7 +240,7 @@ void ProjectFileCommands::SaveAs1Click()
 {
     if (!F.Project || OverLimit())
         return;
-    const std::optional<std::string> chosen = ChooseSave(ProjectFilter, "kvp", ProgramDir(), F.ProjectFileName);
+    const std::optional<std::string> chosen = ChooseProjectSave(F.ProjectFileName);
     if (!chosen || !UsableName(*chosen))
         return;
     F.ProjectFileName = *chosen; // the project carries the new name even when the save fails
@@ -226,8 +254,7 @@ void ProjectFileCommands::Savecopyas1Click()
 {
     if (!F.Project || OverLimit())
         return;
-    const std::optional<std::string> chosen =
-        ChooseSave(ProjectFilter, "kvp", ProgramDir(), CopyProposal(F.ProjectFileName));
+    const std::optional<std::string> chosen = ChooseProjectSave(CopyProposal(F.ProjectFileName));
     if (!chosen || !UsableName(*chosen))
         return;
     F.Project->SaveCopyToDisk(*chosen);

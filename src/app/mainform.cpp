@@ -904,6 +904,7 @@ void TCX4AppForm::BuildProjectTree()
 
 void TCX4AppForm::SelectRoot()
 {
+    ShowProjectOptionsFirst();
     if (FTreeRoot)
         ProjectTree->setCurrentItem(FTreeRoot);
 }

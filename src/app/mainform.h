@@ -172,7 +172,9 @@ public:
 
     // The project tree: rebuilt from the project, the selection kept by its absolute index.
     void BuildProjectTree() override;
+    // Selects the root node of a project just created or opened, its page on "Project Options".
     void SelectRoot() override;
+    void ShowProjectOptionsFirst();
     // The page switch, run by the change delay.
     void ProjectTreeChange();
     // The node's menu at a position of the tree; null where no menu opens.

@@ -136,6 +136,12 @@ void TCX4AppForm::BuildProjectPage()
         connect(action, &QAction::triggered, this, &TCX4AppForm::GlobalLogicStates1Click);
 }
 
+void TCX4AppForm::ShowProjectOptionsFirst()
+{
+    if (PageControl1)
+        PageControl1->setCurrentWidget(PageControl1->TabSheet3);
+}
+
 void TCX4AppForm::ReleasePages()
 {
     DestroyLogicPage();

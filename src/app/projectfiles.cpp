@@ -326,6 +326,15 @@ std::string UnusableFileNameReason(const std::string& FileName)
     return {};
 }
 
+SaveDialogStart ProjectSaveDialogStart(const std::string& Proposal, const std::string& LastProjectFolder,
+                                       const std::string& DocumentsFolder)
+{
+    const std::filesystem::path proposal(Proposal);
+    if (proposal.has_parent_path())
+        return {proposal.parent_path().string(), proposal.filename().string()};
+    return {LastProjectFolder.empty() ? DocumentsFolder : LastProjectFolder, Proposal};
+}
+
 std::string SaveDialogProposal(const std::string& Proposal)
 {
     return Proposal.find_first_of("*?") == std::string::npos ? Proposal : std::string();

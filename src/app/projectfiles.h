@@ -50,6 +50,16 @@ void FinishInterruptedSave(const std::string& ProjectFileName, const std::functi
 // Save copy as: the part of the name before the first ".kv" (empty when none) + "_copy.kvp".
 std::string CopyProposal(const std::string& ProjectFileName);
 
+// Where a project's save dialog opens and the name it offers. A proposal with a folder opens in
+// that folder; a bare name (a project never saved) opens in the folder last used for a project,
+// else in the user's documents folder: the program's own folder is rarely writable.
+struct SaveDialogStart {
+    std::string Folder;
+    std::string Name;
+};
+SaveDialogStart ProjectSaveDialogStart(const std::string& Proposal, const std::string& LastProjectFolder,
+                                       const std::string& DocumentsFolder);
+
 // The name a save dialog starts with: a proposal with a wildcard ("*.kvf") is only the dialog's
 // filter here, so the field starts empty instead of offering a file literally named "*.kvf".
 std::string SaveDialogProposal(const std::string& Proposal);

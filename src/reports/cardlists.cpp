@@ -104,6 +104,13 @@ public:
         C.pen().color = gfx::clBlack;
     }
     void Text(int X, int Y, std::string_view S) { C.TextOut(X, Y, S); }
+    // The text of column c's cell: it ends before the next column's rule.
+    void Cell(int Column, int Y, std::string_view S)
+    {
+        FitTextOut(C, Col(Column), Y, CellRight(Column), S);
+    }
+    static int CellRightUnits(int Column) { return ListColumns[static_cast<std::size_t>(Column) + 1].X - 2; }
+    int CellRight(int Column) const { return X(CellRightUnits(Column)); }
     void SlotNumber(int Index, int Row)
     {
         C.font().height = Trunc(40 * u);
@@ -207,12 +214,12 @@ void DSPBand(ListPainter& P, const Slot& S, int& M, bool ExtraPage)
     const int sub = S.View().DSPVariant();
     int rows = 2;
     if (sub == 2 || sub == 3) {
-        P.Text(P.Col(1), P.BandY(M), "DSP + MADI");
+        P.Cell(1, P.BandY(M), "DSP + MADI");
         if (ExtraPage)
-            P.Text(P.Col(5), P.BandY(M), "See extra Page!");
+            P.Cell(5, P.BandY(M), "See extra Page!");
         rows = 3;
     } else {
-        P.Text(P.Col(1), P.BandY(M), sub == 4 ? "DSP Delay" : "DSP");
+        P.Cell(1, P.BandY(M), sub == 4 ? "DSP Delay" : "DSP");
     }
     DrawColumnRules(P.F, M, M + rows, P.R);
     M += rows;
@@ -225,34 +232,34 @@ void AudioBand(ListPainter& P, const Slot& S, int Index, int& M)
     P.SlotNumber(Index, M);
     const int type = S.Type();
     if (IsAudioCard(type)) {
-        P.Text(P.X(290), P.BandY(M), model::GetCardTypeText(type, 3));
+        FitTextOut(P.C, P.X(290), P.BandY(M), P.CellRight(1), model::GetCardTypeText(type, 3));
         const int start = M;
         for (const model::TChannelEntry& ch : S.Card.Channels) {
             P.GreyRowLine(M);
             P.Label(M, ChannelLabelText(ch));
-            P.Text(P.Col(4), P.Y(M), MonoStereoText(ch.ID));
+            P.Cell(4, P.Y(M), MonoStereoText(ch.ID));
             const bool out = IsOutput(ch.ID);
             const int y = P.Y(M);
-            P.Text(P.Col(6), y, ListLevelText(type, out, ChannelLevel(ch)));
-            P.Text(P.Col(out ? 3 : 2), y, model::GetChannelName(ch.ID, type, false));
+            P.Cell(6, y, ListLevelText(type, out, ChannelLevel(ch)));
+            P.Cell(out ? 3 : 2, y, model::GetChannelName(ch.ID, type, false));
             if (type == 111) {
                 const int flags = ch.Option;
                 if (out) {
-                    P.Text(P.Col(9), y, ChannelStatusText(flags));
-                    P.Text(P.Col(10), y, WordLengthText(flags));
-                    P.Text(P.Col(8), y, OutputFormatText(flags));
-                    P.Text(P.Col(11), y, RouteInfoText(flags));
+                    P.Cell(9, y, ChannelStatusText(flags));
+                    P.Cell(10, y, WordLengthText(flags));
+                    P.Cell(8, y, OutputFormatText(flags));
+                    P.Cell(11, y, RouteInfoText(flags));
                 } else {
-                    P.Text(P.Col(8), y, InputFormatText(flags));
+                    P.Cell(8, y, InputFormatText(flags));
                     if (const std::string_view src = SRCChoiceText(flags); !src.empty())
-                        P.Text(P.Col(7), y, src);
+                        P.Cell(7, y, src);
                 }
             }
             M += 1;
         }
         DrawColumnRules(P.F, start, M, P.R);
     } else if (type == model::kCardGPIO) {
-        P.Text(P.X(290), P.BandY(M), model::GetCardTypeText(type, 3));
+        FitTextOut(P.C, P.X(290), P.BandY(M), P.CellRight(1), model::GetCardTypeText(type, 3));
         DrawColumnRules(P.F, M, M + 2, P.R);
         M += 2;
     } else if (type == model::kCardDSP || type == 849) {
@@ -267,7 +274,7 @@ void MADIBand(ListPainter& P, const Slot& S, int Index, int& M)
     if (!S.IsMADI())
         return;
     P.SlotNumber(Index, M);
-    P.Text(P.Col(1), P.BandY(M), "DSP + MADI");
+    P.Cell(1, P.BandY(M), "DSP + MADI");
     int start = M;
     for (const model::TChannelEntry& ch : S.Card.Channels) {
         P.F.ProcessMessages();
@@ -284,10 +291,10 @@ void MADIBand(ListPainter& P, const Slot& S, int Index, int& M)
         P.GreyRowLine(M);
         P.Label(M, ChannelLabelText(ch));
         const int y = P.Y(M);
-        P.Text(P.Col(4), y, MonoStereoText(ch.ID));
+        P.Cell(4, y, MonoStereoText(ch.ID));
         const bool out = IsOutput(ch.ID);
-        P.Text(P.Col(6), y, MADILevelText(out, ChannelLevel(ch)));
-        P.Text(P.Col(out ? 3 : 2), y, model::GetChannelName(ch.ID, model::kCardDSP, false));
+        P.Cell(6, y, MADILevelText(out, ChannelLevel(ch)));
+        P.Cell(out ? 3 : 2, y, model::GetChannelName(ch.ID, model::kCardDSP, false));
         M += 1;
     }
     DrawColumnRules(P.F, start, M, P.R);
@@ -300,7 +307,7 @@ void GPIOBand(ListPainter& P, const Slot& S, int Index, int& M)
     P.SlotNumber(Index, M);
     const int type = S.Type();
     if (IsAudioCard(type) || type == model::kCardGPIO) {
-        P.Text(P.X(290), P.BandY(M), model::GetCardTypeText(type, 3));
+        FitTextOut(P.C, P.X(290), P.BandY(M), P.CellRight(1), model::GetCardTypeText(type, 3));
         const int start = M;
         const std::vector<std::string> labels = GPIOLabels(S);
         for (std::size_t n = 0; n < labels.size(); ++n) {
@@ -309,13 +316,13 @@ void GPIOBand(ListPainter& P, const Slot& S, int Index, int& M)
             const int id = model::MakeChannelID(Index, static_cast<int>(n), input ? 0x40 : 0xC0);
             const int y = P.Y(M);
             P.GreyRowLine(M);
-            P.Text(P.Col(5), y, labels[n]);
-            P.Text(P.Col(input ? 2 : 3), y, model::GetChannelName(id, type, false));
+            P.Cell(5, y, labels[n]);
+            P.Cell(input ? 2 : 3, y, model::GetChannelName(id, type, false));
             if (input && type == model::kCardGPIO) {
                 // Only bits 0-7 of byte 2 exist; pull-ups beyond them are off.
                 const std::size_t bit = n / 4;
                 const bool pullUp = S.View().PullUp(static_cast<int>(bit));
-                P.Text(P.Col(6), y, pullUp ? "On" : "Off");
+                P.Cell(6, y, pullUp ? "On" : "Off");
             }
             M += 1;
         }
@@ -346,8 +353,8 @@ void DrawListHeader(PageFrame& Frame, int FirstSlot, int RowHeight, ListHeaderKi
     p.R = RowHeight;
     const model::TProject* project = Frame.Project();
     const model::TDevice* device = Frame.Device();
-    p.Text(p.X(200), p.Y(6), "Project: " + (project != nullptr ? project->GetName() : std::string()));
-    p.Text(p.X(600), p.Y(6), "Device: " + (device != nullptr ? device->GetName() : std::string()));
+    FitTextOut(p.C, p.X(200), p.Y(6), p.X(598), "Project: " + (project != nullptr ? project->GetName() : std::string()));
+    FitTextOut(p.C, p.X(600), p.Y(6), p.X(998), "Device: " + (device != nullptr ? device->GetName() : std::string()));
     const std::string cards = std::to_string(FirstSlot + 1) + " ... " + std::to_string(FirstSlot / 10 * 10 + 10);
     p.Text(p.X(1000), p.Y(6),
            (Kind == ListHeaderKind::Audio ? "Card Configuration (Audio), Slots " : "Card Configuration (Control), Slots ") +
@@ -357,8 +364,8 @@ void DrawListHeader(PageFrame& Frame, int FirstSlot, int RowHeight, ListHeaderKi
     for (int c = 0; c < 12; ++c) {
         if (Kind == ListHeaderKind::Control && c != 0 && c != 1 && c != 2 && c != 3 && c != 5) {
             if (c == 6) {
-                p.Text(p.Col(6), p.Y(8), "GPI");
-                p.Text(p.Col(6), p.Y(9), "Pull Up");
+                p.Cell(6, p.Y(8), "GPI");
+                p.Cell(6, p.Y(9), "Pull Up");
             }
             continue;
         }
@@ -367,9 +374,9 @@ void DrawListHeader(PageFrame& Frame, int FirstSlot, int RowHeight, ListHeaderKi
         const std::string_view upper = title.substr(0, split);
         const std::string_view lower = split == std::string_view::npos ? std::string_view() : title.substr(split + 1);
         if (!upper.empty())
-            p.Text(p.Col(c), p.Y(8), upper);
+            p.Cell(c, p.Y(8), upper);
         if (!lower.empty())
-            p.Text(p.Col(c), p.Y(9), lower);
+            p.Cell(c, p.Y(9), lower);
     }
     p.C.font().bold = false;
     DrawColumnRules(Frame, 8, 10, RowHeight);

@@ -1,6 +1,7 @@
 #include "reports/pageframe.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "gfx/canvas.h"
 #include "model/device.h"
@@ -24,6 +25,26 @@ std::string WithoutFolder(const std::string& Path)
 }
 
 } // namespace
+
+void FitTextOut(gfx::Canvas& Canvas, int X, int Y, int Right, std::string_view Text)
+{
+    const int room = Right - X;
+    const int width = Canvas.TextWidth(Text);
+    if (width <= room || room <= 0 || width <= 0) {
+        Canvas.TextOut(X, Y, Text);
+        return;
+    }
+    // Scaled by the overflow first, then a pixel at a time for what rounding leaves over.
+    const int kept = Canvas.font().height;
+    const int sign = kept > 0 ? 1 : -1;
+    const int full = kept != 0 ? std::abs(kept) : 11; // 0 is the default em of 11 pixels
+    int size = std::max(1, static_cast<int>(static_cast<long long>(full) * room / width));
+    Canvas.font().height = sign * size;
+    while (size > 1 && Canvas.TextWidth(Text) > room)
+        Canvas.font().height = sign * --size;
+    Canvas.TextOut(X, Y, Text);
+    Canvas.font().height = kept;
+}
 
 float PageUnit(int PageWidth, int PageHeight)
 {

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/printer.h"
 
@@ -13,12 +14,20 @@ class TProject;
 class TDevice;
 } // namespace kvr::model
 
+namespace kvr::gfx {
+class Canvas;
+}
+
 namespace kvr::reports {
 
 class PrintHost;
 
 // Coordinates are computed in floating point and truncated toward zero.
 inline int Trunc(double Value) { return static_cast<int>(Value); }
+
+// Text at (X, Y) that ends before Right: a text too wide for its room is printed in a font made
+// just small enough, so that no cell of a list runs into the next. The font is left as it was.
+void FitTextOut(gfx::Canvas& Canvas, int X, int Y, int Right, std::string_view Text);
 
 // The maker's address lines of the title block.
 extern const std::array<const char*, 6> TitleBlockAddress;

@@ -39,6 +39,12 @@ std::string HeaderName(const std::array<std::uint8_t, model::TDevice::HeaderSize
 
 } // namespace
 
+std::string StoppedDocumentText(const std::string& Title, int Pages)
+{
+    return "Printing stopped! The document \"" + Title + "\" is incomplete: it holds only the first " +
+           std::to_string(Pages) + (Pages == 1 ? " page." : " pages.");
+}
+
 // The printer as the sections of a run see it: it counts documents and pages for the window,
 // lets messages through at every one, so that the window repaints and Escape arrives, and ends
 // the run there once it was stopped.
@@ -246,11 +252,14 @@ void PrintRun::Button3Click()
         }
     } runEnd{*this};
     bool stopped = false;
+    std::string incomplete; // the document a stop cut short
     try {
         WatchedPrinter watched(*printer, *this);
         Run(watched);
     } catch (const PrintStopped&) {
         stopped = true;
+        if (printer->Printing())
+            incomplete = StoppedDocumentText(Progress.Title, Progress.Pages);
     } catch (...) {
         if (printer->Printing())
             printer->EndDoc();
@@ -267,6 +276,8 @@ void PrintRun::Button3Click()
             text += "\n" + line;
         platform::prompter().showMessage(QString::fromStdString(text));
     }
+    if (!incomplete.empty())
+        platform::prompter().showMessage(QString::fromStdString(incomplete));
     Result = stopped ? ModalResult::Cancel : ModalResult::Ok;
 }
 

@@ -47,6 +47,8 @@ PrintSections DefaultPrintSections();
 inline constexpr const char* AlreadyPrintingText =
     "CorDex4 is already printing! Please wait until the print job has finished!";
 inline constexpr const char* NoPrinterText = "No printer found!";
+// The last message of a run stopped in the middle of a document: that document is incomplete.
+std::string StoppedDocumentText(const std::string& Title, int Pages);
 inline constexpr const char* PrinterSearchErrorText = "An error occured while searching printers!";
 
 class PrintRun {

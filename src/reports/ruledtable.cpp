@@ -22,6 +22,10 @@ void PrintRuledTable(PageFrame& Frame, const RuledColumns& Columns, const std::s
     const int h = c.font().height;
     const int left = Trunc(200 * u);
     const int right = Trunc(Columns.Left[4] * u);
+    // A cell's text starts 10 u right of its rule and ends before the next one.
+    auto cell = [&](std::size_t k, int y, const std::string& text) {
+        FitTextOut(c, Trunc((Columns.Left[k] + 10) * u), y, Trunc((Columns.Left[k + 1] - 2) * u), text);
+    };
     auto rule = [&](int y) {
         c.MoveTo(left, y);
         c.LineTo(right, y);
@@ -39,14 +43,14 @@ void PrintRuledTable(PageFrame& Frame, const RuledColumns& Columns, const std::s
                 c.MoveTo(x, y);
                 c.LineTo(x, y + h);
                 if (k < kTitledColumns)
-                    c.TextOut(Trunc((Columns.Left[k] + 10) * u), y, Columns.Title[k]);
+                    cell(k, y, Columns.Title[k]);
             }
             y += h;
             rule(y);
         }
         for (std::size_t k = 0; k < Columns.Left.size(); ++k) {
             if (k < kTitledColumns)
-                c.TextOut(Trunc((Columns.Left[k] + 10) * u), y, Rows[r][k]);
+                cell(k, y, Rows[r][k]);
             const int x = Trunc(Columns.Left[k] * u);
             c.MoveTo(x, y);
             c.LineTo(x, y + h);

@@ -22,13 +22,15 @@
 
 namespace apptest {
 
-// Keeps the names proposed by the save dialogs.
+// Keeps the names proposed by the save dialogs and the folders they open in.
 class Prompts : public kvr::platform::ScriptedPrompter {
 public:
     std::vector<QString> proposals;
+    std::vector<QString> folders;
     std::optional<QString> saveFileName(const kvr::platform::FileChoice& choice) override
     {
         proposals.push_back(choice.fileName);
+        folders.push_back(choice.initialDir);
         return ScriptedPrompter::saveFileName(choice);
     }
     std::vector<QString> Texts() const

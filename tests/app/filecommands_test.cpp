@@ -3,6 +3,9 @@
 
 #include "app/projectfiles.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 #include <csignal>
 #include <functional>
 #include <map>
@@ -102,7 +105,8 @@ TEST_F(CommandFixture, SaveCopyAsProposesACopyNameAndKeepsTheChangedState)
     Model().SetName("Edited");
     prompts->file(QString::fromStdString(P("other.kvp")));
     commands.Savecopyas1Click();
-    EXPECT_EQ(prompts->proposals.back(), QString::fromStdString(P("studio_copy.kvp")));
+    EXPECT_EQ(prompts->proposals.back(), QString("studio_copy.kvp"));
+    EXPECT_EQ(prompts->folders.back(), QString::fromStdString(dir.string()));
     EXPECT_TRUE(fs::exists(P("other.kvp")));
     EXPECT_EQ(fileName, P("studio.kvp"));
     EXPECT_TRUE(project->IsChanged());
@@ -114,6 +118,48 @@ TEST_F(CommandFixture, SaveCopyAsProposesACopyNameAndKeepsTheChangedState)
     prompts->answer(Answer::Cancel);
     EXPECT_FALSE(commands.CloseProject());
     EXPECT_EQ(prompts->Texts().back(), QString("Save changes to disk?"));
+}
+
+// A save dialog opens in the project's own folder with its whole name; a project never saved
+// opens where the last project was, else in the documents folder, never in the program's.
+TEST_F(CommandFixture, SaveDialogsOpenWhereTheProjectBelongs)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(commands.NewProject());
+    prompts->file(std::nullopt);
+    prompts->answer(Answer::Ok); // File not saved!
+    commands.Save1Click();
+    EXPECT_EQ(prompts->folders.back(), documents.isEmpty() ? QDir::homePath() : documents);
+    EXPECT_EQ(prompts->proposals.back(), QString());
+
+    fs::create_directories(dir / "own");
+    prompts->file(QString::fromStdString(SavedProject("own/studio.kvp", {"Frame 1"})));
+    ASSERT_TRUE(commands.OpenProject());
+    const QString own = QString::fromStdString((dir / "own").string());
+    struct Case {
+        const char* command;
+        void (ProjectFileCommands::*click)();
+        const char* proposal;
+    };
+    for (const Case& c : {Case{"Save As", &ProjectFileCommands::SaveAs1Click, "studio.kvp"},
+                          Case{"Save copy as", &ProjectFileCommands::Savecopyas1Click, "studio_copy.kvp"}}) {
+        prompts->file(std::nullopt);
+        (commands.*c.click)();
+        EXPECT_EQ(prompts->folders.back(), own) << c.command;
+        EXPECT_EQ(prompts->proposals.back(), QString(c.proposal)) << c.command;
+    }
+
+    // A new project's first save starts in the folder the last project came from.
+    ASSERT_TRUE(commands.NewProject());
+    prompts->file(std::nullopt);
+    prompts->answer(Answer::Ok);
+    commands.Save1Click();
+    EXPECT_EQ(prompts->folders.back(), own);
+    prompts->file(std::nullopt);
+    commands.Savecopyas1Click();
+    EXPECT_EQ(prompts->folders.back(), own);
+    EXPECT_EQ(prompts->proposals.back(), QString("_copy.kvp"));
+    EXPECT_TRUE(prompts->scriptUsedUp());
 }
 
 TEST_F(CommandFixture, CloseOfAChangedProject)

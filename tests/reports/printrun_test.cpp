@@ -176,7 +176,8 @@ TEST_F(PrintRunTest, StartPrintWhilePrintingIsRefusedAndEscapeIgnored)
 }
 
 // Escape during a run, as it arrives while messages go through between two pages, ends the run
-// there: the document in hand keeps its pages, nothing further prints, and the window closes.
+// there: the document in hand keeps its pages and is named incomplete, nothing further prints,
+// and the window closes.
 // The window follows each document and page meanwhile.
 TEST_F(PrintRunTest, EscapeStopsARunBetweenPagesAndTheProgressFollowsEachDocument)
 {
@@ -212,6 +213,9 @@ TEST_F(PrintRunTest, EscapeStopsARunBetweenPagesAndTheProgressFollowsEachDocumen
     ASSERT_EQ(3u, printer.Jobs.size());
     EXPECT_EQ(3u, printer.Jobs[0].Pages.size());
     EXPECT_EQ(2u, printer.Jobs[2].Pages.size()) << "the third document ends with the pages it has";
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Printing stopped! The document \"Studio - Frame 1 - Audio-List\" is "
+                                                   "incomplete: it holds only the first 2 pages."})
+        << "the run's last message names the document it stopped in";
     EXPECT_FALSE(printer.Printing());
     EXPECT_EQ(PrintRun::ModalResult::Cancel, stoppable.Result);
     EXPECT_TRUE(stoppable.StartEnabled);

@@ -291,6 +291,32 @@ TEST_F(Summary, YesScansEveryDeviceAndEachRunAppends)
     EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(firstSize)), T->LastRun);
 }
 
+TEST_F(Summary, AStoppedRunSaysSoAndNamesTheDevicesItDidNotScan)
+{
+    // Stop as the second device's scan goes out: the first is done, the second half-way, the
+    // third never reached.
+    auto answer = Server->onSendBlock;
+    int scans = 0;
+    Server->onSendBlock = [&](std::int32_t H, const kvr::commserver::Bytes& B) {
+        answer(H, B);
+        if (clienttest::BlockOf(B).ID == 0x0600FFFF && ++scans == 2)
+            T->Stop();
+    };
+    T->ShowList();
+    Ask.answer(kvr::platform::Answer::Yes);
+    ASSERT_TRUE(T->Generate("4711", "Radio"));
+    EXPECT_EQ(Ask.records().size(), 1u) << "no \"Done.\" after a stop";
+    const auto& last = T->LastRun;
+    const auto has = [&last](const std::string& line) { return std::find(last.begin(), last.end(), line) != last.end(); };
+    EXPECT_TRUE(has("Scan stopped! Not scanned: Gone, Desk"));
+    EXPECT_TRUE(has("Desk not scanned (scan stopped)"));
+    EXPECT_TRUE(has("Gone not scanned (scan stopped)"));
+    EXPECT_FALSE(has("Gone not available"));
+    EXPECT_FALSE(has("Panel Desk"));
+    EXPECT_TRUE(has("  KX730-010  #C1 ,     PN 01002, Ver 5.20.9.0")) << "the device scanned before the stop";
+    EXPECT_EQ(T->Entries()[1].ModuleCount, 0) << "half a scan is not kept";
+}
+
 TEST_F(Summary, AtMost32ModulesAreKept)
 {
     Answers.clear();

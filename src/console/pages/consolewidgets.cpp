@@ -89,7 +89,9 @@ ConsoleImage::ConsoleImage(ConsolePageController& page, QWidget* parent) : QWidg
     setObjectName("ConsoleImg");
     setMouseTracking(true);
     setAcceptDrops(true);
-    setMinimumSize(468, 173);
+    // The design size's width; a little less height, so that at the size the program opens with
+    // the key options below keep their lamp-source rows whole.
+    setMinimumSize(468, 150);
 }
 
 void ConsoleImage::paintEvent(QPaintEvent*)
@@ -194,6 +196,16 @@ void ModulePaletteView::startDrag(Qt::DropActions)
     drag->exec(Qt::CopyAction);
     if (Changed)
         Changed();
+}
+
+void ModulePaletteView::resizeEvent(QResizeEvent* event)
+{
+    QListWidget::resizeEvent(event);
+    // A module dropped from here changes the panels beside the palette while its drag is still
+    // going on, and a list in a drag keeps its columns: the items wrap to the new width all the
+    // same.
+    if (state() == DraggingState && event->size().width() != event->oldSize().width())
+        scheduleDelayedItemsLayout();
 }
 
 int ModulePaletteView::SelectedType() const

@@ -104,6 +104,8 @@ public:
         setDragEnabled(false);
         setAcceptDrops(true);
         viewport()->setAcceptDrops(true);
+        // A press never scrolls: the rows stay where the user saw them for the drag that follows.
+        setAutoScroll(false);
     }
     std::function<void(int from, int to)> RowDropped;
     std::function<bool(const QMimeData*)> AcceptsLogic;
@@ -587,6 +589,7 @@ void KeyOptionsPanel::Show(const KeyOptionsView& v)
         row->setText(2, Q(v.LampSources[static_cast<std::size_t>(r)]));
         row->setIcon(0, LampImage(v.LampColours[static_cast<std::size_t>(r)]));
     }
+    ListView1->updateGeometry(); // the lamp images may make the rows taller
     Green1->setVisible(v.GreenOffered);
     UDLampSource->setText(Q(v.LampSourceCaption));
 

@@ -146,20 +146,26 @@ bool ProjectSummary::Generate(const std::string& Order, const std::string& Custo
     ProgressMax = static_cast<int>(SummaryModulesMax * FEntries.size());
     SetProgress(0);
     const std::size_t count = FEntries.size();
+    // A device whose turn a stop cut short, or never came, is named as not scanned.
+    std::vector<bool> notScanned(count, true);
     for (std::size_t k = 0; k < count && k < FEntries.size() && !FStop; ++k) {
         SetProgressText("Device " + std::to_string(k + 1) + " of " + std::to_string(count) + ": " + FEntries[k].Name());
         // The entry may change meanwhile (the rows are refreshed while the scan waits): the scan
         // works on a copy and only its results go back.
         TDeviceDesc copy = FEntries[k];
-        if (ScanDevice(copy) && k < FEntries.size()) {
+        const bool read = ScanDevice(copy);
+        if (FStop)
+            break; // half a scan is not taken: the entry keeps what an earlier run found
+        notScanned[k] = false;
+        if (read && k < FEntries.size()) {
             FEntries[k].ModuleCount = copy.ModuleCount;
             FEntries[k].Modules = copy.Modules;
             FEntries[k].CardPages = copy.CardPages;
         }
-        if (!FStop)
-            SetProgress(static_cast<int>(SummaryModulesMax * (k + 1)));
+        SetProgress(static_cast<int>(SummaryModulesMax * (k + 1)));
     }
-    LastRun = SummaryText({FProjectText, Order, Customer}, FEntries);
+    notScanned.resize(FEntries.size(), true);
+    LastRun = SummaryText({FProjectText, Order, Customer}, FEntries, FStop ? notScanned : std::vector<bool>{});
     Output.insert(Output.end(), LastRun.begin(), LastRun.end());
     const bool stopped = FStop;
     FRunning = false;

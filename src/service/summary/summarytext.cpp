@@ -161,17 +161,29 @@ std::vector<std::string> PanelToText(const TDeviceDesc& D)
                 Format("             PN %05d, Ver %d.%d.%d.%d", m.Address, m.Version[0], m.Version[1], m.Version[2], m.Version[3])};
 }
 
-std::vector<std::string> SummaryText(const TSummaryHead& Head, const std::vector<TDeviceDesc>& Devices)
+std::vector<std::string> SummaryText(const TSummaryHead& Head, const std::vector<TDeviceDesc>& Devices,
+                                     const std::vector<bool>& NotScanned)
 {
     const std::string stars(53, '*');
     std::vector<std::string> l{stars,
                                "Project          : " + Head.Project,
                                "Order Number     : " + Head.Order,
                                "Customer         : " + Head.Customer,
-                               "Number of Devices: " + std::to_string(Devices.size()),
-                               stars};
-    for (const TDeviceDesc& d : Devices) {
-        if (!d.Online) {
+                               "Number of Devices: " + std::to_string(Devices.size())};
+    const auto skipped = [&](std::size_t k) { return k < NotScanned.size() && NotScanned[k]; };
+    if (!NotScanned.empty()) {
+        std::string names;
+        for (std::size_t k = 0; k < Devices.size(); ++k)
+            if (skipped(k))
+                names += (names.empty() ? "" : ", ") + Devices[k].Name();
+        l.push_back("Scan stopped! Not scanned: " + (names.empty() ? std::string("none") : names));
+    }
+    l.push_back(stars);
+    for (std::size_t k = 0; k < Devices.size(); ++k) {
+        const TDeviceDesc& d = Devices[k];
+        if (skipped(k)) {
+            l.push_back(d.Name() + " not scanned (scan stopped)");
+        } else if (!d.Online) {
             l.push_back(d.Name() + " not available");
         } else if (d.IsFrame()) {
             const auto s = KX7300ToText(d);

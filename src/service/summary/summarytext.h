@@ -77,8 +77,10 @@ struct TSummaryHead {
     std::string Order;
     std::string Customer;
 };
-// The lines one "Generate!" appends.
-std::vector<std::string> SummaryText(const TSummaryHead& Head, const std::vector<TDeviceDesc>& Devices);
+// The lines one "Generate!" appends. NotScanned, when a stop ended the run, marks the devices
+// it left out: the summary says it was stopped and names them in place of their sections.
+std::vector<std::string> SummaryText(const TSummaryHead& Head, const std::vector<TDeviceDesc>& Devices,
+                                     const std::vector<bool>& NotScanned = {});
 
 // The proposed file name: the project name and " SN.txt", path characters replaced.
 std::string SummaryFileName(const std::string& ProjectName);

@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +33,7 @@
 #include "model/project.h"
 #include "platform/currentprompter.h"
 #include "platform/settingsstore.h"
+#include "support/windowdrag.h"
 
 using namespace kvr::app;
 using namespace kvr::console;
@@ -352,6 +355,54 @@ private slots:
         Page().Refresh();
         QCOMPARE(AudioResWin->GroupFilter(), 0x01);
         QCOMPARE(prompts->unexpected, 0);
+    }
+
+    // At the size the program opens with, a fader module dropped from the palette is selected and
+    // "Other Options" widens for its encoder lists while the palette's drag still runs: the
+    // palette's items wrap to its new width, whole and without a horizontal scroll bar.
+    void aModuleDroppedFromThePaletteLeavesThePaletteWhole()
+    {
+        const QSize kept = form->size();
+        form->resize(952, 676);
+        QTRY_COMPARE(form->size(), QSize(952, 676));
+        RemoveConsoleModule(Device(0), 0, 7);
+        RemoveConsoleModule(Device(0), 0, 8);
+        SelectConsole(0);
+        ClickTab(*Page().TabControl1, pmConsole);
+        ClickTab(*Page().TabControl2, 0);
+        Press(7); // an empty slot: "Other Options" holds no lists
+        QListWidget& palette = *Page().ListView2;
+        QVERIFY(palette.isVisible());
+        QTRY_COMPARE(palette.horizontalScrollBar()->maximum(), 0);
+        const int before = palette.width();
+
+        QListWidgetItem* fader = nullptr;
+        for (int i = 0; i < palette.count(); ++i)
+            if (palette.item(i)->data(Qt::UserRole).toInt() == 29)
+                fader = palette.item(i);
+        QVERIFY(fader);
+        const QPoint at = palette.visualItemRect(fader).center();
+        QTest::mousePress(palette.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(palette.viewport(), at + QPoint(1, 0)); // the palette's drag begins
+        {
+            // The offscreen platform runs no drag loop: the palette's drag is moved here.
+            auto* module = new QMimeData;
+            module->setData(kModuleMimeType, QByteArray::number(29));
+            kvr::testsupport::WindowDrag drag(module, Qt::CopyAction);
+            QVERIFY(drag.MoveTo(&Picture(), Slot(8)));
+            QVERIFY(drag.Drop());
+        }
+        QTest::mouseRelease(palette.viewport(), Qt::LeftButton, {}, at + QPoint(1, 0));
+        QCOMPARE(TypeAt(0, 0, 8), 29);
+        QVERIFY(Page().GroupBox17->isVisible());
+        QTRY_VERIFY(palette.width() < before);
+        QTest::qWait(200); // the list lays its items out a moment after a resize
+        QCOMPARE(palette.horizontalScrollBar()->maximum(), 0);
+        for (int i = 0; i < palette.count(); ++i) {
+            const QRect item = palette.visualItemRect(palette.item(i));
+            QVERIFY2(item.right() < palette.viewport()->width(), qPrintable(palette.item(i)->text()));
+        }
+        form->resize(kept);
     }
 };
 

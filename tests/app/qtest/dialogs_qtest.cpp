@@ -1,7 +1,9 @@
 // The small windows: progress window, check list, about box, device selection, options dialog;
 // the wait cursor on the screen and the application object that survives exceptions.
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -87,6 +89,34 @@ private slots:
         QCOMPARE(form.List->headerItem()->text(2), QString("Possible solution"));
         QTest::keyClick(&form, Qt::Key_Escape);
         QVERIFY(!form.isVisible());
+    }
+
+    // The list marks its current row whole: reached with the keyboard, the row is marked across
+    // all three cells alike, not in its first cell only.
+    void checkListMarksTheWholeCurrentRow()
+    {
+        TCFGLockForm form;
+        form.RowSource = [] {
+            return std::vector<CheckListRow>{{"Studio 1", "Too many summing buses", "Please remove some"},
+                                             {"Studio 2", "Too many output functions", "Please remove some"}};
+        };
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTreeWidget& list = *form.List;
+        for (int tab = 0; tab < 3 && !list.hasFocus(); ++tab)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_Tab);
+        QVERIFY(list.hasFocus());
+        QTest::keyClick(&list, Qt::Key_Down);
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(list.currentItem(), list.topLevelItem(1));
+        const QRect row = list.visualItemRect(list.topLevelItem(1));
+        const QImage shot = list.viewport()->grab().toImage();
+        // The row's marking along its top edge: the same in each cell.
+        const auto colourAt = [&](int x) { return shot.pixelColor(x * shot.width() / list.viewport()->width(), row.top() * shot.height() / list.viewport()->height()); };
+        for (int c = 1; c < 3; ++c) {
+            const int x = list.header()->sectionViewportPosition(c) + 10;
+            QCOMPARE(colourAt(x), colourAt(list.header()->sectionViewportPosition(0) + 10));
+        }
     }
 
     void aboutBoxShowsTheVersion()

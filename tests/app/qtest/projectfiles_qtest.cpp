@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +16,7 @@
 
 #include "app/appforms.h"
 #include "app/importwin.h"
+#include "app/projectpages/projectpanel.h"
 #include "app/mainform.h"
 #include "app/qtmodelhost.h"
 #include "model/device.h"
@@ -273,6 +275,47 @@ private slots:
         QCOMPARE(form->FCurDevice, 1);
         QCOMPARE(form->ProjectTreeContextPopup(QPoint(5, form->ProjectTree->viewport()->height() - 2)), nullptr);
         QCOMPARE(form->ProjectTree->currentItem(), form->FTreeRoot->child(1));
+    }
+
+    // The project page of a project just created or opened starts on "Project Options", whatever
+    // tab the project before it was left on.
+    void aNewOrOpenedProjectShowsProjectOptionsFirst_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("tab");
+        QTest::newRow("New, Global Logics") << "New" << "Global Logics";
+        QTest::newRow("New, Device links") << "New" << "Device links";
+        QTest::newRow("recent file, Global Logics") << "Recent" << "Global Logics";
+    }
+    void aNewOrOpenedProjectShowsProjectOptionsFirst()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, tab);
+        File(Fixture());
+        Trigger("New1");
+        Settle();
+        QCOMPARE(form->VisiblePage()->objectName(), QString("ProjectPanel"));
+        auto* tabs = form->PageControl1->findChild<QTabBar*>();
+        QVERIFY(tabs);
+        int index = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == tab)
+                index = i;
+        QVERIFY(index > 0);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        QCOMPARE(form->PageControl1->currentIndex(), index);
+        form->Button50->click(); // changed: closing asks
+        prompts->answer(Answer::No);
+        if (road == "New")
+            Trigger("New2");
+        else
+            form->RecentMenu->actions().front()->trigger();
+        Settle();
+        QCOMPARE(prompts->records().back().text, QString("Save changes to disk?"));
+        QCOMPARE(form->FCurDevice, -1);
+        QCOMPARE(form->VisiblePage()->objectName(), QString("ProjectPanel"));
+        QCOMPARE(tabs->tabText(form->PageControl1->currentIndex()), QString("Project Options"));
+        QVERIFY(form->PageControl1->TabSheet3->isVisible());
     }
 
     void closeWithCancelKeepsProjectAndTimers()

@@ -1,0 +1,194 @@
+// Every text of the printed lists fits its column: the sample project, given the widest texts
+// its cards can hold, printed on a printer that measures in its own font as the PDF printer
+// does, and each text measured against the first rule or text on its right.
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <limits>
+#include <set>
+
+#include "gfx/recordingcanvas.h"
+#include "model/cardrecords.h"
+#include "model/channelname.h"
+#include "platform/printercanvas.h"
+#include "reports/printrun.h"
+#include "printfixture.h"
+
+namespace kvr::reports::test {
+namespace {
+
+// A recorded page that measures text in the printer's font, not in the fixed table.
+class FontPage : public gfx::RecordingCanvas {
+public:
+    explicit FontPage(int Resolution) : RecordingCanvas(Resolution), FSurface(Resolution) {}
+    int TextWidth(std::string_view Text) override
+    {
+        FSurface.Canvas().font() = font();
+        return FSurface.Canvas().TextWidth(Text);
+    }
+    int TextHeight(std::string_view Text) override
+    {
+        FSurface.Canvas().font() = font();
+        return FSurface.Canvas().TextHeight(Text);
+    }
+
+private:
+    platform::MeasureSurface FSurface;
+};
+
+// A4 portrait at 600 dpi, as the PDF printer's pages.
+class FontPrinter : public platform::Printer {
+public:
+    struct Job {
+        std::string Title;
+        std::deque<FontPage> Pages;
+    };
+    FontPrinter() : FMeasure(600), FCanvas(600) { FCanvas.SetMeasure(&FMeasure.Canvas()); }
+    bool Printing() const override { return FPrinting; }
+    bool HasPrinter() const override { return true; }
+    void SetOrientation(platform::PrinterOrientation O) override
+    {
+        if (!FPrinting)
+            FOrientation = O;
+    }
+    platform::PrinterOrientation Orientation() const override { return FOrientation; }
+    int PageWidth() const override { return FOrientation == platform::PrinterOrientation::Portrait ? 4960 : 7016; }
+    int PageHeight() const override { return FOrientation == platform::PrinterOrientation::Portrait ? 7016 : 4960; }
+    int Resolution() const override { return 600; }
+    void SetTitle(const std::string& T) override { FTitle = T; }
+    const std::string& Title() const override { return FTitle; }
+    void BeginDoc() override
+    {
+        if (FPrinting)
+            return;
+        FPrinting = true;
+        Jobs.emplace_back();
+        Jobs.back().Title = FTitle;
+        NewPage();
+    }
+    void NewPage() override
+    {
+        if (!FPrinting)
+            return;
+        Jobs.back().Pages.emplace_back(600);
+        FCanvas.SetTarget(&Jobs.back().Pages.back());
+    }
+    void EndDoc() override
+    {
+        FPrinting = false;
+        FCanvas.SetTarget(nullptr);
+    }
+    gfx::Canvas& Canvas() override { return FCanvas; }
+
+    std::deque<Job> Jobs;
+
+private:
+    platform::MeasureSurface FMeasure;
+    platform::PrinterCanvas FCanvas;
+    platform::PrinterOrientation FOrientation = platform::PrinterOrientation::Portrait;
+    std::string FTitle;
+    bool FPrinting = false;
+};
+
+class FontPrintService : public platform::PrintService {
+public:
+    platform::Printer* CurrentPrinter() override { return &Printer; }
+    bool ExecuteDialog() override { return true; }
+    FontPrinter Printer;
+};
+
+struct Overrun {
+    std::string Job;
+    std::string Text;
+    int Right;
+    int Room;
+};
+
+// The texts of a page that reach the first vertical rule or the next text on their right.
+std::vector<Overrun> Overruns(const std::string& Job, FontPage& Page)
+{
+    std::vector<Overrun> found;
+    const auto& ops = Page.ops();
+    for (const gfx::Op& t : ops) {
+        if (t.kind != gfx::OpKind::Text)
+            continue;
+        const gfx::Point at = t.points[0];
+        const int mid = at.y + 2; // a rule beside the text crosses its top line
+        int room = std::numeric_limits<int>::max();
+        for (const gfx::Op& l : ops) {
+            if (l.kind == gfx::OpKind::Line && l.points[0].x == l.points[1].x && l.points[0].x > at.x &&
+                std::min(l.points[0].y, l.points[1].y) <= mid && std::max(l.points[0].y, l.points[1].y) > mid)
+                room = std::min(room, l.points[0].x);
+            if ((l.kind == gfx::OpKind::Text || l.kind == gfx::OpKind::TextRect) && l.points[0].y == at.y &&
+                l.points[0].x > at.x)
+                room = std::min(room, l.points[0].x);
+        }
+        Page.font() = t.font;
+        const int right = at.x + Page.TextWidth(t.text);
+        if (right >= room)
+            found.push_back({Job, t.text, right, room});
+    }
+    return found;
+}
+
+class ListTextFit : public PrintTest {};
+
+TEST_F(ListTextFit, EveryTextOfThePrintedListsEndsBeforeTheNextColumn)
+{
+    model::TProject sample;
+    ASSERT_EQ(1, sample.LoadFromDisk(KVR_SAMPLE_PROJECT, true));
+    sample.SetName("Broadcast Centre Studio Complex West");
+    sample.Device(0)->SetName("Production Frame Number One");
+    const std::string wide(16, 'W');
+    // Slot 1: a digital card, stereo outputs and inputs with every option; slot 2: an analog
+    // card; slot 3: a GPIO card with full labels; the DSP card of the second frame with MADI
+    // channels in stereo pairs, out to channel 64.
+    model::TCardRecord digital;
+    digital.CardType = 111;
+    for (int c = 0; c < 8; ++c)
+        digital.Channels.push_back(
+            Ch(wide, model::MakeChannelID(0, c, (c < 4 ? 0x80 : 0) | 0x2000), -60, 0xFF));
+    sample.Device(0)->SetSetupData(0, model::EncodeCardRecord(digital));
+    model::TCardRecord analog;
+    analog.CardType = 223;
+    for (int c = 0; c < 8; ++c)
+        analog.Channels.push_back(Ch(wide, model::MakeChannelID(1, c, (c % 2 ? 0x80 : 0) | 0x2000), -128));
+    sample.Device(0)->SetSetupData(1, model::EncodeCardRecord(analog));
+    model::TCardRecord madi;
+    madi.CardType = model::kCardDSP;
+    madi.DSPBytes[1] = 2;
+    for (int i = 0; i < 64; ++i)
+        madi.Channels.push_back(Ch(wide, model::MakeChannelID(9, i, (i % 2 ? 0x80 : 0) | 0x2000), -128));
+    sample.Device(1)->SetSetupData(9, model::EncodeCardRecord(madi));
+
+    host.FProject = &sample;
+    FontPrintService service;
+    PrintRun run(host, service, DefaultPrintSections());
+    run.FormShow();
+    for (std::size_t i = 0; i < run.Items.size(); ++i)
+        run.SetItemChecked(i, true);
+    run.Button3Click();
+
+    std::set<std::string> lists;
+    std::vector<Overrun> overruns;
+    for (FontPrinter::Job& job : service.Printer.Jobs) {
+        const std::string word = job.Title.substr(job.Title.rfind(" - ") + 3);
+        if (word != "Audio-List" && word != "MADI-List" && word != "GPIO-List" && word != "Global Logic List" &&
+            word != "Output Routing")
+            continue;
+        lists.insert(word);
+        for (FontPage& page : job.Pages) {
+            const auto found = Overruns(job.Title, page);
+            overruns.insert(overruns.end(), found.begin(), found.end());
+        }
+    }
+    EXPECT_EQ(lists, (std::set<std::string>{"Audio-List", "MADI-List", "GPIO-List", "Global Logic List", "Output Routing"}));
+    for (const Overrun& o : overruns)
+        ADD_FAILURE() << o.Job << ": \"" << o.Text << "\" ends at " << o.Right << ", the next column at " << o.Room;
+}
+
+} // namespace
+} // namespace kvr::reports::test
