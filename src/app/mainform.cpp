@@ -564,9 +564,10 @@ bool TCX4AppForm::SavePreferences()
     StoreMainWindow(FPrefs, stored, ToRect(normalGeometry().isValid() ? normalGeometry() : geometry()));
     if (MtnForm)
         FPrefs.SetMaintenanceWindowRect(ToRect(MtnForm->geometry()));
-    if (ResWindow)
+    // A source window not shown in this session leaves its stored rectangle as it was.
+    if (ResWindow && ResWindow->ShownInSession())
         FPrefs.SetLogicSourceWindowRect(ToRect(ResWindow->geometry()));
-    if (AudioResWin)
+    if (AudioResWin && AudioResWin->ShownInSession())
         FPrefs.SetAudioSourceWindowRect(ToRect(AudioResWin->geometry()));
     if (FProject)
         FProject->SetFitOptions(FPrefs.FitOptions());

@@ -20,6 +20,8 @@
 #include <algorithm>
 
 #include "controls/dragtarget.h"
+#include "controls/rowpress.h"
+#include "editors/dsp/dspicons.h"
 #include "editors/dsp/devparaform.h"
 #include "editors/common/editorhost.h"
 #include "editors/sources/rowdrag.h"
@@ -38,6 +40,7 @@ QTreeWidget* FunctionList(QWidget* parent, const char* name)
     auto* list = new RowDragList(parent);
     list->setObjectName(name);
     list->setHeaderLabels({"Type", "Resource"});
+    list->setIconSize(QSize(kDSPIconSize, kDSPIconSize));
     // "Type" takes what "Resource" leaves; the list is made wide enough for both (FitFunctionLists).
     list->header()->setStretchLastSection(false);
     list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -54,11 +57,13 @@ void FitFunctionLists(std::initializer_list<QTreeWidget*> lists)
         const QFontMetrics metrics = list->fontMetrics();
         // The item text's margin on each side, as the item views draw it.
         const int textMargin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        // Each name follows its function's icon.
+        const int icon = kDSPIconSize + textMargin;
         int name = metrics.horizontalAdvance(list->headerItem()->text(0));
         int resource = 0;
         for (const auto& catalogue : {FixedProcessingPage::StandardFunctions(), FixedProcessingPage::EnhancedFunctions()})
             for (const ProcessingFunction& f : catalogue) {
-                name = std::max(name, metrics.horizontalAdvance(platform::fromCp1252(f.Name)));
+                name = std::max(name, icon + metrics.horizontalAdvance(platform::fromCp1252(f.Name)));
                 resource = std::max(resource, metrics.horizontalAdvance(QString::number(f.Resource)));
             }
         const int resourceColumn = std::max(list->header()->sectionSizeHint(1), resource + textMargin);
@@ -90,6 +95,7 @@ void FillFunctions(QTreeWidget* list, const std::vector<ProcessingFunction>& fun
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(0, Qt::UserRole, f.Type);
         item->setData(0, Qt::UserRole + 1, f.Maximum);
+        item->setIcon(0, DSPIcon(f.Icon));
     }
 }
 
@@ -201,6 +207,7 @@ TFixedProcessingPage::TFixedProcessingPage(EditorHost& Host, QWidget* Parent) : 
     GroupBox32->hide();
 
     connect(ListBox2, &QListWidget::itemClicked, this, [this] { ListBox2Click(); });
+    controls::selectRowOnRightPress(ListBox2, [this](int) { ListBox2Click(); });
     connect(Button40, &QPushButton::clicked, this, [this] { AddClick(); });
     connect(Button41, &QPushButton::clicked, this, [this] { RemoveClick(); });
     connect(Edit20, &QLineEdit::textEdited, this, [this](const QString& text) {

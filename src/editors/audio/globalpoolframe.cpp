@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/rowpress.h"
 #include "editors/audio/audiotabpage.h"
 #include "editors/common/editorhost.h"
 #include "editors/audio/globalpool.h"
@@ -109,6 +110,7 @@ TGlobalPoolFrame::TGlobalPoolFrame(EditorHost& Host, QWidget* Owner, int DeviceI
             Changed(row);
     });
     connect(Lines, &QTreeWidget::itemClicked, this, [this] { LinesSelectItem(); });
+    controls::selectRowOnRightPress(Lines, [this](int) { LinesSelectItem(); });
     Refresh();
     setVisible(true);
 }

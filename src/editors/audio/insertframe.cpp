@@ -124,15 +124,8 @@ TInsertFrame::TInsertFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
     connect(Button2, &QPushButton::clicked, this, [this] { SelectSource(atSwitchableInsert); });
     // Typed or stepped by the arrows alike.
     connect(SISelEdit, &QLineEdit::textChanged, this, [this](const QString& Text) { RoutingEdited(Text); });
-    connect(SILabel, &QLineEdit::textEdited, this, [this](const QString& Typed) {
-        const int row = CurrentRow(SIList);
-        if (FInLabel || row < 0)
-            return;
-        FInLabel = true;
-        InsertPoints(*FHost.Project(), FDeviceIndex).SetLabel(row, platform::toCp1252(Typed));
-        SIList->topLevelItem(row)->setText(0, Typed);
-        FInLabel = false;
-    });
+    connect(SILabel, &QLineEdit::textEdited, this, [this] { LabelEdited(false); });
+    connect(SILabel, &QLineEdit::editingFinished, this, [this] { LabelEdited(true); });
     connect(SIClear, &QPushButton::clicked, this, [this] {
         const int row = CurrentRow(SIList);
         if (row < 0)
@@ -218,6 +211,31 @@ void TInsertFrame::SwitchableSelected()
     SISelector->SetPosition(r.Routing);
     SISource->setText(Text(r.Return));
     FInLabel = FInRouting = false;
+}
+
+void TInsertFrame::LabelEdited(bool EditingEnded)
+{
+    const int row = CurrentRow(SIList);
+    if (FInLabel || row < 0 || !SILabel->isEnabled())
+        return;
+    const QString text = SILabel->text();
+    // An emptied label, with no return, drops the point's entry and its routing with it: it is
+    // stored only once editing ends, so that a label typed anew keeps the point.
+    if (text.isEmpty() != EditingEnded)
+        return;
+    InsertPoints points(*FHost.Project(), FDeviceIndex);
+    if (EditingEnded) {
+        const auto rows = points.SwitchableRows();
+        if (row >= static_cast<int>(rows.size()) || rows[static_cast<std::size_t>(row)].Label.empty())
+            return;
+    }
+    FInLabel = true;
+    points.SetLabel(row, platform::toCp1252(text));
+    FInLabel = false;
+    if (EditingEnded)
+        FillSwitchableInserts(); // the point as now stored, a default one when it went
+    else
+        SIList->topLevelItem(row)->setText(0, text);
 }
 
 void TInsertFrame::RoutingEdited(const QString& Typed)

@@ -58,6 +58,8 @@ private:
     void SourceDropped(QObject* Watched, QTreeWidget* List, QDropEvent& Drop);
     void FixedSelected();
     void SwitchableSelected();
+    // The label typed (EditingEnded false) or its editing ended.
+    void LabelEdited(bool EditingEnded);
     void RoutingEdited(const QString& Text);
 
     EditorHost& FHost;

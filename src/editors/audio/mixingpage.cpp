@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "controls/dragtarget.h"
+#include "controls/rowpress.h"
 #include "controls/kvrpoti3.h"
 #include "editors/common/editorhost.h"
 #include "editors/audio/mixingfunctions.h"
@@ -203,6 +204,7 @@ TMixingFunctionsPage::TMixingFunctionsPage(EditorHost& Host, QWidget* Parent) : 
     connect(Edit24, &QSpinBox::editingFinished, this, [this] { Edit24->Commit(); });
     connect(Edit25, &QSpinBox::editingFinished, this, [this] { Edit25->Commit(); });
     connect(ListView13, &QTreeWidget::itemClicked, this, [this] { ListView13SelectItem(); });
+    controls::selectRowOnRightPress(ListView13, [this](int) { ListView13SelectItem(); });
     connect(Edit23, &QLineEdit::textEdited, this, [this](const QString& Typed) {
         const int row = SelectedRow();
         if (row < 0 || FFilling || !Device())

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controls/dragtarget.h"
+#include "controls/rowpress.h"
 #include "editors/sources/audiosourcetree.h"
 #include "editors/common/editorhost.h"
 #include "editors/audio/monitorfunctions.h"
@@ -80,6 +81,7 @@ TMonitorFunctionsPage::TMonitorFunctionsPage(EditorHost& Host, QWidget* Parent) 
     connect(Button3, &QPushButton::clicked, this, [this] { AssignClick(); });
     connect(Button4, &QPushButton::clicked, this, [this] { ClearAllClick(); });
     connect(ListView18, &QTreeWidget::itemClicked, this, [this] { Button3->setEnabled(true); });
+    controls::selectRowOnRightPress(ListView18, [this](int) { Button3->setEnabled(true); });
     connect(ListView18, &QTreeWidget::itemDoubleClicked, this, [this] {
         Button3->setEnabled(true);
         AssignClick();

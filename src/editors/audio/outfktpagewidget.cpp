@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "controls/dragtarget.h"
+#include "controls/rowpress.h"
 #include "editors/sources/rowdrag.h"
 #include "editors/sources/sourcedrag.h"
 #include "platform/text1252.h"
@@ -116,6 +117,7 @@ TOutputFunctionsPage::TOutputFunctionsPage(EditorHost& Host, QWidget* Parent) : 
 
     FPage.Changed = [this] { Show(); };
     connect(ListBox1, &QListWidget::itemClicked, this, [this] { FPage.SelectFunction(ListBox1->currentRow()); });
+    controls::selectRowOnRightPress(ListBox1, [this](int Row) { FPage.SelectFunction(Row); });
     connect(Button30, &QPushButton::clicked, this, [this] { FPage.Add(); });
     connect(Button31, &QPushButton::clicked, this, [this] { FPage.Remove(); });
     connect(Edit6, &QLineEdit::textEdited, this,

@@ -201,9 +201,10 @@ void OutputRoutingPage::Clear()
     RoutingRow& row = FRows[static_cast<std::size_t>(FSelected)];
     SetChannelOption(*dev, {row.Channel, 0, 0, 0});
     row.Source = GetAudioSourceName(*FHost.Project(), 0, FHost.CurrentDevice(), false);
-    // The row's CS-Routing mark goes with its source until the next refill.
+    // The row's CS-Routing mark and mute logics go with its source until the next refill.
     row.Ref = 0;
     row.CS = false;
+    row.MuteBits = 0;
     Notify();
 }
 
@@ -308,10 +309,11 @@ void OutputRoutingPage::WriteBack()
     const bool changed = dev->IsChanged();
     const auto before = dev->GetHeader();
     // The whole routing is built first and stored once: nothing else may meet the device with
-    // half of it. Rows with CS-Routing keep their entry (and mute logics) without a source.
+    // half of it. A row without a source has no entry; only a row with CS-Routing keeps one for
+    // the mute logics it carries (the switch itself lives in the card record).
     std::vector<std::uint8_t> payload;
     for (const RoutingRow& row : FRows) {
-        if ((row.Ref == 0 && !row.CS) || row.Address.find("None") != std::string::npos)
+        if ((row.Ref == 0 && !(row.CS && row.MuteBits != 0)) || row.Address.find("None") != std::string::npos)
             continue;
         // A channel listed twice keeps its last row's entry, as single stores would.
         for (std::size_t at = 0; at < payload.size(); at += kRoutingEntrySize) {

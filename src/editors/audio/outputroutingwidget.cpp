@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "controls/dragtarget.h"
+#include "controls/rowpress.h"
 #include "editors/sources/sourcedrag.h"
 #include "platform/text1252.h"
 
@@ -75,6 +76,7 @@ TOutputRoutingPage::TOutputRoutingPage(EditorHost& Host, QWidget* Parent) : QWid
     FPage.Changed = [this] { Show(); };
     connect(ListView12, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { FPage.Select(ListView12->indexOfTopLevelItem(item)); });
+    controls::selectRowOnRightPress(ListView12, [this](int Row) { FPage.Select(Row); });
     connect(ListView12, &QTreeWidget::itemDoubleClicked, this, [this] { FPage.PickSource(); });
     connect(Button42, &QPushButton::clicked, this, [this] { FPage.PickSource(); });
     connect(assignItem, &QAction::triggered, this, [this] { FPage.PickSource(); });

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "controls/dragtarget.h"
+#include "controls/rowpress.h"
 #include "editors/audio/audiotabpage.h"
 #include "editors/common/editorhost.h"
 #include "editors/sources/rowdrag.h"
@@ -138,8 +139,10 @@ TSOFFrame::TSOFFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
     connect(add, &QAction::triggered, this, [this] { AddSOF(); });
     connect(remove, &QAction::triggered, this, [this] { DelSOF(); });
     connect(SOFList, &QListWidget::itemClicked, this, [this] { SOFListClick(); });
+    controls::selectRowOnRightPress(SOFList, [this](int) { SOFListClick(); });
     connect(InputList, &QListWidget::itemClicked, this, [this] { ShowInput(); });
     connect(SourceList, &QTreeWidget::itemClicked, this, [this] { RowSelected(); });
+    controls::selectRowOnRightPress(SourceList, [this](int) { RowSelected(); });
     connect(SourceList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int Column) {
         RowSelected();
         if (Column == kConditionColumn)

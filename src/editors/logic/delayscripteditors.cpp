@@ -185,7 +185,13 @@ bool ChangeDelay(LogicPage& page, Edit edit)
 
 void LogicDelayEditor::SetLabel(const std::string& Text)
 {
-    ChangeDelay(FPage, [&](TLogicDelay& d) { model::SetLabel(d.Label, Text.substr(0, 10)); });
+    // The editor's copy follows the record, so that no later refresh shows the old label.
+    std::string stored;
+    if (ChangeDelay(FPage, [&](TLogicDelay& d) {
+            model::SetLabel(d.Label, Text.substr(0, 10));
+            stored = LabelText(d.Label);
+        }))
+        Label = stored;
 }
 
 void LogicDelayEditor::SetDelay(const std::string& Text)
@@ -227,7 +233,12 @@ void ScriptEditor::SetLabel(const std::string& Text)
 {
     if (FPage.FEditGuard)
         return;
-    ChangeSelected<TScript>(FPage, GetScript, SetScript, [&](TScript& s) { model::SetLabel(s.Label, Text.substr(0, 10)); });
+    std::string stored;
+    if (ChangeSelected<TScript>(FPage, GetScript, SetScript, [&](TScript& s) {
+            model::SetLabel(s.Label, Text.substr(0, 10));
+            stored = LabelText(s.Label);
+        }))
+        Label = stored;
 }
 
 std::string ScriptEditor::MemoChange()

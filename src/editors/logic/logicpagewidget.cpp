@@ -68,6 +68,14 @@ int RowOf(QTreeWidget* List)
     return item ? List->indexOfTopLevelItem(item) : -1;
 }
 
+// The row the list shows highlighted, -1 for none (a Ctrl+click takes the highlight off the
+// current row).
+int SelectedRowOf(QTreeWidget* List)
+{
+    const QList<QTreeWidgetItem*> selected = List->selectedItems();
+    return selected.isEmpty() ? -1 : List->indexOfTopLevelItem(selected.first());
+}
+
 // The row count of a list made exactly Count, reusing the rows there are.
 void SizeRows(QTreeWidget* List, int Count)
 {
@@ -79,7 +87,10 @@ void SizeRows(QTreeWidget* List, int Count)
 
 void SelectRow(QTreeWidget* List, int Row)
 {
-    List->setCurrentItem(Row >= 0 && Row < List->topLevelItemCount() ? List->topLevelItem(Row) : nullptr);
+    QTreeWidgetItem* item = Row >= 0 && Row < List->topLevelItemCount() ? List->topLevelItem(Row) : nullptr;
+    List->setCurrentItem(item);
+    if (!item)
+        List->clearSelection();
 }
 
 } // namespace
@@ -196,10 +207,10 @@ void LogicPageWidget::BuildFunctionPanel()
             Edit15->setText(QString::number(FFunction.BusPosition));
             ShowRows();
         });
-    connect(ListView4, &QTreeWidget::currentItemChanged, this, [this] {
+    connect(ListView4, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (FShowing)
             return;
-        FFunction.SelectSource(RowOf(ListView4));
+        FFunction.SelectSource(SelectedRowOf(ListView4));
         Button14->setEnabled(FFunction.RemoveSourceEnabled());
     });
     connect(Button13, &QPushButton::clicked, this, [this] {
@@ -360,8 +371,9 @@ void LogicPageWidget::BuildGPOPanel()
     ListView14->setAcceptDrops(true);
     ListView14->viewport()->installEventFilter(this);
     ListView14->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* assignItem = new QAction("Assign ...", ListView14);
     auto* clear = new QAction("Clear", ListView14);
-    ListView14->addAction(clear);
+    ListView14->addActions({assignItem, clear});
     layout->addWidget(ListView14);
     auto* buttons = new QHBoxLayout;
     Button5 = Named(new QPushButton("Assign ...", GPOPanel), "Button5");
@@ -370,10 +382,10 @@ void LogicPageWidget::BuildGPOPanel()
     buttons->addWidget(Button9);
     buttons->addStretch();
     layout->addLayout(buttons);
-    connect(ListView14, &QTreeWidget::currentItemChanged, this, [this] {
+    connect(ListView14, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (FShowing)
             return;
-        FGPOs.Select(RowOf(ListView14));
+        FGPOs.Select(SelectedRowOf(ListView14));
         Button5->setEnabled(FGPOs.AssignEnabled());
     });
     const auto assign = [this] {
@@ -381,6 +393,7 @@ void LogicPageWidget::BuildGPOPanel()
             PickLogicSource(ltGPORouting, FGPOs.Rows()[static_cast<std::size_t>(FGPOs.Selected())].Ref);
     };
     connect(Button5, &QPushButton::clicked, this, assign);
+    connect(assignItem, &QAction::triggered, this, assign);
     connect(ListView14, &QTreeWidget::itemDoubleClicked, this, assign);
     connect(clear, &QAction::triggered, this, [this] {
         FGPOs.Clear();
@@ -577,14 +590,8 @@ void LogicPageWidget::Written(int Kind)
         ShowGPORow(FGPOs.Selected());
         return;
     }
-    // The memo's unapplied lines survive a new source.
-    const std::vector<std::string> lines = FScript.Lines;
+    // The editor shows the element as stored, the script's memo its stored commands.
     RefreshLogicEditor();
-    if (Kind == ltScript && FPage.Kind() == lkScripts) {
-        FScript.Lines = lines;
-        FScript.MemoChange();
-        ShowScript();
-    }
 }
 
 void LogicPageWidget::PickLogicSource(int Kind, std::uint16_t Current)
@@ -604,9 +611,13 @@ bool LogicPageWidget::eventFilter(QObject* Watched, QEvent* Event)
     const bool audio = Watched == Panel17;
     const bool logic = Watched == ListView4->viewport() || Watched == Panel18 || Watched == Panel20 ||
                        Watched == ListView14->viewport();
+    // Leaving an edit rewrites that edit alone, from the stored value.
     if ((Watched == LDDelayEdit || Watched == LDImpulsLenEdit) && Event->type() == QEvent::FocusOut) {
         FDelay.ExitEdits();
-        ShowDelay();
+        const bool was = FShowing;
+        FShowing = true;
+        static_cast<QLineEdit*>(Watched)->setText(fromCp1252(Watched == LDDelayEdit ? FDelay.DelayText : FDelay.ImpulseText));
+        FShowing = was;
     }
     if ((Watched == LDDelayEdit || Watched == LDImpulsLenEdit) && Event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(Event);
@@ -617,6 +628,10 @@ bool LogicPageWidget::eventFilter(QObject* Watched, QEvent* Event)
             return true;
         }
     }
+    // Every key or mouse-button release in the element list shows the selected element again.
+    if ((Watched == ListView3 && Event->type() == QEvent::KeyRelease) ||
+        (ownRows && Event->type() == QEvent::MouseButtonRelease))
+        RefreshLogicEditor();
     // Delete removes the selected element or source, Insert adds a source.
     if ((Watched == ListView3 || Watched == ListView4) && Event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(Event)->key();
@@ -639,15 +654,15 @@ bool LogicPageWidget::eventFilter(QObject* Watched, QEvent* Event)
     return QWidget::eventFilter(Watched, Event);
 }
 
-// A logic function moves onto another one's row, a GPO's source lands on its row; the editors'
-// sources need a selected element.
+// A logic function moves onto another one's row; a GPO drop lands anywhere on its list and selects
+// the row under it, or none; the editors' sources need a selected element.
 bool LogicPageWidget::LandsAt(QObject* Watched, const QDropEvent& Drag) const
 {
     const QPoint at = Drag.position().toPoint();
     if (Watched == ListView3->viewport())
         return RowAt(ListView3, at) >= 0 && FPage.Kind() == lkLogicFunctions && !FPage.FEditGuard;
     if (Watched == ListView14->viewport())
-        return RowAt(ListView14, at) >= 0;
+        return true;
     return FPage.Selected() >= 0;
 }
 
@@ -675,8 +690,11 @@ void LogicPageWidget::Dropped(QObject* Watched, QDropEvent& Event)
         FFunction.SelectSource(RowAt(ListView4, at));
         picker->SetTargetKind(ltLogicFunction);
     } else if (Watched == ListView14->viewport()) {
+        // The row under the drop point is selected, or none; beside the rows nothing is assigned.
         FGPOs.Select(RowAt(ListView14, at));
-        SelectRow(ListView14, FGPOs.Selected());
+        ShowGPOList();
+        if (FGPOs.Selected() < 0)
+            return;
         picker->SetTargetKind(ltGPORouting);
     } else {
         picker->SetTargetKind(Watched == Panel18 ? ltLogicDelay : ltScript);

@@ -48,6 +48,7 @@ void SourceWindow::ReleaseFills()
 void SourceWindow::showEvent(QShowEvent* Event)
 {
     QDialog::showEvent(Event);
+    FShownInSession = true;
     Rebuild();
     // A window stored for a larger screen comes back onto this one.
     if (const QScreen* screen = this->screen()) {

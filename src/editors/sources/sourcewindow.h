@@ -21,6 +21,9 @@ public:
     void HoldFills() { ++FHolds; }
     void ReleaseFills();
 
+    // Whether the window was shown in this session: only then have its bounds anything to store.
+    bool ShownInSession() const { return FShownInSession; }
+
 protected:
     // Rebuilds what the window shows (on show and whenever a page asks).
     virtual void Rebuild() = 0;
@@ -45,6 +48,7 @@ private:
     int FHolds = 0;
     // A show was asked for while held.
     bool FHeldShow = false;
+    bool FShownInSession = false;
 };
 
 } // namespace kvr::editors

@@ -26,10 +26,13 @@
 #include "editors/audio/channelassignmentpage.h"
 #include "editors/audio/faderchannelframe.h"
 #include "editors/audio/fixedprocessingpage.h"
+#include "editors/audio/insertframe.h"
+#include "editors/audio/outfktpagewidget.h"
 #include "editors/audio/outputroutingwidget.h"
 #include "editors/sources/rowdrag.h"
 #include "editors/sources/sourcedrag.h"
 #include "model/faderaccess.h"
+#include "model/inserts.h"
 #include "model/logicaccess.h"
 #include "editors/sources/reswindow.h"
 #include "model/cardrecords.h"
@@ -40,10 +43,14 @@
 #include "model/summingbuses.h"
 #include "platform/currentprompter.h"
 #include "platform/settingsstore.h"
+#include "support/retype.h"
 #include "support/windowdrag.h"
+#include "support/windowpopup.h"
 
 using namespace kvr::app;
 using namespace kvr::editors;
+using kvr::testsupport::ChooseFromPopup;
+using kvr::testsupport::Retype;
 using kvr::testsupport::WindowDrag;
 
 class AudioPagesTest : public QObject {
@@ -194,6 +201,114 @@ private slots:
         kvr::model::GetChannelOption(*dev, option);
         QCOMPARE(int(option.Source), 0x6B01);
         QCOMPARE(int(option.MuteLogics), 0x04);
+    }
+
+    // A right-click Clear acts on the row under the pointer, which the page then shows selected,
+    // not on the row the last left click chose.
+    void rightClickClearsTheRowUnderThePointer()
+    {
+        kvr::model::TDevice* dev = form->FProject->Model()->Device(0);
+        for (int slot : {0, 1}) {
+            kvr::model::TCardRecord card;
+            card.CardType = kvr::model::kCardDigitalIO;
+            kvr::model::TChannelEntry out;
+            out.ID = static_cast<std::uint16_t>(kvr::model::MakeChannelID(slot, 0, 0x80 | 0x2000));
+            card.Channels = {out};
+            dev->SetSetupData(static_cast<std::uint8_t>(slot), kvr::model::EncodeCardRecord(card));
+        }
+        const auto channel = [](int slot) { return static_cast<std::uint16_t>(kvr::model::MakeChannelID(slot, 0, 0x80)); };
+        for (int slot : {0, 1})
+            kvr::model::SetChannelOption(*dev, {channel(slot), 0x6002, 0, 0});
+        Select(0, "Output Routing");
+        QTreeWidget* list = form->OutputRoutingPage->ListView12;
+        QCOMPARE(list->topLevelItemCount(), 4);
+        const auto rowAt = [list](int row) { return list->visualItemRect(list->topLevelItem(row)).center(); };
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowAt(2));
+        QCOMPARE(form->OutputRoutingPage->Rules().Selected(), 2);
+
+        QVERIFY(ChooseFromPopup(list->viewport(), rowAt(0), "Clear"));
+        const auto source = [dev](std::uint16_t ch) {
+            kvr::model::TChannelOption option;
+            option.OutputID = ch;
+            kvr::model::GetChannelOption(*dev, option);
+            return int(option.Source);
+        };
+        QCOMPARE(source(channel(0)), 0);
+        QCOMPARE(source(channel(1)), 0x6002);
+        QCOMPARE(list->topLevelItem(0)->text(2), QString("None"));
+        QCOMPARE(list->currentItem(), list->topLevelItem(0));
+        QVERIFY(list->topLevelItem(0)->isSelected());
+        QCOMPARE(form->OutputRoutingPage->Rules().Selected(), 0);
+        // A right-click beside the rows leaves the selection as it is.
+        ChooseFromPopup(list->viewport(), QPoint(5, list->viewport()->height() - 3), "Clear");
+        QCOMPARE(form->OutputRoutingPage->Rules().Selected(), 0);
+        QCOMPARE(source(channel(1)), 0x6002);
+    }
+
+    // A right-click on a list of elements shows the element under the pointer in the page's
+    // editor, as a left click does, before its popup acts.
+    void rightClickShowsTheRowUnderThePointer_data()
+    {
+        QTest::addColumn<QString>("node");
+        QTest::newRow("output functions") << "Output Functions";
+        QTest::newRow("fixed processing") << "Fixed Processing";
+    }
+    void rightClickShowsTheRowUnderThePointer()
+    {
+        QFETCH(QString, node);
+        Select(0, node.toLatin1().constData());
+        const bool functions = node == "Output Functions";
+        QListWidget* list = functions ? form->OutputFunctionsPage->ListBox1 : form->FixedProcessingPage->ListBox2;
+        QPushButton* add = functions ? form->OutputFunctionsPage->Button30 : form->FixedProcessingPage->Button40;
+        QLineEdit* label = functions ? form->OutputFunctionsPage->Edit6 : form->FixedProcessingPage->Edit20;
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        for (const char* name : {"First", "Second"}) {
+            add->click();
+            Retype(label, name);
+        }
+        QCOMPARE(list->count(), 2);
+        const auto rowAt = [list](int row) { return list->visualItemRect(list->item(row)).center(); };
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowAt(1));
+        QCOMPARE(label->text(), QString("Second"));
+        QVERIFY(kvr::testsupport::PopupCaptions(list->viewport(), rowAt(0)).contains("Remove"));
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(label->text(), QString("First"));
+    }
+
+    // A label retyped through an empty one keeps the insert's routing: the empty text is stored
+    // only when editing ends, and the list then shows the point as stored.
+    void insertRelabelledThroughAnEmptyLabelKeepsItsRouting()
+    {
+        kvr::model::TDevice* dev = form->FProject->Model()->Device(0);
+        Select(0, "Audio System");
+        for (int tab = 0; tab < form->PageControl2->count(); ++tab)
+            if (form->PageControl2->tabText(tab) == "Inserts")
+                form->PageControl2->setCurrentIndex(tab);
+        auto* frame = dynamic_cast<TInsertFrame*>(form->findChild<QWidget*>("InsertFrame"));
+        QVERIFY(frame);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTreeWidget* list = frame->SIList;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+        QVERIFY(frame->SILabel->isEnabled());
+        Retype(frame->SISelEdit, "5");
+        Retype(frame->SILabel, "Mix");
+        kvr::model::TSwitchableInsert point;
+        kvr::model::GetSwitchableInsert(*dev, 0, point);
+        QCOMPARE(int(point.Routing), 4);
+        QCOMPARE(QString::fromLatin1(reinterpret_cast<const char*>(point.Label.data()), 3), QString("Mix"));
+        QCOMPARE(list->topLevelItem(0)->text(0), QString("Mix"));
+        QCOMPARE(list->topLevelItem(0)->text(1), QString("5"));
+
+        // Emptied and left: the point without label and return goes, and the list says so.
+        Retype(frame->SILabel, "");
+        QTest::keyClick(frame->SILabel, Qt::Key_Tab);
+        kvr::model::GetSwitchableInsert(*dev, 0, point);
+        QCOMPARE(int(point.Routing), 0);
+        QCOMPARE(list->topLevelItem(0)->text(0), QString("Insert 1"));
+        QCOMPARE(list->topLevelItem(0)->text(1), QString("Routing 1"));
+        QCOMPARE(frame->SILabel->text(), QString("Insert 1"));
     }
 
     // A tab of the Audio System changed from the keyboard runs the same show and hide routines as

@@ -582,8 +582,9 @@ private slots:
              },
              audio, Qt::CopyAction, [&] { return Below(logicPage->ListView3); },
              [&] { return Middle(logicPage->Panel17); }, [&] { return logicPage->Panel17->text().contains("Mic"); }},
-            {"GPI onto a GPO, across the empty area", "GPO Routing", [&] { PickLogic(Door()); }, logic,
-             Qt::CopyAction, [&] { return Below(logicPage->ListView14); },
+            // A drop beside the GPO rows lands (it selects no row and assigns nothing).
+            {"GPI onto a GPO, from the list's header", "GPO Routing", [&] { PickLogic(Door()); }, logic,
+             Qt::CopyAction, [&] { return Middle(logicPage->ListView14->header()); },
              [&] { return Cell(logicPage->ListView14, 0, 0); },
              [&] { return Text(logicPage->ListView14, 0, 2).contains("Door"); }},
 

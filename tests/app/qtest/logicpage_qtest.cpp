@@ -32,10 +32,15 @@
 #include "platform/currentprompter.h"
 #include "platform/settingsstore.h"
 #include "startwindows.h"
+#include "support/retype.h"
 #include "support/userlocale.h"
+#include "support/windowdrag.h"
+#include "support/windowpopup.h"
 
 using namespace kvr::app;
 using namespace kvr::editors;
+using kvr::testsupport::Retype;
+using kvr::testsupport::WindowDrag;
 
 namespace {
 
@@ -109,6 +114,17 @@ class LogicPageTest : public QObject {
         QCoreApplication::sendEvent(Target, &drop);
         return true;
     }
+    // Clicks a row of a list as a user does, with the modifiers given.
+    static void ClickRow(QTreeWidget* List, int Row, Qt::KeyboardModifiers Modifiers = {})
+    {
+        QTest::mouseClick(List->viewport(), Qt::LeftButton, Modifiers, List->visualItemRect(List->topLevelItem(Row)).center());
+    }
+    static QPoint RowPoint(QTreeWidget* List, int Row) { return List->visualItemRect(List->topLevelItem(Row)).center(); }
+    void Activate()
+    {
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+    }
     std::vector<std::uint16_t> Sources(int Function)
     {
         kvr::model::TLogicFunction f;
@@ -179,7 +195,7 @@ private slots:
         SelectNode("Scripts");
         QVERIFY(!page->DelayPanel->isVisible());
         page->ListView3->setCurrentItem(page->ListView3->topLevelItem(0));
-        QVERIFY(page->ScriptPanel->isVisible());
+        QVERIFY2(page->ScriptPanel->isVisible(), qPrintable(QString("%1 rows, selected %2, current %3").arg(page->ListView3->topLevelItemCount()).arg(page->Page().Selected()).arg(page->ListView3->currentIndex().row())));
         page->Memo1->setPlainText("1234, 2, 5, ff\n\nbeef");
         page->Button62->click();
         QCOMPARE(page->Memo1->toPlainText(), QString("00001234, 2, 05, FF\n0000BEEF, 0"));
@@ -286,6 +302,119 @@ private slots:
         Picture("gpo");
         page->Button9->click();
         QCOMPARE(kvr::model::GetGPORouting(Device(), kvr::model::CalcGPOID(Device(), 1, 7)), 0xC000);
+    }
+
+    // The GPO list's popup offers "Assign ..." and "Clear" and acts on the row under the pointer;
+    // a drop beside the rows leaves no row selected and assigns nothing.
+    void gpoPopupAndDropsActOnTheRowShown()
+    {
+        const int lamp = kvr::model::CalcGPOID(Device(), 1, 1);
+        const int tally = kvr::model::CalcGPOID(Device(), 1, 7);
+        kvr::model::SetGPORouting(Device(), lamp, 0x4000 | 931);
+        kvr::model::SetGPORouting(Device(), tally, 0x4000 | 931);
+        SelectNode("Logic Delay");
+        SelectNode("GPO Routing");
+        Activate();
+        QTreeWidget* list = page->ListView14;
+        QCOMPARE(kvr::testsupport::PopupCaptions(list->viewport(), RowPoint(list, 0)), (QStringList{"Assign ...", "Clear"}));
+        ClickRow(list, 0);
+        QVERIFY(kvr::testsupport::ChooseFromPopup(list->viewport(), RowPoint(list, 1), "Clear"));
+        QCOMPARE(kvr::model::GetGPORouting(Device(), lamp), 0x4000 | 931);
+        QVERIFY(kvr::model::GetGPORouting(Device(), tally) != (0x4000 | 931));
+        QVERIFY(list->topLevelItem(1)->isSelected());
+
+        ClickRow(list, 0);
+        QVERIFY(page->Button5->isEnabled());
+        ResWindow->SelectLogicSourceAt(0x8000 | 932, 0);
+        {
+            WindowDrag drag(MakeSourceDrag(SourceDragKind::Logic), Qt::CopyAction);
+            QVERIFY(drag.MoveTo(list->viewport(), QPoint(10, list->viewport()->height() - 5)));
+            QVERIFY(drag.Drop());
+        }
+        QVERIFY(list->selectedItems().isEmpty());
+        QVERIFY(!page->Button5->isEnabled());
+        QCOMPARE(kvr::model::GetGPORouting(Device(), lamp), 0x4000 | 931);
+    }
+
+    // A Ctrl+click takes the highlight off a function's source row: "Remove Source" follows, and
+    // the window's Assign appends instead of replacing the unhighlighted source.
+    void sourceRowDeselectedByCtrlClickIsNoLongerTheTarget()
+    {
+        SelectNode("Logic Functions");
+        Activate();
+        page->Button10->click();
+        const int function = page->ListView3->topLevelItemCount() - 1;
+        QVERIFY(page->FunctionPanel->isVisible());
+        ResWindow->SelectLogicSourceAt(0x4000 | 931, 0);
+        ResWindow->SetTargetKind(2);
+        ResWindow->Assign(AssignSender::Button);
+        ResWindow->SelectLogicSourceAt(0x4000 | 932, 0);
+        ResWindow->Assign(AssignSender::Button);
+        QCOMPARE(Sources(function), (std::vector<std::uint16_t>{0x4000 | 931, 0x4000 | 932}));
+        QTreeWidget* list = page->ListView4;
+        ClickRow(list, 0);
+        QVERIFY(page->Button14->isEnabled());
+        ClickRow(list, 0, Qt::ControlModifier);
+        QVERIFY(list->selectedItems().isEmpty());
+        QVERIFY(!page->Button14->isEnabled());
+        ResWindow->SelectLogicSourceAt(0x4000 | 931, 0);
+        ResWindow->SetTargetKind(2);
+        ResWindow->Assign(AssignSender::Button);
+        QCOMPARE(Sources(function), (std::vector<std::uint16_t>{0x4000 | 931, 0x4000 | 932, 0x4000 | 931}));
+    }
+
+    // Leaving an edit rewrites that edit alone: a label typed before stays in its field.
+    void delayLabelStaysWhenAnotherEditIsLeft()
+    {
+        SelectNode("Logic Delay");
+        Activate();
+        ClickRow(page->ListView3, 0);
+        QVERIFY(page->DelayPanel->isVisible());
+        Retype(page->Edit17, "EEE");
+        Retype(page->Edit17, "GGG");
+        Retype(page->LDDelayEdit, "3");
+        QTest::keyClick(page->LDDelayEdit, Qt::Key_Tab);
+        QCOMPARE(page->LDDelayEdit->text(), QString("3.0"));
+        QCOMPARE(page->Edit17->text(), QString("GGG"));
+        kvr::model::TLogicDelay delay;
+        QCOMPARE(kvr::model::GetLogicDelay(Device(), 0, delay), 1);
+        QCOMPARE(QString::fromLatin1(delay.Label.data(), 3), QString("GGG"));
+        QCOMPARE(int(delay.Delay), 30);
+    }
+
+    // A script renamed and applied keeps its new label in the field; its memo shows the stored
+    // commands again when the script's row is clicked or a source is dropped on it.
+    void scriptShowsItsStoredLabelAndCommands()
+    {
+        SelectNode("Scripts");
+        Activate();
+        page->Button10->click();
+        const int script = page->ListView3->topLevelItemCount() - 1;
+        ClickRow(page->ListView3, script);
+        QVERIFY(page->ScriptPanel->isVisible());
+        Retype(page->Memo1, "1234, 2, 5, ff");
+        Retype(page->Edit18, "Lights");
+        Retype(page->Edit18, "Lights2");
+        QTest::mouseClick(page->Button62, Qt::LeftButton);
+        QCOMPARE(page->Edit18->text(), QString("Lights2"));
+        const QString stored = "00001234, 2, 05, FF";
+        QCOMPARE(page->Memo1->toPlainText(), stored);
+
+        QTest::mouseClick(page->Memo1->viewport(), Qt::LeftButton);
+        QTest::keyClicks(page->Memo1, "99, 0");
+        ClickRow(page->ListView3, script);
+        QCOMPARE(page->Memo1->toPlainText(), stored);
+
+        QTest::mouseClick(page->Memo1->viewport(), Qt::LeftButton);
+        QTest::keyClicks(page->Memo1, "99, 0");
+        ResWindow->SelectLogicSourceAt(0x4000 | 931, 0);
+        {
+            WindowDrag drag(MakeSourceDrag(SourceDragKind::Logic), Qt::CopyAction);
+            QVERIFY(drag.MoveTo(page->Panel20));
+            QVERIFY(drag.Drop());
+        }
+        QCOMPARE(page->Memo1->toPlainText(), stored);
+        QCOMPARE(page->Edit18->text(), QString("Lights2"));
     }
 };
 

@@ -256,8 +256,21 @@ private slots:
         QVERIFY(form->close());
         DestroyApplicationForms();
 
-        Start({});
-        ResWindow->show();
+        // A session that never shows a source window leaves its stored rectangle as it was.
+        QVERIFY(Start({})->close());
+        DestroyApplicationForms();
+        const auto bytes = store->readBinary(DefinitionKey, "Preferences");
+        QVERIFY(bytes);
+        TPreferences stored;
+        std::copy(bytes->begin(), bytes->end(), stored.Bytes.begin());
+        QCOMPARE(stored.LogicSourceWindowRect(), (TRect{300, 200, 550, 600}));
+        QVERIFY(stored.AudioSourceWindowRect().IsEmpty());
+
+        TCX4AppForm* third = Start({});
+        third->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(third));
+        QTest::keyClick(third, Qt::Key_F5);
+        QVERIFY(ResWindow->isVisible());
         QCOMPARE(ResWindow->geometry(), QRect(300, 200, 250, 400));
         QVERIFY(!AudioResWin->isVisible());
     }

@@ -288,5 +288,31 @@ TEST_F(RoutingTest, LeavingKeepsCSRoutingEntriesWithoutSourceAndDropsUnlistedOne
     EXPECT_TRUE(dev->IsChanged());
 }
 
+// CS-Routing without a source and without mute logics leaves no entry behind: not after a
+// Clear, not on coming back to the page, not after "Clear All".
+TEST_F(RoutingTest, LeavingDropsRowsWithoutSourceThatCarryNoMuteLogics)
+{
+    const std::uint16_t left = page.Rows()[0].Channel;
+    const std::uint16_t right = page.Rows()[1].Channel;
+    page.Select(0);
+    page.SetCSRouting(true);
+    EXPECT_TRUE(Stored(left) && Stored(right));
+    page.Select(0);
+    page.Clear();
+    page.WriteBack();
+    EXPECT_FALSE(Stored(left));
+    EXPECT_FALSE(Stored(right));
+    EXPECT_TRUE(Stored(Out(0, 3)));
+
+    page.FillOutputRouting(); // the page shown again: the card still has the switch
+    EXPECT_TRUE(page.Rows()[0].CS && page.Rows()[1].CS);
+    page.WriteBack();
+    EXPECT_EQ(Routing().size(), 6u);
+
+    page.ClearAll();
+    page.WriteBack();
+    EXPECT_TRUE(Routing().empty());
+}
+
 } // namespace
 } // namespace kvr::editors::test

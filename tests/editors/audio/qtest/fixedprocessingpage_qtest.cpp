@@ -102,6 +102,12 @@ private slots:
         QCOMPARE(prompts->records()[0].text, QString("Max. 1 functions of this type allowed!"));
         QCOMPARE(page.ListView16->topLevelItemCount(), 3);
         QCOMPARE(page.ListView16->topLevelItem(2)->text(0), QString("Compressor"));
+        // Every function shows its catalogue icon, in the selected list as in the offers.
+        for (QTreeWidget* list : {page.ListView16, page.ListView17, page.ListView10})
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                QVERIFY2(!list->topLevelItem(i)->icon(0).isNull(), qPrintable(list->topLevelItem(i)->text(0)));
+        QCOMPARE(page.ListView16->topLevelItem(2)->icon(0).pixmap(16).toImage(),
+                 ItemNamed(page.ListView17, "Compressor")->icon(0).pixmap(16).toImage());
 
         // A double click on the compressor opens its panel; Escape leaves the words alone.
         TFixedProcessing before;
