@@ -117,6 +117,9 @@ int ProjectFileCommands::SaveProject()
     F.AutoSaveSeconds = 0;
     if (!F.Project)
         return 0;
+    // Every road to the file meets the limits: a device beyond them is never written.
+    if (!MaySave())
+        return 0;
     if (F.ProjectFileName.empty()) {
         const std::optional<std::string> chosen = ChooseSave(ProjectFilter, "kvp", ProgramDir(), {});
         if (!chosen || !UsableName(*chosen))
@@ -135,6 +138,29 @@ int ProjectFileCommands::SaveProject()
     Host.ShowFileDate(F.Project->GetFileDate());
     RecordRecent(F.ProjectFileName);
     return result;
+}
+
+bool ProjectFileCommands::MaySave()
+{
+    // What is being typed belongs to what is saved, and may change the limits.
+    Host.CommitPageEditors();
+    if (OverLimit())
+        return false;
+    Host.ShowStatusNote({});
+    return true;
+}
+
+int ProjectFileCommands::AutoSave()
+{
+    if (!F.Project)
+        return 0;
+    Host.CommitPageEditors();
+    // No window pops up behind the user's back; the note stays until a save is made.
+    if (F.Project->CountDevicesOverLimit() > 0) {
+        Host.ShowStatusNote(AutoSaveSkippedNote);
+        return 0;
+    }
+    return SaveProject();
 }
 
 bool ProjectFileCommands::OverLimit()
@@ -168,7 +194,7 @@ void ProjectFileCommands::FileNotSaved()
 
 void ProjectFileCommands::Save1Click()
 {
-    if (!F.Project || OverLimit())
+    if (!F.Project || !MaySave())
         return;
     if (SaveProject() == 0)
         FileNotSaved();
@@ -178,7 +204,7 @@ void ProjectFileCommands::Save1Click()
 
 void ProjectFileCommands::SaveAs1Click()
 {
-    if (!F.Project || OverLimit())
+    if (!F.Project || !MaySave())
         return;
     const std::optional<std::string> chosen = ChooseSave(ProjectFilter, "kvp", ProgramDir(), F.ProjectFileName);
     if (!chosen || !UsableName(*chosen))
@@ -192,7 +218,7 @@ void ProjectFileCommands::SaveAs1Click()
 
 void ProjectFileCommands::Savecopyas1Click()
 {
-    if (!F.Project || OverLimit())
+    if (!F.Project || !MaySave())
         return;
     const std::optional<std::string> chosen =
         ChooseSave(ProjectFilter, "kvp", ProgramDir(), CopyProposal(F.ProjectFileName));
@@ -286,7 +312,7 @@ void ProjectFileCommands::RemoveDevice1Click()
 
 void ProjectFileCommands::ExtractMPJ1Click()
 {
-    if (!F.Project || F.CurDevice < 0 || F.CurDevice >= F.Project->DeviceCount() || OverLimit())
+    if (!F.Project || F.CurDevice < 0 || F.CurDevice >= F.Project->DeviceCount() || !MaySave())
         return;
     const std::optional<std::string> chosen = ChooseSave(DeviceFilter, "kvf", {}, "*.kvf");
     if (!chosen || !UsableName(*chosen))
