@@ -146,6 +146,9 @@ int ProjectFileCommands::SaveProject()
     F.AutoSaveSeconds = 0;
     if (!F.Project)
         return 0;
+    // Every road to the file meets the limits: a device beyond them is never written.
+    if (!MaySave())
+        return 0;
     if (F.ProjectFileName.empty()) {
         const std::optional<std::string> chosen = ChooseProjectSave({});
         if (!chosen || !UsableName(*chosen))
@@ -197,6 +200,29 @@ bool ProjectFileCommands::MayReplace(const std::string& Target, int Levels)
                             "Warning", Buttons::YesNo, Icon::Exclamation) == Answer::Yes;
 }
 
+bool ProjectFileCommands::MaySave()
+{
+    // What is being typed belongs to what is saved, and may change the limits.
+    Host.CommitPageEditors();
+    if (OverLimit())
+        return false;
+    Host.ShowStatusNote({});
+    return true;
+}
+
+int ProjectFileCommands::AutoSave()
+{
+    if (!F.Project)
+        return 0;
+    Host.CommitPageEditors();
+    // No window pops up behind the user's back; the note stays until a save is made.
+    if (F.Project->CountDevicesOverLimit() > 0) {
+        Host.ShowStatusNote(AutoSaveSkippedNote);
+        return 0;
+    }
+    return SaveProject();
+}
+
 bool ProjectFileCommands::OverLimit()
 {
     if (!F.Project || F.Project->CountDevicesOverLimit() <= 0)
@@ -228,7 +254,7 @@ void ProjectFileCommands::FileNotSaved()
 
 void ProjectFileCommands::Save1Click()
 {
-    if (!F.Project || OverLimit())
+    if (!F.Project || !MaySave())
         return;
     if (SaveProject() == 0)
         FileNotSaved();
@@ -238,7 +264,7 @@ void ProjectFileCommands::Save1Click()
 
 void ProjectFileCommands::SaveAs1Click()
 {
-    if (!F.Project || OverLimit())
+    if (!F.Project || !MaySave())
         return;
     const std::optional<std::string> chosen = ChooseProjectSave(F.ProjectFileName);
     if (!chosen || !UsableName(*chosen))
@@ -252,7 +278,7 @@ void ProjectFileCommands::SaveAs1Click()
 
 void ProjectFileCommands::Savecopyas1Click()
 {
-    if (!F.Project || OverLimit())
+    if (!F.Project || !MaySave())
         return;
     const std::optional<std::string> chosen = ChooseProjectSave(CopyProposal(F.ProjectFileName));
     if (!chosen || !UsableName(*chosen))
@@ -350,7 +376,7 @@ void ProjectFileCommands::RemoveDevice1Click()
 
 void ProjectFileCommands::ExtractMPJ1Click()
 {
-    if (!F.Project || F.CurDevice < 0 || F.CurDevice >= F.Project->DeviceCount() || OverLimit())
+    if (!F.Project || F.CurDevice < 0 || F.CurDevice >= F.Project->DeviceCount() || !MaySave())
         return;
     const std::optional<std::string> chosen = ChooseSave(DeviceFilter, "kvf", {}, "*.kvf");
     if (!chosen || !UsableName(*chosen))

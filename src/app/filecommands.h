@@ -19,6 +19,7 @@ namespace kvr::app {
 inline constexpr const char* RecentKey = "Software\\KVR\\Kx7300\\Definition";
 inline constexpr const char* ProjectFilter = "KVR KX7300 Project|*.kvp";
 inline constexpr const char* DeviceFilter = "Device Data|*.kvf";
+inline constexpr const char* AutoSaveSkippedNote = "Not autosaved: limit exceeded";
 
 // What the commands need of the main window.
 class FileCommandHost {
@@ -37,6 +38,8 @@ public:
     virtual void SelectRoot() = 0;
     virtual void UpdateCaption() = 0;
     virtual void ShowFileDate(const std::string& /*Date*/) {}
+    // A short note in the status bar; empty clears it.
+    virtual void ShowStatusNote(const std::string& /*Text*/) {}
     virtual void RecentListChanged() = 0;
     // A device exceeds a limit: show the configuration check list instead.
     virtual void ShowCheckList() = 0;
@@ -65,6 +68,8 @@ public:
     bool CloseProject();
     // 1 saved, 0 not saved.
     int SaveProject();
+    // The timed save: while a device exceeds a limit it is skipped, and the status bar says so.
+    int AutoSave();
     // Loads into a new project first: a file that cannot be read leaves the open project, the
     // file name and the recent list as they were.
     bool OpenProject();
@@ -87,6 +92,8 @@ private:
     bool OpenFile(const std::string& FileName, bool StopTimersWhileLoading);
     // Puts a project in place of none (NewProject's steps after the close).
     void TakeProject(std::unique_ptr<ProjectAccess> Project, const std::string& FileName);
+    // Finishes the edit in progress; false (the check list shown) while a device exceeds a limit.
+    bool MaySave();
     bool OverLimit();
     // Shows why the file system cannot take the name; true when it can.
     bool UsableName(const std::string& FileName);

@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -43,6 +44,7 @@
 #include "app/plainforms.h"
 #include "app/printform.h"
 #include "app/processform.h"
+#include "app/projectpages/projectpanel.h"
 #include "app/importwin.h"
 #include "app/recent.h"
 #include "app/startup.h"
@@ -797,6 +799,33 @@ void TCX4AppForm::ShowCheckList()
         return;
     CFGLockForm->RowSource = [this] { return FProject ? CollectCheckListRows(*FProject) : std::vector<CheckListRow>{}; };
     CFGLockForm->exec();
+}
+
+void TCX4AppForm::CommitPageEditors()
+{
+    // The pages store a field's text when the field is left: leaving it now finishes the edit,
+    // and a field that is still there takes the focus back.
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused->window() != this)
+        return;
+    focused->clearFocus();
+    if (focused->isVisible() && focused->isEnabled())
+        focused->setFocus(Qt::OtherFocusReason);
+}
+
+void TCX4AppForm::ShowFileDate(const std::string& Date)
+{
+    // The project page shows the stamp the save wrote.
+    model::TProject* project = FProject ? FProject->Model() : nullptr;
+    if (!PageControl1 || !project)
+        return;
+    PageControl1->Edit11->setText(platform::fromCp1252(project->GetUserName()));
+    PageControl1->Edit12->setText(platform::fromCp1252(Date));
+}
+
+void TCX4AppForm::ShowStatusNote(const std::string& Text)
+{
+    StatusPanels[1]->setText(QString::fromLatin1(Text));
 }
 
 void TCX4AppForm::DeviceRemoved()

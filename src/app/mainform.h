@@ -268,6 +268,9 @@ private:
     void RecentListChanged() override { BuildRecentMenu(); }
     void ShowCheckList() override;
     void DeviceRemoved() override;
+    void CommitPageEditors() override;
+    void ShowFileDate(const std::string& Date) override;
+    void ShowStatusNote(const std::string& Text) override;
     // The log serves the file commands and the printed documentation alike.
     void Log(const std::string& Line) override { KVRLog.Message(Line, 2); }
     void SetAction(const char* Name, bool Enabled);

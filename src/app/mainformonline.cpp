@@ -91,7 +91,7 @@ void TCX4AppForm::OnlineTimerTimer()
     UpdateCaption();
     if (tick.Save) {
         OnlineTimer->stop();
-        FFileCommands->SaveProject(); // its own messages; the result does not matter here
+        FFileCommands->AutoSave(); // its own messages; the result does not matter here
         OnlineTimer->start();
     }
 }

@@ -1,5 +1,8 @@
 #include "app/qtmodelhost.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -55,6 +58,9 @@ std::string QtModelHost::UserName()
         if (const char* name = std::getenv(variable); name && *name)
             return name;
     }
+    // Started without a login environment (a service, a desktop launcher): the account's own name.
+    if (const passwd* account = ::getpwuid(::geteuid()); account && account->pw_name)
+        return account->pw_name;
     return {};
 }
 

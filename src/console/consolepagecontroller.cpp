@@ -12,6 +12,7 @@
 #include "model/keyaccess.h"
 #include "model/keyrecords.h"
 #include "platform/currentprompter.h"
+#include "platform/recordtext.h"
 #include "platform/text1252.h"
 
 namespace kvr::console {
@@ -447,7 +448,8 @@ void ConsolePageController::RenameConsole()
     const int console = state_.SelectedConsole;
     if (!device || console < 0 || console >= static_cast<int>(tabs_.size()))
         return;
-    const auto name = platform::prompter().inputQuery("Rename Console", "Enter new title", Q(ConsoleName(*device, console)));
+    const auto name = platform::inputRecordText("Rename Console", "Enter new title", Q(ConsoleName(*device, console)),
+                                                static_cast<int>(kConsoleNameWidth));
     // Cancel changes nothing: the default text is not stored as a name.
     if (!name)
         return;

@@ -59,6 +59,8 @@ public:
     void RecentListChanged() override { calls.push_back("RecentListChanged"); }
     void ShowCheckList() override { calls.push_back("ShowCheckList"); }
     void DeviceRemoved() override { calls.push_back("DeviceRemoved"); }
+    void ShowStatusNote(const std::string& text) override { notes.push_back(text); }
+    std::vector<std::string> notes;
     void Log(const std::string& line) override { log.push_back(line); }
     bool Called(const std::string& name) const { return std::find(calls.begin(), calls.end(), name) != calls.end(); }
 };

@@ -2,6 +2,8 @@
 #include "commandfixture.h"
 
 #include "app/projectfiles.h"
+#include "model/dspfitdevice.h"
+#include "model/summingbuses.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -187,6 +189,84 @@ TEST_F(CommandFixture, CloseOfAChangedProject)
     EXPECT_EQ(project, nullptr);
     EXPECT_EQ(window.calls, (std::vector<std::string>{"StopTimers", "ProjectClosed"}));
     EXPECT_TRUE(prompts->scriptUsedUp());
+}
+
+// A device beyond a limit never reaches the disk, whichever road leads there: the commands and
+// the close question show the check list and keep the project open, the timed save is skipped
+// with a note in the status bar. The file and its backups stay as they were.
+TEST_F(CommandFixture, NoRoadWritesADeviceBeyondALimit)
+{
+    const std::string other = SavedProject("other.kvp", {"Other"});
+    const struct {
+        const char* name;
+        std::function<void()> take;
+        bool checkList;
+    } roads[] = {
+        {"Save", [this] { commands.Save1Click(); }, true},
+        {"New Project, Yes to the close question",
+         [this] {
+             prompts->answer(Answer::Yes);
+             commands.New2Click();
+         },
+         true},
+        {"Open, Yes to the close question",
+         [this, other] {
+             prompts->file(QString::fromStdString(other));
+             prompts->answer(Answer::Yes);
+             commands.New1Click();
+         },
+         true},
+        {"a recent file, Yes to the close question",
+         [this, other] {
+             prompts->answer(Answer::Yes);
+             commands.OpenRecent(other);
+         },
+         true},
+        {"closing the window, Yes to the close question",
+         [this] {
+             prompts->answer(Answer::Yes);
+             EXPECT_FALSE(commands.CloseProject());
+         },
+         true},
+        {"autosave", [this] { EXPECT_EQ(commands.AutoSave(), 0); }, false},
+    };
+    const std::string studio = SavedProject("studio.kvp", {"North"});
+    const std::string onDisk = Read(studio);
+    for (const auto& road : roads) {
+        ASSERT_TRUE(commands.OpenRecent(studio)) << road.name;
+        kvr::model::TDevice& device = *Model().Device(0);
+        const std::uint8_t dsp[] = {0x03, 0x50, 0, 0, 0, 0, 0, 0}; // an 848L in slot 10
+        device.SetSetupData(9, dsp);
+        while (device.GetHeader()[kvr::model::dh::ProgramBusCount] < 47)
+            kvr::model::AddProgramBus(device);
+        ASSERT_GT(kvr::model::CountDevicesOverLimit(Model()), 0) << road.name;
+        ProjectAccess* open = project.get();
+        window.calls.clear();
+        window.notes.clear();
+
+        road.take();
+
+        EXPECT_EQ(Read(studio), onDisk) << road.name;
+        EXPECT_FALSE(fs::exists(P("studio.kv1"))) << road.name;
+        EXPECT_EQ(project.get(), open) << road.name;
+        EXPECT_EQ(fileName, studio) << road.name;
+        EXPECT_TRUE(project->IsChanged()) << road.name;
+        EXPECT_EQ(window.Called("ShowCheckList"), road.checkList) << road.name;
+        EXPECT_EQ(window.notes, road.checkList ? std::vector<std::string>{}
+                                               : std::vector<std::string>{AutoSaveSkippedNote})
+            << road.name;
+        EXPECT_TRUE(prompts->scriptUsedUp()) << road.name;
+        EXPECT_EQ(prompts->unexpected, 0) << road.name;
+        prompts->answer(Answer::No);
+        ASSERT_TRUE(commands.CloseProject()) << road.name;
+    }
+    // Within the limits again, the timed save writes and clears the note.
+    ASSERT_TRUE(commands.OpenRecent(studio));
+    commands.AddDevice();
+    window.notes.clear();
+    EXPECT_EQ(commands.AutoSave(), 1);
+    EXPECT_NE(Read(studio), onDisk);
+    EXPECT_EQ(window.notes, std::vector<std::string>{""});
 }
 
 TEST_F(CommandFixture, OpenTakesTheFileAndRecordsIt)

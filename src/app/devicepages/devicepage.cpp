@@ -89,6 +89,34 @@ std::string FormatAddress(std::uint32_t Address)
     return text;
 }
 
+std::optional<AddressKeyResult> AddressKey(std::string_view Shown, int Cursor, char Key)
+{
+    // "ddd.ddd.ddd.ddd": numbers start at 0, 4, 8 and 12, points stand at 3, 7 and 11.
+    constexpr int Width = 15;
+    if (static_cast<int>(Shown.size()) != Width || Cursor < 0 || Cursor > Width)
+        return std::nullopt;
+    std::string shown(Shown);
+    if (Key >= '0' && Key <= '9') {
+        const int at = Cursor % 4 == 3 ? Cursor + 1 : Cursor;
+        if (at % 4 != 0 || at >= Width)
+            return std::nullopt;
+        shown[static_cast<std::size_t>(at)] = Key;
+        shown[static_cast<std::size_t>(at) + 1] = shown[static_cast<std::size_t>(at) + 2] = '_';
+        return AddressKeyResult{shown, at + 1};
+    }
+    // The edit steps over a point by itself once a number is full: a point typed then is the
+    // one just passed.
+    if (Key == '.' && Cursor % 4 == 0 && Cursor > 0)
+        return AddressKeyResult{shown, Cursor};
+    if (Key == '.' && Cursor < 12) {
+        const int point = Cursor / 4 * 4 + 3;
+        for (int i = Cursor; i < point; ++i)
+            shown[static_cast<std::size_t>(i)] = '_';
+        return AddressKeyResult{shown, point + 1};
+    }
+    return std::nullopt;
+}
+
 std::optional<std::uint32_t> ParseAddress(std::string_view Text)
 {
     std::uint32_t address = 0;
@@ -241,6 +269,16 @@ void DevicePage::SetAddress(NetAddress Which, std::string_view Text)
     if (Which == NetAddress::IP)
         settings.Flags &= ~DHCPFlag;
     model::SetNetworkSettings(*device, settings);
+}
+
+std::string DevicePage::Address(NetAddress Which) const
+{
+    model::TDevice* device = Device();
+    if (!device)
+        return {};
+    model::TNetworkSettings settings;
+    model::GetNetworkSettings(*device, settings);
+    return FormatAddress(AddressField(settings, Which));
 }
 
 void DevicePage::SetSender(std::string_view Text)

@@ -52,6 +52,16 @@ std::string FormatAddress(std::uint32_t Address);
 // for a partly typed address.
 std::optional<std::uint32_t> ParseAddress(std::string_view Text);
 
+// A key typed into an address edit over a shown address, where the edit's own overwriting would
+// keep old digits: a digit at the start of a number replaces the whole number, and a point ends
+// the number where it is typed. Shown is the edit's text with its blanks ('_'), Cursor its
+// position; nothing for keys the edit handles well itself.
+struct AddressKeyResult {
+    std::string Shown;
+    int Cursor = 0;
+};
+std::optional<AddressKeyResult> AddressKey(std::string_view Shown, int Cursor, char Key);
+
 class DevicePage {
 public:
     DevicePage(model::TProject& Project, int Device) : FProject(Project), FDevice(Device) {}
@@ -72,6 +82,8 @@ public:
     // Network; nothing is written for an address that does not parse.
     void SetDHCP(bool Checked);
     void SetAddress(NetAddress Which, std::string_view Text);
+    // "%d.%d.%d.%d" of the stored address.
+    std::string Address(NetAddress Which) const;
     void SetSender(std::string_view Text);
 
     void SetChipCardID(std::string_view Text);

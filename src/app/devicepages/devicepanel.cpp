@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,6 +21,7 @@
 #include "model/project.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
+#include "platform/storedfield.h"
 #include "platform/text1252.h"
 
 namespace kvr::app {
@@ -216,12 +218,17 @@ QWidget* DevicePanel::BuildNetwork()
     layout->addWidget(advanced);
     layout->addStretch();
 
-    const NetAddress which[] = {NetAddress::IP, NetAddress::Mask, NetAddress::DNS, NetAddress::Gateway};
+    const NetAddress which[] = {NetAddress::IP, NetAddress::Mask, NetAddress::DNS, NetAddress::Gateway,
+                                NetAddress::MailServer};
     for (int i = 0; i < 4; ++i)
-        connect(MaskEdits[i], &QLineEdit::textEdited, this, [this, w = which[i], i] {
-            if (auto page = Page())
-                page->SetAddress(w, Stored(MaskEdits[i]->text()));
+        connect(MaskEdits[i], &QLineEdit::textEdited, this, [this, i] { AddressEdited(i); });
+    for (int i = 0; i < 5; ++i) {
+        MaskEdits[i]->installEventFilter(this);
+        platform::ShowStoredOnLeave(MaskEdits[i], [this, w = which[i], i] {
+            auto page = Page();
+            return page ? Q(page->Address(w)) : MaskEdits[i]->text();
         });
+    }
     connect(MaskEdits[4], &QLineEdit::editingFinished, this, [this] {
         if (auto page = Page())
             page->SetAddress(NetAddress::MailServer, Stored(MaskEdits[4]->text()));
@@ -469,8 +476,34 @@ void DevicePanel::AcceptSourceDrops(QWidget* Target, PageSource Source)
     FSourceDrops.emplace_back(Target, Source);
 }
 
+void DevicePanel::AddressEdited(int Edit)
+{
+    const NetAddress which[] = {NetAddress::IP, NetAddress::Mask, NetAddress::DNS, NetAddress::Gateway};
+    if (auto page = Page(); page && Edit >= 0 && Edit < 4)
+        page->SetAddress(which[Edit], Stored(MaskEdits[Edit]->text()));
+}
+
+bool DevicePanel::AddressKeyPress(int Edit, const QKeyEvent& Key)
+{
+    QLineEdit* edit = MaskEdits[Edit];
+    if (Key.text().size() != 1 || (Key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || edit->hasSelectedText())
+        return false;
+    const auto typed = AddressKey(Stored(edit->displayText()), edit->cursorPosition(), Key.text()[0].toLatin1());
+    if (!typed)
+        return false;
+    edit->setText(Q(typed->Shown));
+    edit->setCursorPosition(typed->Cursor);
+    // Typed by the user: stored as any typing (the mail server when it is left).
+    AddressEdited(Edit);
+    return true;
+}
+
 bool DevicePanel::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Event->type() == QEvent::KeyPress)
+        for (int i = 0; i < 5; ++i)
+            if (Watched == MaskEdits[i] && AddressKeyPress(i, *static_cast<QKeyEvent*>(Event)))
+                return true;
     const auto found = std::find_if(FSourceDrops.begin(), FSourceDrops.end(),
                                     [Watched](const auto& Drop) { return Drop.first == Watched; });
     if (found == FSourceDrops.end())

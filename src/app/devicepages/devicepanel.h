@@ -20,6 +20,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QKeyEvent;
 class QLineEdit;
 class QMimeData;
 class QSpinBox;
@@ -70,6 +71,9 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // An address edit's typing: stored at once (the mail server on leaving).
+    void AddressEdited(int Edit);
+    bool AddressKeyPress(int Edit, const QKeyEvent& Key);
     // A controller on the selected device; none without one.
     template <typename Controller> std::unique_ptr<Controller> For();
     std::unique_ptr<DevicePage> Page();

@@ -236,7 +236,9 @@ void RemoveCard(const FrameCardContext& C, int Slot)
         for (int n = 0; n < 8; ++n)
             SetGPORouting(dev, (Slot * 256 + n) | 0x8000, 0);
     dev.SetSetupData(static_cast<std::uint8_t>(Slot), {});
-    if (gpio)
+    // The slot's four GPI logic sources go with any card, so nothing still names them when
+    // another card comes. Only I/O positions have GPI sources of their own.
+    if (!IsDSPSlot(Slot) && !IsControllerPosition(Slot))
         for (int n = 0; n < 4; ++n)
             AdaptLogics(dev, kFirstGPILogicSource + 32 * (Slot / 10) + 4 * (Slot % 10) + n, 0, amDelete);
 }

@@ -250,6 +250,16 @@ void MixingFunctionsTab::SetBusCount(std::size_t HeaderByte, int Count)
                 AddProgramBus(FDev);
             else
                 AddAuxBus(FDev);
+            // A typed count ends at the most the summing buses hold: the bus beyond goes again.
+            if ((GetLimitExceeded(FDev) & kSummingBusLimit) != 0) {
+                if (FDev.GetHeader()[HeaderByte] > count) {
+                    if (program)
+                        DeleteProgramBus(FDev, count);
+                    else
+                        DeleteAuxBus(FDev, count);
+                }
+                return;
+            }
         } else {
             return;
         }

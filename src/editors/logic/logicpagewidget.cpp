@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,6 +23,7 @@
 #include "editors/sources/sourcedrag.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
+#include "platform/storedfield.h"
 #include "platform/text1252.h"
 
 namespace kvr::editors {
@@ -138,6 +140,7 @@ void LogicPageWidget::BuildList()
         auto* item = new QAction(button->text(), ListView3);
         ListView3->addAction(item);
         connect(item, &QAction::triggered, button, &QPushButton::click);
+        (button == Button10 ? ListAdd : ListRemove) = item;
     }
     connect(ListView3, &QTreeWidget::currentItemChanged, this, [this] { SelectedRowChanged(); });
     ListView3->installEventFilter(this);
@@ -169,6 +172,9 @@ void LogicPageWidget::BuildFunctionPanel()
     CheckBox1 = Named(new QCheckBox("Interlock Logic Bus Nr.", FunctionPanel), "CheckBox1");
     Edit15 = Named(new QLineEdit(FunctionPanel), "Edit15");
     Edit15->setMaximumWidth(50);
+    // Only bus numbers the up-down can hold are typed; left empty, it shows the up-down again.
+    Edit15->setValidator(new QIntValidator(1, kMaxInterlockBus, Edit15));
+    platform::ShowStoredOnLeave(Edit15, [this] { return QString::number(FFunction.BusPosition); });
     BusUp = Named(new QPushButton("+", FunctionPanel), "UpDown4Up");
     BusDown = Named(new QPushButton("-", FunctionPanel), "UpDown4Down");
     BusUp->setMaximumWidth(24);
@@ -468,8 +474,8 @@ void LogicPageWidget::ShowRows()
         item->setText(2, fromCp1252(rows[i].Conc));
     }
     SelectRow(ListView3, FPage.Selected());
-    Button10->setEnabled(FPage.AddEnabled());
-    Button11->setEnabled(FPage.RemoveEnabled());
+    EnableAdd(FPage.AddEnabled());
+    EnableRemove(FPage.RemoveEnabled());
     FShowing = was;
 }
 
@@ -484,6 +490,18 @@ void LogicPageWidget::SelectedRowChanged()
     RefreshLogicEditor();
 }
 
+void LogicPageWidget::EnableAdd(bool Enabled)
+{
+    Button10->setEnabled(Enabled);
+    ListAdd->setEnabled(Enabled);
+}
+
+void LogicPageWidget::EnableRemove(bool Enabled)
+{
+    Button11->setEnabled(Enabled);
+    ListRemove->setEnabled(Enabled);
+}
+
 void LogicPageWidget::RefreshLogicEditor()
 {
     const int kind = FPage.Visible() && FPage.Selected() >= 0 ? FPage.Kind() : 0;
@@ -491,7 +509,7 @@ void LogicPageWidget::RefreshLogicEditor()
     DelayPanel->setVisible(kind == lkLogicDelay);
     ScriptPanel->setVisible(kind == lkScripts);
     DetectionPanel->setVisible(kind == lkLevelDetection);
-    Button11->setEnabled(FPage.RemoveEnabled());
+    EnableRemove(FPage.RemoveEnabled());
     switch (kind) {
     case lkLogicFunctions: FPage.RefreshLogicEditor([this] { FFunction.Fill(); }); ShowFunction(); break;
     case lkLogicDelay: FPage.RefreshLogicEditor([this] { FDelay.Fill(); }); ShowDelay(); break;

@@ -13,6 +13,7 @@
 #include "editors/logic/logicfunctioneditor.h"
 #include "editors/logic/logicpage.h"
 
+class QAction;
 class QCheckBox;
 class QDropEvent;
 class QGroupBox;
@@ -42,6 +43,9 @@ public:
     QTreeWidget* ListView3 = nullptr;
     QPushButton* Button10 = nullptr; // "Add"
     QPushButton* Button11 = nullptr; // "Remove"
+    // The list's popup items, enabled exactly when their buttons are.
+    QAction* ListAdd = nullptr;
+    QAction* ListRemove = nullptr;
     // Logic function.
     QGroupBox* FunctionPanel = nullptr;
     QLineEdit* Edit14 = nullptr;
@@ -88,6 +92,8 @@ protected:
 
 private:
     void BuildList();
+    void EnableAdd(bool Enabled);
+    void EnableRemove(bool Enabled);
     void BuildFunctionPanel();
     void BuildDelayPanel();
     void BuildScriptPanel();

@@ -131,6 +131,42 @@ TEST_F(DevicePageTest, AddressesParseOnlyWhenComplete)
     EXPECT_EQ(FormatAddress(0xC0A80114), "192.168.1.20");
 }
 
+// Typing over a shown address: keys are applied one after the other from the cursor, as the
+// edit receives them, and the edit handles what AddressKey leaves to it by overwriting.
+TEST_F(DevicePageTest, AnAddressTypedOverAShownOneReadsAsTyped)
+{
+    const auto type = [](std::string shown, int cursor, const std::string& keys) {
+        for (const char key : keys) {
+            if (const auto typed = AddressKey(shown, cursor, key)) {
+                shown = typed->Shown;
+                cursor = typed->Cursor;
+            } else if (key != '.' && cursor < 15) {
+                // The edit's own overwrite, stepping over a point that follows.
+                shown[static_cast<std::size_t>(cursor)] = key;
+                cursor += cursor % 4 == 2 && cursor < 11 ? 2 : 1;
+            }
+        }
+        return ParseAddress(shown);
+    };
+    struct Case {
+        const char* shown;
+        int cursor;
+        const char* keys;
+        std::optional<std::uint32_t> address;
+    } cases[] = {
+        {"255.255.255.0__", 0, "255.0.0.0", 0xFF000000},
+        {"255.255.255.255", 0, "10.0.0.5", 0x0A000005},
+        {"192.168.100.200", 0, "192.168.1.2", 0xC0A80102},
+        {"10_.0__.0__.5__", 0, "172.16.254.254", 0xAC10FEFE},
+        {"192.168.100.200", 8, "7", 0xC0A807C8},      // a number typed anew
+        {"192.168.100.200", 9, "5", 0xC0A896C8},      // one digit changed inside a number
+        {"192.168.100.200", 3, "7", 0xC00764C8},      // typed just before a point
+        {"___.___.___.___", 0, "1.2", std::nullopt},  // not yet complete
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(type(c.shown, c.cursor, c.keys), c.address) << c.shown << " @" << c.cursor << " " << c.keys;
+}
+
 TEST_F(DevicePageTest, NetworkEditsWriteTheirOwnField)
 {
     page.SetAddress(NetAddress::IP, "10.1.2.3");

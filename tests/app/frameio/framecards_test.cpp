@@ -4,6 +4,8 @@
 #include "app/frameio/frameview.h"
 #include "framefixture.h"
 #include "model/gpoaccess.h"
+#include "model/logicaccess.h"
+#include "model/superoutputs.h"
 #include "model/summingbuses.h"
 #include "platform/prompter.h"
 
@@ -182,6 +184,59 @@ TEST(CardRemoval, NothingOfARemovedCardRemains)
     EXPECT_EQ(readBE16(f.Dev().Header(), 98), 0);
     EXPECT_TRUE(f.Choose(1, 0));
     EXPECT_EQ(f.Links(), 0);
+}
+
+// A card's GPIs may be named anywhere in the device: emptying its slot leaves no name of them,
+// whatever the card was, so a card put in later does not inherit them. The next slot's GPI stays.
+TEST(CardRemoval, AnEmptiedSlotsGPISourcesAreNamedNowhere)
+{
+    constexpr std::uint16_t door = 385;      // slot 1, first GPI
+    constexpr std::uint16_t neighbour = 389; // slot 2, first GPI
+    const struct {
+        const char* name;
+        int item;
+    } cases[] = {{"730-222", 4}, {"730-111", 1}, {"730-123", 3}, {"730-311 GPIO", 5}};
+    for (const auto& c : cases) {
+        Cards f;
+        ASSERT_TRUE(f.Choose(0, c.item)) << c.name;
+        ASSERT_TRUE(f.Choose(1, 4)) << c.name;
+        AddLogicFunction(f.Dev());
+        TLogicFunction function;
+        ASSERT_EQ(GetLogicFunction(f.Dev(), 0, function), 1);
+        function.Head = 2;
+        function.Source[0] = 0xC000 | door;
+        function.Source[1] = 0xC000 | neighbour;
+        SetLogicFunction(f.Dev(), 0, &function);
+        // A key of a logic key module whose lamp follows the door, its second word the neighbour.
+        Bytes module{10, 0, 0, 0, 0, 1};
+        Bytes key(42, 0);
+        key[1] = 'K';
+        key[31] = 4;
+        writeBE16(key, 36, door);
+        writeBE16(key, 38, neighbour);
+        module.insert(module.end(), key.begin(), key.end());
+        f.Dev().SetSetupData(100, module);
+        TUserGroups groups;
+        GetUserGroups(f.Dev(), groups);
+        groups.PinLogic1 = 0xC000 | door;
+        groups.PinLogic2 = neighbour;
+        SetUserGroups(f.Dev(), groups);
+
+        EXPECT_TRUE(f.Choose(0, 0)) << c.name;
+
+        ASSERT_EQ(GetLogicFunction(f.Dev(), 0, function), 1);
+        std::vector<int> sources;
+        for (int i = 0; i < function.SourceCount(); ++i)
+            sources.push_back(function.Source[static_cast<std::size_t>(i)] & 0x3FFF);
+        EXPECT_EQ(std::count(sources.begin(), sources.end(), door), 0) << c.name;
+        EXPECT_EQ(std::count(sources.begin(), sources.end(), neighbour), 1) << c.name;
+        const Bytes held = f.Slot(100);
+        EXPECT_EQ(readBE16(held, 6 + 36), 0) << c.name;
+        EXPECT_EQ(readBE16(held, 6 + 38), neighbour) << c.name;
+        GetUserGroups(f.Dev(), groups);
+        EXPECT_EQ(groups.PinLogic1 & 0x3FFF, 0) << c.name;
+        EXPECT_EQ(groups.PinLogic2, neighbour) << c.name;
+    }
 }
 
 TEST(CardRemoval, FrameTypeChangeTakesTheDroppedCardsOut)

@@ -19,6 +19,8 @@
 #include <array>
 #include <cstring>
 
+#include <QSpinBox>
+
 #include "app/appforms.h"
 #include "app/mainform.h"
 #include "app/qtmodelhost.h"
@@ -31,6 +33,7 @@
 #include "editors/audio/outputroutingwidget.h"
 #include "editors/sources/rowdrag.h"
 #include "editors/sources/sourcedrag.h"
+#include "model/dspfitdevice.h"
 #include "model/faderaccess.h"
 #include "model/inserts.h"
 #include "model/logicaccess.h"
@@ -365,6 +368,36 @@ private slots:
         QVERIFY(!frame("GlobalPoolFrame"));
         tabs->setCurrentIndex(tabOf("Inserts"));
         QVERIFY(frame("InsertFrame"));
+    }
+
+    // "Program Buses" typed beyond what the summing buses hold ends at the most they hold, and
+    // shows that count; a step up from there adds nothing.
+    void typedProgramBusCountEndsAtTheLimit()
+    {
+        kvr::model::TDevice* dev = form->FProject->Model()->Device(0);
+        Select(0, "Audio System");
+        QTabWidget* tabs = form->PageControl2;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == "Mixing Functions")
+                tabs->setCurrentIndex(i);
+        auto* box = form->findChild<QSpinBox*>("Edit24");
+        QVERIFY(box && box->isVisible());
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTRY_VERIFY(box->hasFocus());
+        box->selectAll();
+        QTest::keyClicks(box, "47");
+        QTest::keyClick(box, Qt::Key_Tab);
+        const int held = dev->GetHeader()[kvr::model::dh::ProgramBusCount];
+        QVERIFY2(held > 0 && held < 47, qPrintable(QString::number(held)));
+        QCOMPARE(kvr::model::GetLimitExceeded(*dev), 0u);
+        QCOMPARE(box->value(), held);
+
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_Up);
+        QCOMPARE(int(dev->GetHeader()[kvr::model::dh::ProgramBusCount]), held);
+        QCOMPARE(box->value(), held);
     }
 
     void faderChannelFrameLivesWithItsPage()

@@ -8,6 +8,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -33,6 +35,7 @@
 #include "model/project.h"
 #include "platform/currentprompter.h"
 #include "platform/settingsstore.h"
+#include "support/modalwatch.h"
 #include "support/windowdrag.h"
 
 using namespace kvr::app;
@@ -403,6 +406,33 @@ private slots:
             QVERIFY2(item.right() < palette.viewport()->width(), qPrintable(palette.item(i)->text()));
         }
         form->resize(kept);
+    }
+
+    // "Rename Console" typed into as into every other name field: characters the file cannot
+    // hold are refused, and typing ends at 16 characters. (Runs last: it uses the real dialog.)
+    void renameConsoleTakesWhatTheFileHolds()
+    {
+        SelectConsole(0);
+        ClickTab(*Page().TabControl1, pmConsole);
+        ClickTab(*Page().TabControl2, 0);
+        kvr::platform::setPrompter(std::make_unique<kvr::platform::QtPrompter>());
+        prompts = nullptr;
+        QString shown;
+        kvr::testsupport::WhenModalShows<QInputDialog>(this, [&shown](QInputDialog& dialog) {
+            auto* edit = dialog.findChild<QLineEdit*>();
+            edit->selectAll();
+            // Each character as the keyboard delivers it; the emoji is one key of two UTF-16 units.
+            for (const QString key : {"C", "\u00f6", "n", "s", "o", "l", "e", "\U0001F600", "\u6f22", "\u5b57", "\u20ac"})
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, key, Qt::NoModifier);
+            QTest::keyClicks(edit, "0123456789abc");
+            shown = edit->text();
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        TabCommand("RenameConsole1");
+        kvr::platform::setPrompter(std::make_unique<kvr::platform::ScriptedPrompter>());
+        QCOMPARE(shown, QString::fromUtf8("C\u00f6nsole\u20ac01234567"));
+        QCOMPARE(ConsoleName(Device(0), 0), std::string("C\xf6nsole\x80" "01234567"));
+        QCOMPARE(Tabs().first(), shown);
     }
 };
 

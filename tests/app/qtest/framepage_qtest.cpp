@@ -2,7 +2,9 @@
 // main window makes between them, the project tree and the two source windows, as a user meets
 // them. Pictures of the table go to the build folder, to be looked at.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -26,6 +29,7 @@
 #include "model/channelname.h"
 #include "model/device.h"
 #include "model/logicaccess.h"
+#include "model/potaccess.h"
 #include "model/project.h"
 #include "model/slottablecolumns.h"
 #include "platform/currentprompter.h"
@@ -196,6 +200,39 @@ private slots:
         AudioResWin->hide();
     }
 
+    // A label still being typed is in the file that Ctrl+S or the tool bar's Save writes: neither
+    // moves the focus, so the save itself finishes the edit first.
+    void aLabelBeingTypedIsSaved_data()
+    {
+        QTest::addColumn<bool>("keys");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("Ctrl+S") << true << "MIDSAVE";
+        QTest::newRow("tool bar") << false << "TOOLSAVE";
+    }
+    void aLabelBeingTypedIsSaved()
+    {
+        QFETCH(bool, keys);
+        QFETCH(QString, typed);
+        SelectNode(0, "DSP Frame I/O");
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        ClickTable(SlotColumnX(kvr::model::scLabel) + 20, Panel()->View.SlotTop(2) + 8);
+        QVERIFY(Panel()->LabelEdit->isVisible());
+        QTRY_VERIFY(Panel()->LabelEdit->hasFocus());
+        Panel()->LabelEdit->selectAll();
+        QTest::keyClicks(Panel()->LabelEdit, typed);
+        if (keys)
+            QTest::keyClick(Panel()->LabelEdit, Qt::Key_S, Qt::ControlModifier);
+        else
+            QTest::mouseClick(form->findChild<QToolButton*>("ToolButton5"), Qt::LeftButton);
+        QCOMPARE(form->StatusPanels[2]->text(), QString("File saved"));
+        kvr::model::TProject saved;
+        QCOMPARE(saved.LoadFromDisk(file.toStdString(), 0), 1);
+        const auto record = saved.Device(0)->GetSetupData(2);
+        QVERIFY(record.size() > 20);
+        QCOMPARE(QString::fromLatin1(reinterpret_cast<const char*>(record.data()) + 4, typed.size()), typed);
+    }
+
     // With Logic Sources open, a GPIO card put into a slot lists its GPIs at once, and they keep
     // their names once a pull-up is switched on.
     void addedGPIOCardListsItsGPIsAtOnce()
@@ -277,6 +314,59 @@ private slots:
         QCOMPARE(frameType->itemText(0), QString("KX730-061"));
         QCOMPARE(frameType->itemText(1), QString("KX730-063"));
         QCOMPARE(frameType->currentIndex(), 0);
+    }
+
+    // An address typed over a shown one is stored as typed, and a field left with an address
+    // that cannot be stored shows the stored one again.
+    void addressesTypedOverShownOnesAreStoredAsTyped()
+    {
+        SelectNode(0, Device().GetName());
+        form->FDevicePage->PageControl3->setCurrentIndex(1); // "Network Configuration"
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        const auto stored = [this] {
+            kvr::model::TNetworkSettings settings;
+            kvr::model::GetNetworkSettings(Device(), settings);
+            return settings;
+        };
+        const auto typeOver = [](QLineEdit* edit, const char* typed) {
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(2, edit->height() / 2));
+            QTRY_VERIFY(edit->hasFocus());
+            QTest::keyClick(edit, Qt::Key_Home);
+            QTest::keyClicks(edit, typed);
+        };
+        auto* ip = form->findChild<QLineEdit*>("MaskEdit1");
+        auto* mask = form->findChild<QLineEdit*>("MaskEdit2");
+        QVERIFY(ip && mask && mask->isVisible());
+        // A fresh device takes its address by DHCP: the address edits are off until it is cleared.
+        auto* dhcp = form->findChild<QCheckBox*>("DHCPBox");
+        if (dhcp->isChecked())
+            dhcp->click();
+        QVERIFY(ip->isEnabled() && mask->isEnabled());
+        QVERIFY(mask->text() != "255.0.0.0");
+        const struct {
+            QLineEdit* edit;
+            const char* typed;
+            std::uint32_t kvr::model::TNetworkSettings::*field;
+            std::uint32_t expected;
+        } cases[] = {
+            {mask, "255.0.0.0", &kvr::model::TNetworkSettings::Mask, 0xFF000000},
+            {ip, "192.168.100.200", &kvr::model::TNetworkSettings::IP, 0xC0A864C8},
+            {ip, "10.0.0.5", &kvr::model::TNetworkSettings::IP, 0x0A000005},
+            {mask, "255.255.255.0", &kvr::model::TNetworkSettings::Mask, 0xFFFFFF00},
+        };
+        for (const auto& c : cases) {
+            typeOver(c.edit, c.typed);
+            QCOMPARE(c.edit->text(), QString(c.typed));
+            QCOMPARE(stored().*c.field, c.expected);
+        }
+        // Nothing of this is an address: left, the field shows 10.0.0.5 again.
+        ip->selectAll();
+        QTest::keyClicks(ip, "999.999.999.999");
+        QCOMPARE(ip->text(), QString("999.999.999.999"));
+        QTest::keyClick(ip, Qt::Key_Tab);
+        QTRY_COMPARE(ip->text(), QString("10.0.0.5"));
+        QCOMPARE(stored().IP, 0x0A000005u);
     }
 
     // A smaller frame type drops the racks above it, and the tree their slot nodes.

@@ -2,9 +2,11 @@
 // a new user's first steps (two logic functions, one feeding the other, reordered, a GPO routed)
 // land in the device. Each kind is rendered to PNG in the build folder, to be looked at.
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -415,6 +417,66 @@ private slots:
         }
         QCOMPARE(page->Memo1->toPlainText(), stored);
         QCOMPARE(page->Edit18->text(), QString("Lights2"));
+    }
+
+    // The list's popup offers "Add" and "Remove" exactly when their buttons do: below the limit
+    // of 150 logic functions and at it.
+    void popupItemsAreEnabledAsTheirButtons()
+    {
+        SelectNode("Logic Functions");
+        page->ListView3->setCurrentItem(page->ListView3->topLevelItem(0));
+        for (const int count : {149, 150}) {
+            while (page->ListView3->topLevelItemCount() < count)
+                page->Button10->click();
+            QCOMPARE(page->ListView3->topLevelItemCount(), count);
+            QStringList offered;
+            QTimer::singleShot(50, this, [&offered] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                for (QAction* item : menu->actions())
+                    offered << item->text() + (item->isEnabled() ? "" : " (disabled)");
+                menu->close();
+            });
+            QWidget* rows = page->ListView3->viewport();
+            const QPoint at(20, 10);
+            QContextMenuEvent popup(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
+            QApplication::sendEvent(rows, &popup);
+            QCOMPARE(offered, (QStringList{count < 150 ? "Add" : "Add (disabled)", "Remove"}));
+            QCOMPARE(page->Button10->isEnabled(), count < 150);
+        }
+    }
+
+    // The interlock bus edit takes no sign or letter and, when left, shows the up-down's
+    // position: never a number the up-down does not hold.
+    void interlockBusEditShowsWhatTheUpDownHolds()
+    {
+        SelectNode("Logic Functions");
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        page->ListView3->setCurrentItem(page->ListView3->topLevelItem(0));
+        QVERIFY(page->FunctionPanel->isVisible());
+        if (!page->CheckBox1->isChecked())
+            page->CheckBox1->click();
+        QVERIFY(page->Edit15->isEnabled());
+        const struct {
+            const char* typed;
+            const char* shown; // after leaving the edit
+        } cases[] = {{"250", "100"}, {"-5", "5"}, {"abc", "5"}, {"0", "1"}, {"100", "100"}};
+        for (const auto& c : cases) {
+            QTest::mouseClick(page->Edit15, Qt::LeftButton);
+            QTRY_VERIFY(page->Edit15->hasFocus());
+            page->Edit15->selectAll();
+            QTest::keyClicks(page->Edit15, c.typed);
+            QTest::keyClick(page->Edit15, Qt::Key_Tab);
+            QTRY_COMPARE(page->Edit15->text(), QString(c.shown));
+        }
+        // Stepping goes on from what is shown.
+        page->BusDown->click();
+        QCOMPARE(page->Edit15->text(), QString("99"));
+        kvr::model::TLogicFunction function;
+        QCOMPARE(kvr::model::GetLogicFunction(Device(), 0, function), 1);
+        QCOMPARE(int(function.InterlockBus), 99);
     }
 };
 

@@ -2,6 +2,7 @@
 // temporary folder.
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -15,6 +16,8 @@
 #include <fstream>
 
 #include "app/appforms.h"
+#include "app/cfglockform.h"
+#include "app/projectpages/projectpanel.h"
 #include "app/importwin.h"
 #include "app/projectpages/projectpanel.h"
 #include "app/mainform.h"
@@ -22,8 +25,10 @@
 #include "model/device.h"
 #include "model/modelhost.h"
 #include "model/project.h"
+#include "model/summingbuses.h"
 #include "platform/currentprompter.h"
 #include "platform/settingsstore.h"
+#include "support/modalwatch.h"
 
 using namespace kvr::app;
 using kvr::platform::Answer;
@@ -65,6 +70,11 @@ class ProjectFilesTest : public QObject {
     {
         form->ProjectTree->setCurrentItem(form->TreeItem(index));
         Settle();
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     QStringList RecentCaptions() const
     {
@@ -330,6 +340,76 @@ private slots:
         QVERIFY(form->OnlineTimer->isActive());
         QVERIFY(form->Timer2->isActive() || !form->findChild<QWidget*>("GroupBox22"));
         QCOMPARE(prompts->records().back().text, QString("Save changes to disk?"));
+    }
+
+    // A device over a limit: Yes to the close question shows the check list and keeps the
+    // project open, and the timed save skips the file and says so in the status bar.
+    void aProjectOverALimitStaysOpenAndUnwritten()
+    {
+        const std::string fixture = Fixture();
+        File(fixture);
+        Trigger("New1");
+        Settle();
+        const std::string before = Read(fixture);
+        kvr::model::TDevice& west = *form->FProject->Model()->Device(3);
+        while (west.GetHeader()[kvr::model::dh::ProgramBusCount] < 47)
+            kvr::model::AddProgramBus(west);
+        QVERIFY(form->FProject->CountDevicesOverLimit() > 0);
+        ProjectAccess* open = form->FProject.get();
+
+        QString shown;
+        kvr::testsupport::WhenModalShows<TCFGLockForm>(this, [&shown](TCFGLockForm& list) {
+            shown = list.windowTitle();
+            list.Button1->click();
+        });
+        prompts->answer(Answer::Yes);
+        QVERIFY(!form->close());
+        QCOMPARE(shown, QString("Operation not allowed"));
+        QCOMPARE(form->FProject.get(), open);
+        QVERIFY(form->OnlineTimer->isActive());
+        QCOMPARE(Read(fixture), before);
+        QVERIFY(!std::filesystem::exists(P("fixture.kv1")));
+
+        form->FPrefs.SetAutoSave(true);
+        form->FPrefs.SetAutoSaveInterval(1);
+        form->FAutoSaveSeconds = 60;
+        form->OnlineTimerTimer();
+        QCOMPARE(form->StatusPanels[1]->text(), QString(AutoSaveSkippedNote));
+        QCOMPARE(Read(fixture), before);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(prompts->scriptUsedUp());
+        QCOMPARE(prompts->unexpected, 0);
+        prompts->answer(Answer::No);
+        QVERIFY(form->CloseProject());
+    }
+
+    // After a save the project page shows the stamp the save wrote: who saved, and when.
+    void theProjectPageShowsTheStampOfTheSave()
+    {
+        const std::string fixture = Fixture();
+        {
+            // Last saved long ago by someone else.
+            std::fstream file(fixture, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(48);
+            file.write("someone else\0", 13);
+            file.seekp(84);
+            file.write("\x30\0\0\0", 4);
+        }
+        File(fixture);
+        Trigger("New1");
+        Settle();
+        auto* page = form->PageControl1;
+        QVERIFY(page->isVisible());
+        QCOMPARE(page->Edit11->text(), QString("someone else"));
+        const QString old = page->Edit12->text();
+
+        form->Button50->click();
+        Trigger("Save1");
+        const kvr::model::TProject& saved = *form->FProject->Model();
+        QVERIFY(saved.GetUserName() != "someone else");
+        QCOMPARE(page->Edit11->text(), QString::fromStdString(saved.GetUserName()));
+        QCOMPARE(page->Edit12->text(), QString::fromStdString(saved.GetFileDate()));
+        QVERIFY(page->Edit12->text() != old);
     }
 
     void extractAndReplaceRoundTripADevice()

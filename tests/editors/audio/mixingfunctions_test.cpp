@@ -5,6 +5,7 @@
 #include "faketarget.h"
 #include "model/device.h"
 #include "model/dspfitdevice.h"
+#include "model/summingbuses.h"
 #include "model/faderaccess.h"
 #include "model/inserts.h"
 #include "model/potaccess.h"
@@ -114,9 +115,37 @@ TEST_F(Mixing, BusCountsDeleteTheLastBusesAndAddOnlyWithCapacity)
 
 TEST_F(Mixing, AddingEndsWhenTheDataModelRefuses)
 {
+    // The summing buses end the count long before the data model's 48; a device of another
+    // model, whose every bus the data model refuses, shows that a refused step ends it too.
+    SetHeaderBytes(*dev, {{dh::DummyDevModel, 27}});
+    ASSERT_TRUE(dev->IsDummy());
     auto t = tab();
-    t.SetProgramBuses(60); // the data model stops at 48
-    EXPECT_EQ(header(dh::ProgramBusCount), kMaxProgramBuses);
+    t.SetProgramBuses(60);
+    EXPECT_EQ(header(dh::ProgramBusCount), 2);
+}
+
+// A count typed beyond what the summing buses hold ends at the most they hold: one bus more
+// would exceed the limit. Program and AUX buses alike; lowering is never held back.
+TEST_F(Mixing, ATypedCountEndsAtTheMostTheSummingBusesHold)
+{
+    auto t = tab();
+    ASSERT_EQ(GetLimitExceeded(*dev) & 0x01, 0u);
+    t.SetProgramBuses(47);
+    const int programs = header(dh::ProgramBusCount);
+    EXPECT_GT(programs, 2);
+    EXPECT_LT(programs, 47);
+    EXPECT_EQ(GetLimitExceeded(*dev) & 0x01, 0u);
+    t.SetProgramBuses(programs - 1);
+    t.SetAuxBuses(47);
+    const int aux = header(dh::AuxBusCount);
+    EXPECT_GE(aux, 1);
+    EXPECT_LT(aux, 47);
+    EXPECT_EQ(header(dh::ProgramBusCount), programs - 1);
+    EXPECT_EQ(GetLimitExceeded(*dev) & 0x01, 0u);
+    AddAuxBus(*dev);
+    EXPECT_NE(GetLimitExceeded(*dev) & 0x01, 0u) << "one more exceeds the limit";
+    t.SetAuxBuses(1);
+    EXPECT_EQ(header(dh::AuxBusCount), 1);
 }
 
 TEST_F(Mixing, RaisingIsRefusedWhileTheSummingBusLimitIsExceeded)
