@@ -86,6 +86,7 @@ void ProjectFileCommands::TakeProject(std::unique_ptr<ProjectAccess> Project, co
 {
     F.Project = std::move(Project);
     F.Project->SetFitOptions(F.Prefs.FitOptions());
+    FSaved = false;
     F.CurDevice = -1;
     F.ProjectFileName = FileName;
     Host.BuildProjectTree();
@@ -131,6 +132,7 @@ int ProjectFileCommands::SaveProject()
     const int result = F.Project->SaveToDisk(F.ProjectFileName, [&](const std::string& CompleteFile) {
         return ReplaceWithBackups(CompleteFile, F.ProjectFileName, levels, [this](const std::string& line) { Host.Log(line); });
     });
+    FSaved = FSaved || result != 0;
     Host.UpdateCaption();
     Host.ShowFileDate(F.Project->GetFileDate());
     RecordRecent(F.ProjectFileName);

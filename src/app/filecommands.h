@@ -68,6 +68,8 @@ public:
     // file name and the recent list as they were.
     bool OpenProject();
     bool OpenRecent(const std::string& FileName);
+    // True once the project has been saved (or a copy of it) since it was created or opened.
+    bool SavedSinceOpened() const { return FSaved; }
 
     // The menu commands.
     void New2Click();
@@ -95,6 +97,7 @@ private:
     ProjectFields F;
     FileCommandHost& Host;
     Factory CreateProject;
+    bool FSaved = false;
 };
 
 } // namespace kvr::app
