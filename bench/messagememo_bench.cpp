@@ -50,6 +50,7 @@ void BM_MessageWindowShift(benchmark::State& State)
             for (int i = 0; i < BatchLines; ++i)
                 lines << Line(n++);
             kvr::service::AppendToMessageMemo(*memo, lines.join('\n'));
+            QCoreApplication::processEvents();
         }
         const double before = HeapMB();
         for (long b = 1200; b < batches; ++b) {
@@ -57,6 +58,8 @@ void BM_MessageWindowShift(benchmark::State& State)
             for (int i = 0; i < BatchLines; ++i)
                 lines << Line(n++);
             kvr::service::AppendToMessageMemo(*memo, lines.join('\n'));
+            // Back to the event loop between batches, as the window's timer returns there.
+            QCoreApplication::processEvents();
         }
         growth = HeapMB() - before;
         undoSteps = memo->document()->availableUndoSteps();
