@@ -8,6 +8,7 @@
 
 #include "kvrdata/byteorder.h"
 #include "model/dspfitdevice.h"
+#include "model/logicrecords.h"
 #include "model/recordhooks.h"
 
 namespace kvr::bench {
@@ -17,7 +18,10 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using namespace kvr::model;
 
-constexpr std::size_t kScriptSize = 14 + 16 * 20;
+// 100 scripts of 10 commands: the list full and the 1000 commands a device may hold.
+constexpr std::size_t kScripts = 100;
+constexpr std::size_t kScriptCommands = kMaxScriptCommandTotal / kScripts;
+constexpr std::size_t kScriptSize = 14 + 16 * kScriptCommands;
 constexpr std::size_t kStructureHead = 16;
 
 void Word(Bytes& b, std::uint16_t v)
@@ -76,10 +80,10 @@ void FillRecordLists(TDevice& dev, std::size_t Room)
     dev.SetData(stLogicFkt, logic);
 
     Bytes scripts;
-    for (int i = 0; i < 100; ++i) {
+    for (std::size_t i = 0; i < kScripts; ++i) {
         Bytes s(kScriptSize, 0);
         std::memcpy(s.data(), "Script", 6);
-        s[11] = 20;
+        s[11] = static_cast<std::uint8_t>(kScriptCommands);
         kvr::writeBE16(s, 12, static_cast<std::uint16_t>(1381 + i % 20));
         scripts.insert(scripts.end(), s.begin(), s.end());
     }
@@ -142,7 +146,7 @@ void FillRecordLists(TDevice& dev, std::size_t Room)
     // fewer. A structure takes a few bytes of its own beside its payload.
     const std::size_t used = dev.GetAllData().size() + kStructureHead;
     const std::size_t free = used + Room < TDevice::ImageSize ? TDevice::ImageSize - Room - used : 0;
-    const std::size_t count = std::min<std::size_t>(100, free / kScriptSize);
+    const std::size_t count = std::min<std::size_t>(kScripts, free / kScriptSize);
     if (count > 0)
         dev.SetData(stScript, std::span<const std::uint8_t>(scripts.data(), count * kScriptSize));
 }

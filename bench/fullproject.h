@@ -1,5 +1,5 @@
 // Devices as full as the limits allow, for the benchmarks that open and show a project: full
-// record lists (fader channels 1-149, 150 logic functions, 100 scripts, 40 output functions,
+// record lists (fader channels 1-149, 150 logic functions, 100 scripts of 1000 commands in all, 40 output functions,
 // as many summing buses and clean feeds as the DSP cards carry, level detects, fixed
 // processings) and the rest of the image below the 64000-byte limit in one filler structure.
 #pragma once

@@ -14,6 +14,7 @@
 #include "client/transferblocks.h"
 #include "commserver/deviceframe.h"
 #include "kvrdata/byteorder.h"
+#include "briefrun.h"
 #include "loopbackclient.h"
 
 namespace {
@@ -40,6 +41,9 @@ void BM_FullImageWriteAndRead(benchmark::State& state)
         Image[i] = static_cast<std::uint8_t>(i * 31);
     std::memcpy(Image.data(), "MPJ2", 4);
     kvr::writeBE16(Image, ImageLengthOffset, static_cast<std::uint16_t>(ImageMaxSize));
+    // Sizes that add up, as a reader checks: no setup records, the rest in structures.
+    kvr::writeBE16(Image, ImageSetupSizeOffset, 0);
+    kvr::writeBE16(Image, ImageStructSizeOffset, static_cast<std::uint16_t>(ImageMaxSize - ImageHeaderSize));
     std::vector<std::uint8_t> Back(ImageMaxSize);
     // Every block of the write and of the read is one request and its answer.
     constexpr std::size_t RoundTrips = 2 * ImageMaxSize / ImageBlockSize;
@@ -87,4 +91,4 @@ void BM_FullImageWriteAndRead(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FullImageWriteAndRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FullImageWriteAndRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kvr::bench::BriefRun() ? 1 : 3);

@@ -42,11 +42,15 @@
 #include "editors/sources/audioreswin.h"
 #include "editors/sources/logicsourcetree.h"
 #include "editors/sources/reswindow.h"
+#include "briefrun.h"
 #include "fullproject.h"
+#include "offscreen.h"
 #include "model/cardrecords.h"
 #include "model/device.h"
 #include "model/dspfitdevice.h"
 #include "model/keyfunctions.h"
+#include "model/logicaccess.h"
+#include "model/logicrecords.h"
 #include "model/modelhost.h"
 #include "model/project.h"
 #include "platform/currentprompter.h"
@@ -73,7 +77,7 @@ constexpr int kShownDevice = 19;
 int Samples()
 {
     const int samples = qEnvironmentVariableIntValue("KVR_BENCH_SAMPLES");
-    return samples > 0 ? samples : 15;
+    return samples > 0 ? samples : bench::BriefRun() ? 1 : 15;
 }
 
 constexpr int kItemDigitalIO = 1; // "730-111" in the card selector
@@ -172,7 +176,9 @@ void FitFaders(model::TDevice& Dev)
         }
 }
 
-void BuildLargestProject(const std::string& File)
+// The largest project a user can have: every device at its limits and none past one, as the
+// fitting and the script check find it; false (with the reason said) otherwise.
+bool BuildLargestProject(const std::string& File)
 {
     model::TProject project;
     for (int d = 0; d < model::TProject::MaxDevices; ++d) {
@@ -184,8 +190,14 @@ void BuildLargestProject(const std::string& File)
         FillConsoles(dev, device);
         bench::FillRecordLists(dev, kRepairRoom);
         FitFaders(dev);
+        model::RunDSPFitting(dev, 0);
+        const int scriptCommands = model::CheckScriptSteps(dev);
+        if (model::GetLimitExceeded(dev) != 0 || dev.FLimitExceeded != 0 || scriptCommands != model::kMaxScriptCommandTotal) {
+            std::fprintf(stderr, "device %d is no valid full device: limits exceeded 0x%02X, %d of %d script commands\n", index + 1,
+                         dev.FLimitExceeded, scriptCommands, model::kMaxScriptCommandTotal);
+            return false;
+        }
         if (d == 0) {
-            model::RunDSPFitting(dev, 0);
             std::fprintf(stderr,
                          "every device: %d cards, %d channel and GPIO rows, %d console modules, image %zu of %zu bytes; "
                          "%d fader strips; buses %d/%d, output functions %d/%d, SOFs %d/%d, DSP cycles %d/%d, limits exceeded 0x%02X\n",
@@ -193,10 +205,14 @@ void BuildLargestProject(const std::string& File)
                          dev.Header()[model::dh::FaderCount],
                          dev.FBusCount, dev.FBusLimit, dev.FOutFktCount, dev.FOutFktLimit, dev.FSOFCount, dev.FSOFLimit,
                          dev.FDSPCyclesUsed, dev.FDSPCycles, dev.FLimitExceeded);
+            std::fprintf(stderr, "script commands %d/%d\n", scriptCommands, model::kMaxScriptCommandTotal);
         }
     }
-    if (project.SaveToDisk(File, false) != 1)
+    if (project.SaveToDisk(File, false) != 1) {
         std::fprintf(stderr, "the project was not saved\n");
+        return false;
+    }
+    return true;
 }
 
 double Ms(Clock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); }
@@ -463,8 +479,7 @@ void RegisterSourceTrees()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::OffscreenUnlessGiven();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
@@ -477,7 +492,8 @@ int main(int argc, char** argv)
     // KVR_BENCH_PROJECT keeps the project in that file, to be opened in the program.
     const QString keep = qEnvironmentVariable("KVR_BENCH_PROJECT");
     const std::string file = keep.isEmpty() ? "/tmp/kvr-bench-pages-" + std::to_string(::getpid()) + ".kvp" : keep.toStdString();
-    BuildLargestProject(file);
+    if (!BuildLargestProject(file))
+        return 1;
 
     program.Form = CreateApplicationForms();
     program.Form->resize(WindowSize(program.Form->size()));
@@ -487,11 +503,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the project did not open\n");
         return 1;
     }
-    // The project opens as a user's would: without a message.
+    // The project opens as a user's would: without a message, and with no device over a limit.
     for (const auto& record : prompts->records())
         std::fprintf(stderr, "opening said: %s\n", qPrintable(record.text));
     if (keep.isEmpty())
         std::remove(file.c_str());
+    if (const int over = model::CountDevicesOverLimit(*program.Form->Project()); over != 0) {
+        std::fprintf(stderr, "opened, %d devices are over a limit\n", over);
+        return 1;
+    }
     ResWindow->show();
     AudioResWin->show();
     program.Settle();

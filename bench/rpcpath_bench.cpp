@@ -35,6 +35,7 @@
 #include "client/transferblocks.h"
 #include "commserver/deviceframe.h"
 #include "kvrdata/byteorder.h"
+#include "briefrun.h"
 #include "loopbackclient.h"
 
 namespace {
@@ -273,4 +274,9 @@ void BM_RpcPath(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RpcPath)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(false);
+BENCHMARK(BM_RpcPath)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kvr::bench::BriefRun() ? 1 : 5)
+    ->ReportAggregatesOnly(false);

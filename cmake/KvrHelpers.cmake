@@ -53,4 +53,12 @@ function(kvr_add_benchmark name)
   find_package(benchmark REQUIRED)
   add_executable(bench_${name} ${ARG_SOURCE})
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  # With the tests, one brief run of every benchmark: each one once, no figure asserted; a
+  # benchmark that stops with an error fails.
+  if(KVR_BUILD_TESTS)
+    add_test(NAME bench.${name} COMMAND bench_${name} --benchmark_min_time=0)
+    set_tests_properties(bench.${name} PROPERTIES
+      ENVIRONMENT "KVR_BENCH_BRIEF=1;QT_QPA_PLATFORM=offscreen;KVR_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-config"
+      FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
+  endif()
 endfunction()

@@ -115,6 +115,7 @@ void ProjectFileCommands::TakeProject(std::unique_ptr<ProjectAccess> Project, co
 {
     F.Project = std::move(Project);
     F.Project->SetFitOptions(F.Prefs.FitOptions());
+    FSaved = false;
     F.CurDevice = -1;
     F.ProjectFileName = FileName;
     Host.BuildProjectTree();
@@ -169,6 +170,7 @@ int ProjectFileCommands::SaveProject()
     });
     if (result == 1)
         Remember(target);
+    FSaved = FSaved || result != 0;
     Host.UpdateCaption();
     Host.ShowFileDate(F.Project->GetFileDate());
     // A save that never created its file leaves the recent list alone.

@@ -74,6 +74,8 @@ public:
     // file name and the recent list as they were.
     bool OpenProject();
     bool OpenRecent(const std::string& FileName);
+    // True once the project has been saved (or a copy of it) since it was created or opened.
+    bool SavedSinceOpened() const { return FSaved; }
 
     // The menu commands.
     void New2Click();
@@ -110,6 +112,7 @@ private:
     // The project file as this program last read or wrote it.
     std::string FStampedFile;
     FileStamp FStamp;
+    bool FSaved = false;
 };
 
 } // namespace kvr::app

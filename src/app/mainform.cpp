@@ -596,7 +596,7 @@ void TCX4AppForm::UpdateCaption()
 {
     if (!FProject)
         return;
-    StatusPanels[2]->setText(QString::fromLatin1(FileStateText(FProject->IsChanged())));
+    StatusPanels[2]->setText(QString::fromLatin1(FileStateText(FProject->IsChanged(), FFileCommands->SavedSinceOpened())));
     setWindowTitle(platform::FromNativePath(MainCaption(FProjectFileName)));
 }
 

@@ -57,7 +57,9 @@ std::string SlotRowText(int Slot, const std::optional<std::vector<std::uint8_t>>
     std::string row = "Slot " + std::to_string(Slot);
     if (!Payload)
         return row + " empty";
-    row += " " + std::to_string(Payload->size()) + "Bytes";
+    row += ' ';
+    row += std::to_string(Payload->size());
+    row += "Bytes";
     const model::CardRecordView card(*Payload);
     const int type = card.CardType();
     switch (type) {

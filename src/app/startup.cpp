@@ -52,9 +52,10 @@ std::string MainCaption(const std::string& ProjectFileName)
     return std::string(ApplicationTitle) + " - " + ProjectFileName;
 }
 
-std::string FileStateText(bool Changed)
+std::string FileStateText(bool Changed, bool Saved)
 {
-    return Changed ? "File modified" : "File saved";
+    // "File saved" only after a save: a project just opened or created is saved by nobody.
+    return Changed ? "File modified" : Saved ? "File saved" : "";
 }
 
 std::string FileInfoText(const ProgramVersionParts& V)

@@ -43,7 +43,7 @@ ProgramVersionParts SplitVersion(std::uint64_t Version);
 // Caption of the main window: title, " - ", then the project's file name (empty when unsaved).
 std::string MainCaption(const std::string& ProjectFileName);
 // Status panel 2.
-std::string FileStateText(bool Changed);
+std::string FileStateText(bool Changed, bool Saved);
 // "File Info": the version that saved the open project.
 std::string FileInfoText(const ProgramVersionParts& HeaderVersion);
 // Reads the version from project header bytes 4-11 (four big-endian 16-bit numbers).

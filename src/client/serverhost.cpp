@@ -21,6 +21,7 @@
 
 #include "commserver/commserverproxy.h"
 #include "commserver/serverregistration.h"
+#include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/platform.h"
 
 namespace kvr::client {
@@ -111,8 +112,9 @@ int UdpPortInUseOf(const QByteArray& Output)
 HResult TLocalServerHost::CreateLocal(std::shared_ptr<ICommServer>& Server)
 {
     const std::string Folder = kvr::commserver::defaultServerFolder();
+    // The user acts on this one: it goes to the terminal.
     if (const std::string Notice = kvr::commserver::serverFolderNotice(); !Notice.empty())
-        DebugOutput(Notice);
+        kvr::diag::WriteDebugOutput(Notice);
     if (FolderRefused(Folder))
         return HrAccessDenied;
     if (auto Proxy = Connect(Folder)) {
@@ -261,7 +263,9 @@ bool TLocalServerHost::ServerRunning()
 
 void TLocalServerHost::DebugOutput(const std::string& Line)
 {
-    kvr::diag::WriteDebugOutput(Line);
+    // The client's steps with the server (a first start installs it after a failed connect) are
+    // nothing a user acts on: they go to the log file, when one is kept.
+    InfoFormatter->TraceText(tfProtocol, Line.c_str());
 }
 
 void TLocalServerHost::Terminate()

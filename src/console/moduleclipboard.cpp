@@ -31,8 +31,10 @@ ClipboardRefusal Plain(const char* text)
 std::string ModuleName(int type)
 {
     std::string name(ModelNumber(type));
-    if (!Description(type).empty())
-        name += " " + std::string(Description(type));
+    if (!Description(type).empty()) {
+        name += ' ';
+        name += Description(type);
+    }
     return name;
 }
 

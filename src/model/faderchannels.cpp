@@ -33,6 +33,9 @@ TFaderChannel DecodeFaderChannel(std::span<const std::uint8_t> record)
 std::vector<std::uint8_t> EncodeFaderChannel(const TFaderChannel& c)
 {
     std::vector<std::uint8_t> out;
+    // Room for the whole record first: growing it field by field makes GCC warn of a write
+    // into an empty buffer that never happens.
+    out.reserve(kFaderChannelSize);
     ByteWriter w(out);
     for (char ch : c.ShortName)
         w.u8(static_cast<std::uint8_t>(ch));

@@ -94,6 +94,9 @@ void ReleasePoolFedChannels(TDevice& dev, const std::function<bool(std::uint16_t
 Bytes PackPool(const TGlobalPoolRecord& pool, std::size_t head, std::size_t line)
 {
     Bytes out;
+    // Room for the whole record first: growing it field by field makes GCC warn of a read from
+    // an empty buffer that never happens.
+    out.reserve(head + pool.Count * line);
     ByteWriter w(out);
     w.u8(static_cast<std::uint8_t>(head));
     w.u8(static_cast<std::uint8_t>(line));

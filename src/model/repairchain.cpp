@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "diagnostics/kvrinfoformat.h"
-#include "diagnostics/platform.h"
 #include "kvrdata/byteorder.h"
 #include "model/cardrecords.h"
 #include "model/device.h"
@@ -129,7 +128,7 @@ int FixFaderChannelTimers(TDevice& dev)
         return 0;
     int changed = 0;
     if (!dev.IsDummy()) {
-        diag::WriteDebugOutput("Updating fader channels to FCH with timer logic");
+        InfoFormatter->Trace(0x2000, "Updating fader channels to FCH with timer logic");
         std::vector<std::uint8_t> payload;
         if (dev.GetData(stFCH, payload)) {
             for (std::size_t at = 0; at + kFaderChannelSize <= payload.size(); at += kFaderChannelSize) {

@@ -25,6 +25,15 @@ namespace kvr::reports {
 
 namespace {
 
+// 'Text', built in place: "'" + a string makes GCC see an overlapping copy that is not there.
+std::string Quoted(const std::string& Text)
+{
+    std::string quoted(1, '\'');
+    quoted += Text;
+    quoted += '\'';
+    return quoted;
+}
+
 constexpr int kMinSemicolons = 11;
 constexpr int kFirstFaderChannel = 1;
 constexpr int kLastFaderChannel = 149;
@@ -149,7 +158,7 @@ private:
             if (sub != 0 && sub != 1) {
                 for (std::size_t i = 0; i < card.Channels.size(); ++i) {
                     const model::TChannelEntry& ch = card.Channels[i];
-                    const std::string a = "'" + model::GetChannelName(ch.ID, type, false) + "'";
+                    const std::string a = Quoted(model::GetChannelName(ch.ID, type, false));
                     const std::string v = std::to_string(ChannelLevel(ch));
                     const std::string rest = std::string(MonoStereoText(ch.ID)) + ";" + ChannelLabelText(ch) + ";";
                     Add(RowStart(Slot, static_cast<int>(i), type, modelText) +
@@ -193,7 +202,7 @@ private:
             const std::string dBu = std::to_string(v + (Type == 223 ? 24 : 18));
             level = output ? "0dBint = " + V + "dBFS =" + dBu + "dBu" : dBu + "dBu = " + V + "dBFS = 0dBint";
         }
-        const std::string a = "'" + model::GetChannelName(Ch.ID, Type, false) + "'";
+        const std::string a = Quoted(model::GetChannelName(Ch.ID, Type, false));
         const std::string rest =
             std::string(MonoStereoText(Ch.ID)) + ";" + ChannelLabelText(Ch) + ";" + level + ";" + digital;
         return output ? ";" + a + ";" + rest : a + ";;" + rest;
@@ -303,7 +312,8 @@ private:
             if (model::GetFaderChannel(D, n, ch) == 0)
                 continue;
             const bool stereo = (ch.PoolFlags & 0x20) != 0;
-            std::string source = "'" + Audio(ch.Source);
+            std::string source(1, '\'');
+            source += Audio(ch.Source);
             if (stereo)
                 source += " + " + Audio(ch.Source + 1);
             source += "'";
@@ -311,16 +321,16 @@ private:
             if (ch.Source & 0x4000) {
                 char text[16];
                 std::snprintf(text, sizeof text, "0x%4X", ch.Source);
-                address = "'" + std::string(text) + "'";
+                address = Quoted(std::string(text));
             } else if (ch.Source != 0) {
                 const int slotNumber = (ch.Source >> 8) & 0x1F;
-                address = "'" + model::GetChannelName(ch.Source, CardTypes[static_cast<std::size_t>(slotNumber)], false) + "'";
+                address = Quoted(model::GetChannelName(ch.Source, CardTypes[static_cast<std::size_t>(slotNumber)], false));
             }
             std::string pool;
             if ((ch.PoolFlags & 0x0F) != 0)
                 model::GetPoolName(D, (ch.PoolFlags & 0x0F) - 1, pool);
-            const std::string level =
-                ch.FaderStartLevel != 0 ? "'" + std::to_string(ch.FaderStartLevel * 10 - 70) + " dB" : "'-oo dB";
+            std::string level(1, '\'');
+            level += ch.FaderStartLevel != 0 ? std::to_string(ch.FaderStartLevel * 10 - 70) + " dB" : "-oo dB";
             std::string mutes;
             for (int i = 0; i < 5; ++i) {
                 if ((ch.OutputMute & (1u << i)) == 0)
@@ -331,20 +341,20 @@ private:
             }
             const std::vector<std::string> fields{
                 std::to_string(ch.Number),
-                "'" + model::GetFaderChannelName(D, n) + "'",
+                Quoted(model::GetFaderChannelName(D, n)),
                 source,
                 address,
                 stereo ? "Stereo" : "Mono",
                 (ch.PoolFlags & 0x10) ? "Clean Feed" : "",
-                "'" + Audio(ch.MonitorL) + "'",
-                "'" + Audio(ch.MonitorR) + "'",
+                Quoted(Audio(ch.MonitorL)),
+                Quoted(Audio(ch.MonitorR)),
                 pool,
                 level,
                 (ch.PoolFlags & 0x40) ? "On Start" : "",
                 (ch.PoolFlags & 0x80) ? "Auto Off" : "",
-                "'" + Logic(ch.ReadySignal) + "'",
-                "'" + Logic(ch.MuteCondition) + "'",
-                "'" + Logic(ch.LampSource) + "'",
+                Quoted(Logic(ch.ReadySignal)),
+                Quoted(Logic(ch.MuteCondition)),
+                Quoted(Logic(ch.LampSource)),
                 (ch.Options & 0x01) ? "Timer Reset" : "",
                 (ch.Options & 0x02) ? "Voice" : "",
                 (ch.Options & 0x04) ? "PGM1 Logic" : "",

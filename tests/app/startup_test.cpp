@@ -60,8 +60,10 @@ TEST(MainTexts, CaptionStatusAndInfo)
 {
     EXPECT_EQ(MainCaption(""), "Cordex4 - ");
     EXPECT_EQ(MainCaption("/p/Studio.kvp"), "Cordex4 - /p/Studio.kvp");
-    EXPECT_EQ(FileStateText(true), "File modified");
-    EXPECT_EQ(FileStateText(false), "File saved");
+    EXPECT_EQ(FileStateText(true, false), "File modified");
+    EXPECT_EQ(FileStateText(true, true), "File modified");
+    EXPECT_EQ(FileStateText(false, true), "File saved");
+    EXPECT_EQ(FileStateText(false, false), "") << "opened or created, nothing saved yet";
 
     std::uint8_t header[100] = {};
     header[5] = 4;

@@ -331,9 +331,9 @@ TEST_F(Model, BroadcastsAndReportsOnTheWire)
 
     EXPECT_EQ(model.globalLogicDatagram(0x0102, true),
               (Bytes{0x20, 0x08, 0x19, 0x96, 'A', 'B', 'C', 'D', 3, 0, 0x11, 0x50, 0, 0, 1, 2, 1}));
-    const DeviceFrame error = model.errorReport(7, 0x1234, 5);
+    const DeviceFrame error = model.errorReport(7, 0x1234, 5, 0x0102);
     EXPECT_EQ(error.id, 0x0F100007u);
-    EXPECT_EQ(data(error), (Bytes{0, 0, 0x12, 0x34, 0, 0, 0, 5}));
+    EXPECT_EQ(data(error), (Bytes{0x12, 0x34, 0, 0, 0, 5, 1, 2})) << "code, a spare word, parameters 1 and 2";
 }
 
 } // namespace

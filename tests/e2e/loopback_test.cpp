@@ -167,7 +167,7 @@ TEST_F(Loopback, ErrorReportOfTheDeviceReachesTheClient)
     const auto report = read(2000);
     ASSERT_TRUE(report);
     EXPECT_EQ(report->id, 0x0F100007u);
-    EXPECT_EQ(Bytes(report->payload().begin(), report->payload().end()), (Bytes{0, 0, 0x12, 0x34, 0, 0, 0, 5}));
+    EXPECT_EQ(Bytes(report->payload().begin(), report->payload().end()), (Bytes{0x12, 0x34, 0, 0, 0, 5, 0, 0}));
 }
 
 TEST_F(Loopback, ImageWriteIsReadBack)

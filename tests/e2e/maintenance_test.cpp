@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ protected:
         ASSERT_EQ(Programs.startEmulator(
                       KVR_DEVEMU_PATH,
                       {QString("ip=127.0.0.2,port=%1,serial=0x1234,name=EMU1,pid=ABCD,did=1,modules=1001:2:0/1002:3:1/1003:4:0")
-                           .arg(port)},
+                           .arg(port) + Knobs()},
                       200),
                   "");
 
@@ -66,6 +67,9 @@ protected:
         Frame.reset();
         EXPECT_EQ(Programs.stopAndCheck(), "");
     }
+
+    // Fault knobs of the emulated device (",KEY=VALUE...").
+    virtual QString Knobs() const { return {}; }
 
     // The lines of the "last" command of device 1.
     QStringList Last(int Count)
@@ -125,6 +129,20 @@ TEST_F(Maintenance, TreeFocusProtocolAndDeviceReset)
     EXPECT_NE(lines[2].find(" RCV TCP EMU1            0x060003EA   8 03 01 00 00 "), std::string::npos) << lines[2];
     EXPECT_TRUE(Last(2).contains("block 0x01F203EA 1 01"));
 
+    // An error report of the device shows the code and the parameters it was sent with.
+    Programs.emulator->send("error 1 1001 1957 7 9");
+    ASSERT_TRUE(Programs.emulator->waitForLine("ok error"));
+    std::vector<std::string> logged;
+    const std::string report = "Module 1001 Code 07a5: Parameter1 7 Parameter2 9";
+    EXPECT_TRUE(Until([&] { for (auto& l : Frame->Log().TakePending()) logged.push_back(l); },
+                      [&] { return std::any_of(logged.begin(), logged.end(),
+                                               [&](const std::string& l) { return l.find(report) != std::string::npos; }); },
+                      3000))
+        << ::testing::PrintToString(logged);
+    const auto line = std::find_if(logged.begin(), logged.end(), [&](const std::string& l) { return l.find(report) != std::string::npos; });
+    if (line != logged.end())
+        EXPECT_NE(line->find(" RCV TCP "), std::string::npos) << *line;
+
     // A reset of the whole device ends the connection; the device stays in the tree.
     Frame->SetFocus(device);
     Actions->ResetDevice();
@@ -178,6 +196,37 @@ TEST_F(Maintenance, ModuleInformationAndCardNodes)
     info.SerialNumbersAction();
     EXPECT_NE(std::find(info.Lines.begin(), info.Lines.end(), "\t\tSlot  9   Type KX730-851     PN  1003    Rev 0"),
               info.Lines.end());
+}
+
+// A device that answers each block 800 ms late and stops broadcasting once its carrier's cards
+// are being read, with the refresh timer ticking in every wait: the ten reads outlast the 5000 ms
+// after which the device goes, and the tree stays as it is under them.
+class SlowMaintenance : public Maintenance {
+protected:
+    QString Knobs() const override { return ",delay=800"; }
+};
+
+TEST_F(SlowMaintenance, DeviceFallingSilentWhileItsCardsAreRead)
+{
+    ASSERT_TRUE(TreeShown());
+    ModuleInformation info(*Frame);
+    Frame->OnCardModuleFocused = [&](TModuleNode& M) {
+        Programs.emulator->send("quiet 1");
+        info.ReadCardSlots(M);
+    };
+    QTimer refresh;
+    QObject::connect(&refresh, &QTimer::timeout, [this] { Frame->ModulRefreshTimerTimer(); });
+    refresh.start(500);
+    TModuleNode* carrier = Frame->Tree().Roots()[0]->Children[2].get();
+    ASSERT_EQ(carrier->Rec.Type, 4);
+    ASSERT_TRUE(Frame->SetFocus(carrier));
+    ASSERT_GT(Frame->Tick() - carrier->Rec.Device->LastSeen, DeviceExpiryMs) << "the reads outlast the device";
+    EXPECT_EQ(Frame->Focused(), carrier);
+    EXPECT_EQ(carrier->Children.size(), 1u);
+
+    EXPECT_TRUE(Until([] {}, [this] { return Frame->Tree().Roots().empty(); }, 8000)) << "the refresh after the reads takes the device out";
+    EXPECT_EQ(Frame->Focused(), nullptr);
+    EXPECT_FALSE(Frame->Item("ModuleInfoActn").Enabled);
 }
 
 TEST_F(Maintenance, SmallUpdateFileUpToTheRestartQuestion)

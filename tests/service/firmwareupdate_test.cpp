@@ -2,6 +2,9 @@
 
 #include "service/framefixture.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "service/firmware/firmwareupdate.h"
 #include "service/maintenance/mtnmessages.h"
 #include "service/updatefile.h"
@@ -44,6 +47,14 @@ TEST(UpdateFile, KindsChecksumsAndVersions)
     ASSERT_EQ(file->Blocks.size(), 3u);
     EXPECT_EQ(file->Blocks[1].ID, 0x19600001u);
     EXPECT_EQ(file->Blocks[1].Data[0], 208);
+
+    // The sample file the README's walk-through loads is a device update of five records.
+    std::ifstream in(KVR_TEST_DATA_DIR "/sample.upd", std::ios::binary);
+    const std::vector<std::uint8_t> sample{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(sample, UpdateFileBytes(5));
+    const auto parsed = ParseUpdateFile(sample);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->Kind, ukDevice);
 }
 
 TEST(UpdateFile, TextsAndDeviceKinds)

@@ -91,14 +91,34 @@ TEST_F(FrameTest, ExpiredDeviceTakesTheFocusButNotTheConnection)
     EXPECT_TRUE(Frame->Connected());
 }
 
-TEST_F(FrameTest, ChangedModulesTakeAFocusedModuleAway)
+TEST_F(FrameTest, ChangedModulesKeepTheFocusOnAModuleStillListed)
 {
-    MakeFrame();
-    Broadcast({Device(0x1234, Modules3)});
-    Frame->SetFocus(ModuleNode(0, 2));
-    Broadcast({Device(0x1234, {{1001, 2, 0}})});
-    EXPECT_EQ(Frame->Focused(), nullptr);
-    EXPECT_TRUE(Frame->Connected());
+    struct Case {
+        const char* What;
+        std::vector<Module> Modules;
+        bool Kept;
+    };
+    const Case cases[] = {
+        {"another module goes, the list reordered", {{1003, 4, 0}, {1001, 2, 0}}, true},
+        {"the focused module goes", {{1001, 2, 0}}, false},
+        {"its number comes back with another type", {{1001, 2, 0}, {1003, 3, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        MakeFrame();
+        Broadcast({Device(0x1234, Modules3)});
+        TModuleNode* carrier = ModuleNode(0, 2);
+        Frame->SetFocus(carrier);
+        AddCard(carrier, 1, 1);
+        Broadcast({Device(0x1234, c.Modules)});
+        EXPECT_EQ(Frame->Focused(), c.Kept ? carrier : nullptr);
+        if (c.Kept) {
+            EXPECT_EQ(carrier->Children.size(), 1u) << "its cards stay";
+            EXPECT_EQ(Frame->NodeText(*carrier), "KX730-851  #B1  PN: 1003");
+        }
+        EXPECT_EQ(Frame->Item("ModuleInfoActn").Enabled, c.Kept);
+        EXPECT_TRUE(Frame->Connected());
+    }
 }
 
 TEST_F(FrameTest, ItemStatesFollowTheFocusedNode)

@@ -27,6 +27,7 @@ protected:
             const auto cb = clienttest::BlockOf(B);
             const std::uint16_t module = cb.ID & 0xFFFF;
             if (cb.ID >> 16 == 0x0110) {
+                ++CardReads;
                 const int slot = cb.Data[0] / 16;
                 const auto card = Cards.find(slot);
                 if (card == Cards.end() || Mute.count(module))
@@ -54,7 +55,52 @@ protected:
     std::map<int, std::uint8_t> Cards = {{0, 0x32}, {1, 0x01}, {3, 0x64}, {9, 0x47}};
     std::set<std::uint16_t> Mute;
     int MissingFrom = 256;
+    int CardReads = 0;
 };
+
+// The device falls silent once its cards are being read, and the refresh timer ticks while each
+// read waits: the tree stays as it is under the reads, and the device goes after them.
+TEST_F(Information, DeviceFallingSilentWhileItsCardsAreRead)
+{
+    Prepare();
+    Frame->OnCardModuleFocused = [this](TModuleNode& M) { Info->ReadCardSlots(M); };
+    int ticks = 0;
+    OnPump = [&] {
+        if (CardReads == 0)
+            return;
+        Server->setBroadcasts(Collection({}));
+        Clock.T += 1000;
+        ++ticks;
+        Frame->ModulRefreshTimerTimer();
+    };
+    TModuleNode* carrier = ModuleNode(0, 1);
+    ASSERT_TRUE(Frame->SetFocus(carrier));
+    ASSERT_GT(ticks, 5) << "the device is past its 5000 ms while the cards are read";
+    EXPECT_EQ(Frame->Focused(), carrier);
+    EXPECT_EQ(carrier->Children.size(), 3u);
+
+    OnPump = nullptr;
+    Frame->ModulRefreshTimerTimer();
+    EXPECT_TRUE(Frame->Tree().Roots().empty());
+    EXPECT_EQ(Frame->Focused(), nullptr);
+    EXPECT_FALSE(Frame->Item("ModuleInfoActn").Enabled);
+}
+
+// Close Device, reached by its shortcut while a read waits, takes the carrier away: the read
+// ends without touching it.
+TEST_F(Information, CarrierClosedWhileItsCardsAreRead)
+{
+    Prepare();
+    Frame->SetFocus(ModuleNode(0, 0));
+    TModuleNode* carrier = ModuleNode(0, 1);
+    OnPump = [&] {
+        if (CardReads == 2)
+            Frame->CloseDevice();
+    };
+    Info->ReadCardSlots(*carrier);
+    EXPECT_EQ(CardReads, 2);
+    EXPECT_TRUE(Frame->Tree().Roots().empty());
+}
 
 TEST_F(Information, CardsBecomeNodesAndAnEmptySlotNone)
 {

@@ -92,14 +92,25 @@ TEST(ModuleTree, RebuildKeepsExpansionAndFollowsTheModules)
     EXPECT_EQ(tree.NodeText(*sorted[0]), "KX730-010  #C1  PN: 1002");
     EXPECT_EQ(tree.NodeText(*sorted[2]), "KX730-851  #B1  PN: 1003");
 
+    // A changed list keeps the nodes of the modules still listed (with their cards), in the
+    // list's order; a module gone or listed with another type is a node gone.
     device->Expanded = true;
-    s.Modules.pop_back();
+    const TModuleNode* second = device->Children[1].get();
+    const TModuleNode* third = device->Children[2].get();
+    tree.AddTreeNode(device->Children[0].get(), 1003, 1, 0, device->Rec.Device, 1, "card");
+    s.Modules = {{1001, 2, 0}, {1003, 4, 0}, {1002, 6, 0}};
     list.Take({StatusMsg(s)}, 2);
+    EXPECT_TRUE(ModuleTree::StaysOnRebuild(first->Children[0].get()));
+    EXPECT_FALSE(ModuleTree::StaysOnRebuild(third));
     tree.RebuildChildren(device);
     EXPECT_TRUE(device->Expanded);
-    EXPECT_EQ(device->Children.size(), 2u);
-    EXPECT_FALSE(tree.Contains(first));
-    EXPECT_TRUE(tree.Contains(device->Children[0].get()));
+    ASSERT_EQ(device->Children.size(), 3u);
+    EXPECT_EQ(device->Children[0].get(), second);
+    EXPECT_EQ(device->Children[1].get(), first);
+    EXPECT_EQ(first->Rec.Index, 1);
+    EXPECT_EQ(first->Children.size(), 1u);
+    EXPECT_FALSE(tree.Contains(third));
+    EXPECT_EQ(device->Children[2]->Rec.Type, 6);
 }
 
 } // namespace

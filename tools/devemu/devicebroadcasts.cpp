@@ -74,9 +74,10 @@ Bytes DeviceModel::deviceRecordDatagram() const
     return out;
 }
 
-DeviceFrame DeviceModel::errorReport(std::uint16_t module, std::uint32_t code, std::uint32_t param) const
+DeviceFrame DeviceModel::errorReport(std::uint16_t module, std::uint16_t code, std::uint16_t param1, std::uint16_t param2) const
 {
-    return commserver::makeDeviceFrame(0x0F100000u | module, be32Bytes(code, param));
+    return commserver::makeDeviceFrame(0x0F100000u | module, be32Bytes(static_cast<std::uint32_t>(code) << 16,
+                                                                       static_cast<std::uint32_t>(param1) << 16 | param2));
 }
 
 Bytes DeviceModel::globalLogicDatagram(std::uint16_t number, bool state) const

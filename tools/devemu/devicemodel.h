@@ -38,7 +38,7 @@ struct CardSpec {
 };
 
 struct DeviceIdentity {
-    std::uint32_t serial = 0x012345;
+    std::uint32_t serial = 0x012345; // parseDevice gives each device its own
     std::uint32_t firmware = 0x05140000;
     std::uint32_t projectId = 0x54455354; // "TEST"
     std::uint32_t deviceId = 1;
@@ -106,8 +106,9 @@ public:
     Bytes statusDatagram() const;
     // The newer-generation device record (type 0xFE062005 and the record in the block format).
     Bytes deviceRecordDatagram() const;
-    // An error report block of the device (class 0x0F10).
-    DeviceFrame errorReport(std::uint16_t module, std::uint32_t code, std::uint32_t param) const;
+    // An error report block of the device (class 0x0F10): the code in data bytes 0-1, parameter 1
+    // in bytes 4-5 and parameter 2 in bytes 6-7, each big-endian.
+    DeviceFrame errorReport(std::uint16_t module, std::uint16_t code, std::uint16_t param1, std::uint16_t param2 = 0) const;
     // A global logic state datagram (0x20081996) as it goes on the wire.
     Bytes globalLogicDatagram(std::uint16_t number, bool state) const;
     // The logic states the device reports: a state request (0x110E0000, the ID big-endian) is

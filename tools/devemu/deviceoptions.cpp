@@ -40,10 +40,18 @@ bool parseModuleNumbers(const std::string& text, std::vector<std::uint16_t>& out
 
 } // namespace
 
+std::uint32_t defaultSerial(const QHostAddress& address, std::uint32_t deviceId)
+{
+    const std::uint32_t serial = (address.toIPv4Address() & 0xFFFF) << 8 | (deviceId & 0xFF);
+    // 1-254 would read as a device on that COM port.
+    return serial > 254 ? serial : 0xFF0000 | serial;
+}
+
 bool parseDevice(const std::string& text, DeviceOptions& d, std::string& error)
 {
     std::stringstream items(text);
     std::string item;
+    bool serialGiven = false;
     while (std::getline(items, item, ',')) {
         const auto eq = item.find('=');
         const std::string key = item.substr(0, eq);
@@ -54,6 +62,7 @@ bool parseDevice(const std::string& text, DeviceOptions& d, std::string& error)
             d.port = static_cast<quint16>(n);
         } else if (key == "serial" && parseNumber(value, n)) {
             d.identity.serial = n;
+            serialGiven = true;
         } else if (key == "firmware" && parseNumber(value, n)) {
             d.identity.firmware = n;
         } else if (key == "did" && parseNumber(value, n)) {
@@ -182,6 +191,8 @@ bool parseDevice(const std::string& text, DeviceOptions& d, std::string& error)
             return false;
         }
     }
+    if (!serialGiven)
+        d.identity.serial = defaultSerial(d.address, d.identity.deviceId);
     return true;
 }
 

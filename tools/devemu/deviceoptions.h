@@ -26,7 +26,11 @@ struct DeviceOptions {
     bool serialLine = false;
 };
 
-// False with error set on a bad key or value.
+// The serial number of a device given none: the last two bytes of its IP address and its device
+// ID (127.0.0.3 with device ID 2: 0x000302), so that devices at other addresses differ.
+std::uint32_t defaultSerial(const QHostAddress& address, std::uint32_t deviceId);
+
+// False with error set on a bad key or value; a device given no serial number gets its default.
 bool parseDevice(const std::string& text, DeviceOptions& d, std::string& error);
 
 } // namespace kvr::devemu

@@ -20,7 +20,8 @@
 // Once listening it prints one line "device N tcp=IP:PORT udp=PORT [pty=PATH]" per device and
 // then "devemu ready".
 // Commands on standard input, one a line (N is the device number from 1):
-//   error N MODULE CODE PARAM   send an error report block to the connected clients
+//   error N MODULE CODE P1 [P2] send an error report block to the connected clients: the code
+//                               and the parameters 1 and 2 (16 bits each)
 //   logic N NUMBER STATE        send a global logic state datagram to the UDP targets
 //   state N ID VALUE            set the state of logic source ID (0-255) and report it to the
 //                               connected clients as a class-0x110E block
@@ -373,9 +374,10 @@ int main(int argc, char** argv)
                 continue;
             EmulatedDevice& d = *devices[index - 1];
             if (cmd == "error") {
-                unsigned module = 0, code = 0, param = 0;
-                line >> module >> code >> param;
-                d.sendToClients(d.model().errorReport(static_cast<std::uint16_t>(module), code, param));
+                unsigned module = 0, code = 0, param1 = 0, param2 = 0;
+                line >> module >> code >> param1 >> param2;
+                d.sendToClients(d.model().errorReport(static_cast<std::uint16_t>(module), static_cast<std::uint16_t>(code),
+                                                      static_cast<std::uint16_t>(param1), static_cast<std::uint16_t>(param2)));
             } else if (cmd == "logic") {
                 unsigned number = 0, state = 0;
                 line >> number >> state;

@@ -492,11 +492,14 @@ std::string DspParamCodec::TextAt(const DspField& f, int value, int sineTable) c
     case DspText::TableHz:
         return std::to_string(FrequencyTable[static_cast<std::size_t>(value)]) + " Hz";
     case DspText::RaViDir:
-        if (value < 0)
-            return "L" + std::to_string(-value);
-        if (value > 0)
-            return "R" + std::to_string(value);
-        return "0";
+        if (value == 0)
+            return "0";
+        {
+            // Built in place: "L" + a string makes GCC see an overlapping copy that is not there.
+            std::string text(1, value < 0 ? 'L' : 'R');
+            text += std::to_string(value < 0 ? -value : value);
+            return text;
+        }
     case DspText::Ratio:
         return Fixed(value * f.Scale, f.Decimals) + ":1";
     case DspText::InvRatio:

@@ -157,7 +157,7 @@ bool ReadRow(TDevice& dev, int kind, int n, LogicListRow& row)
         if (f.Head & 0x40)
             row.ILBus = std::to_string(f.InterlockBus);
         if (f.Head & 0x80)
-            row.Conc = "&";
+            row.Conc.assign(1, '&');
         return true;
     }
     case lkLevelDetection: {

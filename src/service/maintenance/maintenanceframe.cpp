@@ -150,8 +150,8 @@ void MaintenanceFrame::ModulRefreshTimerTimer()
 void MaintenanceFrame::DropDeviceNode(TModuleNode* DeviceNode, bool ChildrenOnly)
 {
     // A focused node that goes takes the focus with it, as the tree moves it to no node.
-    if (FFocused && ModuleTree::IsWithin(FFocused, DeviceNode) && (!ChildrenOnly || FFocused != DeviceNode))
-        SetFocus(nullptr);
+    if (FFocused && ModuleTree::IsWithin(FFocused, DeviceNode) && (!ChildrenOnly || !ModuleTree::StaysOnRebuild(FFocused)))
+        LoseFocus();
     if (ChildrenOnly)
         FTree.RebuildChildren(DeviceNode);
     else
@@ -186,6 +186,15 @@ void MaintenanceFrame::RefreshDeviceList()
     Changed();
 }
 
+void MaintenanceFrame::LoseFocus()
+{
+    if (SetFocus(nullptr))
+        return;
+    // Inside a focus change the node goes all the same; the frame must not keep it.
+    FFocused = nullptr;
+    SetNoNodeStates();
+}
+
 bool MaintenanceFrame::SetFocus(TModuleNode* Node)
 {
     if (FInFocusChange)
@@ -193,6 +202,8 @@ bool MaintenanceFrame::SetFocus(TModuleNode* Node)
     if (Node == FFocused)
         return true;
     kvr::client::TFlagScope scope(FInFocusChange, true);
+    // The connection and the cards of a carrier are read while the focus moves.
+    RefreshHold hold(*this);
     FocusChanging(FFocused, Node);
     FFocused = Node;
     FocusChanged(Node);
@@ -460,6 +471,7 @@ void MaintenanceFrame::SetFilterForeignUDP(bool On)
 
 bool MaintenanceFrame::SendLoggedBlock(KVRCANBlock Block)
 {
+    RefreshHold hold(*this);
     FLog.Logged(Block, ConnectionType(), ldSent, FCurrentDevice);
     return FClient->SendBlock(Block);
 }
@@ -467,6 +479,7 @@ bool MaintenanceFrame::SendLoggedBlock(KVRCANBlock Block)
 bool MaintenanceFrame::RequestLoggedBlock(KVRCANBlock Send, KVRCANBlock& Reply, std::uint32_t IDMask, std::uint8_t LenMask,
                                           std::uint64_t DataMask)
 {
+    RefreshHold hold(*this);
     FLog.Logged(Send, ConnectionType(), ldSent, FCurrentDevice);
     const bool ok = FClient->RequestBlockFiltered(Send, Reply, IDMask, LenMask, DataMask, -1);
     if (ok)
@@ -476,6 +489,7 @@ bool MaintenanceFrame::RequestLoggedBlock(KVRCANBlock Send, KVRCANBlock& Reply, 
 
 void MaintenanceFrame::Wait(unsigned Ms)
 {
+    RefreshHold hold(*this);
     if (Ms > 0 && S.WaitMs) {
         S.WaitMs(Ms);
         return;

@@ -70,7 +70,9 @@ public:
     TItemState Item(const std::string& Name) const;
     TItemState& MutableItem(const std::string& Name) { return FItems[Name]; }
 
-    // The refresh tick (500 ms); does nothing while a command holds the refresh.
+    // The refresh tick (500 ms); does nothing while a command or a request holds the refresh:
+    // the tree and the device list stay as they are under a request that waits (its wait lets
+    // timer ticks through), and the next tick after it takes what came meanwhile.
     void ModulRefreshTimerTimer();
     // One pass: broadcasts in, new and changed devices into the tree, silent ones out.
     void RefreshDeviceList();
@@ -155,6 +157,7 @@ private:
     void FocusChanging(TModuleNode* Old, TModuleNode* New);
     void FocusChanged(TModuleNode* Node);
     void SetNoNodeStates();
+    void LoseFocus();
     void ShowModuleIDItems(int First, int Last, bool Visible);
     void CloseWithoutNode();
     // The connected flag and the status panels that follow it: panel 3 says which, and the

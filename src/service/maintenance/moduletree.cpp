@@ -66,10 +66,40 @@ TModuleNode* ModuleTree::AddDevice(TDeviceInfo_cza* Device)
     return node;
 }
 
+namespace {
+bool ListedAs(const TModuleNode& Node, const Kvrdata_ns::TUDPStatusEntry& Entry)
+{
+    return Node.Rec.Address == Entry.Value && Node.Rec.Type == Entry.B1;
+}
+} // namespace
+
 void ModuleTree::RebuildChildren(TModuleNode* DeviceNode)
 {
-    DeleteChildren(DeviceNode);
-    AddModules(DeviceNode);
+    TDeviceInfo_cza* d = DeviceNode->Rec.Device;
+    std::vector<std::unique_ptr<TModuleNode>> old = std::move(DeviceNode->Children);
+    DeviceNode->Children.clear();
+    for (std::size_t i = 0; i < d->Status.Entries.size(); ++i) {
+        const auto& e = d->Status.Entries[i];
+        const auto kept = std::find_if(old.begin(), old.end(), [&e](const auto& n) { return n && ListedAs(*n, e); });
+        if (kept == old.end()) {
+            AddTreeNode(DeviceNode, e.Value, e.B1, 0, d, static_cast<std::int32_t>(i), {});
+            continue;
+        }
+        (*kept)->Rec.Index = static_cast<std::int32_t>(i);
+        DeviceNode->Children.push_back(std::move(*kept));
+    }
+    ++FGeneration;
+}
+
+bool ModuleTree::StaysOnRebuild(const TModuleNode* Node)
+{
+    while (Node && Node->Parent && Node->Parent->Parent)
+        Node = Node->Parent;
+    if (!Node || !Node->Parent)
+        return Node != nullptr;
+    const TDeviceInfo_cza* d = Node->Parent->Rec.Device;
+    return d && std::any_of(d->Status.Entries.begin(), d->Status.Entries.end(),
+                            [Node](const auto& e) { return ListedAs(*Node, e); });
 }
 
 void ModuleTree::DeleteChildren(TModuleNode* Node)

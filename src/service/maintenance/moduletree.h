@@ -51,9 +51,12 @@ public:
     TModuleNode* FindDeviceNode(const TDeviceInfo_cza* Device) const;
     // A device node and one module node per entry of its device.
     TModuleNode* AddDevice(TDeviceInfo_cza* Device);
-    // Deletes the device node's children and adds them again from its device; the expansion
-    // state stays.
+    // Makes the device node's children the modules its device lists now, in its order: a module
+    // node whose module number and type are still listed stays with its cards, its expansion
+    // and the focus on it; the others go and new ones are added. The expansion state stays.
     void RebuildChildren(TModuleNode* DeviceNode);
+    // True when a node below a device node stays through RebuildChildren of that device.
+    static bool StaysOnRebuild(const TModuleNode* Node);
     void DeleteChildren(TModuleNode* Node);
     void DeleteNode(TModuleNode* Node);
 

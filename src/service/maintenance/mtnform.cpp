@@ -13,7 +13,6 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTextCursor>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -79,22 +78,26 @@ protected:
     }
 };
 
+// A status panel: its stored width, grown where a wider font or text needs it, and narrower
+// when the window is, so that the panels share a narrow window instead of drawing over each other.
+class StatusPanelLabel : public QLabel {
+public:
+    StatusPanelLabel(int Width, QWidget* Parent) : QLabel(Parent), Width(Width) {}
+    QSize sizeHint() const override
+    {
+        const QSize hint = QLabel::sizeHint();
+        return {std::max(Width, hint.width()), hint.height()};
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+private:
+    int Width;
+};
+
 TModuleNode* NodeOf(const QTreeWidgetItem* Item)
 {
     return Item ? reinterpret_cast<TModuleNode*>(Item->data(0, NodeRole).value<quintptr>()) : nullptr;
 }
-
-// A status panel at its stored width, grown where a wider font needs it, that gives way in a
-// window narrower than all panels together (a small or scaled screen).
-class StatusPanel : public QLabel {
-public:
-    StatusPanel(int Width, QWidget* Parent) : QLabel(Parent), FWidth(Width) {}
-    QSize sizeHint() const override { return QLabel::sizeHint().expandedTo(QSize(FWidth, 0)); }
-    QSize minimumSizeHint() const override { return QSize(FWidth / 4, QLabel::minimumSizeHint().height()); }
-
-private:
-    int FWidth;
-};
 
 QString Text(const std::string& S)
 {
@@ -137,7 +140,7 @@ TMtnForm::TMtnForm(QWidget* Parent) : QDialog(Parent)
     status->setObjectName("MaintenanceStatusBar");
     status->setSizeGripEnabled(false);
     for (int width : {120, 200, 150, 80, 150}) {
-        auto* label = new StatusPanel(width, status);
+        auto* label = new StatusPanelLabel(width, status);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         status->addWidget(label);
         StatusPanels.push_back(label);
@@ -166,7 +169,13 @@ TMtnForm::TMtnForm(QWidget* Parent) : QDialog(Parent)
     connect(ModuleVST, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Current, QTreeWidgetItem*) {
         if (!FFrame || FSyncing)
             return;
-        FFrame->SetFocus(NodeOf(Current));
+        TModuleNode* node = NodeOf(Current);
+        // An item left from before the tree changed under a running command stands for no node.
+        if (node && !FFrame->Tree().Contains(node)) {
+            ScheduleSync();
+            return;
+        }
+        FFrame->SetFocus(node);
         ScheduleSync();
     });
     // A click on the node that had the focus already is no focus change; with the connection
@@ -178,12 +187,12 @@ TMtnForm::TMtnForm(QWidget* Parent) : QDialog(Parent)
         FFrame->FocusedNodeClicked();
         ScheduleSync();
     });
-    connect(ModuleVST, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* I) {
-        if (TModuleNode* n = NodeOf(I))
+    connect(ModuleVST, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* I) {
+        if (TModuleNode* n = NodeOf(I); n && FFrame && FFrame->Tree().Contains(n))
             n->Expanded = true;
     });
-    connect(ModuleVST, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem* I) {
-        if (TModuleNode* n = NodeOf(I))
+    connect(ModuleVST, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* I) {
+        if (TModuleNode* n = NodeOf(I); n && FFrame && FFrame->Tree().Contains(n))
             n->Expanded = false;
     });
     connect(ModuleVST, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
@@ -511,19 +520,25 @@ void TMtnForm::SyncView()
         return;
     kvr::client::TFlagScope scope(FSyncing, true);
     const QSignalBlocker block(ModuleVST);
-    if (FShownGeneration != FFrame->Tree().Generation()) {
+    // Under a running command or request the items stay as they are (the tree's own signals may
+    // be on the stack, and its items may stand for nodes that went); the frame's change at its
+    // end shows the new tree.
+    const bool stale = FShownGeneration != FFrame->Tree().Generation();
+    if (stale && !FFrame->RefreshStopped()) {
         RebuildTree();
-    } else {
+    } else if (!stale) {
         for (QTreeWidgetItemIterator it(ModuleVST); *it; ++it)
             if (TModuleNode* n = NodeOf(*it); n && FFrame->Tree().RefreshShownText(*n))
                 (*it)->setText(0, Text(n->Rec.ShownText));
     }
-    ModuleVST->sortItems(0, Qt::AscendingOrder);
-    QTreeWidgetItem* focus = ItemOf(FFrame->Focused());
-    if (ModuleVST->currentItem() != focus) {
-        ModuleVST->setCurrentItem(focus);
-        if (!focus)
-            ModuleVST->clearSelection();
+    if (FShownGeneration == FFrame->Tree().Generation()) {
+        ModuleVST->sortItems(0, Qt::AscendingOrder);
+        QTreeWidgetItem* focus = ItemOf(FFrame->Focused());
+        if (ModuleVST->currentItem() != focus) {
+            ModuleVST->setCurrentItem(focus);
+            if (!focus)
+                ModuleVST->clearSelection();
+        }
     }
     ApplyStates();
     for (std::size_t i = 0; i < StatusPanels.size(); ++i)
@@ -555,23 +570,9 @@ void TMtnForm::MemoLogUpdateTimer()
     QStringList lines;
     for (const std::string& line : FFrame->Log().TakePending())
         lines << Text(line);
-    MaintenanceMemo->appendPlainText(lines.join('\n'));
-    TrimMemo();
+    AppendToMessageMemo(*MaintenanceMemo, lines.join('\n'));
     if (atEnd && bar)
         bar->setValue(bar->maximum());
-}
-
-void TMtnForm::TrimMemo()
-{
-    QTextDocument* doc = MaintenanceMemo->document();
-    const std::size_t length = static_cast<std::size_t>(std::max(doc->characterCount() - 1, 0));
-    const std::size_t cut = MemoTrimCount(length);
-    if (cut == 0)
-        return;
-    QTextCursor cursor(doc);
-    cursor.setPosition(0);
-    cursor.setPosition(static_cast<int>(cut), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
 }
 
 } // namespace kvr::service

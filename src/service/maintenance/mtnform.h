@@ -84,7 +84,6 @@ private:
     void AddItems(QTreeWidgetItem* Parent, TModuleNode& Node);
     void ApplyStates();
     void ScheduleSync();
-    void TrimMemo();
 
     std::unique_ptr<MaintenanceFrame> FFrame;
     std::unique_ptr<ServiceActions> FActions;

@@ -141,10 +141,18 @@ bool ModuleInformation::ReadCardHeader(std::uint16_t ModuleNumber, std::uint8_t 
 
 void ModuleInformation::ReadCardSlots(TModuleNode& Module)
 {
+    MaintenanceFrame::RefreshHold hold(F);
     F.Tree().DeleteChildren(&Module);
+    const std::uint16_t number = static_cast<std::uint16_t>(Module.Rec.Address);
     for (std::uint8_t slot = 0; slot < 10; ++slot) {
         TCardHeader card;
-        if (!ReadCardHeader(static_cast<std::uint16_t>(Module.Rec.Address), slot, card))
+        const bool read = ReadCardHeader(number, slot, card);
+        // A command run meanwhile (Close Device) may have taken the module out of the tree.
+        if (!F.Tree().Contains(&Module)) {
+            F.NotifyChanged();
+            return;
+        }
+        if (!read)
             continue;
         const TCardTypeRow* row = FindCardCode(card.TypeCode);
         if (!row)

@@ -47,7 +47,10 @@ void TKVRXML::BeginDocument()
 
 void TKVRXML::OpenNode(const std::string& Name)
 {
-    WriteLine("<" + Lower(Name) + ">");
+    std::string tag(1, '<');
+    tag += Lower(Name);
+    tag += '>';
+    WriteLine(tag);
     Nodes.push_back(Name);
 }
 

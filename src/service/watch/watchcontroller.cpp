@@ -268,7 +268,7 @@ bool WatchController::TakeState(std::size_t Index, std::int32_t NewState)
         return false;
     w.State = NewState;
     if (Index < FRows.size()) {
-        FRows[Index].State = NewState != 0 ? "1" : "0";
+        FRows[Index].State.assign(1, NewState != 0 ? '1' : '0');
         if (OnLogLine)
             OnLogLine(FRows[Index].Name + " -> " + FRows[Index].State);
     }

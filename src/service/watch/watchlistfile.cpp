@@ -65,7 +65,7 @@ std::string SafeName(const std::string& deviceName) {
         if (ch == '/' || ch == '\\' || u < 0x20 || u == 0x7F) ch = '_';
     }
     // A name of dots alone would still point at a folder.
-    if (name.find_first_not_of('.') == std::string::npos) name.insert(0, "_");
+    if (name.find_first_not_of('.') == std::string::npos) name.insert(name.begin(), '_');
     return name;
 }
 

@@ -156,7 +156,7 @@ class ConsolePageE2ETest : public QObject {
     {
         QVERIFY(form->FileCommands().OpenRecent(File()));
         Settle();
-        QCOMPARE(Status(), QString("File saved"));
+        QCOMPARE(Status(), QString()); // opened: neither modified nor saved
     }
     void Save()
     {
@@ -202,7 +202,7 @@ private slots:
             Picture().repaint();
             ClickTab(*Page().TabControl1, pmConsole);
             Picture().repaint();
-            QCOMPARE(Status(), QString("File saved"));
+            QCOMPARE(Status(), QString());
             QVERIFY(!Project().IsChanged());
             QVERIFY(Device(d).GetAllData() == before);
         }
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(Page().RotEncDefs[1]->currentIndex(), 5);
         Shot("reopened");
         // Looking again changed nothing.
-        QCOMPARE(Status(), QString("File saved"));
+        QCOMPARE(Status(), QString());
         QVERIFY(prompts->scriptUsedUp());
         QCOMPARE(prompts->unexpected, 0);
     }
@@ -324,7 +324,7 @@ private slots:
                     Shot("fader-key");
             }
         }
-        QCOMPARE(Status(), QString("File saved"));
+        QCOMPARE(Status(), QString());
         QVERIFY(!Project().IsChanged());
         QCOMPARE(prompts->unexpected, 0);
     }

@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(loaded, std::vector<std::string>{"/tmp/Studio & Co.kvp"});
         QCOMPARE(form->FServiceLevel, 0);
         QCOMPARE(form->windowTitle(), QString("Cordex4 - /tmp/Studio & Co.kvp"));
-        QCOMPARE(form->StatusPanels[2]->text(), QString("File saved"));
+        QCOMPARE(form->StatusPanels[2]->text(), QString()); // opened, nothing saved
         QCOMPARE(*store->readString(DefinitionKey, "Recent9"), std::string("/tmp/Studio & Co.kvp"));
         const auto items = form->RecentMenu->actions();
         QCOMPARE(items.size(), 1);

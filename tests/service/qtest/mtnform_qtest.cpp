@@ -7,10 +7,13 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTextDocument>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "commserver/fakecommserver.h"
+#include "kvrdata/kvrstruct.h"
 #include "service/qtest/fakeserverhost.h"
 #include "platform/screenfit.h"
 #include "platform/settingsstore.h"
@@ -160,6 +163,141 @@ private slots:
         click();
         QApplication::processEvents();
         QCOMPARE(opens(), 2);
+    }
+
+    // A click on a carrier (type 4) reads its cards while the refresh ticks in every wait and the
+    // device's broadcast changes meanwhile: the tree stays under the reads, the cards show under
+    // the carrier, and the carrier keeps the selection through the refresh that follows.
+    void aClickOnACarrierShowsItsCardsAndKeepsTheSelection()
+    {
+        auto server = std::make_shared<kvr::commserver::FakeCommServer>();
+        servicetest::Status a;
+        a.Modules = {{1001, 2, 0}, {1003, 4, 0}};
+        servicetest::Status changed = a;
+        changed.Modules = {{1002, 3, 1}, {1003, 4, 0}, {1001, 2, 0}};
+        server->setBroadcasts(servicetest::Collection({servicetest::StatusMsg(a)}));
+        int cardReads = 0;
+        TMtnForm form;
+        server->onSendBlock = [&](std::int32_t H, const kvr::commserver::Bytes& B) {
+            Kvrdata_ns::KVRCANBlock cb;
+            kvr::commserver::Bytes copy = B;
+            Kvrdata_ns::VariantToCANBlock(copy, cb);
+            if (cb.ID >> 16 != 0x0110)
+                return;
+            ++cardReads;
+            server->setBroadcasts(servicetest::Collection({servicetest::StatusMsg(changed)}));
+            Kvrdata_ns::KVRCANBlock reply = cb;
+            reply.Len = 8;
+            reply.Data = {};
+            const int slot = cb.Data[0] / 16;
+            reply.Data[0] = slot == 0 ? 0x32 : slot == 3 ? 0x64 : 0;
+            kvr::commserver::Bytes v;
+            Kvrdata_ns::CANBlockToVariant(reply, v);
+            server->deliverBlock(H, v);
+        };
+        auto clock = std::make_shared<std::uint64_t>(1000);
+        kvr::client::TClientServices cs = servicetest::FakeClientServices(server, clock);
+        // Every wait lets events through, and the refresh timer with them.
+        cs.ProcessMessages = [&form] {
+            QApplication::processEvents();
+            if (form.Frame())
+                form.Frame()->ModulRefreshTimerTimer();
+        };
+        kvr::platform::MemorySettingsStore store;
+        TMaintenanceServices services;
+        services.Settings = &store;
+        form.SetCommunicationClient(std::make_unique<TKVRCommunicationClient>(nullptr, cs), services);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTreeWidgetItem* device = form.ModuleVST->topLevelItem(0);
+        QVERIFY(device);
+        device->setExpanded(true);
+        QCOMPARE(device->child(1)->text(0), QString("KX730-851  #B1  PN: 1003"));
+        QTest::mouseClick(form.ModuleVST->viewport(), Qt::LeftButton, {}, form.ModuleVST->visualItemRect(device->child(1)).center());
+        QCOMPARE(cardReads, 10);
+        TModuleNode* carrier = form.Frame()->Tree().Roots().at(0)->Children.at(1).get();
+        QCOMPARE(form.Frame()->Focused(), carrier);
+        QCOMPARE(carrier->Children.size(), std::size_t{2});
+        QTRY_COMPARE(form.ItemOf(carrier) ? form.ItemOf(carrier)->childCount() : -1, 2);
+        QCOMPARE(form.ModuleVST->currentItem(), form.ItemOf(carrier));
+        QCOMPARE(form.ItemOf(carrier)->child(0)->text(0), QString("Slot  1 - KX730-122   SN 0"));
+
+        // The items are made again with each change of the tree: look them up by node.
+        TModuleNode* deviceNode = form.Frame()->Tree().Roots().at(0).get();
+        form.Frame()->ModulRefreshTimerTimer();
+        QTRY_COMPARE(form.ItemOf(deviceNode) ? form.ItemOf(deviceNode)->childCount() : -1, 3);
+        QCOMPARE(form.Frame()->Focused(), carrier);
+        QCOMPARE(form.ModuleVST->currentItem(), form.ItemOf(carrier));
+        QCOMPARE(form.ModuleVST->currentItem()->childCount(), 2);
+        QVERIFY(form.Action("ModuleInfoActn")->isEnabled());
+        const auto* devices = form.findChild<QAction*>("DeviceMnu");
+        QVERIFY(devices && devices->isEnabled());
+    }
+
+    // A shift of logging: the message window keeps the newest lines within its limit and keeps
+    // no history of what it showed.
+    void theMessageWindowKeepsNoUndoHistory()
+    {
+        auto server = std::make_shared<kvr::commserver::FakeCommServer>();
+        auto clock = std::make_shared<std::uint64_t>(1000);
+        kvr::platform::MemorySettingsStore store;
+        TMaintenanceServices services;
+        services.Settings = &store;
+        TMtnForm form;
+        form.SetCommunicationClient(std::make_unique<TKVRCommunicationClient>(nullptr, servicetest::FakeClientServices(server, clock)),
+                                    services);
+        form.Frame()->SetProtocol(true);
+        Kvrdata_ns::KVRCANBlock block;
+        block.ID = 0x01020304;
+        block.Len = 8;
+        // 50 lines a batch, as 1000 lines a second come in 50 ms batches.
+        for (int batch = 0; batch < 60; ++batch) {
+            for (int i = 0; i < 50; ++i)
+                form.Frame()->Log().Logged(block, Kvrdata_ns::dctTCP, ldReceived, "EMU1");
+            form.MemoLogUpdateTimer();
+        }
+        QTextDocument* doc = form.MaintenanceMemo->document();
+        QVERIFY2(doc->characterCount() <= 32000 + 50 * 100, qPrintable(QString::number(doc->characterCount())));
+        QVERIFY(form.MaintenanceMemo->toPlainText().endsWith("00 00 00 00 00 00 00 00 {........}"));
+        QCOMPARE(doc->availableUndoSteps(), 0);
+        QVERIFY(!doc->isUndoAvailable());
+    }
+
+    // Narrowed to 445 px, the status panels share the width and none draws over another.
+    void statusPanelsShareANarrowWindow()
+    {
+        auto server = std::make_shared<kvr::commserver::FakeCommServer>();
+        servicetest::Status a;
+        a.Modules = {{1001, 2, 0}};
+        server->setBroadcasts(servicetest::Collection({servicetest::StatusMsg(a)}));
+        auto clock = std::make_shared<std::uint64_t>(1000);
+        kvr::platform::MemorySettingsStore store;
+        TMaintenanceServices services;
+        services.Settings = &store;
+        services.DateTimeText = [] { return std::string("02.01.2026 03:04"); };
+        TMtnForm form;
+        form.SetCommunicationClient(std::make_unique<TKVRCommunicationClient>(nullptr, servicetest::FakeClientServices(server, clock)),
+                                    services);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTreeWidgetItem* device = form.ModuleVST->topLevelItem(0);
+        QTest::mouseClick(form.ModuleVST->viewport(), Qt::LeftButton, {}, form.ModuleVST->visualItemRect(device).center());
+        QTRY_COMPARE(form.StatusPanels[spConnection]->text(), QString("Connected"));
+        for (const int width : {1060, 445}) {
+            form.resize(width, 560);
+            QTRY_COMPARE(form.width(), width);
+            QApplication::processEvents();
+            const QWidget* bar = form.StatusPanels[0]->parentWidget();
+            for (std::size_t i = 0; i + 1 < form.StatusPanels.size(); ++i) {
+                const QRect r = form.StatusPanels[i]->geometry();
+                const QRect next = form.StatusPanels[i + 1]->geometry();
+                QVERIFY2(r.right() < next.left(), qPrintable(QString("%1 px: panel %2 ends at %3, panel %4 starts at %5")
+                                                                  .arg(width).arg(i).arg(r.right()).arg(i + 1).arg(next.left())));
+            }
+            QVERIFY2(form.StatusPanels[2]->geometry().right() < bar->width(), qPrintable(QString::number(width)));
+            if (width == 1060)
+                QCOMPARE(form.StatusPanels[1]->width(), std::max(200, form.StatusPanels[1]->sizeHint().width()));
+        }
     }
 };
 
