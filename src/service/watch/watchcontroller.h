@@ -65,6 +65,9 @@ public:
                    unsigned DeviceProjectID);
     void Reconnect();
     void CloseConnection();
+    // The device has answered on this connection: its identity, or any block since.
+    bool Answered() const { return FAnswered; }
+    void Heard() { FAnswered = true; }
 
     const std::string& DeviceName() const { return FDeviceName; }
     std::string Caption() const { return "Watching device " + FDeviceName; }
@@ -118,6 +121,7 @@ private:
     std::string FDeviceName; // empty until a device was chosen
     unsigned FDeviceID = 0;
     unsigned FDeviceProjectID = 0;
+    bool FAnswered = false;
     Kvrdata_ns::TDeviceAddr FAddress;
 };
 

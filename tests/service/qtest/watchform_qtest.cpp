@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QDir>
+#include <QLabel>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -122,6 +123,29 @@ private slots:
 
         QVERIFY(form->grab().toImage().save(QDir::current().filePath("watchform.png")));
         QTest::keyClick(form, Qt::Key_Escape);
+        QTRY_VERIFY(form.isNull());
+    }
+
+    // An open link is not a device that answers: the status says so until something came.
+    void theStatusSaysConnectedOnlyOnceTheDeviceAnswered()
+    {
+        QPointer<TWatchForm> form = MakeForm(1);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QCOMPARE(form->StatusPanels[1]->text(), QString("No answer"));
+        Kvrdata_ns::KVRCANBlock state;
+        state.ID = 0x11500000;
+        state.Len = 3;
+        state.Data = {0, 5, 1};
+        std::vector<std::uint8_t> bytes;
+        Kvrdata_ns::CANBlockToVariant(state, bytes);
+        std::int32_t handle = -1;
+        for (const auto& call : server->calls())
+            if (call.method == kvr::commserver::RpcMethod::OpenConnection)
+                handle = call.handle;
+        server->deliverBlock(handle, bytes);
+        QTRY_COMPARE(form->StatusPanels[1]->text(), QString("Connected"));
+        form->close();
         QTRY_VERIFY(form.isNull());
     }
 
