@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include "../client/loopbackclient.h"
@@ -178,6 +180,40 @@ TEST_F(Maintenance, ModuleInformationAndCardNodes)
     info.SerialNumbersAction();
     EXPECT_NE(std::find(info.Lines.begin(), info.Lines.end(), "\t\tSlot  9   Type KX730-851     PN  1003    Rev 0"),
               info.Lines.end());
+}
+
+// Module information from a device that cannot give it is told, and shows nothing as read: a
+// stopped device (F11) and a device whose link is gone (Ctrl+F11).
+TEST_F(Maintenance, InformationFromASilentOrUnreachableDeviceIsTold)
+{
+    ASSERT_TRUE(TreeShown());
+    std::vector<unsigned> shown;
+    InfoFormatter->SetMessagePresenter([&shown](int, const std::string&, unsigned Code, const std::string&) {
+        shown.push_back(Code);
+        return static_cast<int>(mrOk);
+    });
+    ModuleInformation info(*Frame);
+    TModuleNode* device = Frame->Tree().Roots()[0].get();
+    TModuleNode* module = ModuleTree::Sorted(device->Children, Frame->Tree())[1];
+    ASSERT_TRUE(Frame->SetFocus(module));
+    ASSERT_TRUE(Frame->Connected());
+
+    ::kill(static_cast<pid_t>(Programs.emulator->pid()), SIGSTOP);
+    info.ModuleInfoAction();
+    ::kill(static_cast<pid_t>(Programs.emulator->pid()), SIGCONT);
+    EXPECT_EQ(shown, std::vector<unsigned>{mmModuleInfoNoAnswer});
+    for (const std::string& line : info.Lines)
+        EXPECT_EQ(line.find("Firmware"), std::string::npos) << line;
+    EXPECT_NE(Frame->StatusPanels()[spProgress], "collecting module information finished");
+
+    shown.clear();
+    Programs.emulator->send("cut 1");
+    ASSERT_TRUE(Until([] {}, [this] { return !Frame->Connected(); }, 5000));
+    Frame->SetFocus(device);
+    info.AllModuleInfoAction();
+    ASSERT_FALSE(shown.empty()) << "Ctrl+F11 on a lost link said nothing";
+    EXPECT_EQ(shown.front(), mmModuleInfoFailed);
+    InfoFormatter->SetMessagePresenter(nullptr);
 }
 
 TEST_F(Maintenance, SmallUpdateFileUpToTheRestartQuestion)
