@@ -24,6 +24,27 @@ void PlainMessage(const char* Text)
     platform::prompter().showMessage(QString::fromLatin1(Text));
 }
 
+// Marks a transfer command as running for as long as it lasts.
+class RunningScope {
+public:
+    explicit RunningScope(bool* Flag)
+        : Flag(Flag)
+    {
+        if (Flag)
+            *Flag = true;
+    }
+    ~RunningScope()
+    {
+        if (Flag)
+            *Flag = false;
+    }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+
+private:
+    bool* Flag;
+};
+
 void TransferFailed()
 {
     platform::prompter().messageBox("Transfer not successful! Please try again!", "Error", platform::Buttons::Ok,
@@ -94,7 +115,8 @@ TransferOutcome DeviceTransfer::Connect(model::TProject& Project, int CurDevice,
                                         unsigned& PID, bool& Identified)
 {
     model::FixGLSources(Project);
-    TDeviceAddr addr = model::GetDeviceAddr(*Project.Device(CurDevice));
+    model::TDevice* const target = Project.Device(CurDevice);
+    TDeviceAddr addr = model::GetDeviceAddr(*target);
     if (!ShowTransferConnectionDialog(&Project, addr))
         return TransferOutcome::Cancelled;
     if (!OpenTransferConnection(addr)) {
@@ -109,9 +131,20 @@ TransferOutcome DeviceTransfer::Connect(model::TProject& Project, int CurDevice,
         PID = 0;
         DID = 0;
     }
-    const bool same = Project.Device(CurDevice)->GetDeviceID() == DID &&
+    // The wait let the menus through: the device may have gone meanwhile.
+    if (Project.Device(CurDevice) != target) {
+        TransferFailed();
+        return TransferOutcome::Failed;
+    }
+    const bool same = target->GetDeviceID() == DID &&
                       static_cast<std::uint32_t>(Project.GetProjectID()) == PID;
-    if (!same) {
+    if (!Identified) {
+        // A device that did not answer in time is not known to be another one.
+        if (platform::prompter().messageBox("The device did not report its identity in time. Continue transfer?",
+                                            "Warning", platform::Buttons::YesNo,
+                                            platform::Icon::Exclamation) != platform::Answer::Yes)
+            return TransferOutcome::Declined;
+    } else if (!same) {
         const char* question = ToDevice ? "You are trying to send data of another device. Continue transfer?"
                                         : "You are trying to download data of another device. Continue transfer?";
         // No leaves the connection open; the next transfer closes it first.
@@ -131,10 +164,11 @@ TransferOutcome DeviceTransfer::LoadToDevice(model::TProject* Project, int CurDe
             Host.ShowCheckList();
         return TransferOutcome::OverLimit;
     }
-    if (Processing()) {
+    if (Processing() || Running()) {
         PlainMessage("Cannot load configuration to device while processing!");
         return TransferOutcome::Busy;
     }
+    const RunningScope running(Host.Running);
     unsigned did = 0;
     unsigned pid = 0;
     bool identified = false;
@@ -157,24 +191,27 @@ TransferOutcome DeviceTransfer::LoadFromDevice(model::TProject* Project, int Cur
 {
     if (!Project || CurDevice < 0 || CurDevice >= Project->DeviceCount())
         return TransferOutcome::Nothing;
-    if (Processing()) {
+    if (Processing() || Running()) {
         PlainMessage("Cannot load configuration from device while processing!");
         return TransferOutcome::Busy;
     }
+    const RunningScope running(Host.Running);
     unsigned did = 0;
     unsigned pid = 0;
     bool identified = false;
     if (const TransferOutcome o = Connect(*Project, CurDevice, false, did, pid, identified); o != TransferOutcome::Done)
         return o;
+    model::TDevice* const target = Project->Device(CurDevice);
     std::vector<std::uint8_t> buffer(ImageBufferSize);
     const int length = Link.LoadFromTarget(buffer.data());
     TransferEnded();
     CloseTransferConnection();
-    if (length <= 0 || static_cast<std::size_t>(length) > buffer.size()) {
+    // A device removed while the read let the menus through takes nothing.
+    if (length <= 0 || static_cast<std::size_t>(length) > buffer.size() || Project->Device(CurDevice) != target) {
         TransferFailed();
         return TransferOutcome::Failed;
     }
-    model::TDevice& device = *Project->Device(CurDevice);
+    model::TDevice& device = *target;
     // An unreadable identity gives no device ID to take: the device keeps its own.
     if (!identified)
         did = device.GetDeviceID();

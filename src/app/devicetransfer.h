@@ -43,6 +43,9 @@ struct TransferHost {
     // The transfer call has returned: whatever its progress reports were, the progress window
     // goes (a read that loses its link ends without a completion report).
     std::function<void()> TransferEnded;
+    // Set while a transfer command runs, from its connection on: the waits for the device let
+    // the menus, keys and tool bar through, and a second transfer must not start meanwhile.
+    bool* Running = nullptr;
 };
 
 enum class TransferOutcome {
@@ -73,6 +76,7 @@ public:
 
 private:
     bool Processing() const { return Host.Processing && Host.Processing(); }
+    bool Running() const { return Host.Running && *Host.Running; }
     void TransferEnded() const
     {
         if (Host.TransferEnded)

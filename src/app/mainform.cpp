@@ -760,7 +760,8 @@ void TCX4AppForm::ImportSlotConfig1Click()
 
 bool TCX4AppForm::IsProcessing()
 {
-    return ProcessForm && ProcessForm->isVisible();
+    // A transfer's project and device stay while it runs, also before its progress shows.
+    return (ProcessForm && ProcessForm->isVisible()) || FTransferRunning;
 }
 
 void TCX4AppForm::StopTimers()

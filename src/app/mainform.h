@@ -167,6 +167,8 @@ public:
     // Online state and transfers (mainformonline.cpp).
     void DCCProgress(int Bytes, int BytesSum, int BytesTotal);
     bool FTerminating = false;
+    // A Load to Device or Load from Device command runs (its waits let the menus through).
+    bool FTransferRunning = false;
     // Rebuilds the "Recent files" menu from the settings.
     void BuildRecentMenu();
 

@@ -109,6 +109,7 @@ DeviceTransfer MakeTransfer(TCX4AppForm& Form, TransferLink& Link)
         if (ProcessForm)
             ProcessForm->hide();
     };
+    host.Running = &Form.FTransferRunning;
     return DeviceTransfer(Link, std::move(host));
 }
 } // namespace

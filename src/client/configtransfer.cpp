@@ -213,16 +213,17 @@ bool ConfigTransfer::LoadStatusInfo(int Module, std::span<std::uint8_t> Buffer)
         return false;
     while (true) {
         KVRCANBlock Page = Request;
+        // An answer that stops before its end page is no answer: the pages not sent would show
+        // as read.
         if (!Client.ReadBlockFiltered(Page, StatusAnswerMask, 0, 0, DefaultWait))
-            break;
+            return false;
         const unsigned P = StatusPage(Page);
         if (P == StatusEndPage)
-            break;
+            return true;
         StoreStatusPage(Page, Buffer);
         Client.SetProgress(static_cast<int>(StatusPageSize * P + StatusPageSize), StatusProgressTotal);
         Client.ProcessBlock(Page);
     }
-    return true;
 }
 
 unsigned ConfigTransfer::GetConfigTime()

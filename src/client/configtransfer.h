@@ -51,7 +51,8 @@ public:
     bool LoadToTarget(const unsigned char* Image, int Size);
 
     // Collects the status pages of a module into Buffer (page p at bytes 8p to 8p+7; pages that
-    // lie beyond the buffer are left out); false only when the request cannot be sent.
+    // lie beyond the buffer are left out); false when the request cannot be sent or the answer
+    // does not come to its end page in time.
     bool LoadStatusInfo(int Module, std::span<std::uint8_t> Buffer);
 
     // The change time stamp of the image header (bytes 62-65); 0 when a request fails.

@@ -27,6 +27,10 @@ constexpr unsigned MaxReconnectWaits = 50;
 
 constexpr unsigned TraceLevelFiltered = 0x8006;
 
+// A wait for an answer lets pending messages through at least this often (ms), so that the
+// windows repaint and take input while a device is slow to answer.
+constexpr std::int64_t WaitSlice = 50;
+
 std::uint64_t FirstEightLE(const KVRCANBlock& CB)
 {
     return kvr::readLE64(CB.Data, 0);
@@ -171,6 +175,13 @@ bool TKVRCommunicationClient::ReadBlock(KVRCANBlock& CB)
 
 bool TKVRCommunicationClient::ReadBlockEx(unsigned long Timeout, KVRCANBlock& CB)
 {
+    bool TimedOut = false;
+    return ReadBlockWaiting(Timeout, CB, TimedOut);
+}
+
+bool TKVRCommunicationClient::ReadBlockWaiting(unsigned long Timeout, KVRCANBlock& CB, bool& TimedOut)
+{
+    TimedOut = false;
     if (!ServerUsable())
         return false;
     std::vector<std::uint8_t> V;
@@ -198,8 +209,10 @@ bool TKVRCommunicationClient::ReadBlockEx(unsigned long Timeout, KVRCANBlock& CB
     }
     if (Hr < 0)
         SetStatus(dcsServerNotResponding);
-    if (!Succeeded(Hr, Result))
+    if (!Succeeded(Hr, Result)) {
+        TimedOut = Hr >= 0 && Result == ResultNothingQueued;
         return false;
+    }
     CB = KVRCANBlock{};
     if (!VariantToCANBlock(V, CB))
         return false;
@@ -209,6 +222,27 @@ bool TKVRCommunicationClient::ReadBlockEx(unsigned long Timeout, KVRCANBlock& CB
     return true;
 }
 
+void TKVRCommunicationClient::PumpWithoutPoll()
+{
+    TFlagScope NoPoll(UseInternalTimer, false);
+    ProcessMessages();
+}
+
+bool TKVRCommunicationClient::ReadBlockUntil(std::int64_t Deadline, KVRCANBlock& CB)
+{
+    while (true) {
+        const std::int64_t Left = std::max<std::int64_t>(Deadline - static_cast<std::int64_t>(Now()), 0);
+        bool TimedOut = false;
+        if (ReadBlockWaiting(static_cast<unsigned long>(std::min(Left, WaitSlice)), CB, TimedOut))
+            return true;
+        // A read that failed for another reason than the time (a lost link, a silent server)
+        // ends the wait at once.
+        if (!TimedOut || Deadline - static_cast<std::int64_t>(Now()) <= 0)
+            return false;
+        PumpWithoutPoll();
+    }
+}
+
 bool TKVRCommunicationClient::ReadBlockFiltered(KVRCANBlock& CB, unsigned IDMask, unsigned char LenMask,
                                                 std::uint64_t DataMask, int Timeout)
 {
@@ -216,7 +250,10 @@ bool TKVRCommunicationClient::ReadBlockFiltered(KVRCANBlock& CB, unsigned IDMask
         return false;
     if (Timeout < 0)
         Timeout = static_cast<int>(TicksRead);
-    const std::int64_t Deadline = static_cast<std::int64_t>(Now()) + Timeout;
+    // A read that went with the request's send began the wait already.
+    const std::int64_t Began = static_cast<std::int64_t>(Now()) -
+                               (ReadAhead ? static_cast<std::uint32_t>(GetTickCount() - ReadAhead->Start) : 0);
+    const std::int64_t Deadline = Began + Timeout;
     KVRCANBlock R;
     const bool Tracing = InfoFormatter->Passes(TraceLevelFiltered);
     if (Tracing) {
@@ -224,12 +261,14 @@ bool TKVRCommunicationClient::ReadBlockFiltered(KVRCANBlock& CB, unsigned IDMask
         InfoFormatter->Trace(TraceLevelFiltered, "                         with mask:   %8X %3d %16llX", IDMask,
                              LenMask, static_cast<unsigned long long>(DataMask));
     }
-    bool Got = ReadBlockEx(static_cast<unsigned long>(Timeout), R);
+    bool Got = ReadBlockUntil(Deadline, R);
     while (Got) {
         if (kvr::client::BlockMatches(R, CB, IDMask, LenMask, DataMask)) {
             CB = R;
             if (Tracing)
                 TraceBlock("                         **MATCH**:   ", R);
+            // Also a wait that was answered at once lets the window repaint and take input.
+            PumpWithoutPoll();
             return true;
         }
         if (Tracing)
@@ -241,9 +280,8 @@ bool TKVRCommunicationClient::ReadBlockFiltered(KVRCANBlock& CB, unsigned IDMask
             InfoFormatter->Trace(TraceLevelFiltered, "                         wait time left: %lld",
                                  static_cast<long long>(Left));
         if (Left > 0)
-            Got = ReadBlockEx(static_cast<unsigned long>(Left), R);
-        TFlagScope NoPoll(UseInternalTimer, false);
-        ProcessMessages();
+            Got = ReadBlockUntil(Deadline, R);
+        PumpWithoutPoll();
     }
     if (Tracing)
         InfoFormatter->Trace(TraceLevelFiltered, "                         no matching block received");
@@ -259,7 +297,9 @@ bool TKVRCommunicationClient::RequestBlockFiltered(KVRCANBlock& Request, KVRCANB
     TFlagScope NoPoll(UseInternalTimer, false);
     bool Matched = false;
     // The read of the answer goes with the send, as the first read ReadBlockFiltered makes.
-    const std::int32_t ReadTimeout = Timeout < 0 ? static_cast<std::int32_t>(TicksRead) : Timeout;
+    // It waits one slice at most, so that messages get through during a long wait too.
+    const std::int32_t ReadTimeout =
+        static_cast<std::int32_t>(std::min<std::int64_t>(Timeout < 0 ? TicksRead : Timeout, WaitSlice));
     for (unsigned Pass = 0; Pass < Retries && !Matched; ++Pass) {
         if (!SendBlockReading(Request, ReadTimeout))
             break;

@@ -245,6 +245,13 @@ private:
     std::uint32_t GetTickCount() const { return static_cast<std::uint32_t>(Services.Now()); }
     void ProcessMessages() { Services.ProcessMessages(); }
     bool ServerUsable() const { return FStatus != dcsServerInitFailed && Server != nullptr; }
+    // ReadBlockEx; TimedOut tells a wait that ran out from a read that failed.
+    bool ReadBlockWaiting(unsigned long Timeout, KVRCANBlock& CB, bool& TimedOut);
+    // The next block before Deadline (on the Now clock), letting messages through between slices
+    // of the wait; at least one read, also when the deadline has passed.
+    bool ReadBlockUntil(std::int64_t Deadline, KVRCANBlock& CB);
+    // Lets pending messages through without the receive poll taking an answer meanwhile.
+    void PumpWithoutPoll();
     using TReadMethod = kvr::commserver::HResult (kvr::commserver::ICommServer::*)(std::int32_t, std::vector<std::uint8_t>&,
                                                                                   std::int32_t&);
     using TAddressMethod = kvr::commserver::HResult (kvr::commserver::ICommServer::*)(

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "platform/msgformlayout.h"
+#include "platform/prompter.h"
 #include "platform/text1252.h"
 
 namespace kvr::platform {
@@ -209,7 +210,7 @@ int ShowKVRMessage(int Kind, const std::string& Text, unsigned Code, const std::
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         throw std::runtime_error("no application to show the message in");
-    TKVRMsgForm form(QApplication::activeWindow());
+    TKVRMsgForm form(DialogParent());
     return form.Execute(Kind, Text, Code, Buttons);
 }
 

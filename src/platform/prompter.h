@@ -109,6 +109,11 @@ public:
     std::optional<QString> chooseFolder(const FolderChoice& choice) override;
 };
 
+// The window a box or dialog is shown over: the active window, or when that is hidden (a
+// progress window closed at the end of its work, before the desktop moved the activation on),
+// the nearest shown window it belongs to, else the shown main window. Null when none is shown.
+QWidget* DialogParent();
+
 // The Qt folder dialog's options for folder option bits.
 QFileDialog::Options qtFolderOptions(unsigned options);
 

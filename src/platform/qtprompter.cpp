@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 
 namespace kvr::platform {
@@ -66,22 +67,33 @@ QString initialPath(const FileChoice& choice)
 
 } // namespace
 
+QWidget* DialogParent()
+{
+    for (QWidget* w = QApplication::activeWindow(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (w->isVisible())
+            return w;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && qobject_cast<QMainWindow*>(top))
+            return top;
+    return nullptr;
+}
+
 Answer QtPrompter::messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon)
 {
-    QMessageBox box(boxIcon(icon), caption, text, standardButtons(buttons), QApplication::activeWindow());
+    QMessageBox box(boxIcon(icon), caption, text, standardButtons(buttons), DialogParent());
     return answerOf(box.exec());
 }
 
 void QtPrompter::showMessage(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, DialogParent());
     box.exec();
 }
 
 std::optional<QString> QtPrompter::inputQuery(const QString& caption, const QString& prompt, const QString& value)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
+    const QString text = QInputDialog::getText(DialogParent(), caption, prompt, QLineEdit::Normal, value, &ok);
     if (!ok)
         return std::nullopt;
     return text;
@@ -89,13 +101,13 @@ std::optional<QString> QtPrompter::inputQuery(const QString& caption, const QStr
 
 std::optional<QString> QtPrompter::openFileName(const FileChoice& choice)
 {
-    return chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), choice.title, initialPath(choice),
+    return chosen(QFileDialog::getOpenFileName(DialogParent(), choice.title, initialPath(choice),
                                                qtFileFilter(choice.filter)));
 }
 
 std::optional<QString> QtPrompter::saveFileName(const FileChoice& choice)
 {
-    QFileDialog dialog(QApplication::activeWindow(), choice.title, initialPath(choice), qtFileFilter(choice.filter));
+    QFileDialog dialog(DialogParent(), choice.title, initialPath(choice), qtFileFilter(choice.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(choice.defaultExt);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -105,12 +117,12 @@ std::optional<QString> QtPrompter::saveFileName(const FileChoice& choice)
 
 std::optional<QString> QtPrompter::selectFolder(const QString& caption, const QString& initialDir)
 {
-    return chosen(QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, initialDir));
+    return chosen(QFileDialog::getExistingDirectory(DialogParent(), caption, initialDir));
 }
 
 std::optional<QString> QtPrompter::chooseFolder(const FolderChoice& choice)
 {
-    QFileDialog dialog(QApplication::activeWindow(), choice.caption,
+    QFileDialog dialog(DialogParent(), choice.caption,
                        choice.initialDir.isEmpty() ? choice.rootDir : choice.initialDir);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOptions(qtFolderOptions(choice.options));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 #include "../model/recordinghost.h"
 #include "kvrdata/byteorder.h"
@@ -38,6 +39,8 @@ public:
     {
         PID = 0;
         DID = 0;
+        if (DuringWait)
+            DuringWait();
         if (!InfosOk)
             return false;
         PID = DevicePID;
@@ -69,6 +72,8 @@ public:
     unsigned DevicePID = 0;
     unsigned DeviceDID = 0;
     std::vector<std::uint8_t> DeviceImage;
+    // What the user does while the identity read waits (the wait lets the menus through).
+    std::function<void()> DuringWait;
 };
 
 class DeviceTransferTest : public ::testing::Test {
@@ -88,6 +93,7 @@ protected:
         h.ShowCheckList = [this] { link.Log.push_back("checklist"); };
         h.RebuildTree = [this] { link.Log.push_back("tree"); };
         h.TransferEnded = [this] { link.Log.push_back("ended"); };
+        h.Running = &running;
         transfer = std::make_unique<DeviceTransfer>(link, h);
     }
     void TearDown() override
@@ -122,6 +128,7 @@ protected:
     kvr::platform::ScriptedPrompter* prompter = nullptr;
     std::unique_ptr<DeviceTransfer> transfer;
     bool processing = false;
+    bool running = false;
 };
 
 using Log = std::vector<std::string>;
@@ -222,6 +229,74 @@ TEST_F(DeviceTransferTest, AnotherDeviceAsksFirst)
     }
 }
 
+// A device that answered with another identity is another device; one that did not answer in
+// time is only said to be silent, in both directions, also when the selected device's IDs are 0.
+TEST_F(DeviceTransferTest, SilentDeviceIsNotCalledAnother)
+{
+    struct Case {
+        bool ToDevice;
+        bool Answered;
+        bool ZeroIds;
+        const char* Question;
+    };
+    const char* const silent = "The device did not report its identity in time. Continue transfer?";
+    // The case with zero IDs comes last: it changes the project.
+    for (const Case c : {Case{true, false, false, silent}, Case{false, false, false, silent},
+                         Case{true, true, false, "You are trying to send data of another device. Continue transfer?"},
+                         Case{false, true, false, "You are trying to download data of another device. Continue transfer?"},
+                         Case{true, false, true, silent}}) {
+        if (c.ZeroIds) {
+            auto header = project.Device(1)->GetHeader();
+            kvr::writeBE32(header, 78, 0);
+            project.Device(1)->SetHeader(header, false);
+            auto ph = project.GetHeader();
+            kvr::writeBE32(ph, 88, 0);
+            project.SetHeader(ph);
+            ASSERT_EQ(project.Device(1)->GetDeviceID(), 0u);
+            ASSERT_EQ(project.GetProjectID(), 0);
+        }
+        link.InfosOk = c.Answered;
+        link.DeviceDID = project.Device(1)->GetDeviceID() + 1; // what answers is another device
+        const std::size_t asked = prompter->records().size();
+        prompter->answer(Answer::No);
+        const TransferOutcome o = c.ToDevice ? transfer->LoadToDevice(&project, 1) : transfer->LoadFromDevice(&project, 1);
+        EXPECT_EQ(o, TransferOutcome::Declined) << c.Question;
+        ASSERT_EQ(prompter->records().size(), asked + 1) << c.Question;
+        EXPECT_EQ(prompter->records().back().text, c.Question);
+        EXPECT_EQ(prompter->records().back().caption, "Warning");
+        EXPECT_FALSE(running) << "the command has ended";
+    }
+}
+
+// The identity read lets the menus through before any progress shows: a second transfer chosen
+// then refuses in either direction and touches nothing.
+TEST_F(DeviceTransferTest, SecondTransferDuringTheWaitRefuses)
+{
+    std::vector<TransferOutcome> nested;
+    link.DuringWait = [&] {
+        link.DuringWait = nullptr;
+        nested.push_back(transfer->LoadFromDevice(&project, 0));
+        nested.push_back(transfer->LoadToDevice(&project, 0));
+    };
+    EXPECT_EQ(transfer->LoadToDevice(&project, 1), TransferOutcome::Done);
+    EXPECT_EQ(nested, std::vector<TransferOutcome>({TransferOutcome::Busy, TransferOutcome::Busy}));
+    EXPECT_EQ(Texts(), std::vector<QString>({"Cannot load configuration from device while processing!",
+                                             "Cannot load configuration to device while processing!"}));
+    EXPECT_EQ(link.Log, Log({"dialog", "open", "write", "ended", "close", "tree"}));
+    EXPECT_FALSE(running);
+}
+
+// A device removed while the read waited takes nothing and says so.
+TEST_F(DeviceTransferTest, DeviceRemovedDuringTheWaitTakesNothing)
+{
+    link.DeviceImage = project.Device(1)->GetAllData();
+    link.DuringWait = [&] { project.DeleteDevice(1); };
+    prompter->answer(Answer::Ok);
+    EXPECT_EQ(transfer->LoadFromDevice(&project, 1), TransferOutcome::Failed);
+    EXPECT_EQ(Texts(), std::vector<QString>({"Transfer not successful! Please try again!"}));
+    EXPECT_EQ(project.DeviceCount(), 1);
+}
+
 TEST_F(DeviceTransferTest, FailedSendReportsAndCloses)
 {
     link.WriteOk = false;
@@ -256,6 +331,7 @@ TEST_F(DeviceTransferTest, UnreadableIdentityKeepsTheDevicesOwnId)
     link.InfosOk = false;
     prompter->answer(Answer::Yes);
     EXPECT_EQ(transfer->LoadFromDevice(&project, 1), TransferOutcome::Done);
+    EXPECT_EQ(Texts(), std::vector<QString>({"The device did not report its identity in time. Continue transfer?"}));
     EXPECT_EQ(project.Device(1)->GetDeviceID(), own);
     EXPECT_NE(project.Device(1)->GetDeviceID(), 0u);
 }

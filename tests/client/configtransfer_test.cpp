@@ -496,6 +496,29 @@ TEST_F(TransferTest, StatusPagesByNumberUntilPage255)
     EXPECT_FALSE(ConfigTransfer(Client).LoadStatusInfo(0x42, Buffer));
 }
 
+// A module that does not answer, or stops before its end page, gives no status: the buffer's
+// filler must not be shown as read.
+TEST_F(TransferTest, StatusPagesWithoutTheirEndAreNoAnswer)
+{
+    struct Case {
+        const char* What;
+        Answers Sent;
+    } const Cases[] = {
+        {"nothing", {}},
+        {"pages, no end", {Block(0x05000042, 8, {1, 2, 3, 4, 5, 6, 7, 8}), Block(0x05010042, 8, {5})}},
+        {"another module's end", {Block(0x05FF0043, 8)}},
+    };
+    for (const Case& C : Cases) {
+        TearDown();
+        SetUp();
+        auto& Client = Start();
+        Device = [&C](const KVRCANBlock& CB) -> Answers { return CB.ID == 0x05000042 ? C.Sent : Answers{}; };
+        std::vector<std::uint8_t> Buffer(16, 0xFF);
+        EXPECT_FALSE(ConfigTransfer(Client).LoadStatusInfo(0x42, Buffer)) << C.What;
+        EXPECT_TRUE(Client.GetTimer().GetEnabled()) << C.What;
+    }
+}
+
 TEST_F(TransferTest, ConfigTimeFromBroadcasts)
 {
     auto& Client = Start();

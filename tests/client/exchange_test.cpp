@@ -230,6 +230,44 @@ TEST_F(ClientTest, FilteredReadWaitsTicksReadForNothing)
     EXPECT_EQ(Clock.T - Start, 300u);
 }
 
+// A wait for an answer keeps the windows alive: messages get through all along it, never with the
+// receive poll on, and also when the answer comes at once.
+TEST_F(ClientTest, WaitsLetMessagesThroughWithoutThePoll)
+{
+    auto& C = Connected();
+    C.TicksSend = 0;
+    C.TicksRead = 300;
+    std::vector<std::uint64_t> PumpTimes;
+    bool PollOn = false;
+    OnPump = [&] {
+        PumpTimes.push_back(Clock.T);
+        PollOn = PollOn || C.UseInternalTimer;
+    };
+    const auto Start = Clock.T;
+    KVRCANBlock Pattern = Block(0x112E0000, 8);
+    EXPECT_FALSE(C.ReadBlockFiltered(Pattern, ~0u, 0, 0, -1));
+    ASSERT_FALSE(PumpTimes.empty()) << "nothing got through during a 300 ms wait";
+    std::uint64_t Last = Start;
+    for (const std::uint64_t T : PumpTimes) {
+        EXPECT_LE(T - Last, 60u);
+        Last = T;
+    }
+    EXPECT_LE(Clock.T - Last, 60u);
+    EXPECT_FALSE(PollOn);
+    EXPECT_TRUE(C.UseInternalTimer);
+
+    // A device that answers at once: the request still lets messages through.
+    Server->onSendBlock = [&](std::int32_t Handle, const Bytes&) {
+        Server->deliverBlock(Handle, BlockBytes(0x112E0000, 8, {1}));
+    };
+    PumpTimes.clear();
+    KVRCANBlock Request = Block(0x112E0000, 0);
+    KVRCANBlock Expected = Block(0x112E0000, 0);
+    ASSERT_TRUE(C.RequestBlockFiltered(Request, Expected, ~0u, 0, 0, -1));
+    EXPECT_FALSE(PumpTimes.empty());
+    EXPECT_FALSE(PollOn);
+}
+
 TEST_F(ClientTest, RequestRetriesUntilAnswered)
 {
     auto& C = Connected();

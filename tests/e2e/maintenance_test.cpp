@@ -9,6 +9,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <csignal>
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "../client/loopbackclient.h"
@@ -45,7 +48,12 @@ protected:
                            .arg(port) + Knobs()},
                       200),
                   "");
+        MakeFrame(folder);
+    }
 
+    // The frame on the started server; Add Device's dialog answers with NextAddress.
+    void MakeFrame(const QString& folder)
+    {
         kvr::client::TClientServices s;
         s.Now = [] {
             return static_cast<std::uint64_t>(
@@ -57,6 +65,10 @@ protected:
         ClientServices = s;
         TMaintenanceServices services = SystemMaintenanceServices();
         services.Settings = &Store;
+        services.ConnectionDialog = [this](TDeviceAddr& Addr) {
+            Addr = NextAddress;
+            return static_cast<int>(mrOk);
+        };
         Frame = std::make_unique<MaintenanceFrame>(std::make_unique<TKVRCommunicationClient>(nullptr, s), services);
         Actions = std::make_unique<ServiceActions>(*Frame);
     }
@@ -92,12 +104,118 @@ protected:
     }
 
     QTemporaryDir Dir;
+    TDeviceAddr NextAddress;
     kvr::client::TClientServices ClientServices;
     kvr::platform::MemorySettingsStore Store;
     LoopbackPrograms Programs;
     std::unique_ptr<MaintenanceFrame> Frame;
     std::unique_ptr<ServiceActions> Actions;
 };
+
+// Devices that do not announce themselves, added by address: an emulated device on a serial line
+// (COM1) and at a fixed IP, and a serial line with nothing on it (COM2).
+class MaintenanceKnownDevices : public Maintenance {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        const int port = FreePort("127.0.0.5");
+        ASSERT_NE(port, 0);
+        // No broadcasts reach the server: the device is found only by being asked.
+        Emulator = std::make_unique<Program>(
+            KVR_DEVEMU_PATH,
+            QStringList{"--device", QString("ip=127.0.0.5,port=%1,pty,serial=0x4321,name=EMUS,pid=ABCD,did=3,modules=2001:2:0/2002:3:1").arg(port)});
+        const auto line = Emulator->waitForLine("device 1");
+        ASSERT_TRUE(line) << Emulator->errors().toStdString();
+        const QString pty = wordValue(*line, "pty");
+        ASSERT_FALSE(pty.isEmpty());
+        const QString folder = Dir.path() + "/run";
+        ASSERT_EQ(Programs.startServerIn(KVR_RUREZ_PATH, folder,
+                                         {"--connect-timeout-ms", "1000", "--retry-ms", "200", "--device-port", QString::number(port),
+                                          "--serial", "1=" + pty, "--serial", "2=" + Dir.path() + "/nothing"}),
+                  "");
+        MakeFrame(folder);
+    }
+
+    void TearDown() override
+    {
+        Maintenance::TearDown();
+        EXPECT_EQ(Emulator->stopAndCheck().toStdString(), "");
+    }
+
+    std::unique_ptr<Program> Emulator;
+};
+
+TEST_F(MaintenanceKnownDevices, AddedDevicesAreReachedAndShown)
+{
+    std::vector<unsigned> shown;
+    InfoFormatter->SetMessagePresenter([&shown](int, const std::string&, unsigned Code, const std::string&) {
+        shown.push_back(Code);
+        return static_cast<int>(mrOk);
+    });
+    struct Case {
+        Kvrdata_ns::TKVRConnectionKind kind;
+        int comPort;
+        unsigned ip;
+        const char* text;
+        std::size_t modules;
+    } const cases[] = {
+        {Kvrdata_ns::dckCOMPort, 1, 0, "COM1: ABCD - EMUS", 2},
+        {Kvrdata_ns::dckFixedIP, 0, 0x7F000005, "ABCD - EMUS - 004321", 2},
+        // Nothing answers: listed by where it is, without modules.
+        {Kvrdata_ns::dckCOMPort, 2, 0, "COM2", 0},
+        {Kvrdata_ns::dckFixedIP, 0, 0x7F000006, "127.0.0.6", 0},
+    };
+    for (const Case& c : cases) {
+        NextAddress = TDeviceAddr{};
+        NextAddress.CK = c.kind;
+        NextAddress.IP = c.ip;
+        if (c.comPort != 0)
+            NextAddress.SetCOMPort(c.comPort);
+        Frame->AddDevice();
+    }
+    EXPECT_TRUE(shown.empty());
+    std::map<std::string, std::size_t> expected;
+    for (const Case& c : cases)
+        expected[c.text] = c.modules;
+    std::map<std::string, std::size_t> listed;
+    Until(
+        [&] {
+            Frame->RefreshDeviceList();
+            listed.clear();
+            for (const auto& device : Frame->Tree().Roots())
+                listed[Frame->NodeText(*device)] = device->Children.size();
+        },
+        [&] { return listed == expected; }, 10000);
+    EXPECT_EQ(listed, expected);
+
+    // The device on the serial line is connected through its node, as a broadcasting one.
+    for (const auto& device : Frame->Tree().Roots())
+        if (Frame->NodeText(*device) == cases[0].text && !device->Children.empty()) {
+            ASSERT_TRUE(Frame->SetFocus(device->Children[0].get()));
+            EXPECT_TRUE(Frame->Connected());
+            EXPECT_EQ(Frame->CurrentDevice(), "EMUS");
+        }
+
+    // Close Device forgets it on the server too: it does not come back.
+    for (const auto& device : Frame->Tree().Roots())
+        if (Frame->NodeText(*device) == "COM2") {
+            ASSERT_TRUE(Frame->SetFocus(device.get()));
+            break;
+        }
+    ASSERT_NE(Frame->Focused(), nullptr);
+    Frame->CloseDevice();
+    EXPECT_FALSE(Until([this] { Frame->RefreshDeviceList(); },
+                       [this] {
+                           for (const auto& device : Frame->Tree().Roots())
+                               if (Frame->NodeText(*device) == "COM2")
+                                   return true;
+                           return false;
+                       },
+                       1500));
+    EXPECT_TRUE(shown.empty());
+    InfoFormatter->SetMessagePresenter(nullptr);
+}
 
 TEST_F(Maintenance, TreeFocusProtocolAndDeviceReset)
 {
@@ -227,6 +345,40 @@ TEST_F(SlowMaintenance, DeviceFallingSilentWhileItsCardsAreRead)
     EXPECT_TRUE(Until([] {}, [this] { return Frame->Tree().Roots().empty(); }, 8000)) << "the refresh after the reads takes the device out";
     EXPECT_EQ(Frame->Focused(), nullptr);
     EXPECT_FALSE(Frame->Item("ModuleInfoActn").Enabled);
+}
+
+// Module information from a device that cannot give it is told, and shows nothing as read: a
+// stopped device (F11) and a device whose link is gone (Ctrl+F11).
+TEST_F(Maintenance, InformationFromASilentOrUnreachableDeviceIsTold)
+{
+    ASSERT_TRUE(TreeShown());
+    std::vector<unsigned> shown;
+    InfoFormatter->SetMessagePresenter([&shown](int, const std::string&, unsigned Code, const std::string&) {
+        shown.push_back(Code);
+        return static_cast<int>(mrOk);
+    });
+    ModuleInformation info(*Frame);
+    TModuleNode* device = Frame->Tree().Roots()[0].get();
+    TModuleNode* module = ModuleTree::Sorted(device->Children, Frame->Tree())[1];
+    ASSERT_TRUE(Frame->SetFocus(module));
+    ASSERT_TRUE(Frame->Connected());
+
+    ::kill(static_cast<pid_t>(Programs.emulator->pid()), SIGSTOP);
+    info.ModuleInfoAction();
+    ::kill(static_cast<pid_t>(Programs.emulator->pid()), SIGCONT);
+    EXPECT_EQ(shown, std::vector<unsigned>{mmModuleInfoNoAnswer});
+    for (const std::string& line : info.Lines)
+        EXPECT_EQ(line.find("Firmware"), std::string::npos) << line;
+    EXPECT_NE(Frame->StatusPanels()[spProgress], "collecting module information finished");
+
+    shown.clear();
+    Programs.emulator->send("cut 1");
+    ASSERT_TRUE(Until([] {}, [this] { return !Frame->Connected(); }, 5000));
+    Frame->SetFocus(device);
+    info.AllModuleInfoAction();
+    ASSERT_FALSE(shown.empty()) << "Ctrl+F11 on a lost link said nothing";
+    EXPECT_EQ(shown.front(), mmModuleInfoFailed);
+    InfoFormatter->SetMessagePresenter(nullptr);
 }
 
 TEST_F(Maintenance, SmallUpdateFileUpToTheRestartQuestion)

@@ -33,6 +33,8 @@ public:
     std::string Body() const override { return Current.second; }
     void Wait(unsigned Ms) override { Waits.push_back(Ms); }
     void Abort() override { ++Aborts; }
+    std::string Failure() const override { return Current.first == 2 ? Why : std::string(); }
+    std::string Why; // what a failed download says
 
 private:
     std::pair<int, std::string> Current;
@@ -143,7 +145,17 @@ TEST_F(Run, FetchesEachCardAndAddsItsCorrectionValues)
     const auto& second = T->Entries[3].Lines;
     EXPECT_EQ(std::vector<std::string>(second.begin() + 7, second.begin() + 9), (std::vector<std::string>{"line 1", "line 2"}));
     EXPECT_NE(std::find(second.begin(), second.end(), "AD    15dB     18dB     21dB     24dB"), second.end());
-    EXPECT_EQ(T->Entries[4].Lines.size(), 3u) << "a failed download keeps the summary only";
+    // A failed download keeps the summary and says that the protocol is missing, and why.
+    EXPECT_EQ(T->Entries[4].Lines.size(), 4u);
+    EXPECT_EQ(T->Entries[4].Lines.back(), "Detailed protocol could not be fetched: unknown reason");
+    Prepare();
+    Http.Why = "HTTP status 404";
+    ASSERT_TRUE(T->Run());
+    EXPECT_EQ(T->Entries[4].Lines, (std::vector<std::string>{T->Entries[4].Lines[0], T->Entries[4].Lines[1],
+                                                              "Factory test:  PASSED OK",
+                                                              "Detailed protocol could not be fetched: HTTP status 404"}));
+    EXPECT_NE(std::find(T->Memo.begin(), T->Memo.end(), "Detailed protocol could not be fetched: HTTP status 404"),
+              T->Memo.end());
     EXPECT_EQ(std::count(T->Memo.begin(), T->Memo.end(), std::string(54, '*')), 3);
     EXPECT_EQ(T->Progress, T->ProgressMax);
 }

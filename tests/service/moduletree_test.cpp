@@ -42,7 +42,7 @@ TEST(ModuleTree, DeviceTexts)
         {0xAB001234, true, "ABCD - EMU1 - 001234"}, // six digits of the low 24 bits
         {3, true, "COM3: ABCD - EMU1"},
         {3, false, "COM3"},
-        {0x1234, false, ""},
+        {0x1234, false, "127.0.0.2"}, // no modules: where it is reached
     };
     for (const Case& c : cases) {
         DeviceList list;

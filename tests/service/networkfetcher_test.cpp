@@ -80,20 +80,23 @@ TEST(NetworkFetcher, MapsAnswersToStates)
         std::string Url;
         int State;
         std::string Body;
+        std::string Failure; // of state 2: what the protocol window tells
     };
     const Case cases[] = {
-        {stub.Url("/crlf"), 1, "line 1\r\nline 2\r\n"},
-        {stub.Url("/lf"), 1, "line 1\nline 2\n"},
-        {stub.Url("/7300/00/log00987.txt"), 2, ""},
-        {stub.Url("/huge"), 2, ""},
-        {refused, 4, ""},
-        {"http://no-such-host.invalid/x", 4, ""},
+        {stub.Url("/crlf"), 1, "line 1\r\nline 2\r\n", ""},
+        {stub.Url("/lf"), 1, "line 1\nline 2\n", ""},
+        {stub.Url("/7300/00/log00987.txt"), 2, "", "HTTP status 404"},
+        {stub.Url("/huge"), 2, "", "the protocol is larger than 4 MiB"},
+        {refused, 4, "", ""},
+        {"http://no-such-host.invalid/x", 4, "", ""},
     };
     NetworkFetcher f;
     for (const Case& c : cases) {
         f.Get(c.Url);
         EXPECT_EQ(WaitForState(f), c.State) << c.Url;
         EXPECT_EQ(f.Body(), c.Body) << c.Url;
+        if (c.State != 4)
+            EXPECT_EQ(f.Failure(), c.Failure) << c.Url;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <vector>
 
+#include "commserver/server/knowndeviceprobe.h"
 #include "commserver/server/pinger.h"
 #include "diagnostics/platform.h"
 #include "commserver/server/udphub.h"
@@ -90,6 +91,7 @@ struct CommServerCore::Queue {
 struct CommServerCore::Client {
     Owner owner = InProcess;
     std::unique_ptr<DeviceLink> link;
+    std::string target; // where the link goes: "com:N" or "ip:HOST"
     Done pendingOpen;
     std::uint32_t filter = 0;
     std::uint32_t mask = 0;
@@ -275,7 +277,7 @@ LinkTimings CommServerCore::linkTimings() const
     return timings;
 }
 
-void CommServerCore::openLink(std::int32_t H, Owner owner, std::unique_ptr<DeviceLink> link, Done done)
+void CommServerCore::openLink(std::int32_t H, Owner owner, std::unique_ptr<DeviceLink> link, std::string target, Done done)
 {
     Client* c = client(H, true, owner);
     if (!c) {
@@ -286,7 +288,14 @@ void CommServerCore::openLink(std::int32_t H, Owner owner, std::unique_ptr<Devic
         std::exchange(c->pendingOpen, nullptr)(reply(ResultNoConnection));
     // Blocks of an earlier link belong to another device.
     clearQueue(c->blocks);
+    // A probe of the same device gives way: a serial line takes one reader.
+    for (auto& known : knownDevices_)
+        if (known->target == target && known->probe) {
+            known->probe.reset();
+            known->again->start(config_.knownProbeIntervalMs);
+        }
     c->link = std::move(link);
+    c->target = std::move(target);
     c->pendingOpen = std::move(done);
     DeviceLink* raw = c->link.get();
     raw->onFrame = [this, H](const DeviceFrame& frame) { frameFromDevice(H, frame); };
@@ -570,7 +579,7 @@ void CommServerCore::openTcp(std::int32_t H, Owner owner, std::uint32_t ip, Done
         done(reply(ResultNoConnection));
         return;
     }
-    openLink(H, owner, std::make_unique<TcpDeviceLink>(dotted(ip), config_.devicePort, linkTimings()), std::move(done));
+    openLink(H, owner, std::make_unique<TcpDeviceLink>(dotted(ip), config_.devicePort, linkTimings()), "ip:" + dotted(ip), std::move(done));
 }
 
 void CommServerCore::openSerial(std::int32_t H, Owner owner, int port, Done done)
@@ -585,7 +594,7 @@ void CommServerCore::openSerial(std::int32_t H, Owner owner, int port, Done done
         done(reply(ResultNoConnection));
         return;
     }
-    openLink(H, owner, std::make_unique<SerialDeviceLink>(it->second, linkTimings()), std::move(done));
+    openLink(H, owner, std::make_unique<SerialDeviceLink>(it->second, linkTimings()), "com:" + std::to_string(port), std::move(done));
 }
 
 void CommServerCore::openByAddress(std::int32_t H, Owner owner, const Bytes& address, Done done)
@@ -608,12 +617,17 @@ void CommServerCore::openByAddress(std::int32_t H, Owner owner, const Bytes& add
         purgeCollections();
         const std::uint32_t serial = da.MAC & 0xFFFFFF;
         std::optional<std::pair<std::uint32_t, std::uint32_t>> found; // address, serial
-        for (const auto& [key, entry] : statusRecords_.entries()) {
-            const std::span<const std::uint8_t> r(entry.record);
+        const auto match = [&](const Bytes& record, std::uint32_t fromIp) {
+            const std::span<const std::uint8_t> r(record);
             const std::uint32_t s = readLE32(r, 12) & 0xFFFFFF;
             if (readLE32(r, 20) == da.PID && readLE32(r, 16) == da.DID && (serial == 0 || s == serial))
-                found = {entry.fromIp, s};
-        }
+                found = {fromIp, s};
+        };
+        for (const auto& [key, entry] : statusRecords_.entries())
+            match(entry.record, entry.fromIp);
+        for (const auto& known : knownDevices_)
+            if (!found && !known->record.empty())
+                match(known->record, known->ip);
         for (const auto& [key, entry] : deviceRecords_.entries()) {
             if (found)
                 break;
@@ -650,7 +664,101 @@ Bytes CommServerCore::broadcastCollection()
     w.be16(0);
     for (const auto& [key, entry] : statusRecords_.entries())
         w.bytes(entry.record);
+    // Devices registered by address, unless they broadcast as well.
+    for (const auto& known : knownDevices_) {
+        if (known->record.empty())
+            continue;
+        const std::uint32_t key = known->ip != 0 ? known->ip : static_cast<std::uint32_t>(known->comPort);
+        if (statusRecords_.entries().count(key) == 0)
+            w.bytes(known->record);
+    }
     return out;
+}
+
+void CommServerCore::addKnown(const Bytes& address)
+{
+    constexpr std::size_t KnownMax = 1024;
+    if (knownDevices_.size() >= KnownMax)
+        return;
+    for (const auto& known : knownDevices_)
+        if (known->address == address)
+            return;
+    Kvrdata_ns::TDeviceAddr da;
+    Bytes copy = address;
+    auto known = std::make_unique<Known>();
+    known->address = address;
+    const bool parsed = da.FromVariant(copy);
+    if (parsed && da.CK == Kvrdata_ns::dckCOMPort && da.GetCOMPort() > 0 && da.GetCOMPort() < 255) {
+        known->comPort = da.GetCOMPort();
+        known->target = "com:" + std::to_string(known->comPort);
+    } else if (parsed && da.CK == Kvrdata_ns::dckFixedIP && da.IP != 0 && da.IP != 0xFFFFFFFFu) {
+        known->ip = da.IP;
+        known->target = "ip:" + dotted(da.IP);
+    }
+    Known& added = *knownDevices_.emplace_back(std::move(known));
+    if (added.target.empty())
+        return; // kept as registered; nothing to reach
+    added.again = new QTimer(this);
+    added.again->setSingleShot(true);
+    Known* raw = &added;
+    connect(added.again, &QTimer::timeout, this, [this, raw] { probeKnown(*raw); });
+    probeKnown(added);
+}
+
+void CommServerCore::removeKnown(const Bytes& address)
+{
+    // By the address it was registered with, or by the record the collection listed for it
+    // (a window removes a device by the entry it was shown with).
+    Kvrdata_ns::TDeviceAddr da;
+    Bytes copy = address;
+    const bool listed = da.FromVariant(copy) && da.CK == Kvrdata_ns::dckBroadcast;
+    std::erase_if(knownDevices_, [&](const std::unique_ptr<Known>& known) {
+        const bool match = known->address == address ||
+                           (listed && (known->ip != 0 ? da.IP == known->ip : (da.MAC & 0xFFFFFF) == static_cast<std::uint32_t>(known->comPort)));
+        if (match)
+            delete known->again;
+        return match;
+    });
+}
+
+bool CommServerCore::linkHeldTo(const std::string& target) const
+{
+    for (const auto& [H, c] : clients_)
+        if (c->link && c->target == target)
+            return true;
+    return false;
+}
+
+void CommServerCore::probeKnown(Known& known)
+{
+    // While a client holds the device, its last record stands.
+    if (known.probe || linkHeldTo(known.target)) {
+        known.again->start(config_.knownProbeIntervalMs);
+        return;
+    }
+    std::unique_ptr<DeviceLink> link;
+    if (known.comPort != 0) {
+        const std::map<int, std::string> ports = config_.serialPortSource ? config_.serialPortSource() : config_.serialPorts;
+        if (const auto it = ports.find(known.comPort); it != ports.end())
+            link = std::make_unique<SerialDeviceLink>(it->second, linkTimings());
+    } else {
+        link = std::make_unique<TcpDeviceLink>(dotted(known.ip), config_.devicePort, linkTimings());
+    }
+    Known* raw = &known;
+    const auto found = [this, raw](std::optional<KnownDeviceIdentity> identity) {
+        const std::uint32_t serialField = raw->comPort != 0 ? static_cast<std::uint32_t>(raw->comPort) : (identity ? identity->serial : 0xFFFFFF);
+        raw->record = olderUdpRecord(raw->ip, knownDeviceStatusDatagram(serialField, identity ? &*identity : nullptr));
+        if (raw->probe)
+            raw->probe.release()->deleteLater(); // it is still on the stack
+        raw->again->start(config_.knownProbeIntervalMs);
+    };
+    if (!link) {
+        found(std::nullopt);
+        return;
+    }
+    known.probe = std::make_unique<KnownDeviceProbe>(std::move(link), config_.knownProbeTimeoutMs);
+    known.probe->onDone = found;
+    known.probe->start();
 }
 
 void CommServerCore::popQueue(std::int32_t H, Owner owner, bool older, Done done)
@@ -704,7 +812,7 @@ void CommServerCore::call(Owner owner, RpcMethod method, const RpcValues& in, Do
             return;
         }
         openLink(H(), owner, std::make_unique<TcpDeviceLink>(rpcText(in, 1), static_cast<std::uint16_t>(port), linkTimings()),
-                 std::move(done));
+                 "ip:" + rpcText(in, 1), std::move(done));
         return;
     }
     case RpcMethod::ReadBlock:
@@ -761,12 +869,11 @@ void CommServerCore::call(Owner owner, RpcMethod method, const RpcValues& in, Do
         done(reply(ResultOk));
         return;
     case RpcMethod::AddKnownDevice:
-        if (knownDevices_.size() < 1024 && std::find(knownDevices_.begin(), knownDevices_.end(), rpcBytes(in, 1)) == knownDevices_.end())
-            knownDevices_.push_back(rpcBytes(in, 1));
+        addKnown(rpcBytes(in, 1));
         done(reply(ResultOk));
         return;
     case RpcMethod::RemoveKnownDevice:
-        std::erase(knownDevices_, rpcBytes(in, 1));
+        removeKnown(rpcBytes(in, 1));
         done(reply(ResultOk));
         return;
     case RpcMethod::OpenConnection:

@@ -22,6 +22,7 @@ class QTimer;
 namespace kvr::commserver {
 
 class UdpHub;
+class KnownDeviceProbe;
 
 class CommServerCore : public QObject {
 public:
@@ -81,7 +82,7 @@ private:
     Client* client(std::int32_t H, bool create, Owner owner = InProcess);
     bool foreign(std::int32_t H, Owner owner) const;
     void closeClient(std::int32_t H);
-    void openLink(std::int32_t H, Owner owner, std::unique_ptr<DeviceLink> link, Done done);
+    void openLink(std::int32_t H, Owner owner, std::unique_ptr<DeviceLink> link, std::string target, Done done);
     LinkTimings linkTimings() const;
     void frameFromDevice(std::int32_t H, const DeviceFrame& frame);
     void readBlock(std::int32_t H, std::int32_t timeoutMs, Done done);
@@ -107,7 +108,22 @@ private:
     std::uint64_t nextWaiter_ = 1;
     QTimer* waitTimer_ = nullptr;
     std::chrono::steady_clock::time_point waitTimerDue_;
-    std::vector<Bytes> knownDevices_;
+    // A device registered by address: its record as its probe last found it (a device that did
+    // not answer has one that says so), listed with the broadcasts.
+    struct Known {
+        Bytes address;
+        std::string target; // what a link to it is made to: "com:N" or "ip:A"
+        int comPort = 0;
+        std::uint32_t ip = 0;
+        Bytes record; // older status record; empty before the first probe ends
+        std::unique_ptr<KnownDeviceProbe> probe;
+        QTimer* again = nullptr;
+    };
+    std::vector<std::unique_ptr<Known>> knownDevices_;
+    void addKnown(const Bytes& address);
+    void removeKnown(const Bytes& address);
+    void probeKnown(Known& known);
+    bool linkHeldTo(const std::string& target) const;
     NewestRecords statusRecords_; // newest status record per sender
     NewestRecords deviceRecords_; // newest newer-generation device record per sender
     void purgeCollections();

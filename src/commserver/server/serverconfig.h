@@ -69,6 +69,11 @@ struct ServerConfig {
     // long: a little more than one broadcast period, so a stopped device goes offline soon and
     // every device that still broadcasts stays listed.
     int broadcastMaxAgeMs = 1500;
+    // A device registered by address is asked for its identity when it is added and again this
+    // long after each probe ends, unless a client holds a link to it; a probe gives up after
+    // knownProbeTimeoutMs.
+    int knownProbeIntervalMs = 5000;
+    int knownProbeTimeoutMs = 3000;
     // The server ends this long after its last client has gone (0: never), so that an update
     // never finds an old server left running.
     int idleExitMs = 5000;

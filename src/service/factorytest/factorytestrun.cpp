@@ -171,9 +171,13 @@ bool FactoryTestRun::FetchProtocols()
             e.AddText(GetCorrectionValues(static_cast<std::uint16_t>(e.Carrier), e.Slot));
             Advance();
             break;
-        case 2:
+        case 2: {
             summary(e.Number);
+            // The summary alone would pass off a missing protocol as a result.
+            const std::string why = FHttp.Failure();
+            e.AddText("Detailed protocol could not be fetched: " + (why.empty() ? std::string("unknown reason") : why));
             break;
+        }
         case 3:
             SetStatus("HTTP Time out" + url);
             stop = true;

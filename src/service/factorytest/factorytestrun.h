@@ -27,6 +27,9 @@ public:
     virtual void Wait(unsigned Ms) = 0;
     // Gives up the request after the deadline.
     virtual void Abort() = 0;
+    // Why the last request failed (state 2): the HTTP status or the network error; empty when
+    // not known.
+    virtual std::string Failure() const { return {}; }
 };
 
 inline constexpr std::uint32_t HttpDeadlineMs = 10000;

@@ -2,7 +2,13 @@
 
 #include <QUrl>
 
+#include <string>
+
 namespace kvr::service {
+
+namespace {
+const char* const TooLarge = "the protocol is larger than 4 MiB";
+} // namespace
 
 NetworkFetcher::NetworkFetcher() = default;
 
@@ -27,6 +33,7 @@ void NetworkFetcher::Get(const std::string& Url)
     Drop();
     FBody.clear();
     FState = 0;
+    FFailure.clear();
     QNetworkRequest request(QUrl(QString::fromStdString(Url)));
     QNetworkReply* reply = FManager.get(request);
     FReply = reply;
@@ -37,6 +44,7 @@ void NetworkFetcher::Get(const std::string& Url)
         if (FBody.size() > MaxProtocolBytes) {
             FBody.clear();
             FState = 2;
+            FFailure = TooLarge;
             Drop();
             FWait.Wake();
         }
@@ -59,11 +67,14 @@ void NetworkFetcher::Finished()
         FState = 4;
     else
         FState = 2;
+    if (FState == 2)
+        FFailure = status != 0 ? "HTTP status " + std::to_string(status) : r->errorString().toStdString();
     if (FState != 1)
         FBody.clear();
     if (FBody.size() > MaxProtocolBytes) {
         FBody.clear();
         FState = 2;
+        FFailure = TooLarge;
     }
     FReply = nullptr;
     r->deleteLater();

@@ -24,6 +24,7 @@ public:
     std::string Body() const override { return FBody.toStdString(); }
     void Wait(unsigned Ms) override;
     void Abort() override;
+    std::string Failure() const override { return FFailure; }
 
 private:
     void Drop();
@@ -33,6 +34,7 @@ private:
     QPointer<QNetworkReply> FReply;
     QByteArray FBody;
     int FState = 0;
+    std::string FFailure;
     EventWait FWait;
 };
 

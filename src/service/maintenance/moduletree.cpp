@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kvrdata/deviceaddr.h"
 #include "service/maintenance/mtntypes.h"
 
 namespace kvr::service {
@@ -13,8 +14,14 @@ std::string DeviceNodeText(const TModuleNodeRec& Rec)
     if (!d || d->CK != Kvrdata_ns::dckBroadcast)
         return Rec.Text;
     const std::uint32_t serial = d->SerialField();
-    if (d->ModuleCount() == 0)
-        return serial < 255 ? "COM" + std::to_string(serial) : std::string();
+    if (d->ModuleCount() == 0) {
+        // A device that reports no modules (one registered by address that does not answer) is
+        // named by where it is reached.
+        std::string ip;
+        if (serial > 254 && d->IP != 0)
+            Kvrdata_ns::IPToStr(d->IP, ip);
+        return serial < 255 ? "COM" + std::to_string(serial) : ip;
+    }
     const std::string pid = Kvrdata_ns::PIDToStr(d->Status.ProjectID);
     if (serial > 254) {
         char hex[8];

@@ -227,7 +227,11 @@ TModuleInfoForm* TMtnForm::ModuleInfoForm()
         FInfoForm = new TModuleInfoForm(this);
         FInfoForm->setFont(font());
         FInfoForm->ForwardKey = [this](int Key) {
-            if (QAction* a = Action(Key == Qt::Key_F11 ? "ModuleInfoActn" : "SerialNumbersActn"); a && a->isEnabled())
+            const QKeyCombination key = QKeyCombination::fromCombined(Key);
+            const char* name = key.key() == Qt::Key_F3               ? "SerialNumbersActn"
+                               : key.keyboardModifiers() & Qt::ControlModifier ? "AllModuleInfoActn"
+                                                                               : "ModuleInfoActn";
+            if (QAction* a = Action(name); a && a->isEnabled())
                 a->trigger();
         };
     }

@@ -76,7 +76,8 @@ void TModuleInfoForm::SendMailBtnClick()
 void TModuleInfoForm::keyPressEvent(QKeyEvent* Event)
 {
     if ((Event->key() == Qt::Key_F11 || Event->key() == Qt::Key_F3) && ForwardKey) {
-        ForwardKey(Event->key());
+        // With its modifiers: Ctrl+F11 is another command than F11.
+        ForwardKey(Event->keyCombination().toCombined());
         return;
     }
     QDialog::keyPressEvent(Event); // Escape closes

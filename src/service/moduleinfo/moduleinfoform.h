@@ -30,7 +30,7 @@ public:
     void SendMailBtnClick();
 
     // Keys the window hands to the maintenance window (F11, F3).
-    std::function<void(int Key)> ForwardKey;
+    std::function<void(int Key)> ForwardKey; // the key with its modifiers (QKeyCombination)
     // How mail leaves; the desktop's handler by default.
     platform::MailOpener Mail = platform::desktopMailOpener();
 

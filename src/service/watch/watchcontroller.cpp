@@ -77,10 +77,11 @@ WatchController::WatchController(TKVRCommunicationClient& Client, TWatchServices
 void WatchController::Open(const Kvrdata_ns::TDeviceAddr& Addr)
 {
     FAddress = Addr;
+    FAnswered = false;
     FClient.OpenConnection(FAddress);
     std::string pidText, name;
     unsigned pid = 0, did = 0;
-    FClient.GetDeviceInfos(pidText, name, pid, did);
+    FAnswered = FClient.GetDeviceInfos(pidText, name, pid, did);
     SetDevice(pidText, name, did, pid);
     RefreshWatchList();
 }
@@ -103,6 +104,7 @@ void WatchController::SetDevice(const std::string& ProjectIDText, const std::str
 void WatchController::Reconnect()
 {
     FClient.CloseConnection();
+    FAnswered = false;
     FClient.OpenConnection(FAddress);
 }
 

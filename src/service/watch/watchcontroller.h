@@ -65,6 +65,9 @@ public:
                    unsigned DeviceProjectID);
     void Reconnect();
     void CloseConnection();
+    // The device has answered on this connection: its identity, or any block since.
+    bool Answered() const { return FAnswered; }
+    void Heard() { FAnswered = true; }
 
     const std::string& DeviceName() const { return FDeviceName; }
     std::string Caption() const { return "Watching device " + FDeviceName; }
@@ -123,6 +126,7 @@ private:
     bool FUnsaved = false;   // the list holds a change its file could not take
     unsigned FDeviceID = 0;
     unsigned FDeviceProjectID = 0;
+    bool FAnswered = false;
     Kvrdata_ns::TDeviceAddr FAddress;
 };
 

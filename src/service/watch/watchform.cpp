@@ -188,11 +188,15 @@ TWatchForm::TWatchForm(std::unique_ptr<TKVRCommunicationClient> Client, TWatchFo
     FController->OnLogLine = [this](const std::string& Line) { FLog.Message(Line, 0); };
     FController->OnGraphChanged = [this] { UpdateGraph(); };
     FClient->OnCANBlockReceived = [this](TKVRCommunicationClient*, Kvrdata_ns::KVRCANBlock Block) {
+        if (!FController->Answered()) {
+            FController->Heard();
+            ShowConnectionStatus();
+        }
         if (FController->BlockReceived(Block))
             ShowStates();
     };
     FClient->OnStatusChanged = [this](QObject*) {
-        StatusPanels[1]->setText(QString::fromStdString(FClient->GetStatusText()));
+        ShowConnectionStatus();
         if (FClient->GetStatus() == dcsNotConnected)
             FClient->CloseConnection();
     };
@@ -202,7 +206,10 @@ TWatchForm::TWatchForm(std::unique_ptr<TKVRCommunicationClient> Client, TWatchFo
             FServices.AddClicked(*this);
     });
     connect(DelButton, &QPushButton::clicked, this, [this] { RemoveClicked(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { WhileBusy([this] { FController->Reconnect(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] {
+        WhileBusy([this] { FController->Reconnect(); });
+        ShowConnectionStatus();
+    });
     connect(Button3, &QPushButton::clicked, this, [this] { CloseClicked(); });
     connect(Button1, &QPushButton::clicked, this, [this] { ClearGraph(); });
     connect(WatchView, &QTreeWidget::itemClicked, this, [this] {
@@ -279,6 +286,13 @@ void TWatchForm::WhileBusy(F&& Call)
     }
 }
 
+void TWatchForm::ShowConnectionStatus()
+{
+    // An open link (a serial port opens with nothing attached) is not yet a device that answers.
+    const bool silent = FClient->GetStatus() == dcsConnected && !FController->Answered();
+    StatusPanels[1]->setText(silent ? QStringLiteral("No answer") : QString::fromStdString(FClient->GetStatusText()));
+}
+
 void TWatchForm::showEvent(QShowEvent* Event)
 {
     QWidget::showEvent(Event);
@@ -288,6 +302,7 @@ void TWatchForm::showEvent(QShowEvent* Event)
     Kvrdata_ns::TDeviceAddr addr;
     if (FServices.ConnectionDialog && FServices.ConnectionDialog(addr) == 1) {
         WhileBusy([&] { FController->Open(addr); });
+        ShowConnectionStatus();
         FConnected = true;
         setWindowTitle(platform::fromCp1252(FController->Caption()));
         FLog.FSetFileName(FController->LogFileName());

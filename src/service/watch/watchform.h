@@ -77,6 +77,8 @@ protected:
     bool event(QEvent* Event) override;
 
 private:
+    // Status panel 1: the client's status, but "No answer" while nothing came from the device.
+    void ShowConnectionStatus();
     void FillRows();
     void ShowStates();
     void RemoveClicked();

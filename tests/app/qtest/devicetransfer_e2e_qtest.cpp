@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTcpServer>
@@ -12,6 +14,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QUdpSocket>
 #include <QTreeWidget>
 
@@ -57,6 +60,9 @@ class DeviceTransferE2E : public QObject {
     TCX4AppForm* form = nullptr;
     std::uint32_t did0 = 0;
     std::uint32_t did1 = 0;
+    // "North" once more at 127.0.0.4, slow to answer, and at 127.0.0.5, whose link drops after
+    // 40 blocks.
+    std::unique_ptr<Program> faulty;
 
     std::string P(const char* name) const { return (dir.path() + '/' + name).toStdString(); }
     kvr::model::TProject& Project() { return *form->FProject->Model(); }
@@ -200,10 +206,16 @@ private slots:
                  .arg(QString::fromStdString(P("south.kvf")))},
             200);
         QVERIFY2(started.empty(), started.c_str());
+        faulty = std::make_unique<Program>(
+            KVR_DEVEMU_PATH,
+            QStringList{"--device", QString("ip=127.0.0.4,port=%1,name=EMU3,pid=ABCD,did=%2,delay=40").arg(port).arg(did0),
+                        "--device", QString("ip=127.0.0.5,port=%1,name=EMU4,pid=ABCD,did=%2,cut-after=40").arg(port).arg(did0)});
+        QVERIFY(faulty->waitForLine("devemu ready").has_value());
     }
 
     void cleanupTestCase()
     {
+        faulty.reset();
         DestroyApplicationForms();
         kvr::model::SetModelHost(nullptr);
         kvr::platform::setPrompter(nullptr);
@@ -438,6 +450,75 @@ private slots:
         QCOMPARE(prompts->records().back().text, QString("Transfer not successful! Please try again!"));
         QCOMPARE(Device(1).GetAllData(), before);
         QVERIFY(!ProcessForm->isVisible()); // the last progress report hid it
+    }
+
+    // The waits for the device let the window through: the bar moves, and the transfer commands
+    // chosen meanwhile from the menu or the tool bar refuse in either direction.
+    void transferKeepsTheWindowAliveAndRefusesASecond()
+    {
+        SelectDevice(0);
+        AnswerDialog("127.0.0.4");
+        const std::size_t asked = prompts->records().size();
+        std::vector<int> positions;
+        int step = 0;
+        auto* timer = new QTimer(this);
+        timer->setInterval(30);
+        connect(timer, &QTimer::timeout, this, [&] {
+            if (!ProcessForm->isVisible())
+                return;
+            positions.push_back(ProcessForm->ProgressBar->value());
+            switch (step++) {
+            case 0: form->Action("LoadFromDevice1")->trigger(); break;
+            case 1: QTest::mouseClick(form->findChild<QToolButton*>("ToolButton8"), Qt::LeftButton); break;
+            case 2: QTest::mouseClick(form->findChild<QToolButton*>("ToolButton7"), Qt::LeftButton); break;
+            default: break;
+            }
+        });
+        timer->start();
+        form->Action("LoadtoDevice1")->trigger();
+        delete timer;
+        QCOMPARE(step >= 3, true);
+        std::vector<QString> texts;
+        for (std::size_t i = asked; i < prompts->records().size(); ++i)
+            texts.push_back(prompts->records()[i].text);
+        QCOMPARE(texts, std::vector<QString>({"Cannot load configuration from device while processing!",
+                                              "Cannot load configuration from device while processing!",
+                                              "Cannot load configuration to device while processing!"}));
+        QVERIFY(positions.front() < positions.back());
+        QVERIFY(!ProcessForm->isVisible());
+    }
+
+    // A failed Load to Device is told every time, in a box over the main window (not over the
+    // progress window that has just gone).
+    void failedSendIsToldOverTheMainWindow()
+    {
+        kvr::platform::setPrompter(nullptr); // the program's own boxes
+        SelectDevice(0);
+        AnswerDialog("127.0.0.5");
+        QString text;
+        QWidget* parent = nullptr;
+        bool shown = false;
+        auto* timer = new QTimer(this);
+        timer->setInterval(20);
+        connect(timer, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    text = box->text();
+                    parent = box->parentWidget();
+                    shown = true;
+                    box->accept();
+                }
+        });
+        timer->start();
+        form->Action("LoadtoDevice1")->trigger();
+        delete timer;
+        auto script = std::make_unique<kvr::platform::ScriptedPrompter>();
+        prompts = script.get();
+        kvr::platform::setPrompter(std::move(script));
+        QVERIFY(shown);
+        QCOMPARE(text, QString("Transfer not successful! Please try again!"));
+        QCOMPARE(parent, static_cast<QWidget*>(form));
+        QVERIFY(!ProcessForm->isVisible());
     }
 
     void onlineStateFollowsTheBroadcasts()

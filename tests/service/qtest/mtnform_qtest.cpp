@@ -17,7 +17,9 @@
 #include "service/qtest/fakeserverhost.h"
 #include "platform/screenfit.h"
 #include "platform/settingsstore.h"
+#include "diagnostics/kvrinfoformat.h"
 #include "service/maintenance/mtnform.h"
+#include "service/moduleinfo/moduleinfoform.h"
 #include "service/statusmsg.h"
 
 using namespace kvr::service;
@@ -117,6 +119,42 @@ private slots:
 
         QTest::keyClick(&form, Qt::Key_Escape);
         QVERIFY(!form.isVisible());
+    }
+
+    // Ctrl+F11 pressed in the information window collects every module of the focused device, as
+    // in the maintenance window itself (F11 alone is for one module, and off on a device).
+    void ctrlF11InTheInformationWindowCollectsEveryModule()
+    {
+        auto server = std::make_shared<kvr::commserver::FakeCommServer>();
+        servicetest::Status a;
+        a.Modules = {{1001, 2, 0}, {1002, 3, 1}, {1003, 31, 0}};
+        server->setBroadcasts(servicetest::Collection({servicetest::StatusMsg(a)}));
+        auto clock = std::make_shared<std::uint64_t>(1000);
+        kvr::platform::MemorySettingsStore store;
+        TMaintenanceServices services;
+        services.Settings = &store;
+        std::vector<unsigned> shown;
+        InfoFormatter->SetMessagePresenter([&shown](int, const std::string&, unsigned Code, const std::string&) {
+            shown.push_back(Code);
+            return static_cast<int>(mrOk);
+        });
+        TMtnForm form;
+        form.SetCommunicationClient(
+            std::make_unique<TKVRCommunicationClient>(nullptr, servicetest::FakeClientServices(server, clock)), services);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTreeWidgetItem* device = form.ModuleVST->topLevelItem(0);
+        QTest::mouseClick(form.ModuleVST->viewport(), Qt::LeftButton, {}, form.ModuleVST->visualItemRect(device).center());
+        QTRY_VERIFY(form.Frame()->Focused() == form.Frame()->Tree().Roots()[0].get());
+        QTRY_VERIFY(form.Action("AllModuleInfoActn")->isEnabled());
+        TModuleInfoForm* info = form.ModuleInfoForm();
+        info->show();
+        QVERIFY(QTest::qWaitForWindowExposed(info));
+        QTest::keyClick(info, Qt::Key_F11, Qt::ControlModifier);
+        QTRY_COMPARE(info->ModuleInfoMemo->toPlainText().count("Module Information:"), 3);
+        InfoFormatter->SetMessagePresenter(nullptr);
+        info->close();
+        form.close();
     }
 
     // After the restart that ends a firmware update the status bar says the connection is gone,

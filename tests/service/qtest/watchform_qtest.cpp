@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QDir>
+#include <QLabel>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -61,6 +62,25 @@ class WatchFormTest : public QObject {
         return new TWatchForm(std::make_unique<TKVRCommunicationClient>(nullptr, cs), std::move(s), nullptr);
     }
 
+    // The device reports logic source 5 on; false when no connection is open to deliver it on.
+    bool DeliverStateOfSource5()
+    {
+        Kvrdata_ns::KVRCANBlock state;
+        state.ID = 0x11500000;
+        state.Len = 3;
+        state.Data = {0, 5, 1};
+        std::vector<std::uint8_t> bytes;
+        Kvrdata_ns::CANBlockToVariant(state, bytes);
+        std::int32_t handle = -1;
+        for (const auto& call : server->calls())
+            if (call.method == kvr::commserver::RpcMethod::OpenConnection)
+                handle = call.handle;
+        if (!server->isConnected(handle))
+            return false;
+        server->deliverBlock(handle, bytes);
+        return true;
+    }
+
 private slots:
     void initTestCase() { project.AddDevice(); }
 
@@ -97,18 +117,7 @@ private slots:
         QCOMPARE(form->WatchView->topLevelItemCount(), 2);
         QCOMPARE(form->WatchView->topLevelItem(0)->text(1), QString("0"));
 
-        Kvrdata_ns::KVRCANBlock state;
-        state.ID = 0x11500000;
-        state.Len = 3;
-        state.Data = {0, 5, 1};
-        std::vector<std::uint8_t> bytes;
-        Kvrdata_ns::CANBlockToVariant(state, bytes);
-        std::int32_t handle = -1;
-        for (const auto& call : server->calls())
-            if (call.method == kvr::commserver::RpcMethod::OpenConnection)
-                handle = call.handle;
-        QVERIFY(server->isConnected(handle));
-        server->deliverBlock(handle, bytes);
+        QVERIFY(DeliverStateOfSource5());
         QTRY_COMPARE(form->WatchView->topLevelItem(0)->text(1), QString("1"));
         QVERIFY(form->Log().Lines().back().find(" -> 1") != std::string::npos);
         QCOMPARE(form->Controller().Watches()[1].HistoryLength, 1);
@@ -122,6 +131,19 @@ private slots:
 
         QVERIFY(form->grab().toImage().save(QDir::current().filePath("watchform.png")));
         QTest::keyClick(form, Qt::Key_Escape);
+        QTRY_VERIFY(form.isNull());
+    }
+
+    // An open link is not a device that answers: the status says so until something came.
+    void theStatusSaysConnectedOnlyOnceTheDeviceAnswered()
+    {
+        QPointer<TWatchForm> form = MakeForm(1);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QCOMPARE(form->StatusPanels[1]->text(), QString("No answer"));
+        QVERIFY(DeliverStateOfSource5());
+        QTRY_COMPARE(form->StatusPanels[1]->text(), QString("Connected"));
+        form->close();
         QTRY_VERIFY(form.isNull());
     }
 

@@ -1,0 +1,162 @@
+#include "commserver/server/knowndeviceprobe.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+#include "kvrdata/byteorder.h"
+
+namespace kvr::commserver {
+
+namespace {
+
+constexpr std::uint32_t SerialVersionId = 0x112E0000;
+constexpr std::uint32_t ModuleListId = 0x0600FFFF;
+constexpr std::uint32_t ModuleInfoClass = 0x0600;
+constexpr std::size_t ModulesMax = 32;
+constexpr int ModuleListQuietMs = 300;
+
+// Firmware before 5.20 keeps its identity in the configuration image (bytes 8-31 and 72-87);
+// later firmware in the information pages of its first configuration stream.
+bool olderFirmware(std::uint32_t version) { return version >= 0x05000000 && version <= 0x0513FFFF; }
+
+std::vector<std::uint32_t> identityPages(std::uint32_t firmware)
+{
+    if (olderFirmware(firmware))
+        return {0x1A000002, 0x1A000003, 0x1A000004, 0x1A00000A, 0x1A00000B};
+    return {0x1E210001, 0x1E210002, 0x1E210003, 0x1E210004};
+}
+
+std::string textUpToZero(std::span<const std::uint8_t> bytes)
+{
+    std::string text(bytes.begin(), bytes.end());
+    return text.substr(0, text.find('\0'));
+}
+
+} // namespace
+
+Bytes knownDeviceStatusDatagram(std::uint32_t serialField, const KnownDeviceIdentity* identity)
+{
+    Bytes out;
+    ByteWriter w(out);
+    w.be32(0x06061999);
+    w.be32(serialField & 0xFFFFFF);
+    w.be32(identity ? identity->deviceId : 0);
+    w.be32(identity ? identity->projectId : 0);
+    w.be32(0);
+    Bytes name(10, 0);
+    const std::string text = identity ? identity->name : std::string("no answer");
+    std::copy_n(text.begin(), std::min<std::size_t>(text.size(), name.size()), name.begin());
+    w.bytes(name);
+    const std::size_t count = identity ? std::min(identity->modules.size(), ModulesMax) : 0;
+    w.be16(static_cast<std::uint16_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        w.be16(identity->modules[i].number);
+        w.u8(identity->modules[i].type);
+        w.u8(identity->modules[i].index);
+    }
+    return out;
+}
+
+KnownDeviceProbe::KnownDeviceProbe(std::unique_ptr<DeviceLink> link, int timeoutMs)
+    : link_(std::move(link)), deadline_(new QTimer(this)), quiet_(new QTimer(this)), timeoutMs_(timeoutMs)
+{
+    deadline_->setSingleShot(true);
+    quiet_->setSingleShot(true);
+    connect(deadline_, &QTimer::timeout, this, [this] { finish(listing_); });
+    connect(quiet_, &QTimer::timeout, this, [this] { finish(true); });
+}
+
+KnownDeviceProbe::~KnownDeviceProbe()
+{
+    if (link_) {
+        link_->onFrame = nullptr;
+        link_->onOpened = nullptr;
+    }
+}
+
+void KnownDeviceProbe::start()
+{
+    deadline_->start(timeoutMs_);
+    link_->onFrame = [this](const DeviceFrame& f) { frame(f); };
+    link_->onOpened = [this](bool ok) {
+        if (!ok) {
+            // Answered from the event loop, so that whoever started the probe has returned.
+            QTimer::singleShot(0, this, [this] { finish(false); });
+            return;
+        }
+        request(SerialVersionId);
+    };
+    link_->open();
+}
+
+void KnownDeviceProbe::request(std::uint32_t id)
+{
+    if (link_->send(makeDeviceFrame(id, {})) != DeviceLink::SendOutcome::Sent)
+        QTimer::singleShot(0, this, [this] { finish(listing_); });
+}
+
+void KnownDeviceProbe::frame(const DeviceFrame& f)
+{
+    if (done_)
+        return;
+    const auto data = f.payload();
+    if (f.id == SerialVersionId && data.size() >= 8 && pages_.empty() && !listing_) {
+        identity_.serial = readBE32(data, 0) & 0xFFFFFF;
+        firmware_ = readBE32(data, 4);
+        for (const std::uint32_t page : identityPages(firmware_)) {
+            pages_.emplace(page, Bytes{});
+            request(page);
+        }
+        return;
+    }
+    if (const auto it = pages_.find(f.id); it != pages_.end() && it->second.empty() && data.size() >= 8 && !listing_) {
+        it->second.assign(data.begin(), data.begin() + 8);
+        if (std::all_of(pages_.begin(), pages_.end(), [](const auto& p) { return !p.second.empty(); }))
+            identityComplete();
+        return;
+    }
+    if (listing_ && (f.id >> 16) == ModuleInfoClass && (f.id & 0xFFFF) != 0xFFFF && data.size() >= 2) {
+        if (data[0] != 0 && identity_.modules.size() < ModulesMax)
+            identity_.modules.push_back({static_cast<std::uint16_t>(f.id & 0xFFFF), data[0], data[1]});
+        quiet_->start(ModuleListQuietMs);
+    }
+}
+
+void KnownDeviceProbe::identityComplete()
+{
+    Bytes bytes;
+    for (const auto& [id, page] : pages_)
+        bytes.insert(bytes.end(), page.begin(), page.end());
+    if (olderFirmware(firmware_)) {
+        // Image bytes 8-31 then 72-87.
+        identity_.projectId = readBE32(bytes, 4);
+        identity_.name = textUpToZero(std::span(bytes).subspan(8, 10));
+        identity_.deviceId = readBE32(bytes, 24 + 6);
+    } else {
+        // Stream bytes 8-39.
+        identity_.deviceId = bytes[4];
+        identity_.name = textUpToZero(std::span(bytes).subspan(12, 16));
+        identity_.projectId = readBE32(bytes, 28);
+    }
+    listing_ = true;
+    request(ModuleListId);
+    quiet_->start(ModuleListQuietMs * 3);
+}
+
+void KnownDeviceProbe::finish(bool ok)
+{
+    if (std::exchange(done_, true))
+        return;
+    deadline_->stop();
+    quiet_->stop();
+    link_->onFrame = nullptr;
+    link_->onOpened = nullptr;
+    // The link goes later: this may run inside one of its own callbacks.
+    link_.release()->deleteLater();
+    if (onDone)
+        onDone(ok ? std::optional(identity_) : std::nullopt);
+}
+
+} // namespace kvr::commserver
