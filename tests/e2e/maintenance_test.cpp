@@ -258,8 +258,9 @@ TEST_F(Maintenance, TreeFocusProtocolAndDeviceReset)
                       3000))
         << ::testing::PrintToString(logged);
     const auto line = std::find_if(logged.begin(), logged.end(), [&](const std::string& l) { return l.find(report) != std::string::npos; });
-    if (line != logged.end())
+    if (line != logged.end()) {
         EXPECT_NE(line->find(" RCV TCP "), std::string::npos) << *line;
+    }
 
     // A reset of the whole device ends the connection; the device stays in the tree.
     Frame->SetFocus(device);
