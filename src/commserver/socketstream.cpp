@@ -49,6 +49,15 @@ void SocketStream::abort()
     sent_ = 0;
 }
 
+void SocketStream::reset()
+{
+    if (fd_ >= 0) {
+        const linger now{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    }
+    abort();
+}
+
 void SocketStream::readable()
 {
     // One read per event: a peer that sends faster than it is read waits for its next turn (its

@@ -41,6 +41,8 @@ public:
     std::uint64_t bytesSent() const { return sentTotal_; }
     // Closes at once, dropping what is still to be written; nothing is reported afterwards.
     void abort();
+    // As abort, and the kernel drops what it holds too: the peer gets a reset and nothing more.
+    void reset();
     bool isOpen() const { return fd_ >= 0 && !failed_; }
     int descriptor() const { return fd_; }
 

@@ -93,7 +93,7 @@ void DeviceLink::transportDropped()
         return;
     }
     stallTimer_->stop();
-    closeTransport();
+    abortTransport();
     state_ = State::Reconnecting;
     lostAt_ = std::chrono::steady_clock::now();
     scheduleRetry();
@@ -183,6 +183,13 @@ void TcpDeviceLink::dropConnecting()
         socket->abort();
         socket->deleteLater();
     }
+}
+
+void TcpDeviceLink::abortTransport()
+{
+    if (impl_->stream)
+        impl_->stream->reset();
+    closeTransport();
 }
 
 void TcpDeviceLink::closeTransport()

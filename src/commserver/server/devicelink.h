@@ -51,6 +51,8 @@ protected:
     // One connection attempt; the subclass answers with attemptSucceeded or attemptFailed.
     virtual void startAttempt() = 0;
     virtual void closeTransport() = 0;
+    // Closes a transport the link gives up: what it still holds goes nowhere.
+    virtual void abortTransport() { closeTransport(); }
     virtual bool writeBytes(const Bytes& bytes) = 0;
     // Bytes as they come from the transport.
     virtual void consume(std::span<const std::uint8_t> bytes) = 0;
@@ -88,6 +90,7 @@ public:
 protected:
     void startAttempt() override;
     void closeTransport() override;
+    void abortTransport() override;
     bool writeBytes(const Bytes& bytes) override;
     void consume(std::span<const std::uint8_t> bytes) override;
     std::uint64_t bytesPassedOn() const override;
