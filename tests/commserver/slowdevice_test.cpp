@@ -1,5 +1,5 @@
 // The server core in-process with devices on slow lines (a reading thread on loopback): what a
-// link given up still delivers.
+// link holds, when it counts as lost, and what a link given up still delivers.
 
 #include <QElapsedTimer>
 
@@ -80,6 +80,28 @@ protected:
     std::unique_ptr<CommServerCore> core_;
     std::unique_ptr<LocalCommServer> server_;
 };
+
+// A device that reads slowly but steadily keeps its link however long the client streams, and
+// what the server holds for it (its kernel's share included) stays within the link's bound: the
+// sends are paced by the 12s.
+TEST_F(SlowDevice, ASlowButMovingLinkIsPacedAndKept)
+{
+    const LinkTimings defaults;
+    for (const int rate : {48 * 1024, 400 * 1024}) {
+        SCOPED_TRACE(rate);
+        start(600);
+        SlowLine device(rate, DeviceBuffer);
+        open(device);
+        const Streamed s = stream(device, 2500);
+        EXPECT_EQ(s.results, (std::set<std::int32_t>{ResultOk, ResultLinkBusy})) << "never lost, and paced";
+        // Up to the first 12: the link's bound, what the device's kernel took and what it read.
+        EXPECT_LE(s.acceptedBeforeBusy, defaults.unsentLimit + static_cast<std::size_t>(device.receiveBuffer()) + s.takenAtBusy)
+            << "accepted " << s.acceptedBeforeBusy;
+        EXPECT_GT(device.bytesTaken(), s.accepted / 2) << "the device got what was accepted as it read";
+        server_.reset();
+        core_.reset();
+    }
+}
 
 // A device that stops reading: the link is given up after the stall time, and aborted, so the
 // bytes it held never reach the device; the device sees its connection reset.
