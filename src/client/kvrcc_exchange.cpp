@@ -13,6 +13,7 @@ using namespace Kvrdata_ns;
 using kvr::commserver::HResult;
 using kvr::commserver::ICommServer;
 using kvr::commserver::ResultConnectionLost;
+using kvr::commserver::ResultLinkBusy;
 using kvr::commserver::ResultNoConnection;
 using kvr::commserver::ResultNotConnected;
 using kvr::commserver::ResultNothingQueued;
@@ -24,6 +25,13 @@ namespace {
 // A server that answers "reconnecting" for ever must not hold the GUI thread for ever: after
 // this many such answers in one send the send gives up (with the default pause, 10 s).
 constexpr unsigned MaxReconnectWaits = 50;
+
+// A link that holds all it may of bytes its device has not taken yet (answer 12) makes room as
+// the device reads: the send is tried again after this pause, and waits for room while the link
+// moves. The server reports a link that stops moving as lost (after 10 s); a send that found no
+// room for this long gives up all the same.
+constexpr unsigned RoomPauseMs = 5;
+constexpr std::uint64_t MaxRoomWaitMs = 20000;
 
 constexpr unsigned TraceLevelFiltered = 0x8006;
 
@@ -92,6 +100,8 @@ bool TKVRCommunicationClient::SendBlockReading(KVRCANBlock& CB, std::optional<st
     unsigned Attempts = 0;
     unsigned ReconnectWaits = 0;
     bool Sent = false;
+    LastSendWaitedForRoom = false;
+    std::uint64_t RoomWaitStart = 0;
     // While the server reconnects the attempts go on; the first success ends that state.
     while (Attempts < Retries && !Sent && (FStatus == dcsConnected || FStatus == dcsTryingReconnect)) {
         std::int32_t Result = -1;
@@ -110,6 +120,16 @@ bool TKVRCommunicationClient::SendBlockReading(KVRCANBlock& CB, std::optional<st
             if (FStatus == dcsTryingReconnect)
                 SetStatus(dcsConnected);
             break;
+        }
+        if (Hr >= 0 && Result == ResultLinkBusy) {
+            if (!LastSendWaitedForRoom)
+                RoomWaitStart = Now();
+            LastSendWaitedForRoom = true;
+            if (Now() - RoomWaitStart >= MaxRoomWaitMs)
+                break;
+            ProcessMessages();
+            Services.Sleep(RoomPauseMs);
+            continue;
         }
         if (Hr >= 0 && Result == ResultReconnecting) {
             SetStatus(dcsTryingReconnect);

@@ -273,6 +273,9 @@ private:
     THighResTimer* Timer = nullptr;
     std::uint64_t LastBlockTime = 0;
     std::uint64_t LastSendTime = 0;
+    // Whether the last send had to wait for room on a link that held all it may: the device
+    // takes the bytes at its own pace, and what was sent before is still on its way.
+    bool LastSendWaitedForRoom = false;
     // The answer of the waiting read that went with the last successful send of a request, for
     // the read that follows; Start is when that read began.
     struct TReadAhead {
