@@ -20,7 +20,6 @@ namespace {
 constexpr int DefaultWait = -1;       // the client's TicksRead
 constexpr int HeaderReadWait = 1000;  // a device may take its time to open a file for reading
 constexpr int FlashBurnStepMs = 100;  // ten steps a second
-constexpr std::uint64_t MaxDrainWaitMs = 60000; // the longest wait added for data still on its way
 constexpr std::uint64_t ModeMask = std::uint64_t{0xFF} << 16;   // data byte 5
 constexpr std::uint64_t HandleMask = std::uint64_t{0xFF} << 24; // data byte 4
 constexpr const char* Unit = "KVRCC_Advanced";
@@ -30,37 +29,6 @@ void CheckName(const std::string& RemoteFileName, const char* Operation)
     if (!(RemoteFileName.size() < FileHeaderTextSize))
         AssertionFailed(Unit, Operation, __LINE__, "RemoteFileName.Length() < sizeof(FTH->String)");
 }
-
-// The pace at which a slow device takes the data blocks. Once the link holds all it may, each
-// send waits for room, so from then on the client sends as fast as the device reads, and what
-// was sent before the first wait is still on its way when the last block goes: the answer to
-// the end block comes that much later.
-class TDevicePace {
-public:
-    // After each data block sent: PosBefore is its offset, Began when its send began.
-    void Sent(bool WaitedForRoom, std::uint32_t PosBefore, std::uint64_t Began)
-    {
-        if (WaitedForRoom && !Paced) {
-            Paced = true;
-            Ahead = PosBefore;
-            PacedSince = Began;
-        }
-    }
-    // How long the device needs for what is still on its way once the last block went at Now:
-    // the bytes sent before the first wait, at the pace of those sent since.
-    std::uint64_t DrainMs(std::uint32_t Pos, std::uint64_t Now) const
-    {
-        if (!Paced || Pos <= Ahead)
-            return 0;
-        const std::uint64_t Ms = static_cast<std::uint64_t>(Ahead) * (Now - PacedSince) / (Pos - Ahead);
-        return std::min(Ms, MaxDrainWaitMs);
-    }
-
-private:
-    bool Paced = false;
-    std::uint32_t Ahead = 0; // bytes sent before the first wait
-    std::uint64_t PacedSince = 0;
-};
 
 KVRCANBlock EndPattern(std::uint8_t Handle)
 {
@@ -157,28 +125,36 @@ int FileTransfer::SendFile(Kvrdata_ns::TStream& Stream, const std::string& Remot
         return Refused;
 
     std::array<std::uint8_t, FileChunkSize> Chunk{};
-    TDevicePace Pace;
     for (std::uint32_t Pos = 0; Pos < Size;) {
         const auto N = static_cast<std::uint32_t>(std::min<std::uint64_t>(FileChunkSize, Size - Pos));
         Stream.ReadBuffer(Chunk.data(), static_cast<int>(N));
         KVRCANBlock Data = FileDataBlock(Pos, Header.Handle, std::span(Chunk).first(N));
-        const std::uint64_t Began = Client.Now();
         if (!Client.SendBlock(Data))
             return Fail(msgTransferInterrupted);
-        Pace.Sent(Client.LastSendWaitedForRoom, Pos, Began);
         Pos += N;
         Client.SetProgress(static_cast<int>(Pos), static_cast<int>(Size));
     }
 
-    // The device answers the end block once it has read the data still on its way: the wait
-    // for the answer counts from then.
-    const std::uint64_t Drain = Pace.DrainMs(Size, Client.Now());
     Stream.SetPosition(0);
     const std::uint32_t CRC = Size ? Kvrdata_ns::CalcCRC32(&Stream, static_cast<int>(Size)) : 0;
     KVRCANBlock EndRequest = FileEndBlock(0, Header.Handle, CRC, 9);
     KVRCANBlock End = EndPattern(Header.Handle);
-    const int EndWait = static_cast<int>(Client.TicksRead + Drain);
-    if (!Client.RequestBlockFiltered(EndRequest, End, 0xFFFFFFFF, 0, HandleMask, EndWait))
+    // A slow device answers the end block only once it has read the data before it. While the
+    // link still holds some, the end block goes once and its answer is awaited for as long as
+    // the link delivers, and then for as long again as a link may be silent, for what the
+    // device's own buffer still holds; otherwise it is asked for as any request.
+    bool Ended = false;
+    TKVRCommunicationClient::TLinkWatch Watch;
+    if (Client.LinkDelivering(Watch, Client.LinkSilenceMs) && Watch.Backlog > 0) {
+        if (!Client.SendBlock(EndRequest))
+            return Fail(msgTransferInterrupted);
+        do
+            Ended = Client.ReadBlockFiltered(End, 0xFFFFFFFF, 0, HandleMask, DefaultWait);
+        while (!Ended && Client.LinkDelivering(Watch, Client.LinkSilenceMs));
+    } else {
+        Ended = Client.RequestBlockFiltered(EndRequest, End, 0xFFFFFFFF, 0, HandleMask, DefaultWait);
+    }
+    if (!Ended)
         return Fail(msgFileEndNotReached);
 
     if (FileEndResult(End) == FlashBurnRunning) {

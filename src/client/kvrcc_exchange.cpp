@@ -27,11 +27,8 @@ namespace {
 constexpr unsigned MaxReconnectWaits = 50;
 
 // A link that holds all it may of bytes its device has not taken yet (answer 12) makes room as
-// the device reads: the send is tried again after this pause, and waits for room while the link
-// moves. The server reports a link that stops moving as lost (after 10 s); a send that found no
-// room for this long gives up all the same.
+// the device reads: the send is tried again after this pause, for as long as the link delivers.
 constexpr unsigned RoomPauseMs = 5;
-constexpr std::uint64_t MaxRoomWaitMs = 20000;
 
 constexpr unsigned TraceLevelFiltered = 0x8006;
 
@@ -100,8 +97,7 @@ bool TKVRCommunicationClient::SendBlockReading(KVRCANBlock& CB, std::optional<st
     unsigned Attempts = 0;
     unsigned ReconnectWaits = 0;
     bool Sent = false;
-    LastSendWaitedForRoom = false;
-    std::uint64_t RoomWaitStart = 0;
+    TLinkWatch Room;
     // While the server reconnects the attempts go on; the first success ends that state.
     while (Attempts < Retries && !Sent && (FStatus == dcsConnected || FStatus == dcsTryingReconnect)) {
         std::int32_t Result = -1;
@@ -122,10 +118,7 @@ bool TKVRCommunicationClient::SendBlockReading(KVRCANBlock& CB, std::optional<st
             break;
         }
         if (Hr >= 0 && Result == ResultLinkBusy) {
-            if (!LastSendWaitedForRoom)
-                RoomWaitStart = Now();
-            LastSendWaitedForRoom = true;
-            if (Now() - RoomWaitStart >= MaxRoomWaitMs)
+            if (!LinkDelivering(Room, LinkSilenceMs))
                 break;
             ProcessMessages();
             Services.Sleep(RoomPauseMs);
@@ -146,6 +139,20 @@ bool TKVRCommunicationClient::SendBlockReading(KVRCANBlock& CB, std::optional<st
     }
     LastSendTime = Now();
     return Sent;
+}
+
+bool TKVRCommunicationClient::LinkDelivering(TLinkWatch& Watch, std::uint64_t SilenceMs)
+{
+    std::int32_t Backlog = 0;
+    std::int32_t Result = -1;
+    if (!ServerUsable() || Server->GetLinkBacklog(ClientHandle, Backlog, Result) != kvr::commserver::HrOk ||
+        Result != kvr::commserver::ResultOk)
+        return false;
+    const std::uint64_t T = Now();
+    if (Watch.Backlog < 0 || Backlog < Watch.Backlog)
+        Watch.MovedAt = T;
+    Watch.Backlog = Backlog;
+    return T - Watch.MovedAt < SilenceMs;
 }
 
 void TKVRCommunicationClient::ReadErrorReports(const KVRCANBlock& CB)

@@ -245,6 +245,18 @@ private:
     std::uint32_t GetTickCount() const { return static_cast<std::uint32_t>(Services.Now()); }
     void ProcessMessages() { Services.ProcessMessages(); }
     bool ServerUsable() const { return FStatus != dcsServerInitFailed && Server != nullptr; }
+    // How long a link may deliver nothing before the waits on it give up: the server's own
+    // time-out for a link whose device takes nothing.
+    static constexpr std::uint64_t LinkSilenceMs = 10000;
+    // What the last look at the link saw of the bytes it holds that its device has not taken.
+    struct TLinkWatch {
+        std::int64_t Backlog = -1; // -1: no look yet
+        std::uint64_t MovedAt = 0;
+    };
+    // Whether the link still delivers: its count of bytes the device has not taken fell within
+    // the last SilenceMs (the first look starts the count). A server that cannot tell, or a link
+    // that is not connected, does not deliver.
+    bool LinkDelivering(TLinkWatch& Watch, std::uint64_t SilenceMs);
     using TReadMethod = kvr::commserver::HResult (kvr::commserver::ICommServer::*)(std::int32_t, std::vector<std::uint8_t>&,
                                                                                   std::int32_t&);
     using TAddressMethod = kvr::commserver::HResult (kvr::commserver::ICommServer::*)(
@@ -273,9 +285,6 @@ private:
     THighResTimer* Timer = nullptr;
     std::uint64_t LastBlockTime = 0;
     std::uint64_t LastSendTime = 0;
-    // Whether the last send had to wait for room on a link that held all it may: the device
-    // takes the bytes at its own pace, and what was sent before is still on its way.
-    bool LastSendWaitedForRoom = false;
     // The answer of the waiting read that went with the last successful send of a request, for
     // the read that follows; Start is when that read began.
     struct TReadAhead {

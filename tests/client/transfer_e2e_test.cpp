@@ -384,22 +384,36 @@ TEST_F(TransferEndToEnd, LinkCutDuringARead)
     EXPECT_TRUE(std::all_of(Buffer.begin(), Buffer.end(), [](std::uint8_t B) { return B == 0xAB; }));
 }
 
-// A file written to a device on a slow line: the server holds little for the link, so the data
-// blocks go at the pace the device reads them, and the wait for the end block's answer allows
-// for the data still on their way. The file arrives whole.
+// Files written to a device on a slow line: the server holds little for the link, so the data
+// blocks go at the pace the device reads them, and the answer to the end block is awaited for as
+// long as the link delivers. A small file fits in what the link and the device's kernel take at
+// once, so no send ever waits, and the end block's answer still comes only once the device has
+// read it all. Each file arrives whole.
 TEST_F(TransferEndToEnd, FileWriteToADeviceOnASlowLine)
 {
+    const struct {
+        std::size_t Size;
+        int Rate;          // bytes a second
+        int DeviceBuffer;  // the device's kernel receive buffer
+    } Cases[] = {
+        {192 * 1024, 64 * 1024, 8192},
+        {64 * 1024, 24 * 1024, 32 * 1024},
+    };
     Begin();
-    SlowLine Line(64 * 1024, 8192, "127.0.0.2", Loop.DevicePort);
-    Client->CloseConnection();
-    Client->SetHostname("127.0.0.1");
-    Client->TCPPort = Line.port();
-    ASSERT_TRUE(Client->OpenTCPConnection());
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Size);
+        SlowLine Line(Case.Rate, Case.DeviceBuffer, "127.0.0.2", Loop.DevicePort);
+        Client->CloseConnection();
+        Client->SetHostname("127.0.0.1");
+        Client->TCPPort = Line.port();
+        ASSERT_TRUE(Client->OpenTCPConnection());
 
-    std::vector<std::uint8_t> Content(192 * 1024);
-    for (std::size_t i = 0; i < Content.size(); ++i)
-        Content[i] = static_cast<std::uint8_t>(i * 13 + i / 256);
-    WriteAndReadBack(Content, "slow.bin");
+        std::vector<std::uint8_t> Content(Case.Size);
+        for (std::size_t i = 0; i < Content.size(); ++i)
+            Content[i] = static_cast<std::uint8_t>(i * 13 + i / 256);
+        WriteAndReadBack(Content, "slow.bin");
+        Client->CloseConnection();
+    }
 }
 
 } // namespace

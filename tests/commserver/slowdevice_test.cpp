@@ -103,6 +103,32 @@ TEST_F(SlowDevice, ASlowButMovingLinkIsPacedAndKept)
     }
 }
 
+// What a link holds that its device has not taken is there to be asked for, by the handle's own
+// caller: it falls as a slow device reads, and a handle without a link answers 9.
+TEST_F(SlowDevice, TheLinkTellsWhatItsDeviceHasNotTaken)
+{
+    start(5000);
+    SlowLine device(32 * 1024, DeviceBuffer);
+    open(device);
+    std::int32_t held = -1;
+    std::int32_t result = -1;
+    ASSERT_EQ(server_->GetLinkBacklog(Handle + 1, held, result), HrOk);
+    EXPECT_EQ(result, ResultNotConnected);
+    EXPECT_EQ(held, 0);
+
+    const Streamed s = stream(device, 400);
+    ASSERT_TRUE(s.results.contains(ResultLinkBusy));
+    ASSERT_EQ(server_->GetLinkBacklog(Handle, held, result), HrOk);
+    EXPECT_EQ(result, ResultOk);
+    EXPECT_GT(held, 0);
+    EXPECT_LE(static_cast<std::size_t>(held), LinkTimings{}.unsentLimit);
+
+    const std::int32_t before = held;
+    spin(800);
+    ASSERT_EQ(server_->GetLinkBacklog(Handle, held, result), HrOk);
+    EXPECT_LT(held, before) << "the device took some as it read";
+}
+
 // A device that stops reading: the link is given up after the stall time, and aborted, so the
 // bytes it held never reach the device; the device sees its connection reset.
 TEST_F(SlowDevice, ALinkGivenUpIsAborted)
