@@ -139,7 +139,22 @@ int FileTransfer::SendFile(Kvrdata_ns::TStream& Stream, const std::string& Remot
     const std::uint32_t CRC = Size ? Kvrdata_ns::CalcCRC32(&Stream, static_cast<int>(Size)) : 0;
     KVRCANBlock EndRequest = FileEndBlock(0, Header.Handle, CRC, 9);
     KVRCANBlock End = EndPattern(Header.Handle);
-    if (!Client.RequestBlockFiltered(EndRequest, End, 0xFFFFFFFF, 0, HandleMask, DefaultWait))
+    // A slow device answers the end block only once it has read the data before it. While the
+    // link still holds some, the end block goes once and its answer is awaited for as long as
+    // the link delivers, and then for as long again as a link may be silent, for what the
+    // device's own buffer still holds; otherwise it is asked for as any request.
+    bool Ended = false;
+    TKVRCommunicationClient::TLinkWatch Watch;
+    if (Client.LinkDelivering(Watch, Client.LinkSilenceMs) && Watch.Backlog > 0) {
+        if (!Client.SendBlock(EndRequest))
+            return Fail(msgTransferInterrupted);
+        do
+            Ended = Client.ReadBlockFiltered(End, 0xFFFFFFFF, 0, HandleMask, DefaultWait);
+        while (!Ended && Client.LinkDelivering(Watch, Client.LinkSilenceMs));
+    } else {
+        Ended = Client.RequestBlockFiltered(EndRequest, End, 0xFFFFFFFF, 0, HandleMask, DefaultWait);
+    }
+    if (!Ended)
         return Fail(msgFileEndNotReached);
 
     if (FileEndResult(End) == FlashBurnRunning) {

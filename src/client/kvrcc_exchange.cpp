@@ -13,6 +13,7 @@ using namespace Kvrdata_ns;
 using kvr::commserver::HResult;
 using kvr::commserver::ICommServer;
 using kvr::commserver::ResultConnectionLost;
+using kvr::commserver::ResultLinkBusy;
 using kvr::commserver::ResultNoConnection;
 using kvr::commserver::ResultNotConnected;
 using kvr::commserver::ResultNothingQueued;
@@ -24,6 +25,10 @@ namespace {
 // A server that answers "reconnecting" for ever must not hold the GUI thread for ever: after
 // this many such answers in one send the send gives up (with the default pause, 10 s).
 constexpr unsigned MaxReconnectWaits = 50;
+
+// A link that holds all it may of bytes its device has not taken yet (answer 12) makes room as
+// the device reads: the send is tried again after this pause, for as long as the link delivers.
+constexpr unsigned RoomPauseMs = 5;
 
 constexpr unsigned TraceLevelFiltered = 0x8006;
 
@@ -96,6 +101,7 @@ bool TKVRCommunicationClient::SendBlockReading(KVRCANBlock& CB, std::optional<st
     unsigned Attempts = 0;
     unsigned ReconnectWaits = 0;
     bool Sent = false;
+    TLinkWatch Room;
     // While the server reconnects the attempts go on; the first success ends that state.
     while (Attempts < Retries && !Sent && (FStatus == dcsConnected || FStatus == dcsTryingReconnect)) {
         std::int32_t Result = -1;
@@ -115,6 +121,13 @@ bool TKVRCommunicationClient::SendBlockReading(KVRCANBlock& CB, std::optional<st
                 SetStatus(dcsConnected);
             break;
         }
+        if (Hr >= 0 && Result == ResultLinkBusy) {
+            if (!LinkDelivering(Room, LinkSilenceMs))
+                break;
+            ProcessMessages();
+            Services.Sleep(RoomPauseMs);
+            continue;
+        }
         if (Hr >= 0 && Result == ResultReconnecting) {
             SetStatus(dcsTryingReconnect);
             if (++ReconnectWaits > MaxReconnectWaits)
@@ -130,6 +143,20 @@ bool TKVRCommunicationClient::SendBlockReading(KVRCANBlock& CB, std::optional<st
     }
     LastSendTime = Now();
     return Sent;
+}
+
+bool TKVRCommunicationClient::LinkDelivering(TLinkWatch& Watch, std::uint64_t SilenceMs)
+{
+    std::int32_t Backlog = 0;
+    std::int32_t Result = -1;
+    if (!ServerUsable() || Server->GetLinkBacklog(ClientHandle, Backlog, Result) != kvr::commserver::HrOk ||
+        Result != kvr::commserver::ResultOk)
+        return false;
+    const std::uint64_t T = Now();
+    if (Watch.Backlog < 0 || Backlog < Watch.Backlog)
+        Watch.MovedAt = T;
+    Watch.Backlog = Backlog;
+    return T - Watch.MovedAt < SilenceMs;
 }
 
 void TKVRCommunicationClient::ReadErrorReports(const KVRCANBlock& CB)

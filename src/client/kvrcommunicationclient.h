@@ -252,6 +252,18 @@ private:
     bool ReadBlockUntil(std::int64_t Deadline, KVRCANBlock& CB);
     // Lets pending messages through without the receive poll taking an answer meanwhile.
     void PumpWithoutPoll();
+    // How long a link may deliver nothing before the waits on it give up: the server's own
+    // time-out for a link whose device takes nothing.
+    static constexpr std::uint64_t LinkSilenceMs = 10000;
+    // What the last look at the link saw of the bytes it holds that its device has not taken.
+    struct TLinkWatch {
+        std::int64_t Backlog = -1; // -1: no look yet
+        std::uint64_t MovedAt = 0;
+    };
+    // Whether the link still delivers: its count of bytes the device has not taken fell within
+    // the last SilenceMs (the first look starts the count). A server that cannot tell, or a link
+    // that is not connected, does not deliver.
+    bool LinkDelivering(TLinkWatch& Watch, std::uint64_t SilenceMs);
     using TReadMethod = kvr::commserver::HResult (kvr::commserver::ICommServer::*)(std::int32_t, std::vector<std::uint8_t>&,
                                                                                   std::int32_t&);
     using TAddressMethod = kvr::commserver::HResult (kvr::commserver::ICommServer::*)(

@@ -68,6 +68,16 @@ public:
     virtual HResult ReadUDPBroadCastsV6(std::int32_t H, Bytes& B, std::int32_t& Result) = 0;
     virtual HResult ReadOSBroadCasts(std::int32_t H, Bytes& B, std::int32_t& Result) = 0;
     virtual HResult SendOSBroadCast(std::int32_t H, const Bytes& B, std::int32_t& Result) = 0;
+    // The bytes the handle's link holds that its device has not taken yet (acknowledged, on
+    // TCP): a count that falls shows a slow device still taking what was sent. Result as for
+    // SendBlock (0, 3, 9, 10). A server without the call answers HrFail.
+    virtual HResult GetLinkBacklog(std::int32_t H, std::int32_t& Backlog, std::int32_t& Result)
+    {
+        Backlog = 0;
+        Result = ResultNotConnected;
+        (void)H;
+        return HrFail;
+    }
 
     // A request that expects an answer: SendBlock, then, once the send has succeeded,
     // ReadBlockEx2 with TimeOut. Returns the send's HRESULT; ReadHr is the read's, HrReadNotMade

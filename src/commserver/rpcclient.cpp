@@ -82,6 +82,15 @@ HResult RpcClientBase::SendUDPBlockV6(std::int32_t H, const Bytes& B, std::int32
 HResult RpcClientBase::ReadUDPBroadCastsV6(std::int32_t H, Bytes& B, std::int32_t& Result) { return bytesAndResult(RpcMethod::ReadUDPBroadCastsV6, {H}, B, Result); }
 HResult RpcClientBase::ReadOSBroadCasts(std::int32_t H, Bytes& B, std::int32_t& Result) { return bytesAndResult(RpcMethod::ReadOSBroadCasts, {H}, B, Result); }
 HResult RpcClientBase::SendOSBroadCast(std::int32_t H, const Bytes& B, std::int32_t& Result) { return resultOnly(RpcMethod::SendOSBroadCast, {H, B}, Result); }
+HResult RpcClientBase::GetLinkBacklog(std::int32_t H, std::int32_t& Backlog, std::int32_t& Result)
+{
+    RpcReply reply = transact(RpcMethod::GetLinkBacklog, {H}, 0);
+    if (reply.hresult < 0)
+        return reply.hresult;
+    Backlog = rpcInt(reply.outputs, 0);
+    Result = rpcInt(reply.outputs, 1);
+    return reply.hresult;
+}
 
 bool RpcClientBase::takeHeld(std::int32_t H, Bytes& B, std::int32_t& Result)
 {

@@ -44,6 +44,7 @@ public:
     HResult ReadUDPBroadCastsV6(std::int32_t H, Bytes& B, std::int32_t& Result) override;
     HResult ReadOSBroadCasts(std::int32_t H, Bytes& B, std::int32_t& Result) override;
     HResult SendOSBroadCast(std::int32_t H, const Bytes& B, std::int32_t& Result) override;
+    HResult GetLinkBacklog(std::int32_t H, std::int32_t& Backlog, std::int32_t& Result) override;
     HResult SendBlockThenRead(std::int32_t H, const Bytes& B, std::int32_t& SendResult, std::int32_t TimeOut,
                               Bytes& Answer, std::int32_t& ReadResult, HResult& ReadHr) override;
 

@@ -39,6 +39,7 @@ constexpr std::array<RpcMethodInfo, RpcMethodCount> Methods{{
     {"ReadUDPBroadCastsV6", "i", "bi"},
     {"ReadOSBroadCasts", "i", "bi"},
     {"SendOSBroadCast", "ib", "i"},
+    {"GetLinkBacklog", "i", "ii"},
 }};
 
 } // namespace

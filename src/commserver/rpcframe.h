@@ -46,8 +46,9 @@ enum class RpcMethod : std::uint8_t {
     ReadUDPBroadCastsV6,
     ReadOSBroadCasts,
     SendOSBroadCast,
+    GetLinkBacklog,
 };
-inline constexpr std::uint8_t RpcMethodCount = 26;
+inline constexpr std::uint8_t RpcMethodCount = 27;
 
 enum class RpcKind : std::uint8_t { Call = 1, Reply = 2 };
 

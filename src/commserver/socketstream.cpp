@@ -6,8 +6,10 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,6 +49,23 @@ void SocketStream::abort()
     fd_ = -1;
     pending_.clear();
     sent_ = 0;
+}
+
+void SocketStream::reset()
+{
+    if (fd_ >= 0) {
+        const linger now{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    }
+    abort();
+}
+
+std::size_t SocketStream::bytesInKernel() const
+{
+    int held = 0;
+    if (fd_ < 0 || ::ioctl(fd_, SIOCOUTQ, &held) != 0 || held < 0)
+        return 0;
+    return static_cast<std::size_t>(held);
 }
 
 void SocketStream::readable()

@@ -37,10 +37,14 @@ public:
     // False once the socket has closed or failed.
     bool write(std::span<const std::uint8_t> bytes);
     std::size_t bytesToWrite() const { return pending_.size() - sent_; }
-    // Bytes the kernel has taken since the socket was opened: whether a backlog moves at all.
+    // Bytes the kernel has taken since the socket was opened.
     std::uint64_t bytesSent() const { return sentTotal_; }
+    // Bytes the kernel holds that the peer has not acknowledged yet (sent or not).
+    std::size_t bytesInKernel() const;
     // Closes at once, dropping what is still to be written; nothing is reported afterwards.
     void abort();
+    // As abort, and the kernel drops what it holds too: the peer gets a reset and nothing more.
+    void reset();
     bool isOpen() const { return fd_ >= 0 && !failed_; }
     int descriptor() const { return fd_; }
 

@@ -22,6 +22,7 @@
 #include "diagnostics/kvrinfoformat.h"
 #include "kvrdata/byteorder.h"
 #include "loopbackclient.h"
+#include "support/slowline.h"
 
 namespace {
 
@@ -58,6 +59,18 @@ protected:
         ASSERT_EQ(Error, "");
         Client = Loop.Client.get();
         Emulator = Loop.Programs.emulator.get();
+    }
+
+    // Writes Content to the device's file Name, reads it back and compares.
+    void WriteAndReadBack(const std::vector<std::uint8_t>& Content, const std::string& Name)
+    {
+        TMemoryStream S(Content);
+        FileTransfer F(*Client);
+        ASSERT_EQ(F.SendFile(S, Name), 0) << F.GetErrorMsg();
+        TMemoryStream Back;
+        ASSERT_EQ(F.ReadFile(Back, Name), 0) << F.GetErrorMsg();
+        EXPECT_EQ(Back.Bytes(), Content);
+        EXPECT_EQ(F.GetErrorMsg(), "");
     }
 
     std::size_t DeviceReceived()
@@ -280,14 +293,9 @@ TEST_F(TransferEndToEnd, FileWithChecksumAndReadBack)
     std::vector<std::uint8_t> Content(600);
     for (std::size_t i = 0; i < Content.size(); ++i)
         Content[i] = static_cast<std::uint8_t>(i * 7 + 5);
-    TMemoryStream S(Content);
-    FileTransfer F(*Client);
-    ASSERT_EQ(F.SendFile(S, "presets/a.bin"), 0) << F.GetErrorMsg();
-    TMemoryStream Back;
-    ASSERT_EQ(F.ReadFile(Back, "presets/a.bin"), 0) << F.GetErrorMsg();
-    EXPECT_EQ(Back.Bytes(), Content);
-    EXPECT_EQ(F.GetErrorMsg(), "");
+    WriteAndReadBack(Content, "presets/a.bin");
 
+    FileTransfer F(*Client);
     TMemoryStream Missing;
     EXPECT_EQ(F.ReadFile(Missing, "nothing.bin"), 2);
     EXPECT_EQ(F.GetErrorMsg(), "Not found");
@@ -376,4 +384,37 @@ TEST_F(TransferEndToEnd, LinkCutDuringARead)
     EXPECT_TRUE(std::all_of(Buffer.begin(), Buffer.end(), [](std::uint8_t B) { return B == 0xAB; }));
 }
 
+// Files written to a device on a slow line: the server holds little for the link, so the data
+// blocks go at the pace the device reads them, and the answer to the end block is awaited for as
+// long as the link delivers. A small file fits in what the link and the device's kernel take at
+// once, so no send ever waits, and the end block's answer still comes only once the device has
+// read it all. Each file arrives whole.
+TEST_F(TransferEndToEnd, FileWriteToADeviceOnASlowLine)
+{
+    const struct {
+        std::size_t Size;
+        int Rate;          // bytes a second
+        int DeviceBuffer;  // the device's kernel receive buffer
+    } Cases[] = {
+        {192 * 1024, 64 * 1024, 8192},
+        {64 * 1024, 24 * 1024, 32 * 1024},
+    };
+    Begin();
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Size);
+        SlowLine Line(Case.Rate, Case.DeviceBuffer, "127.0.0.2", Loop.DevicePort);
+        Client->CloseConnection();
+        Client->SetHostname("127.0.0.1");
+        Client->TCPPort = Line.port();
+        ASSERT_TRUE(Client->OpenTCPConnection());
+
+        std::vector<std::uint8_t> Content(Case.Size);
+        for (std::size_t i = 0; i < Content.size(); ++i)
+            Content[i] = static_cast<std::uint8_t>(i * 13 + i / 256);
+        WriteAndReadBack(Content, "slow.bin");
+        Client->CloseConnection();
+    }
+}
+
 } // namespace
+

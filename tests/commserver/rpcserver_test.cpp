@@ -160,6 +160,7 @@ TEST_F(ServerOnSockets, AHandleServesOnlyTheConnectionThatOpenedIt)
         {RpcMethod::SendBlock, {H, block(0x1A000001)}},
         {RpcMethod::SetFilter, {H, std::int32_t{0}, std::int32_t{-1}}},
         {RpcMethod::SetLogging, {H, std::int32_t{1}}},
+        {RpcMethod::GetLinkBacklog, {H}},
         {RpcMethod::OpenTCPConnection, {H, std::string("127.0.0.1"), std::int32_t{device.serverPort()}}},
         {RpcMethod::CloseConnection, {H}},
     };

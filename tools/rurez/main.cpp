@@ -21,7 +21,8 @@
 //                                 (its share of the memory bound: 256 KiB)
 //     --connection-idle-ms N      close a connection without handles idle for N ms (30000)
 //     --handle-idle-ms N          close a connection holding handles idle for N ms (60000)
-//     --stall-ms N                a link whose unsent bytes do not move for N ms is broken (3000)
+//     --stall-ms N                a link whose device takes none of its bytes for N ms is
+//                                 broken (10000)
 //
 // Without --serial, "COM n" is looked up in the settings store's serial map, read at start and
 // again when the settings file changes.

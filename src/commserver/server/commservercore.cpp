@@ -42,6 +42,8 @@ constexpr std::size_t EntryOverhead = 96;
 RpcReply refusedHandle(RpcMethod method)
 {
     const RpcMethodInfo* info = rpcMethodInfo(static_cast<std::uint8_t>(method));
+    if (method == RpcMethod::GetLinkBacklog)
+        return RpcReply{HrOk, {0, ResultNotConnected}};
     return info->outputs[0] == 'b' ? replyBytes({}, ResultNotConnected) : reply(ResultNotConnected);
 }
 
@@ -64,6 +66,7 @@ bool usesHandle(RpcMethod method)
     case RpcMethod::ReadBlock2:
     case RpcMethod::ReadBlockEx2:
     case RpcMethod::ReadUDPBlockV6:
+    case RpcMethod::GetLinkBacklog:
         return true;
     default:
         return false;
@@ -354,6 +357,18 @@ std::int32_t emptyReadResult(const DeviceLink* link)
     default: return ResultNothingQueued;
     }
 }
+// What a send on the link answers before it is tried: 0 when the link can take it.
+std::int32_t sendingResult(const DeviceLink* link)
+{
+    if (!link)
+        return ResultNotConnected;
+    switch (link->state()) {
+    case DeviceLink::State::Reconnecting: return ResultReconnecting;
+    case DeviceLink::State::Lost: return ResultNoConnection;
+    case DeviceLink::State::Connected: return ResultOk;
+    default: return ResultNotConnected;
+    }
+}
 } // namespace
 
 void CommServerCore::readBlock(std::int32_t H, std::int32_t timeoutMs, Done done)
@@ -426,18 +441,21 @@ void CommServerCore::finishWaiter(std::uint64_t id)
         waiter->done(replyBytes({}, c ? emptyReadResult(c->link.get()) : ResultNotConnected));
 }
 
+RpcReply CommServerCore::linkBacklog(std::int32_t H)
+{
+    const Client* c = client(H, false);
+    if (const std::int32_t result = sendingResult(c ? c->link.get() : nullptr); result != ResultOk)
+        return RpcReply{HrOk, {0, result}};
+    const std::size_t held = std::min<std::size_t>(c->link->unsentBytes(), INT32_MAX);
+    return RpcReply{HrOk, {static_cast<std::int32_t>(held), ResultOk}};
+}
+
 void CommServerCore::sendBlock(std::int32_t H, const Bytes& block, Done done)
 {
     Client* c = client(H, false);
-    if (!c || !c->link) {
-        done(reply(ResultNotConnected));
+    if (const std::int32_t result = sendingResult(c ? c->link.get() : nullptr); result != ResultOk) {
+        done(reply(result));
         return;
-    }
-    switch (c->link->state()) {
-    case DeviceLink::State::Reconnecting: done(reply(ResultReconnecting)); return;
-    case DeviceLink::State::Lost: done(reply(ResultNoConnection)); return;
-    case DeviceLink::State::Connected: break;
-    default: done(reply(ResultNotConnected)); return;
     }
     const auto frame = frameFromClientBlock(block);
     if (!frame) {
@@ -900,6 +918,9 @@ void CommServerCore::call(Owner owner, RpcMethod method, const RpcValues& in, Do
         return;
     case RpcMethod::SendOSBroadCast:
         done(reply(ResultOk));
+        return;
+    case RpcMethod::GetLinkBacklog:
+        done(linkBacklog(H()));
         return;
     }
     done(RpcReply{HrInvalidArg, {}});

@@ -90,6 +90,8 @@ private:
     void armWaitTimer(std::chrono::steady_clock::time_point deadline);
     void expireWaiters();
     void sendBlock(std::int32_t H, const Bytes& block, Done done);
+    // The bytes the handle's link holds that its device has not taken, and the link's state.
+    RpcReply linkBacklog(std::int32_t H);
     void ping(const std::string& host, std::int32_t timeoutMs, Done done);
     void log(std::int32_t H, const std::string& line);
     void popQueue(std::int32_t H, Owner owner, bool older, Done done);

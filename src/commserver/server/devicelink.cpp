@@ -7,6 +7,10 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "commserver/socketstream.h"
 
@@ -48,7 +52,7 @@ DeviceLink::SendOutcome DeviceLink::send(const DeviceFrame& frame)
 
 void DeviceLink::watchUnsent()
 {
-    if (unsentBytes() == 0 || stallTimer_->isActive())
+    if (stallTimer_->isActive() || unsentBytes() == 0)
         return;
     passedOnAtCheck_ = bytesPassedOn();
     stallTimer_->start(timings_.stallTimeoutMs);
@@ -93,7 +97,7 @@ void DeviceLink::transportDropped()
         return;
     }
     stallTimer_->stop();
-    closeTransport();
+    abortTransport();
     state_ = State::Reconnecting;
     lostAt_ = std::chrono::steady_clock::now();
     scheduleRetry();
@@ -150,6 +154,14 @@ void TcpDeviceLink::startAttempt()
     // Qt makes the connection (name lookup, the attempt); the connected socket is then served
     // from a descriptor of its own, so a frame costs one read and one write.
     auto* socket = new QTcpSocket(this);
+    // Segments no bigger than on an Ethernet, loopback included: a device that reads slowly
+    // then acknowledges in small steps as it reads, so a link that moves is seen to move.
+    if (const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); descriptor >= 0) {
+        const int segment = 1460;
+        ::setsockopt(descriptor, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
+        if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::UnconnectedState))
+            ::close(descriptor);
+    }
     impl_->connecting = socket;
     connect(socket, &QTcpSocket::connected, this, [this, socket] {
         impl_->connectTimer->stop();
@@ -185,6 +197,13 @@ void TcpDeviceLink::dropConnecting()
     }
 }
 
+void TcpDeviceLink::abortTransport()
+{
+    if (impl_->stream)
+        impl_->stream->reset();
+    closeTransport();
+}
+
 void TcpDeviceLink::closeTransport()
 {
     impl_->connectTimer->stop();
@@ -200,9 +219,15 @@ bool TcpDeviceLink::writeBytes(const Bytes& bytes)
     return impl_->stream && impl_->stream->write(bytes);
 }
 
-std::size_t TcpDeviceLink::unsentBytes() const { return impl_->stream ? impl_->stream->bytesToWrite() : 0; }
+std::size_t TcpDeviceLink::unsentBytes() const
+{
+    return impl_->stream ? impl_->stream->bytesToWrite() + impl_->stream->bytesInKernel() : 0;
+}
 
-std::uint64_t TcpDeviceLink::bytesPassedOn() const { return impl_->stream ? impl_->stream->bytesSent() : 0; }
+std::uint64_t TcpDeviceLink::bytesPassedOn() const
+{
+    return impl_->stream ? impl_->stream->bytesSent() - impl_->stream->bytesInKernel() : 0;
+}
 
 void TcpDeviceLink::consume(std::span<const std::uint8_t> bytes)
 {

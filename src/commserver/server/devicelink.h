@@ -20,12 +20,15 @@ struct LinkTimings {
     int connectTimeoutMs = 3000;
     int retryIntervalMs = 1000;
     int reconnectWindowMs = 10000;
-    // What a link may hold that its device has not taken yet (beyond what the kernel holds); a
-    // send that would pass it is refused, so a device that stops reading cannot grow the server.
+    // What a link may hold that its device has not taken yet, the bytes the kernel holds for it
+    // included; a send that would pass it is refused, so a device that stops reading cannot grow
+    // the server, and a client that keeps sending is paced by what the device takes.
     std::size_t unsentLimit = 32 * 1024;
-    // Unsent bytes that have not moved for this long: the device stopped reading, and the link
-    // is taken as broken (and retried), so the client learns it.
-    int stallTimeoutMs = 3000;
+    // Held bytes of which the device has taken none for this long: the device stopped reading,
+    // and the link is taken as broken (and retried), so the client learns it. A slow device
+    // keeps its link: its kernel acknowledges what it reads in steps of a few KiB (seconds
+    // apart at 4 KB/s), and the time-out leaves room for those pauses.
+    int stallTimeoutMs = 10000;
 };
 
 class DeviceLink : public QObject {
@@ -40,7 +43,7 @@ public:
     void open();
     SendOutcome send(const DeviceFrame& frame);
     State state() const { return state_; }
-    // Bytes handed to the link that the device has not taken yet.
+    // Bytes handed to the link that the device has not taken yet (acknowledged, on TCP).
     virtual std::size_t unsentBytes() const = 0;
     std::size_t garbledFrames() const { return garbled_; }
 
@@ -51,10 +54,12 @@ protected:
     // One connection attempt; the subclass answers with attemptSucceeded or attemptFailed.
     virtual void startAttempt() = 0;
     virtual void closeTransport() = 0;
+    // Closes a transport the link gives up: what it still holds goes nowhere.
+    virtual void abortTransport() { closeTransport(); }
     virtual bool writeBytes(const Bytes& bytes) = 0;
     // Bytes as they come from the transport.
     virtual void consume(std::span<const std::uint8_t> bytes) = 0;
-    // Bytes the transport has passed on so far: whether unsent bytes move.
+    // Bytes the device has taken so far: whether unsent bytes move.
     virtual std::uint64_t bytesPassedOn() const = 0;
 
     void attemptSucceeded();
@@ -88,6 +93,7 @@ public:
 protected:
     void startAttempt() override;
     void closeTransport() override;
+    void abortTransport() override;
     bool writeBytes(const Bytes& bytes) override;
     void consume(std::span<const std::uint8_t> bytes) override;
     std::uint64_t bytesPassedOn() const override;
