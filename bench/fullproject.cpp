@@ -10,6 +10,7 @@
 #include "model/dspfitdevice.h"
 #include "model/logicrecords.h"
 #include "model/recordhooks.h"
+#include "model/superoutputs.h"
 
 namespace kvr::bench {
 
@@ -51,7 +52,8 @@ void FillRecordLists(TDevice& dev, std::size_t Room)
     header[dh::ProgramBusCount] = static_cast<std::uint8_t>(programBuses);
     header[dh::AuxBusCount] = static_cast<std::uint8_t>(auxBuses);
     header[dh::CleanFeedCount] = static_cast<std::uint8_t>(cleanFeeds);
-    header[dh::OutFktCount] = 40;
+    const int outFktCount = dev.FOutFktLimit;
+    header[dh::OutFktCount] = static_cast<std::uint8_t>(outFktCount);
     header[dh::FixedProcCount] = 10;
     dev.SetHeader(header, false);
 
@@ -89,7 +91,7 @@ void FillRecordLists(TDevice& dev, std::size_t Room)
     }
 
     Bytes outFkts;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < outFktCount; ++i) {
         Bytes o(12, 0);
         std::memcpy(o.data(), "Out", 3);
         o[10] = 8;
@@ -102,6 +104,13 @@ void FillRecordLists(TDevice& dev, std::size_t Room)
         outFkts.insert(outFkts.end(), o.begin(), o.end());
     }
     dev.SetData(stOutFkt, outFkts);
+
+    // Super output functions as a user adds them, until the cards' limit refuses the next.
+    for (int index = 0; ; ) {
+        TSOFRecord sof;
+        if (AddSOF(dev, index, sof) == 0)
+            break;
+    }
 
     Bytes buses;
     for (int i = 0; i < programBuses + auxBuses; ++i) {

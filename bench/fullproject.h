@@ -1,7 +1,8 @@
 // Devices as full as the limits allow, for the benchmarks that open and show a project: full
-// record lists (fader channels 1-149, 150 logic functions, 100 scripts of 1000 commands in all, 40 output functions,
-// as many summing buses and clean feeds as the DSP cards carry, level detects, fixed
-// processings) and the rest of the image below the 64000-byte limit in one filler structure.
+// record lists (fader channels 1-149, 150 logic functions, 100 scripts of 1000 commands in all, as
+// many output functions, super output functions, summing buses and clean feeds as the DSP cards
+// carry, level detects, fixed processings) and the rest of the image below the 64000-byte limit in
+// one filler structure.
 #pragma once
 
 #include <cstddef>

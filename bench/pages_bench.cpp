@@ -192,9 +192,12 @@ bool BuildLargestProject(const std::string& File)
         FitFaders(dev);
         model::RunDSPFitting(dev, 0);
         const int scriptCommands = model::CheckScriptSteps(dev);
-        if (model::GetLimitExceeded(dev) != 0 || dev.FLimitExceeded != 0 || scriptCommands != model::kMaxScriptCommandTotal) {
-            std::fprintf(stderr, "device %d is no valid full device: limits exceeded 0x%02X, %d of %d script commands\n", index + 1,
-                         dev.FLimitExceeded, scriptCommands, model::kMaxScriptCommandTotal);
+        constexpr std::uint32_t counted = model::kLimitBuses | model::kLimitOutFkt | model::kLimitSOF;
+        if (model::GetLimitExceeded(dev) != 0 || dev.FLimitExceeded != 0 || (dev.FLimitReached & counted) != counted ||
+            scriptCommands != model::kMaxScriptCommandTotal) {
+            std::fprintf(stderr,
+                         "device %d is no valid full device: limits exceeded 0x%02X, reached 0x%02X, %d of %d script commands\n",
+                         index + 1, dev.FLimitExceeded, dev.FLimitReached, scriptCommands, model::kMaxScriptCommandTotal);
             return false;
         }
         if (d == 0) {
