@@ -164,7 +164,8 @@ private slots:
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
-        QVERIFY(text.startsWith("Project:  ABCD\r\nDevice:  EMU1\r\n\r\nModule"));
+        // A text for people: UTF-8 with a byte-order mark.
+        QVERIFY(text.startsWith("\xEF\xBB\xBF" "Project:  ABCD\r\nDevice:  EMU1\r\n\r\nModule"));
         QVERIFY(text.contains("AD test passed\r\n"));
         QVERIFY(text.contains("Gain test passed\r\n"));
 
