@@ -3,6 +3,7 @@
 
 #include "devemu/devicemodel.h"
 
+#include "commserver/devicestatus.h"
 #include "kvrdata/udpmsgv6.h"
 
 #include "devemu/devicewire.h"
@@ -26,32 +27,15 @@ DeviceFrame DeviceModel::setLogicState(std::uint16_t id, std::uint8_t state)
 
 Bytes DeviceModel::statusDatagram() const
 {
-    Bytes out;
-    ByteWriter w(out);
-    w.be32(0x06061999);
-    w.be32(identity_.serial & 0xFFFFFF);
-    w.be32(identity_.deviceId);
-    w.be32(identity_.projectId);
-    w.be32(configStamp());
-    Bytes name(10, 0);
-    putText(name, 0, identity_.name, 10);
-    w.bytes(name);
-    if (modules_.empty()) {
-        // One module entry, the frame's controller: device lists leave out frames that report none.
-        w.be16(1);
-        w.be16(1);
-        w.u8(0);
-        w.u8(0);
-        return out;
-    }
-    const std::size_t count = std::min(modules_.size(), ModulesMax);
-    w.be16(static_cast<std::uint16_t>(count));
-    for (std::size_t i = 0; i < count; ++i) {
-        w.be16(modules_[i].number);
-        w.u8(modules_[i].type);
-        w.u8(modules_[i].index);
-    }
-    return out;
+    commserver::DeviceStatusRecord record;
+    record.serial = identity_.serial;
+    record.deviceId = identity_.deviceId;
+    record.projectId = identity_.projectId;
+    record.configStamp = configStamp();
+    record.name = identity_.name;
+    // Without modules, one entry: the frame's controller; device lists leave out frames that report none.
+    record.modules = modules_.empty() ? std::vector<ModuleEntry>{{1, 0, 0}} : modules_;
+    return commserver::deviceStatusDatagram(record);
 }
 
 Bytes DeviceModel::deviceRecordDatagram() const

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commserver/deviceframe.h"
+#include "commserver/devicestatus.h"
 
 namespace kvr::devemu {
 
@@ -18,13 +19,8 @@ using commserver::Bytes;
 using commserver::DeviceFrame;
 
 // One control module of the device as its status broadcast lists it.
-struct ModuleEntry {
-    std::uint16_t number = 0; // addresses the module in block IDs; its serial number too
-    std::uint8_t type = 0;
-    std::uint8_t index = 0;
-    bool operator==(const ModuleEntry&) const = default;
-};
-inline constexpr std::size_t ModulesMax = 32;
+using ModuleEntry = commserver::DeviceStatusModule;
+inline constexpr std::size_t ModulesMax = commserver::DeviceStatusModulesMax;
 
 // One card in a slot of a carrier module, as cards=MODULE:SLOT:CODE:SERIAL:REV[:FA] gives it.
 struct CardSpec {

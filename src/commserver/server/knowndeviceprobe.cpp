@@ -14,7 +14,6 @@ namespace {
 constexpr std::uint32_t SerialVersionId = 0x112E0000;
 constexpr std::uint32_t ModuleListId = 0x0600FFFF;
 constexpr std::uint32_t ModuleInfoClass = 0x0600;
-constexpr std::size_t ModulesMax = 32;
 constexpr int ModuleListQuietMs = 300;
 
 // Firmware before 5.20 keeps its identity in the configuration image (bytes 8-31 and 72-87);
@@ -38,25 +37,16 @@ std::string textUpToZero(std::span<const std::uint8_t> bytes)
 
 Bytes knownDeviceStatusDatagram(std::uint32_t serialField, const KnownDeviceIdentity* identity)
 {
-    Bytes out;
-    ByteWriter w(out);
-    w.be32(0x06061999);
-    w.be32(serialField & 0xFFFFFF);
-    w.be32(identity ? identity->deviceId : 0);
-    w.be32(identity ? identity->projectId : 0);
-    w.be32(0);
-    Bytes name(10, 0);
-    const std::string text = identity ? identity->name : std::string("no answer");
-    std::copy_n(text.begin(), std::min<std::size_t>(text.size(), name.size()), name.begin());
-    w.bytes(name);
-    const std::size_t count = identity ? std::min(identity->modules.size(), ModulesMax) : 0;
-    w.be16(static_cast<std::uint16_t>(count));
-    for (std::size_t i = 0; i < count; ++i) {
-        w.be16(identity->modules[i].number);
-        w.u8(identity->modules[i].type);
-        w.u8(identity->modules[i].index);
+    DeviceStatusRecord record;
+    record.serial = serialField;
+    record.name = "no answer";
+    if (identity) {
+        record.deviceId = identity->deviceId;
+        record.projectId = identity->projectId;
+        record.name = identity->name;
+        record.modules = identity->modules;
     }
-    return out;
+    return deviceStatusDatagram(record);
 }
 
 KnownDeviceProbe::KnownDeviceProbe(std::unique_ptr<DeviceLink> link, int timeoutMs)
@@ -118,7 +108,7 @@ void KnownDeviceProbe::frame(const DeviceFrame& f)
         return;
     }
     if (listing_ && (f.id >> 16) == ModuleInfoClass && (f.id & 0xFFFF) != 0xFFFF && data.size() >= 2) {
-        if (data[0] != 0 && identity_.modules.size() < ModulesMax)
+        if (data[0] != 0 && identity_.modules.size() < DeviceStatusModulesMax)
             identity_.modules.push_back({static_cast<std::uint16_t>(f.id & 0xFFFF), data[0], data[1]});
         quiet_->start(ModuleListQuietMs);
     }

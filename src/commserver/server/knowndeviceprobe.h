@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "commserver/devicestatus.h"
 #include "commserver/server/devicelink.h"
 
 class QTimer;
@@ -23,11 +24,7 @@ struct KnownDeviceIdentity {
     std::uint32_t deviceId = 0;
     std::uint32_t projectId = 0;
     std::string name;
-    struct Module {
-        std::uint16_t number = 0;
-        std::uint8_t type = 0;
-        std::uint8_t index = 0;
-    };
+    using Module = DeviceStatusModule;
     std::vector<Module> modules;
 };
 
