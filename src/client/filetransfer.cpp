@@ -20,6 +20,9 @@ namespace {
 constexpr int DefaultWait = -1;       // the client's TicksRead
 constexpr int HeaderReadWait = 1000;  // a device may take its time to open a file for reading
 constexpr int FlashBurnStepMs = 100;  // ten steps a second
+// The slowest pace, in bytes a second, at which a device is taken to read a file written to it:
+// half the 4 KB/s of the slowest line devices were tried on.
+constexpr std::uint64_t SlowestDevicePace = 2000;
 constexpr std::uint64_t ModeMask = std::uint64_t{0xFF} << 16;   // data byte 5
 constexpr std::uint64_t HandleMask = std::uint64_t{0xFF} << 24; // data byte 4
 constexpr const char* Unit = "KVRCC_Advanced";
@@ -124,6 +127,7 @@ int FileTransfer::SendFile(Kvrdata_ns::TStream& Stream, const std::string& Remot
     if (const int Refused = Open('w', Size, RemoteFileName, DefaultWait, Header))
         return Refused;
 
+    const std::uint64_t Started = Client.Now();
     std::array<std::uint8_t, FileChunkSize> Chunk{};
     for (std::uint32_t Pos = 0; Pos < Size;) {
         const auto N = static_cast<std::uint32_t>(std::min<std::uint64_t>(FileChunkSize, Size - Pos));
@@ -140,20 +144,24 @@ int FileTransfer::SendFile(Kvrdata_ns::TStream& Stream, const std::string& Remot
     KVRCANBlock EndRequest = FileEndBlock(0, Header.Handle, CRC, 9);
     KVRCANBlock End = EndPattern(Header.Handle);
     // A slow device answers the end block only once it has read the data before it. While the
-    // link still holds some, the end block goes once and its answer is awaited for as long as
-    // the link delivers, and then for as long again as a link may be silent, for what the
-    // device's own buffer still holds; otherwise it is asked for as any request.
+    // link still holds some, the end block goes once; otherwise it is asked for as any request.
     bool Ended = false;
     TKVRCommunicationClient::TLinkWatch Watch;
-    if (Client.LinkDelivering(Watch, Client.LinkSilenceMs) && Watch.Backlog > 0) {
+    const bool LinkHolds = Client.LinkDelivering(Watch, Client.LinkSilenceMs) && Watch.Backlog > 0;
+    if (LinkHolds) {
         if (!Client.SendBlock(EndRequest))
             return Fail(msgTransferInterrupted);
-        do
-            Ended = Client.ReadBlockFiltered(End, 0xFFFFFFFF, 0, HandleMask, DefaultWait);
-        while (!Ended && Client.LinkDelivering(Watch, Client.LinkSilenceMs));
     } else {
         Ended = Client.RequestBlockFiltered(EndRequest, End, 0xFFFFFFFF, 0, HandleMask, DefaultWait);
     }
+    // The answer is awaited for as long as the link delivers and then for as long again as a link
+    // may be silent. What the device's kernel took may still wait in its buffers, unread and with
+    // nothing to show for it; that can be the whole file, so the answer is also awaited until a
+    // device reading at the slowest pace could have read it all.
+    const std::uint64_t ReadBy = Started + std::uint64_t{Size} * 1000 / SlowestDevicePace;
+    while (!Ended && Client.GetStatus() == dcsConnected &&
+           (Client.Now() < ReadBy || (LinkHolds && Client.LinkDelivering(Watch, Client.LinkSilenceMs))))
+        Ended = Client.ReadBlockFiltered(End, 0xFFFFFFFF, 0, HandleMask, DefaultWait);
     if (!Ended)
         return Fail(msgFileEndNotReached);
 

@@ -254,7 +254,7 @@ private:
     void PumpWithoutPoll();
     // How long a link may deliver nothing before the waits on it give up: the server's own
     // time-out for a link whose device takes nothing.
-    static constexpr std::uint64_t LinkSilenceMs = 10000;
+    static constexpr std::uint64_t LinkSilenceMs = 60000;
     // What the last look at the link saw of the bytes it holds that its device has not taken.
     struct TLinkWatch {
         std::int64_t Backlog = -1; // -1: no look yet

@@ -388,16 +388,18 @@ TEST_F(TransferEndToEnd, LinkCutDuringARead)
 // blocks go at the pace the device reads them, and the answer to the end block is awaited for as
 // long as the link delivers. A small file fits in what the link and the device's kernel take at
 // once, so no send ever waits, and the end block's answer still comes only once the device has
-// read it all. Each file arrives whole.
+// read it all: with a kernel's default buffers, seconds after the link has delivered its last
+// byte. Each file arrives whole.
 TEST_F(TransferEndToEnd, FileWriteToADeviceOnASlowLine)
 {
     const struct {
         std::size_t Size;
         int Rate;          // bytes a second
-        int DeviceBuffer;  // the device's kernel receive buffer
+        int DeviceBuffer;  // the device's kernel receive buffer (0: the system's default)
     } Cases[] = {
         {192 * 1024, 64 * 1024, 8192},
         {64 * 1024, 24 * 1024, 32 * 1024},
+        {64 * 1024, 5000, 0},
     };
     Begin();
     for (const auto& Case : Cases) {

@@ -10,6 +10,7 @@
 
 #include "commserver/deviceframe.h"
 #include "commserver/server/commservercore.h"
+#include "commserver/server/devicelink.h"
 #include "commserver/server/localcommserver.h"
 #include "qtenvironment.h"
 #include "support/slowline.h"
@@ -23,11 +24,12 @@ constexpr int DeviceBuffer = 8192; // the device's kernel takes little, as a sma
 
 class SlowDevice : public ::testing::Test {
 protected:
-    void start(int stallMs)
+    void start(int stallMs, int silenceMs = LinkTimings{}.silenceTimeoutMs)
     {
         ServerConfig config;
         config.udpBind = {"127.0.0.1", 0};
         config.link.stallTimeoutMs = stallMs;
+        config.link.silenceTimeoutMs = silenceMs;
         config.link.retryIntervalMs = 50;
         config.link.reconnectWindowMs = 5000;
         core_ = std::make_unique<CommServerCore>(config);
@@ -148,6 +150,87 @@ TEST_F(SlowDevice, ALinkGivenUpIsAborted)
     ASSERT_FALSE(device.endings().empty());
     EXPECT_EQ(device.endings().front(), SlowLine::Ending::Reset);
     EXPECT_LT(device.bytesTaken(), s.accepted) << "what the link held was dropped";
+}
+
+// A device whose kernel takes nothing for a while but answers the server's kernel (its window
+// shut while its program is busy) is not out of reach: it keeps its link past the silence time,
+// and gets what the link held once it reads again.
+TEST_F(SlowDevice, ADeviceThatAnswersButTakesNothingKeepsItsLinkPastTheSilenceTime)
+{
+    start(20000, 1500);
+    SlowLine device(0, DeviceBuffer);
+    open(device);
+    const Streamed s = stream(device, 7000);
+    EXPECT_EQ(s.results, (std::set<std::int32_t>{ResultOk, ResultLinkBusy}));
+
+    device.setRate(1 << 30);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000 && device.bytesTaken() < s.accepted)
+        spin(10);
+    EXPECT_EQ(device.bytesTaken(), s.accepted);
+    EXPECT_EQ(device.endings(), std::vector<SlowLine::Ending>{SlowLine::Ending::Open});
+}
+
+// A link whose transport can tell how long its device has answered nothing: a device that answers
+// but takes nothing is given the stall time, one that answers nothing only the silence time.
+class WatchedLink : public DeviceLink {
+public:
+    WatchedLink(LinkTimings timings, bool answering) : DeviceLink(timings), answering_(answering) { clock_.start(); }
+    std::size_t unsentBytes() const override { return held_; }
+    int aborted() const { return aborted_; }
+
+protected:
+    void startAttempt() override { attemptSucceeded(); }
+    void closeTransport() override { held_ = 0; }
+    void abortTransport() override
+    {
+        ++aborted_;
+        closeTransport();
+    }
+    bool writeBytes(const Bytes& bytes) override
+    {
+        held_ += bytes.size();
+        return true;
+    }
+    void consume(std::span<const std::uint8_t>) override {}
+    std::uint64_t bytesPassedOn() const override { return 0; }
+    std::chrono::milliseconds deviceSilence() const override
+    {
+        return std::chrono::milliseconds(answering_ ? 0 : clock_.elapsed());
+    }
+
+private:
+    bool answering_;
+    QElapsedTimer clock_;
+    std::size_t held_ = 0;
+    int aborted_ = 0;
+};
+
+TEST(LinkWatch, TheSilenceTimeIsForADeviceThatAnswersNothing)
+{
+    LinkTimings timings;
+    timings.stallTimeoutMs = 1500;
+    timings.silenceTimeoutMs = 300;
+    timings.retryIntervalMs = 60000;
+    const struct {
+        bool answering;
+        qint64 lostFrom, lostBy; // ms after the first send
+    } cases[] = {{true, 1400, 3500}, {false, 250, 1200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answering);
+        WatchedLink link(timings, c.answering);
+        link.open();
+        ASSERT_EQ(link.state(), DeviceLink::State::Connected);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_EQ(link.send(makeDeviceFrame(0x98000000, Bytes(255, 0x5A))), DeviceLink::SendOutcome::Sent);
+        while (link.aborted() == 0 && clock.elapsed() < 5000)
+            spin(10);
+        EXPECT_EQ(link.aborted(), 1);
+        EXPECT_GE(clock.elapsed(), c.lostFrom);
+        EXPECT_LE(clock.elapsed(), c.lostBy);
+    }
 }
 
 } // namespace

@@ -22,7 +22,9 @@
 //     --connection-idle-ms N      close a connection without handles idle for N ms (30000)
 //     --handle-idle-ms N          close a connection holding handles idle for N ms (60000)
 //     --stall-ms N                a link whose device takes none of its bytes for N ms is
-//                                 broken (10000)
+//                                 broken (60000)
+//     --silence-ms N              ... and one whose device answers nothing at all for N ms
+//                                 (10000; where the kernel asks again at least every second)
 //
 // Without --serial, "COM n" is looked up in the settings store's serial map, read at start and
 // again when the settings file changes.
@@ -110,7 +112,7 @@ int usage()
     std::fprintf(stderr, "usage: rurez [/regserver] [--dir PATH] [--remote-listen HOST:PORT] [--udp-bind HOST:PORT] "
                          "[--udp-target HOST:PORT]... [--device-port N] [--device-udp-port N] [--serial N=PATH]... "
                          "[--connect-timeout-ms N] [--retry-ms N] [--reconnect-ms N] [--broadcast-max-age-ms N] [--idle-exit-ms N] [--reply-backlog-bytes N] [--connection-idle-ms N] "
-                         "[--handle-idle-ms N] [--stall-ms N]\n");
+                         "[--handle-idle-ms N] [--stall-ms N] [--silence-ms N]\n");
     return 64;
 }
 
@@ -194,6 +196,9 @@ int main(int argc, char** argv)
             ++i;
         } else if (arg == "--stall-ms" && hasValue && parseInt(argv[i + 1], n) && n > 0) {
             config.link.stallTimeoutMs = n;
+            ++i;
+        } else if (arg == "--silence-ms" && hasValue && parseInt(argv[i + 1], n) && n > 0) {
+            config.link.silenceTimeoutMs = n;
             ++i;
         } else {
             return usage();

@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 #include <fcntl.h>
@@ -15,6 +16,10 @@
 #include "commserver/socketstream.h"
 
 namespace kvr::commserver {
+
+namespace {
+constexpr int TcpRtoMaxMs = 44; // TCP_RTO_MAX_MS, newer than the system's headers
+}
 
 DeviceLink::DeviceLink(LinkTimings timings) : timings_(timings)
 {
@@ -55,18 +60,30 @@ void DeviceLink::watchUnsent()
     if (stallTimer_->isActive() || unsentBytes() == 0)
         return;
     passedOnAtCheck_ = bytesPassedOn();
-    stallTimer_->start(timings_.stallTimeoutMs);
+    movedAt_ = std::chrono::steady_clock::now();
+    stallTimer_->start(checkIntervalMs());
+}
+
+int DeviceLink::checkIntervalMs() const
+{
+    return std::min({1000, timings_.stallTimeoutMs, timings_.silenceTimeoutMs});
 }
 
 void DeviceLink::checkUnsent()
 {
     if (state_ != State::Connected || unsentBytes() == 0)
-        return;
-    if (bytesPassedOn() != passedOnAtCheck_) {
-        watchUnsent(); // it moves: watch the next stretch
+        return; // the next send watches again
+    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::milliseconds still(timings_.stallTimeoutMs);
+    const std::chrono::milliseconds silent(timings_.silenceTimeoutMs);
+    if (const std::uint64_t passedOn = bytesPassedOn(); passedOn != passedOnAtCheck_) {
+        passedOnAtCheck_ = passedOn;
+        movedAt_ = now;
+    } else if (now - movedAt_ >= still || (now - movedAt_ >= silent && deviceSilence() >= silent)) {
+        transportDropped();
         return;
     }
-    transportDropped();
+    stallTimer_->start(checkIntervalMs());
 }
 
 void DeviceLink::attemptSucceeded()
@@ -133,6 +150,7 @@ struct TcpDeviceLink::Impl {
     SocketStream* stream = nullptr;   // once it is up
     QTimer* connectTimer = nullptr;
     DeviceFrameReader reader;
+    bool asksEverySecond = false;
 };
 
 TcpDeviceLink::TcpDeviceLink(std::string host, std::uint16_t port, LinkTimings timings)
@@ -159,6 +177,10 @@ void TcpDeviceLink::startAttempt()
     if (const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); descriptor >= 0) {
         const int segment = 1460;
         ::setsockopt(descriptor, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
+        // The kernel asks a device that takes nothing again at least every second (kernels
+        // from 6.15 on), so a device that answers nothing is told from one that is busy.
+        const int askAgainMs = 1000;
+        impl_->asksEverySecond = ::setsockopt(descriptor, IPPROTO_TCP, TcpRtoMaxMs, &askAgainMs, sizeof askAgainMs) == 0;
         if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::UnconnectedState))
             ::close(descriptor);
     }
@@ -227,6 +249,16 @@ std::size_t TcpDeviceLink::unsentBytes() const
 std::uint64_t TcpDeviceLink::bytesPassedOn() const
 {
     return impl_->stream ? impl_->stream->bytesSent() - impl_->stream->bytesInKernel() : 0;
+}
+
+std::chrono::milliseconds TcpDeviceLink::deviceSilence() const
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (!impl_->asksEverySecond || !impl_->stream ||
+        ::getsockopt(impl_->stream->descriptor(), IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return {};
+    return std::chrono::milliseconds(info.tcpi_last_ack_recv);
 }
 
 void TcpDeviceLink::consume(std::span<const std::uint8_t> bytes)

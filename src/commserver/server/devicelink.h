@@ -26,9 +26,14 @@ struct LinkTimings {
     std::size_t unsentLimit = 32 * 1024;
     // Held bytes of which the device has taken none for this long: the device stopped reading,
     // and the link is taken as broken (and retried), so the client learns it. A slow device
-    // keeps its link: its kernel acknowledges what it reads in steps of a few KiB (seconds
-    // apart at 4 KB/s), and the time-out leaves room for those pauses.
-    int stallTimeoutMs = 10000;
+    // keeps its link: its kernel may take nothing for tens of seconds while its program reads on
+    // (a full receive buffer is freed in large pieces), and the time-out leaves room for that.
+    int stallTimeoutMs = 60000;
+    // Held bytes while the device has answered nothing at all for this long, not even the server's
+    // kernel asking again (at least every second): the device is out of reach, and the link is
+    // taken as broken without waiting for the stall time. Where the kernel cannot be held to ask
+    // that often, only the stall time applies.
+    int silenceTimeoutMs = 10000;
 };
 
 class DeviceLink : public QObject {
@@ -61,6 +66,8 @@ protected:
     virtual void consume(std::span<const std::uint8_t> bytes) = 0;
     // Bytes the device has taken so far: whether unsent bytes move.
     virtual std::uint64_t bytesPassedOn() const = 0;
+    // How long the device has answered nothing, where the transport can tell; else 0.
+    virtual std::chrono::milliseconds deviceSilence() const { return {}; }
 
     void attemptSucceeded();
     void attemptFailed();
@@ -74,6 +81,7 @@ private:
     void scheduleRetry();
     void watchUnsent();
     void checkUnsent();
+    int checkIntervalMs() const;
 
     LinkTimings timings_;
     State state_ = State::Idle;
@@ -81,6 +89,7 @@ private:
     QTimer* retryTimer_ = nullptr;
     QTimer* stallTimer_ = nullptr;
     std::uint64_t passedOnAtCheck_ = 0;
+    std::chrono::steady_clock::time_point movedAt_{};
     std::size_t garbled_ = 0;
 };
 
@@ -97,6 +106,7 @@ protected:
     bool writeBytes(const Bytes& bytes) override;
     void consume(std::span<const std::uint8_t> bytes) override;
     std::uint64_t bytesPassedOn() const override;
+    std::chrono::milliseconds deviceSilence() const override;
 
 private:
     void dropConnecting();
