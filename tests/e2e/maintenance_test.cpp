@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -347,6 +348,60 @@ TEST_F(SlowMaintenance, DeviceFallingSilentWhileItsCardsAreRead)
     EXPECT_EQ(Frame->Focused(), nullptr);
     EXPECT_FALSE(Frame->Item("ModuleInfoActn").Enabled);
 }
+
+// A card page's answer does not say which slot it answers. A carrier with a KX730-122 in slot 1
+// and a KX730-223 in slot 4 whose answers come late, once every fourth answer 2.5 s late, once
+// all of them after the device was stopped for 3 s in the middle of Get Cards: the tree and the
+// serial-number list (F3) show no card but these two, and none under another slot.
+struct CardFault {
+    const char* Knobs;
+    bool Stop; // the device is stopped 0.8 s into Get Cards and goes on 3 s later
+};
+
+class CardReads : public Maintenance, public ::testing::WithParamInterface<CardFault> {
+protected:
+    QString Knobs() const override
+    {
+        return QString(",cards=1003:0:50:12345:1/1003:3:72:987:2:5,") + GetParam().Knobs;
+    }
+};
+
+TEST_P(CardReads, LateAnswersAreNeverTakenForAnotherSlot)
+{
+    ASSERT_TRUE(TreeShown());
+    ModuleInformation info(*Frame);
+    Frame->OnCardModuleFocused = [&info](TModuleNode& M) { info.ReadCardSlots(M); };
+    const auto pid = static_cast<pid_t>(Programs.emulator->pid());
+    if (GetParam().Stop) {
+        QTimer::singleShot(800, [pid] { ::kill(pid, SIGSTOP); });
+        QTimer::singleShot(3800, [pid] { ::kill(pid, SIGCONT); });
+    }
+    TModuleNode* carrier = Frame->Tree().Roots()[0]->Children[2].get();
+    ASSERT_EQ(carrier->Rec.Type, 4);
+    ASSERT_TRUE(Frame->SetFocus(carrier));
+    ::kill(pid, SIGCONT);
+
+    const std::set<std::string> cards = {"Slot  1 - KX730-122   SN 12345", "Slot  4 - KX730-223   SN 987"};
+    for (const auto& node : carrier->Children)
+        EXPECT_TRUE(cards.count(node->Rec.Text)) << node->Rec.Text;
+    EXPECT_FALSE(carrier->Children.empty());
+
+    info.SerialNumbersAction();
+    const std::set<std::string> lines = {"\t\tSlot  1   Type KX730-122     SN 12345    Rev 1",
+                                         "\t\tSlot  4   Type KX730-223     SN   987    Rev 2",
+                                         "\t\tSlot  9   Type KX730-851     PN  1003    Rev 0"};
+    std::size_t slotLines = 0;
+    for (const std::string& line : info.Lines) {
+        if (line.rfind("\t\tSlot", 0) != 0)
+            continue;
+        ++slotLines;
+        EXPECT_TRUE(lines.count(line)) << line;
+    }
+    EXPECT_EQ(slotLines, 3u) << "every slot answers once the device goes on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CardReads,
+                         ::testing::Values(CardFault{"late=4:2500", false}, CardFault{"delay=250", true}));
 
 // Module information from a device that cannot give it is told, and shows nothing as read: a
 // stopped device (F11) and a device whose link is gone (Ctrl+F11).
