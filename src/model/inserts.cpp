@@ -11,6 +11,7 @@
 #include "model/dspfitdevice.h"
 #include "model/faderaccess.h"
 #include "model/faderchannels.h"
+#include "model/keyfunctions.h"
 #include "model/keyrecords.h"
 #include "model/linkaccess.h"
 #include "model/potaccess.h"
@@ -422,7 +423,8 @@ void ClearPoolSourceRefs(TDevice& dev)
     }
     ForEachModuleSlot([&dev](std::uint8_t slot) {
         UpdateUnsharedKeyRecords(dev, slot, [](std::span<std::uint8_t> key) {
-            if (key[1] == 0 || key[kr::Kind] != 1 || ((readBE16(key, 38) | readBE16(key, 40)) & 0x8000) == 0)
+            if (KeyRecordHoldsNothing(key.first<kKeyRecordSize>()) || key[kr::Kind] != 1 ||
+                ((readBE16(key, 38) | readBE16(key, 40)) & 0x8000) == 0)
                 return false;
             writeBE16(key, 38, 0);
             writeBE16(key, 40, 0);
