@@ -1,6 +1,7 @@
 #include "platform/screenfit.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QWidget>
 
@@ -9,6 +10,15 @@
 namespace kvr::platform {
 
 namespace {
+
+// Properties a fitted window carries: its minimum before a screen cut it, and that its frame
+// is still to come from the window system.
+constexpr const char* OwnMinimumProperty = "kvrOwnMinimumSize";
+constexpr const char* FramePendingProperty = "kvrFramePending";
+
+// The frame of the last window the window system framed: the best guess for a window not yet
+// framed.
+QMargins LastFrame;
 
 // One extent fitted between its minimum and the area's, then its start moved into the area.
 // In 64 bits: stored numbers may be anything.
@@ -19,6 +29,69 @@ void FitSpan(std::int64_t& Start, std::int64_t& Extent, std::int64_t Minimum, st
                                       AreaExtent);
     Start = std::clamp<std::int64_t>(Start, AreaStart, AreaStart + AreaExtent - Extent);
 }
+
+// The frame the window system reports for the window now; none until it has framed it.
+QMargins ReportedFrame(const QWidget& Window)
+{
+    const QRect frame = Window.frameGeometry();
+    const QRect client = Window.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+// The windows the screen fit places: framed windows and dialogs, not menus, tool tips or the
+// desktop.
+bool Placed(const QWidget& Window)
+{
+    if (!Window.isWindow())
+        return false;
+    switch (Window.windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool: return true;
+    default: return false;
+    }
+}
+
+// The room a client rectangle has in the window's available area.
+QRect ClientRoom(const QWidget& Window)
+{
+    const QRect area = AvailableArea(Window);
+    return area.isEmpty() ? QRect() : area.marginsRemoved(WindowFrame(Window));
+}
+
+class ScreenFitFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        const QEvent::Type type = Event->type();
+        if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize && type != QEvent::Hide)
+            return false;
+        if (!Watched->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(Watched);
+        if (!Placed(*window))
+            return false;
+        const bool pending = window->property(FramePendingProperty).toBool();
+        if (type == QEvent::Show) {
+            FitWindow(*window);
+            // A window system that frames a window after it is shown tells its frame later.
+            window->setProperty(FramePendingProperty, ReportedFrame(*window).isNull() &&
+                                                          !(window->windowFlags() & Qt::FramelessWindowHint));
+        } else if (type == QEvent::Hide) {
+            if (pending)
+                window->setProperty(FramePendingProperty, false);
+        } else if (pending && window->isVisible() && !ReportedFrame(*window).isNull()) {
+            window->setProperty(FramePendingProperty, false);
+            FitWindow(*window);
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -38,18 +111,22 @@ QRect AvailableArea(const QWidget& Window)
     return screen ? screen->availableGeometry() : QRect();
 }
 
-namespace {
-
-// Cuts the window's minimum size to Area and returns the rectangle fitted into it.
-QRect FitMinimumAndRect(QWidget& Window, std::int64_t Left, std::int64_t Top, std::int64_t Width,
-                        std::int64_t Height, const QRect& Area)
+QMargins WindowFrame(const QWidget& Window)
 {
-    // The frame is known once the window system has decorated the window; the client area
-    // fits in what the area leaves beside it.
-    const QRect frame = Window.frameGeometry();
-    const QRect client = Window.geometry();
-    const QRect inner = Area.adjusted(client.left() - frame.left(), client.top() - frame.top(),
-                                      client.right() - frame.right(), client.bottom() - frame.bottom());
+    if (Window.windowFlags() & Qt::FramelessWindowHint)
+        return {};
+    const QMargins reported = ReportedFrame(Window);
+    if (reported.isNull())
+        return LastFrame;
+    LastFrame = reported;
+    return reported;
+}
+
+QSize OwnMinimumSize(const QWidget& Window)
+{
+    const QVariant kept = Window.property(OwnMinimumProperty);
+    if (kept.isValid())
+        return kept.toSize();
     // A minimum the program set stands before the layout's.
     QSize minimum = Window.minimumSize();
     const QSize hint = Window.minimumSizeHint();
@@ -57,35 +134,46 @@ QRect FitMinimumAndRect(QWidget& Window, std::int64_t Left, std::int64_t Top, st
         minimum.setWidth(std::max(hint.width(), 0));
     if (minimum.height() <= 0)
         minimum.setHeight(std::max(hint.height(), 0));
-    minimum = minimum.boundedTo(inner.size());
-    Window.setMinimumSize(minimum);
-    return FitIntoArea(Left, Top, Width, Height, minimum, inner);
+    return minimum;
 }
 
-} // namespace
-
-void FitWindow(QWidget& Window, std::int64_t Left, std::int64_t Top, std::int64_t Width, std::int64_t Height,
-               const QRect& Area)
+bool RestoreWindowRect(QWidget& Window, std::int64_t Left, std::int64_t Top, std::int64_t Width, std::int64_t Height)
 {
-    if (!Area.isEmpty())
-        Window.setGeometry(FitMinimumAndRect(Window, Left, Top, Width, Height, Area));
+    const QRect room = ClientRoom(Window);
+    const QSize minimum = OwnMinimumSize(Window);
+    if (room.isEmpty() || Width < minimum.width() || Height < minimum.height() || Width > room.width() ||
+        Height > room.height())
+        return false;
+    Window.setGeometry(FitIntoArea(Left, Top, Width, Height, minimum, room));
+    return true;
 }
 
 void FitWindow(QWidget& Window)
 {
-    // A window made now knows its frame, so that the frame fits too.
-    if (Window.isWindow() && !Window.testAttribute(Qt::WA_WState_Created))
-        Window.winId();
-    const QRect area = AvailableArea(Window);
-    const QRect own = Window.geometry();
-    if (area.isEmpty())
+    if (Window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
         return;
-    const QRect fitted = FitMinimumAndRect(Window, own.left(), own.top(), own.width(), own.height(), area);
-    // A window the program never placed keeps the place the window system gives it.
-    if (!Window.isVisible() && !Window.testAttribute(Qt::WA_Moved))
-        Window.resize(fitted.size());
-    else
-        Window.setGeometry(fitted);
+    const QRect room = ClientRoom(Window);
+    if (room.isEmpty())
+        return;
+    const QSize own = OwnMinimumSize(Window);
+    Window.setProperty(OwnMinimumProperty, own);
+    const QSize minimum = own.boundedTo(room.size());
+    if (Window.minimumSize() != minimum)
+        Window.setMinimumSize(minimum);
+    const QRect client = Window.geometry();
+    if (!room.contains(client))
+        Window.setGeometry(FitIntoArea(client.left(), client.top(), client.width(), client.height(), minimum, room));
+}
+
+void FitWindowsToScreen()
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    constexpr const char* Name = "kvrScreenFit";
+    if (app == nullptr || app->findChild<QObject*>(Name, Qt::FindDirectChildrenOnly) != nullptr)
+        return;
+    auto* filter = new ScreenFitFilter(app);
+    filter->setObjectName(Name);
+    app->installEventFilter(filter);
 }
 
 } // namespace kvr::platform
