@@ -2,19 +2,20 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
+#include <QWindow>
 #include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kvr::platform {
 
 namespace {
 
-// Properties a fitted window carries: its minimum before a screen cut it, and that its frame
-// is still to come from the window system.
+// The property a fitted window carries: its minimum before a screen cut it.
 constexpr const char* OwnMinimumProperty = "kvrOwnMinimumSize";
-constexpr const char* FramePendingProperty = "kvrFramePending";
 
 // The frame of the last window the window system framed: the best guess for a window not yet
 // framed.
@@ -54,13 +55,21 @@ bool Placed(const QWidget& Window)
     }
 }
 
-// The room a client rectangle has in the window's available area.
+// The room a client rectangle has in the window's available area. On a screen scaled by a
+// fraction the frame's device pixels round either way: a pixel is kept spare.
 QRect ClientRoom(const QWidget& Window)
 {
     const QRect area = AvailableArea(Window);
-    return area.isEmpty() ? QRect() : area.marginsRemoved(WindowFrame(Window));
+    if (area.isEmpty())
+        return {};
+    const qreal ratio = Window.devicePixelRatioF();
+    const int spare = ratio != std::floor(ratio) ? 1 : 0;
+    return area.marginsRemoved(WindowFrame(Window) + QMargins(0, 0, spare, spare));
 }
 
+// Fits every window as it is shown. A window system that frames a window only after it is
+// shown (a window manager of X11) tells the frame by the time the window is first exposed or
+// moved: the window is fitted once more then.
 class ScreenFitFilter : public QObject {
 public:
     using QObject::QObject;
@@ -68,29 +77,55 @@ public:
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
-        const QEvent::Type type = Event->type();
-        if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize && type != QEvent::Hide)
-            return false;
-        if (!Watched->isWidgetType())
-            return false;
-        auto* window = static_cast<QWidget*>(Watched);
-        if (!Placed(*window))
-            return false;
-        const bool pending = window->property(FramePendingProperty).toBool();
-        if (type == QEvent::Show) {
-            FitWindow(*window);
-            // A window system that frames a window after it is shown tells its frame later.
-            window->setProperty(FramePendingProperty, ReportedFrame(*window).isNull() &&
-                                                          !(window->windowFlags() & Qt::FramelessWindowHint));
-        } else if (type == QEvent::Hide) {
-            if (pending)
-                window->setProperty(FramePendingProperty, false);
-        } else if (pending && window->isVisible() && !ReportedFrame(*window).isNull()) {
-            window->setProperty(FramePendingProperty, false);
-            FitWindow(*window);
+        switch (Event->type()) {
+        case QEvent::Show:
+            if (QWidget* window = PlacedWindow(Watched)) {
+                FitWindow(*window);
+                if (ReportedFrame(*window).isNull() && !(window->windowFlags() & Qt::FramelessWindowHint) &&
+                    !FFramePending.contains(window))
+                    FFramePending.push_back(window);
+            }
+            break;
+        case QEvent::Hide:
+            if (QWidget* window = PlacedWindow(Watched))
+                FFramePending.removeAll(window);
+            break;
+        case QEvent::Expose:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (!FFramePending.isEmpty())
+                FitFramed(Watched);
+            break;
+        default: break;
         }
         return false;
     }
+
+private:
+    static QWidget* PlacedWindow(QObject* Watched)
+    {
+        auto* widget = Watched->isWidgetType() ? static_cast<QWidget*>(Watched) : nullptr;
+        return widget != nullptr && Placed(*widget) ? widget : nullptr;
+    }
+
+    // The pending window the event is for (its own or its native window's), fitted again once
+    // its frame is known.
+    void FitFramed(QObject* Watched)
+    {
+        FFramePending.removeAll(nullptr);
+        for (const QPointer<QWidget>& window : FFramePending) {
+            if (window != Watched && window->windowHandle() != Watched)
+                continue;
+            if (window->isVisible() && !ReportedFrame(*window).isNull()) {
+                QWidget* framed = window;
+                FFramePending.removeAll(window);
+                FitWindow(*framed);
+            }
+            return;
+        }
+    }
+
+    QList<QPointer<QWidget>> FFramePending;
 };
 
 } // namespace
@@ -161,8 +196,13 @@ void FitWindow(QWidget& Window)
     if (Window.minimumSize() != minimum)
         Window.setMinimumSize(minimum);
     const QRect client = Window.geometry();
-    if (!room.contains(client))
-        Window.setGeometry(FitIntoArea(client.left(), client.top(), client.width(), client.height(), minimum, room));
+    if (room.contains(client))
+        return;
+    QRect fitted = FitIntoArea(client.left(), client.top(), client.width(), client.height(), minimum, room);
+    // A window the program did not place opens in the middle of the room.
+    if (!Window.testAttribute(Qt::WA_Moved))
+        fitted.moveCenter(room.center());
+    Window.setGeometry(fitted);
 }
 
 void FitWindowsToScreen()
