@@ -97,6 +97,16 @@ void UseKeyboardReachableTabs()
     QApplication::setStyle(new KeyboardTabsStyle(QApplication::style()->name()));
 }
 
+void InstallApplicationFilter(const char* Name, const std::function<QObject*(QApplication& App)>& Make)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (app == nullptr || app->findChild<QObject*>(Name, Qt::FindDirectChildrenOnly) != nullptr)
+        return;
+    QObject* filter = Make(*app);
+    filter->setObjectName(Name);
+    app->installEventFilter(filter);
+}
+
 void ShowAssertionReport(const std::string& Report)
 {
     prompter().showMessage(fromCp1252(Report));

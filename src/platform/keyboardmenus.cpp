@@ -1,5 +1,7 @@
 #include "platform/keyboardmenus.h"
 
+#include "platform/application.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -133,13 +135,7 @@ void GiveAccessKeys(const QList<QAction*>& Items)
 
 void UseKeyboardMenus()
 {
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    constexpr const char* Name = "kvrKeyboardMenus";
-    if (app == nullptr || app->findChild<QObject*>(Name, Qt::FindDirectChildrenOnly) != nullptr)
-        return;
-    auto* filter = new KeyboardMenuFilter(app);
-    filter->setObjectName(Name);
-    app->installEventFilter(filter);
+    InstallApplicationFilter("kvrKeyboardMenus", [](QApplication& App) { return new KeyboardMenuFilter(&App); });
 }
 
 } // namespace kvr::platform

@@ -1,5 +1,7 @@
 #include "platform/screenfit.h"
 
+#include "platform/application.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -207,13 +209,7 @@ void FitWindow(QWidget& Window)
 
 void FitWindowsToScreen()
 {
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    constexpr const char* Name = "kvrScreenFit";
-    if (app == nullptr || app->findChild<QObject*>(Name, Qt::FindDirectChildrenOnly) != nullptr)
-        return;
-    auto* filter = new ScreenFitFilter(app);
-    filter->setObjectName(Name);
-    app->installEventFilter(filter);
+    InstallApplicationFilter("kvrScreenFit", [](QApplication& App) { return new ScreenFitFilter(&App); });
 }
 
 } // namespace kvr::platform
