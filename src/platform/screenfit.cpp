@@ -69,9 +69,10 @@ QRect ClientRoom(const QWidget& Window)
     return area.marginsRemoved(WindowFrame(Window) + QMargins(0, 0, spare, spare));
 }
 
-// Fits every window as it is shown. A window system that frames a window only after it is
-// shown (a window manager of X11) tells the frame by the time the window is first exposed or
-// moved: the window is fitted once more then.
+// Fits every window as it is shown, once its own show handling (which may size it, as a message
+// box does) has run. A window system that frames a window only after it is shown (a window
+// manager of X11) tells the frame by the time the window is first exposed or moved: the window
+// is fitted once more then.
 class ScreenFitFilter : public QObject {
 public:
     using QObject::QObject;
@@ -80,7 +81,7 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
         switch (Event->type()) {
-        case QEvent::Show:
+        case QEvent::ShowToParent:
             if (QWidget* window = PlacedWindow(Watched)) {
                 FitWindow(*window);
                 if (ReportedFrame(*window).isNull() && !(window->windowFlags() & Qt::FramelessWindowHint) &&
