@@ -151,7 +151,9 @@ ConsoleRows FillConsoleGaps(model::TDevice& Device, int Console, bool Write)
         if (rows.Upper > 0 && !Present(Device, Console, p + 10))
             blind(p + 10, kBlindOverbridge);
     }
-    auto held = [&](int Position) { return filled[static_cast<std::size_t>(Position)] || Present(Device, Console, Position); };
+    auto held = [&](int Position) {
+        return filled[static_cast<std::size_t>(Position)] || Present(Device, Console, Position);
+    };
     for (int p = 0; p <= 8; ++p)
         rows.Occupied += held(p) || held(p + 10);
     return rows;
