@@ -224,7 +224,9 @@ void SetSwitchableInsert(TDevice& dev, int number, TSwitchableInsert& record)
     if (dev.IsDummy() || number < 0)
         return;
     record.Routing = std::min(record.Routing, kMaxRoutingValue);
-    const bool empty = record.Source == 0 && record.Label[0] == '\0';
+    // A point is dropped only when nothing of it is left: an emptied label on the way to a new one
+    // must not take the routing with it.
+    const bool empty = record.Source == 0 && record.Label[0] == '\0' && record.Routing == 0;
     bool present = false;
     Bytes payload = EntryBlock(dev, stInsert, kSwitchHead, kSwitchEntry, present);
     const std::size_t entry = payload[1];

@@ -84,6 +84,13 @@ TEST_F(Inserts, SwitchableInserts)
     EXPECT_EQ(out.Source, 0x0302);
     EXPECT_EQ(std::string(out.Label.data()), "Hall");
 
+    // Return and label emptied: the routing still holds the point.
+    TSwitchableInsert routed{5, 0, 4, 0, {}};
+    SetSwitchableInsert(dev, 5, routed);
+    ASSERT_TRUE(GetSwitchableInsert(dev, 5, out));
+    EXPECT_EQ(out.Routing, 4);
+    EXPECT_EQ(std::string(out.Label.data()), "");
+
     SetSwitchableInsert(dev, 5, empty);
     EXPECT_FALSE(dev.GetData(stInsert, payload));
 }
