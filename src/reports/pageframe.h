@@ -29,8 +29,9 @@ inline int Trunc(double Value) { return static_cast<int>(Value); }
 // just small enough, so that no cell of a list runs into the next. The font is left as it was.
 void FitTextOut(gfx::Canvas& Canvas, int X, int Y, int Right, std::string_view Text);
 
-// The maker's address lines of the title block.
-extern const std::array<const char*, 6> TitleBlockAddress;
+// The maker's address and contact lines of the title block: name, street, town, telephone, fax and
+// e-mail.
+extern const std::array<std::string, 6> TitleBlockAddress;
 
 class PageFrame {
 public:
