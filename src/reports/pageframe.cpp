@@ -6,13 +6,14 @@
 #include "gfx/canvas.h"
 #include "model/device.h"
 #include "model/project.h"
+#include "platform/makercontact.h"
 #include "reports/printhost.h"
 
 namespace kvr::reports {
 
-const std::array<const char*, 6> TitleBlockAddress{
-    "Studio Systems Engineering", "Example Street 1",          "00000 Sample Town",
-    "Phone: +00 0000 000000",     "Fax:   +00 0000 000001",    "E-mail: info@example.invalid",
+const std::array<std::string, 6> TitleBlockAddress{
+    platform::MakerAddressLines[0], platform::MakerAddressLines[1], platform::MakerAddressLines[2],
+    platform::MakerAddressLines[3], platform::MakerAddressLines[4], std::string("E-mail: ") + platform::SupportMailAddress,
 };
 
 namespace {

@@ -33,8 +33,9 @@ void FitTextOut(gfx::Canvas& Canvas, int X, int Y, int Right, std::string_view T
 // never cuts it.
 void FitTextRect(gfx::Canvas& Canvas, const gfx::Rect& Cell, int X, int Y, std::string_view Text);
 
-// The maker's address lines of the title block.
-extern const std::array<const char*, 6> TitleBlockAddress;
+// The maker's address and contact lines of the title block: name, street, town, telephone, fax and
+// e-mail.
+extern const std::array<std::string, 6> TitleBlockAddress;
 
 class PageFrame {
 public:
