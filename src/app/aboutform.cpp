@@ -16,6 +16,7 @@
 
 #include "app/startup.h"
 #include "kvr/version.h"
+#include "platform/text1252.h"
 
 namespace kvr::app {
 
@@ -80,8 +81,8 @@ TAboutForm::TAboutForm(QWidget* Parent, std::uint32_t FileVersionMS, std::uint32
         contactLayout->addWidget(label);
         return label;
     };
-    Label11 = link(QString::fromLatin1(SupportAddress), "Send a support request", "Label11");
-    Label13 = link(QString::fromLatin1(WebAddress), "Visit our web site", "Label13");
+    Label11 = link(platform::fromCp1252(SupportAddress), "Send a support request", "Label11");
+    Label13 = link(platform::fromCp1252(WebAddress), "Visit our web site", "Label13");
 
     auto* notice = new QLabel("KVR Broadcast Systems. All rights reserved.", this);
     notice->setObjectName("Label14");
@@ -112,7 +113,7 @@ TAboutForm::TAboutForm(QWidget* Parent, std::uint32_t FileVersionMS, std::uint32
         Label9->setText(QString::fromStdString(AboutVersionText(
             {FileVersionMS >> 16, FileVersionMS & 0xFFFF, FileVersionLS >> 16, FileVersionLS & 0xFFFF})));
     }
-    Label8->setText(QString::fromLatin1(ApplicationTitle));
+    Label8->setText(platform::fromCp1252(ApplicationTitle));
     Label6->setText(QStringLiteral(__DATE__ ", " __TIME__));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -138,7 +139,7 @@ void TAboutForm::Label11Click()
 {
     accept();
     // The user edits and sends the request in the desktop's own mail program.
-    QUrl mail(QStringLiteral("mailto:") + QString::fromLatin1(SupportAddress));
+    QUrl mail(QStringLiteral("mailto:") + platform::fromCp1252(SupportAddress));
     QUrlQuery query;
     query.addQueryItem("subject", "Support request");
     query.addQueryItem("body", "Enter your text here");
@@ -148,7 +149,7 @@ void TAboutForm::Label11Click()
 
 void TAboutForm::Label13Click()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(WebAddress)));
+    QDesktopServices::openUrl(QUrl(platform::fromCp1252(WebAddress)));
 }
 
 } // namespace kvr::app
