@@ -237,8 +237,11 @@ std::optional<std::vector<std::uint8_t>> IniSettingsStore::readBinary(const std:
 
 bool IniSettingsStore::writeString(const std::string& key, const std::string& name, const std::string& value)
 {
-    // The text as given (paths, names of printers, addresses are UTF-8), not converted again.
-    return writeVariant(key, name, QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    // The text as given (paths, names of printers, addresses are UTF-8), not converted again; bytes
+    // that are no UTF-8 are taken as the code page's, so that none is lost.
+    const QString text = diag::IsUtf8(value) ? QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()))
+                                              : fromCp1252(value);
+    return writeVariant(key, name, text);
 }
 
 bool IniSettingsStore::writeInteger(const std::string& key, const std::string& name, std::int32_t value)

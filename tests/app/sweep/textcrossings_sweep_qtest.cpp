@@ -6,9 +6,12 @@
 // source file that opens files is named in the table below with its rule, and no source converts
 // text past the one code page table (Latin-1, the locale's 8-bit code) or formats a date in the
 // user's locale.
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -180,6 +183,41 @@ QString CodeOf(const QString& Path)
     code.remove(QRegularExpression(R"(//[^\n]*)"));
     code.remove(QRegularExpression(R"(/\*.*?\*/)", QRegularExpression::DotMatchesEverythingOption));
     return code;
+}
+
+// The rows of an image area that hold ink (a pixel darker than mid grey).
+int InkRows(const QImage& Image, const QRect& Area)
+{
+    int rows = 0;
+    for (int y = Area.top(); y <= Area.bottom(); ++y) {
+        bool ink = false;
+        for (int x = Area.left(); x <= Area.right() && !ink; ++x)
+            ink = qGray(Image.pixel(x, y)) < 128;
+        rows += ink ? 1 : 0;
+    }
+    return rows;
+}
+
+// What a row of the view shows of a text, against the text drawn with room all round: a row
+// that cuts the dots of "Ü" shows fewer rows of ink.
+QString RowCutsText(QTreeWidget& View, QTreeWidgetItem* Item, int Column)
+{
+    View.scrollToItem(Item);
+    QApplication::processEvents();
+    const QRect cell = View.visualRect(View.indexFromItem(Item, Column));
+    const QImage shown = View.viewport()->grab().toImage();
+    const QFontMetrics metrics(View.font());
+    QImage free(metrics.horizontalAdvance(Item->text(Column)) + 8, 4 * metrics.height(), QImage::Format_RGB32);
+    free.fill(Qt::white);
+    {
+        QPainter p(&free);
+        p.setFont(View.font());
+        p.setPen(Qt::black);
+        p.drawText(4, 2 * metrics.height(), Item->text(Column));
+    }
+    const int inRow = InkRows(shown, cell);
+    const int whole = InkRows(free, free.rect());
+    return inRow >= whole ? QString() : QString("%1 of %2 rows of ink in a row %3 high").arg(inRow).arg(whole).arg(cell.height());
 }
 
 } // namespace
@@ -413,6 +451,40 @@ private slots:
         });
         if (!all)
             QSKIP("the German or French locale is not installed");
+    }
+
+    // The project tree and the summary's device list hold the dots of a capital umlaut.
+    void rowsHoldCapitalUmlauts()
+    {
+        const QString name = QString::fromUtf8("Studio A Ü");
+        QTreeWidget tree; // as the project tree is made
+        tree.setHeaderHidden(true);
+        tree.setIndentation(16);
+        auto* node = new QTreeWidgetItem(&tree, {name});
+        tree.resize(300, 200);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        const QString treeCut = RowCutsText(tree, node, 0);
+        QVERIFY2(treeCut.isEmpty(), qPrintable("project tree: " + treeCut));
+
+        model::TProject p;
+        p.InitProject();
+        p.Device(p.AddDevice())->SetName(platform::toCp1252(name));
+        auto server = std::make_shared<commserver::FakeCommServer>();
+        auto clock = std::make_shared<std::uint64_t>(1000);
+        service::TIBForm form(p,
+                              std::make_unique<TKVRCommunicationClient>(nullptr,
+                                                                        servicetest::FakeClientServices(server, clock)),
+                              {[clock] { return *clock += 25; }, [] {}, nullptr,
+                               [clock](const std::function<bool()>&, unsigned Ms) { *clock += Ms; }});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* list = form.findChild<QTreeWidget*>("DevList");
+        QTRY_VERIFY(list->topLevelItemCount() == 1);
+        list->clearSelection();
+        list->setCurrentItem(nullptr);
+        const QString listCut = RowCutsText(*list, list->topLevelItem(0), 0);
+        QVERIFY2(listCut.isEmpty(), qPrintable("summary's device list: " + listCut));
     }
 
     // Dates in one form in every locale: English names, never the user's.
