@@ -254,10 +254,9 @@ private slots:
     // Each writer of a text file for people, fed the name.
     void writersWriteUtf8ForPeople()
     {
-        QTemporaryDir dir;
         struct Writer {
             const char* What;
-            std::function<QByteArray(const QString& Folder)> Write;
+            std::function<QString(const QString& Folder)> Fault; // empty when the file is right
         };
         const std::vector<Writer> writers = {
             {"fitting report", [](const QString& Folder) {
@@ -269,9 +268,9 @@ private slots:
                  const std::string file = model::WriteFittingReport(*p.Device(0));
                  // Named in UTF-8, and so shown right in the program's own messages.
                  if (QString::fromStdString(file) != Folder + "/fitting_" + Name + ".txt")
-                     return QByteArray("named ") + QByteArray::fromStdString(file);
+                     return "named " + QString::fromStdString(file);
                  const QByteArray bytes = ReadAll(Folder + "/fitting_" + Name + ".txt");
-                 return bytes.contains("Created on Fri Dec 11 ") ? bytes : QByteArray("no English date");
+                 return bytes.contains("Created on Fri Dec 11 ") ? ForPeopleFault(bytes) : QString("no English date");
              }},
             {"frame I/O CSV", [](const QString& Folder) {
                  model::TProject p;
@@ -280,7 +279,7 @@ private slots:
                  reports::WriteFrameIOCSV(p, 0, path.toStdString());
                  const QByteArray bytes = ReadAll(path);
                  // A label with the separator and quotes stays in its cell.
-                 return bytes.contains(";\"Out; \"\"quoted\"\"\";") ? bytes : QByteArray("label not quoted");
+                 return bytes.contains(";\"Out; \"\"quoted\"\"\";") ? ForPeopleFault(bytes) : QString("label not quoted");
              }},
             {"factory-test protocol", [](const QString& Folder) {
                  service::TTextDocument doc;
@@ -290,7 +289,7 @@ private slots:
                  service::BuildDocument(doc, entries, Stored);
                  const QString path = Folder + "/protocol.txt";
                  service::WriteProtocolFile(path.toStdString(), doc, entries, {"ABCD", Stored});
-                 return ReadAll(path);
+                 return ForPeopleFault(ReadAll(path));
              }},
             {"module information", [](const QString& Folder) {
                  auto* prompts = ScriptPrompts();
@@ -300,7 +299,7 @@ private slots:
                  form.SetLines({"Device " + Stored, "Temp:             21.50\xB0" "C"});
                  form.SaveBtnClick();
                  const QByteArray bytes = ReadAll(path);
-                 return bytes.contains("21.50\xC2\xB0" "C") ? bytes : QByteArray("degree sign not UTF-8");
+                 return bytes.contains("21.50\xC2\xB0" "C") ? ForPeopleFault(bytes) : QString("degree sign not UTF-8");
              }},
             {"project summary", [](const QString& Folder) {
                  auto* prompts = ScriptPrompts();
@@ -317,7 +316,7 @@ private slots:
                                         [clock](const std::function<bool()>&, unsigned Ms) { *clock += Ms; }});
                  form.Out->setPlainText("Device " + Name);
                  form.findChild<QPushButton*>("Button1")->click();
-                 return ReadAll(path);
+                 return ForPeopleFault(ReadAll(path));
              }},
             {"log of the main window", [](const QString& Folder) {
                  TKVRLog log;
@@ -327,7 +326,7 @@ private slots:
                  log.FlushLimit = 0;
                  log.FlushLeft = 0;
                  log.Message("Device " + Stored, 0);
-                 return ReadAll(Folder + "/main.log");
+                 return ForPeopleFault(ReadAll(Folder + "/main.log"));
              }},
             {"control-bus monitor protocol", [](const QString& Folder) {
                  const std::string path = (Folder + "/" + QString::fromStdString(service::MonitorLogFileName(Stored))).toStdString();
@@ -335,16 +334,18 @@ private slots:
                      TKVRLogFileStream log(path, TKVRLogFileStream::fmCreate);
                      log.WriteLine("Internal CAN Protocol: " + Stored);
                  }
-                 return ReadAll(QString::fromStdString(path));
+                 return ForPeopleFault(ReadAll(QString::fromStdString(path)));
              }},
         };
+        QStringList faults;
         const bool all = testsupport::UnderEachLocale([&](const char* Locale) {
             for (const Writer& w : writers) {
                 QTemporaryDir folder;
-                const QString fault = ForPeopleFault(w.Write(folder.path()));
-                QVERIFY2(fault.isEmpty(), qPrintable(QString("%1 under %2: %3").arg(w.What, Locale, fault)));
+                if (const QString fault = w.Fault(folder.path()); !fault.isEmpty())
+                    faults << QString("%1 under %2: %3").arg(w.What, Locale, fault);
             }
         });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
         if (!all)
             QSKIP("the German or French locale is not installed");
     }
@@ -353,8 +354,14 @@ private slots:
     void namesAndStoredTextCrossRight()
     {
         // File names are UTF-8, as the file system shows them.
-        QCOMPARE(QString::fromStdString(service::WatchListFile::FileName(Stored)), Name + ".tdv");
-        QCOMPARE(QString::fromStdString(service::MonitorLogFileName(Stored)), Name + ".log");
+        QStringList faults;
+        const std::pair<const char*, QString> names[] = {
+            {"watch list", QString::fromStdString(service::WatchListFile::FileName(Stored)) + "|" + Name + ".tdv"},
+            {"control-bus monitor log", QString::fromStdString(service::MonitorLogFileName(Stored)) + "|" + Name + ".log"},
+        };
+        for (const auto& [what, pair] : names)
+            if (pair.section('|', 0, 0) != pair.section('|', 1, 1))
+                faults << QString("%1 named %2").arg(what, pair.section('|', 0, 0));
 
         // The account's name goes into the project in the code page: ü as FC, beyond it '?'.
         QTemporaryDir dir;
@@ -365,8 +372,11 @@ private slots:
         FillProject(p);
         const QString path = dir.filePath("user.kvp");
         QCOMPARE(p.SaveToDisk(path.toStdString(), true), 1);
-        QCOMPARE(ReadAll(path).mid(48, 16), QByteArray("j\xFCrgen m\xFCller ?", 16));
-        QCOMPARE(platform::fromCp1252(p.GetUserName()), QString::fromUtf8("jürgen müller ?"));
+        if (ReadAll(path).mid(48, 16) != QByteArray("j\xFCrgen m\xFCller ?", 16))
+            faults << "the account's name stored as " + ReadAll(path).mid(48, 16).toHex(' ');
+        if (platform::fromCp1252(p.GetUserName()) != QString::fromUtf8("jürgen müller ?"))
+            faults << "the account's name shown as " + platform::fromCp1252(p.GetUserName());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 
     // Each decoder of text from outside, fed the name.
@@ -443,12 +453,13 @@ private slots:
                  return QString::fromStdString(store.readString(platform::DefinitionKey, "Recent9").value_or(""));
              }},
         };
+        QStringList faults;
         const bool all = testsupport::UnderEachLocale([&](const char* Locale) {
-            for (const Reader& r : readers) {
-                const QString shown = r.Read();
-                QVERIFY2(shown == Name, qPrintable(QString("%1 under %2: %3").arg(r.What, Locale, shown)));
-            }
+            for (const Reader& r : readers)
+                if (const QString shown = r.Read(); shown != Name)
+                    faults << QString("%1 under %2: %3").arg(r.What, Locale, shown);
         });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
         if (!all)
             QSKIP("the German or French locale is not installed");
     }
