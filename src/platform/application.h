@@ -36,6 +36,10 @@ void UseKeyboardReachableTabs();
 // The least height of a row of text in a list or tree of the font, marks of "ÄÖÜ" included.
 int RowHeightForCapitals(const QFontMetrics& Metrics);
 
+// Installs the event filter Make returns on the application, once: a filter of that object name
+// already there stays alone. Nothing without a widget application.
+void InstallApplicationFilter(const char* Name, const std::function<QObject*(QApplication& App)>& Make);
+
 // Shows an assertion report in a plain box with an OK button.
 void ShowAssertionReport(const std::string& Report);
 
