@@ -180,7 +180,7 @@ private slots:
             {"TFactoryTestFrm",
              [&] { return new kvr::service::TFactoryTestFrm(*mtn->Frame(), device, std::make_unique<NoHttp>(), "", nullptr, mtn); }},
             {"TKVRMsgForm", [&] { return new kvr::platform::TKVRMsgForm(form); }},
-            {"PrintTargetDialog", [&] { return new kvr::platform::PrintTargetDialog({}, form); }},
+            {"PrintTargetDialog", [&] { return new kvr::platform::PrintTargetDialog({}, kvr::platform::SystemPrinters(), form); }},
         };
         for (const OnDemand& d : onDemand) {
             classes.insert(d.ClassName);
