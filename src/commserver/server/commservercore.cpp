@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <utility>
-#include <QFile>
 #include <QTimer>
 
 #include <algorithm>

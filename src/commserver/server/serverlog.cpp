@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "diagnostics/codepage.h"
+
 namespace kvr::commserver {
 
 namespace {
@@ -30,7 +32,7 @@ const char* kindOf(QtMsgType type)
 
 void toLog(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    appendServerLog(qtLogFolder(), std::string("qt ") + kindOf(type) + ": " + message.toStdString());
+    appendServerLog(qtLogFolder(), std::string("qt ") + kindOf(type) + ": " + diag::Utf8ToCp1252(message.toStdString()));
 }
 
 } // namespace
@@ -44,8 +46,9 @@ void appendServerLog(const std::string& folder, const std::string& line)
     QFile file(QString::fromStdString(serverLogPath(folder)));
     if (file.size() > LogSizeLimit)
         file.remove();
+    // A log for people: UTF-8 (the lines are stored text), the mark at the start.
     if (file.open(QIODevice::Append | QIODevice::Text))
-        file.write(QByteArray::fromStdString(line + "\n"));
+        file.write(QByteArray::fromStdString(diag::LinesForPeople(line + "\n", file.size() == 0)));
 }
 
 void logQtMessagesTo(const std::string& folder)
