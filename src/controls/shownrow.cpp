@@ -94,6 +94,10 @@ protected:
                 FView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                                     QItemSelectionModel::Rows);
         } else if (Watched == FViewport && Event->type() == QEvent::MouseButtonRelease) {
+            const auto* release = static_cast<QMouseEvent*>(Event);
+            // A right-click beside the rows opens the popup for the row shown and leaves it shown.
+            if (release->button() == Qt::RightButton && !FView->indexAt(release->position().toPoint()).isValid())
+                return true;
             // A click beside the rows may take the highlight off too, with no signal of its own:
             // looked at once the view has handled the release.
             QTimer::singleShot(0, this, [this] { ReportChange(); });
