@@ -78,16 +78,16 @@ public:
     void Choose(int Row)
     {
         showRow(FView, Row);
-        FBefore = shownRow(FView);
+        FBefore = shownIndex(FView);
         if (FChosen)
-            FChosen(FBefore);
+            FChosen(shownRow(FView));
     }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
         if (Watched == FViewport && Event->type() == QEvent::MouseButtonPress) {
-            FBefore = shownRow(FView);
+            FBefore = shownIndex(FView);
             const auto* press = static_cast<QMouseEvent*>(Event);
             const QModelIndex index = FView->indexAt(press->position().toPoint());
             if (press->button() == Qt::RightButton && index.isValid() && !FView->selectionModel()->isSelected(index))
@@ -102,7 +102,7 @@ protected:
             // looked at once the view has handled the release.
             QTimer::singleShot(0, this, [this] { ReportChange(); });
         } else if (Watched == FView && Event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(Event)->isAutoRepeat()) {
-            FBefore = shownRow(FView);
+            FBefore = shownIndex(FView);
         } else if (Watched == FView && Event->type() == QEvent::KeyRelease) {
             // The key has done its work; it may have moved the highlight or taken it off.
             ReportChange();
@@ -114,19 +114,23 @@ private:
     // Chosen runs when the user's press, click or key left another row shown than before it.
     void ReportChange()
     {
-        const int row = shownRow(FView);
-        if (row == FBefore)
+        const QModelIndex shown = shownIndex(FView);
+        if (SameRow(shown, FBefore))
             return;
-        FBefore = row;
+        FBefore = shown;
         if (FChosen)
-            FChosen(row);
+            FChosen(shownRow(FView));
+    }
+    static bool SameRow(const QModelIndex& A, const QModelIndex& B)
+    {
+        return A.isValid() == B.isValid() && (!A.isValid() || (A.row() == B.row() && A.parent() == B.parent()));
     }
 
     QAbstractItemView* FView;
     QWidget* FViewport;
     std::function<void(int)> FChosen;
     // The row shown when the user's last press or key began.
-    int FBefore = -1;
+    QPersistentModelIndex FBefore;
 };
 
 // The follower of each view. It is no child of its view: a child would be announced to the

@@ -137,8 +137,6 @@ void TMonitorFunctionsPage::Fill()
     ComboBox13->setEnabled(false);
     FSelectingSelector = false;
     BusChosen();
-    // After a refill "Assign ..." waits for the bus to be chosen again.
-    Button3->setEnabled(false);
 }
 
 // "Assign ..." and the popup items act on the bus shown chosen, and are offered only then.

@@ -7,6 +7,8 @@
 // "<<" appends to the chain, ...).
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -63,6 +65,12 @@ public:
     std::optional<QString> openFileName(const kvr::platform::FileChoice&) override { return std::nullopt; }
     std::optional<QString> saveFileName(const kvr::platform::FileChoice&) override { return std::nullopt; }
     std::optional<QString> selectFolder(const QString&, const QString&) override { return std::nullopt; }
+};
+
+// The clock stands still: a command run twice stamps the same change time both times.
+class StillClock : public QtModelHost {
+public:
+    std::uint32_t CurrentTime() override { return 1700000000; }
 };
 
 // The sample project with two rows or more in each list the sample leaves empty, so that the
@@ -209,6 +217,7 @@ struct Command {
 class ShownRowSweepTest : public QObject {
     Q_OBJECT
 
+    StillClock clock;
     test::SweepWindow sweep;
     TCX4AppForm* form = nullptr;
     GoAheadPrompter* prompter = nullptr;
@@ -216,8 +225,13 @@ class ShownRowSweepTest : public QObject {
     QStringList faults;
     QStringList table;
 
+    qint64 reopenMs = 0;
+    int reopens = 0;
     void Reopen()
     {
+        QElapsedTimer t;
+        t.start();
+        const auto count = qScopeGuard([&] { reopenMs += t.elapsed(); ++reopens; });
         prompter->Declining = true;
         QVERIFY(form->CloseProject());
         prompter->Declining = false;
@@ -225,6 +239,16 @@ class ShownRowSweepTest : public QObject {
         QVERIFY(QFile::copy(base, QString::fromStdString(sweep.File)));
         QVERIFY(form->FileCommands().OpenRecent(sweep.File));
         test::Settle(*form);
+    }
+
+    // Input goes to the main window as the user's does: it is the active window (a source
+    // window hidden takes the activation with it).
+    void Activate()
+    {
+        if (QApplication::activeWindow() == form)
+            return;
+        form->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(form));
     }
 
     // Shows the page of the node at the place, with the tabs of the name chosen in turn.
@@ -321,6 +345,7 @@ class ShownRowSweepTest : public QObject {
 
     void Do(const Command& C)
     {
+        Activate();
         QWidget* w = test::FieldAt(form, C.Path);
         if (w == nullptr || !w->isVisible() || !w->isEnabled())
             return;
@@ -377,7 +402,7 @@ class ShownRowSweepTest : public QObject {
             if (!clicked)
                 break;
         }
-        if (auto* view = qobject_cast<QAbstractItemView*>(test::FieldAt(form, List))) {
+        if (auto* view = List.isEmpty() ? nullptr : qobject_cast<QAbstractItemView*>(test::FieldAt(form, List))) {
             kvr::controls::chooseRow(view, -1);
             view->setFocus();
             test::Settle(*form);
@@ -436,23 +461,35 @@ class ShownRowSweepTest : public QObject {
             const auto rows = ShownRows();
             const Bytes before = ProjectBytes(*form);
             Do(c);
-            const Bytes after = ProjectBytes(*form);
-            if (after == before)
+            Bytes taken = ProjectBytes(*form);
+            if (taken == before)
                 continue;
-            // The same command with no row of the list ever chosen, the other lists as they were.
+            // It changed the project: run it again on the project as opened with no row of the
+            // list ever chosen, the other lists as they were; and, when that project differs from
+            // the one the command found here, also with the row chosen and taken off there.
+            const auto run = [&](bool TakeOff, Bytes& Start) {
+                Reopen();
+                ShowPage(Page);
+                ChooseAsBefore(rows, TakeOff ? QString() : Path);
+                if (TakeOff)
+                    ChooseAndTakeOff(Path, row);
+                Start = ProjectBytes(*form);
+                Do(c);
+                return ProjectBytes(*form);
+            };
+            Bytes startTaken = before, startNever;
+            const Bytes never = run(false, startNever);
+            if (startNever != startTaken)
+                taken = run(true, startTaken);
             Reopen();
-            ShowPage(Page);
-            ChooseAsBefore(rows, Path);
-            const Bytes again = ProjectBytes(*form);
-            Do(c);
-            const Bytes reference = ProjectBytes(*form);
-            if (again != before)
-                faults << where + ": the page could not be set up again for " + c.Name;
-            else if (reference != after)
-                faults << where + ": " + c.Name + " acted on row " + QString::number(row + 1) + " after the highlight went";
+            if (startTaken != startNever)
+                faults << where + ": the page could not be set up alike for " + c.Name;
+            else if (taken != never)
+                faults << where + ": " + c.Name + " acted on row " + QString::number(row + 1) + " after the highlight went" +
+                              (taken == startTaken ? " (changed nothing then)" : "") +
+                              (never == startNever ? " (and nothing with no row chosen)" : "");
             else
                 acted << c.Name;
-            Reopen();
         }
         table << QString("%1 | %2 | %3 rows | after Ctrl+click: %4 | changes with no row: %5 | tried: %6")
                      .arg(Page, name)
@@ -465,6 +502,7 @@ private slots:
     void initTestCase()
     {
         sweep.Write = WriteSample;
+        sweep.Host = &clock;
         sweep.Open();
         form = sweep.Form;
         auto own = std::make_unique<GoAheadPrompter>();
@@ -479,11 +517,10 @@ private slots:
 
     void everyCommandActsOnNoRowOnceTheHighlightWent()
     {
+        const QString only = qEnvironmentVariable("SWEEP_ONLY");
         // A window that asks in a modal pass of its own is answered by closing it.
         QTimer modals;
         connect(&modals, &QTimer::timeout, form, [] {
-            if (QWidget* popup = QApplication::activePopupWidget())
-                popup->close();
             if (QWidget* modal = QApplication::activeModalWidget())
                 modal->close();
         });
@@ -493,6 +530,8 @@ private slots:
         QVERIFY(pages.size() > 30);
         int lists = 0;
         for (const QString& page : pages) {
+            if (!only.isEmpty() && !page.startsWith(only))
+                continue;
             ShowPage(page);
             test::ChooseFirstRows(*form);
             QStringList paths;
@@ -507,9 +546,10 @@ private slots:
         }
         for (const QString& line : table)
             qInfo().noquote() << line;
+        qInfo() << "reopens" << reopens << reopenMs;
         for (const QString& fault : faults)
             qWarning().noquote() << fault;
-        QVERIFY(lists > 20);
+        QVERIFY(lists > 20 || !only.isEmpty());
         QVERIFY2(faults.isEmpty(), qPrintable(QString::number(faults.size()) + " commands acted on a row taken off"));
     }
 };
