@@ -16,13 +16,14 @@
 #include "client/clientmessages.h"
 #include "controls/shownrow.h"
 #include "diagnostics/waitcursor.h"
+#include "platform/text1252.h"
 
 namespace kvr::app {
 
 namespace {
 QString Q(const std::string& Text)
 {
-    return QString::fromLatin1(Text.c_str());
+    return platform::fromCp1252(Text);
 }
 } // namespace
 

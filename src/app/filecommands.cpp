@@ -8,6 +8,7 @@
 
 #include "app/projectfiles.h"
 #include "app/recent.h"
+#include "diagnostics/codepage.h"
 #include "model/atomicfile.h"
 #include "model/modelhost.h"
 #include "platform/application.h"
@@ -166,7 +167,7 @@ int ProjectFileCommands::SaveProject()
     // The new file is complete on disk before any backup moves, and the project file and every
     // backup level stay whole whenever the program is stopped.
     const int result = F.Project->SaveToDisk(target, [&](const std::string& CompleteFile) {
-        return ReplaceWithBackups(CompleteFile, target, levels, [this](const std::string& line) { Host.Log(line); });
+        return ReplaceWithBackups(CompleteFile, target, levels, [this](const std::string& line) { LogPathLine(line); });
     });
     if (result == 1)
         Remember(target);
@@ -242,6 +243,11 @@ bool ProjectFileCommands::UsableName(const std::string& FileName)
     return false;
 }
 
+void ProjectFileCommands::LogPathLine(const std::string& Line)
+{
+    Host.Log(diag::PathText(Line));
+}
+
 void ProjectFileCommands::RecordRecent(const std::string& FileName)
 {
     TRecent(platform::settingsStore(), RecentKey).Add(FileName);
@@ -303,7 +309,7 @@ bool ProjectFileCommands::OpenFile(const std::string& GivenName, bool StopTimers
     loaded->SetFitOptions(F.Prefs.FitOptions());
     // A save of this project that was stopped midway is completed (or cleared) first.
     const std::string target = model::ResolveLinks(FileName);
-    FinishInterruptedSave(target, [this](const std::string& line) { Host.Log(line); });
+    FinishInterruptedSave(target, [this](const std::string& line) { LogPathLine(line); });
     // Taken before reading: a file changed meanwhile counts as changed by another program.
     const FileStamp stamp = StampOf(target);
     if (StopTimersWhileLoading && F.Project)

@@ -226,7 +226,7 @@ bool TLocalServerHost::WriteServerImage(const std::string& Path)
         QFile::remove(Temporary);
         return false;
     }
-    if (std::rename(Temporary.toLocal8Bit().constData(), Target.toLocal8Bit().constData()) != 0) {
+    if (std::rename(QFile::encodeName(Temporary).constData(), QFile::encodeName(Target).constData()) != 0) {
         QFile::remove(Temporary);
         return false;
     }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "diagnostics/codepage.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/platform.h"
 
@@ -193,7 +194,8 @@ void ErrorMessages::ReadMessageFile()
         return;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Messages = ParseMessageText(text);
+    // Written by people in whatever editor: its bytes decide the code.
+    Messages = ParseMessageText(kvr::diag::StoredTextOf(text));
 }
 
 std::string ErrorMessages::GetErrorString(unsigned Code)

@@ -192,4 +192,11 @@ void AtomicFileWriter::Discard()
     }
 }
 
+bool WriteWholeFile(const std::string& path, std::string_view bytes)
+{
+    AtomicFileWriter file(path);
+    return file.Open() && file.Write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) &&
+           file.Commit();
+}
+
 } // namespace kvr::model

@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kvr::model {
 
@@ -56,5 +57,8 @@ private:
     std::FILE* file_ = nullptr;
     int error_ = 0;
 };
+
+// Writes a whole file at once through an AtomicFileWriter; false when any step fails.
+bool WriteWholeFile(const std::string& path, std::string_view bytes);
 
 } // namespace kvr::model

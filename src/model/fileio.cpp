@@ -1,5 +1,6 @@
 #include "model/fileio.h"
 
+#include "diagnostics/codepage.h"
 #include "model/modelhost.h"
 
 #include <sys/stat.h>
@@ -34,7 +35,7 @@ long long InputFile::Remaining()
 
 void ShowCannotOpen(const std::string& fileName)
 {
-    Host().ShowMessage("File \"" + fileName +
+    Host().ShowMessage("File \"" + kvr::diag::PathText(fileName) +
                            "\" could not be opened.\nPlease check if the file is still available and not used by an other program.",
                        "");
 }

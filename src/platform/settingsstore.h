@@ -14,6 +14,7 @@
 
 class QSettings;
 class QVariant;
+class QString;
 
 namespace kvr::platform {
 
@@ -99,6 +100,10 @@ private:
     mutable std::unique_ptr<QSettings> settings_;
     mutable diag::FileStamp seen_;
 };
+
+// A text value of the settings file as the program's strings hold it (UTF-8); a value that an
+// older version stored encoded twice reads as the text it was meant to be.
+std::string StoredSettingText(const QString& Text);
 
 // The store the program uses; the program installs its own at start, tests install theirs.
 SettingsStore& settingsStore();

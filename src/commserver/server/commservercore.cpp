@@ -13,6 +13,7 @@
 #include "commserver/server/pinger.h"
 #include "diagnostics/platform.h"
 #include "commserver/server/udphub.h"
+#include "diagnostics/codepage.h"
 #include "kvrdata/byteorder.h"
 #include "kvrdata/blockstream.h"
 #include "kvrdata/deviceaddr.h"
@@ -488,8 +489,9 @@ void CommServerCore::log(std::int32_t H, const std::string& line)
     // The log stays small: it starts afresh past a megabyte.
     if (file.size() > 1024 * 1024)
         file.remove();
+    // A log for people: UTF-8 (the clients' texts are stored text), the mark at the start.
     if (file.open(QIODevice::Append | QIODevice::Text))
-        file.write(QByteArray::fromStdString(std::to_string(H) + " " + line + "\n"));
+        file.write(QByteArray::fromStdString(diag::LinesForPeople(std::to_string(H) + " " + line + "\n", file.size() == 0)));
 }
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "diagnostics/codepage.h"
 #include "diagnostics/platform.h"
 #include "model/atomicfile.h"
-#include "platform/text1252.h"
 #include "service/maintenance/mtntypes.h"
 #include "service/moduleinfo/moduletexts.h"
 
@@ -191,13 +191,7 @@ bool WriteProtocolFile(const std::string& Path, const TTextDocument& Doc, const 
                        const TProtocolHeader& Header)
 {
     // Read by people in an editor: UTF-8, not the program's code page.
-    const std::string text = platform::Utf8ForPeople(ProtocolFileText(Doc, Entries, Header));
-    model::AtomicFileWriter w(Path);
-    if (!w.Open())
-        return false;
-    if (!w.Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())))
-        return false;
-    return w.Commit();
+    return model::WriteWholeFile(Path, diag::TextForPeople(ProtocolFileText(Doc, Entries, Header)));
 }
 
 std::string ProposedFileName(const std::string& DeviceName)

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "client/highrestimer.h"
+#include "diagnostics/codepage.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/waitcursor.h"
 #include "kvrdata/byteorder.h"
@@ -89,7 +90,7 @@ void FirmwareUpdate::Execute()
         const auto bytes = ReadFile ? ReadFile(*path) : std::nullopt;
         auto parsed = bytes ? ParseUpdateFile(*bytes) : std::nullopt;
         if (!parsed) {
-            InfoFormatter->ShowMessage(mmCorruptFile, "", path->c_str());
+            InfoFormatter->ShowMessage(mmCorruptFile, "", diag::PathText(*path).c_str());
             return;
         }
         file = std::move(*parsed);

@@ -4,12 +4,14 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include "diagnostics/kvrinfoformat.h"
+#include "model/atomicfile.h"
+#include "platform/application.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
+#include "platform/text1252.h"
 #include "service/maintenance/memo.h"
 #include "service/maintenance/mtnmessages.h"
 
@@ -17,11 +19,7 @@ namespace kvr::service {
 
 bool SaveTextFile(const QString& Path, const QString& Text)
 {
-    QSaveFile file(Path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = Text.toLatin1();
-    return file.write(bytes) == bytes.size() && file.commit();
+    return model::WriteWholeFile(platform::ToNativePath(Path), platform::TextForPeople(Text));
 }
 
 TModuleInfoForm::TModuleInfoForm(QWidget* Owner) : QDialog(Owner)
@@ -51,7 +49,7 @@ void TModuleInfoForm::SetLines(const std::vector<std::string>& Lines)
 {
     QStringList text;
     for (const std::string& line : Lines)
-        text << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+        text << platform::fromCp1252(line);
     ModuleInfoMemo->setPlainText(text.join('\n'));
 }
 

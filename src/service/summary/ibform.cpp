@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "model/atomicfile.h"
+#include "platform/application.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
 #include "platform/text1252.h"
@@ -236,11 +237,10 @@ void TIBForm::SaveToFile()
     const auto path = platform::prompter().saveFileName(choice);
     if (!path)
         return;
-    std::string text;
+    QString text;
     for (const QString& line : Out->toPlainText().split('\n'))
-        text += platform::toCp1252(line) + "\n";
-    model::AtomicFileWriter w(path->toStdString());
-    if (!w.Open() || !w.Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) || !w.Commit())
+        text += line + '\n';
+    if (!model::WriteWholeFile(platform::ToNativePath(*path), platform::TextForPeople(text)))
         platform::prompter().showMessage("The summary could not be saved to " + *path + ".");
 }
 

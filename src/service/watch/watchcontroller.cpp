@@ -1,13 +1,14 @@
 #include "service/watch/watchcontroller.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 #include "client/kvrcommunicationclient.h"
+#include "diagnostics/codepage.h"
 #include "kvrdata/byteorder.h"
 #include "model/atomicfile.h"
+#include "model/fileio.h"
 #include "model/globalresources.h"
 #include "model/project.h"
 #include "model/sourceids.h"
@@ -115,9 +116,9 @@ std::string WatchController::LogFileName() const
     return "Watch-" + WatchListFile::SafeName(FDeviceName);
 }
 
-std::string WatchController::WatchListPath() const
+std::string WatchController::WatchListPath(bool Former) const
 {
-    const std::string name = WatchListFile::FileName(FDeviceName);
+    const std::string name = Former ? WatchListFile::FormerFileName(FDeviceName) : WatchListFile::FileName(FDeviceName);
     return FServices.Folder.empty() ? name : FServices.Folder + "/" + name;
 }
 
@@ -209,7 +210,7 @@ void WatchController::SaveChange()
     }
     // Said once; the window keeps the list until a write succeeds again.
     if (!FUnsaved && FServices.ShowMessage)
-        FServices.ShowMessage("Unable to write the watch list " + WatchListPath() +
+        FServices.ShowMessage("Unable to write the watch list " + diag::PathText(WatchListPath()) +
                               "! The change is kept only while this window is open.");
     FUnsaved = true;
 }
@@ -231,15 +232,20 @@ bool WatchController::LoadWatchList()
 {
     if (FDeviceName.empty())
         return false;
-    QFile file(QString::fromStdString(WatchListPath()));
-    if (!file.open(QIODevice::ReadOnly))
+    // A list saved by an earlier version under the name in the device's code page is read as well.
+    std::error_code none;
+    model::InputFile file(std::filesystem::exists(WatchListPath(), none) ? WatchListPath() : WatchListPath(true));
+    if (!file.IsOpen())
         return false;
     // A watch-list file is a few hundred bytes; anything far larger is not one.
-    constexpr qint64 MaxFileSize = 1 << 20;
-    if (file.size() > MaxFileSize)
+    constexpr long long MaxFileSize = 1 << 20;
+    const long long size = file.Size();
+    if (size < 0 || size > MaxFileSize)
         return false;
-    const QByteArray data = file.readAll();
-    const auto records = WatchListFile::Decode(std::vector<std::uint8_t>(data.begin(), data.end()));
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+    if (file.Read(data) != data.size())
+        return false;
+    const auto records = WatchListFile::Decode(data);
     if (!records)
         return false;
     FWatches.clear();

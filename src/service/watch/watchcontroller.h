@@ -90,7 +90,8 @@ public:
     bool RemoveSelected();
     bool SaveWatchList() const;
     bool LoadWatchList();
-    std::string WatchListPath() const;
+    // The watch-list file's path; with Former, the name earlier versions gave it.
+    std::string WatchListPath(bool Former = false) const;
 
     // A received control block; true when a state changed.
     bool BlockReceived(const Kvrdata_ns::KVRCANBlock& Block);
