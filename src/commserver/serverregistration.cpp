@@ -1,5 +1,6 @@
 #include "commserver/serverregistration.h"
 
+#include "diagnostics/fileaccess.h"
 #include "diagnostics/platform.h"
 
 #include <QDir>
@@ -39,11 +40,11 @@ std::string settingsFileName()
 
 bool settingsFileUsable(std::string* problem)
 {
-    const std::string file = settingsFileName();
-    if (kvr::diag::RegularFileOrNone(file))
+    const std::string reason = kvr::diag::UnreadableFileReason(settingsFileName(), kvr::diag::MaxSettingsFileSize);
+    if (reason.empty())
         return true;
     if (problem)
-        *problem = "the settings file " + file + " is not a regular file; it is not read, and the defaults are used";
+        *problem = "the settings file " + reason + " It is not read, and the defaults are used";
     return false;
 }
 
@@ -54,10 +55,18 @@ bool registerServer(const ServerRegistration& registration)
     const QString file = QString::fromStdString(settingsFileName());
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSettings store(file, QSettings::IniFormat);
+    const QString path = QString::fromStdString(registration.path);
+    const QString version = QString::fromStdString(registration.version);
+    // The whole file is written again for a change: a registration that stands costs none.
+    if (store.value(valuePath(ServerPathKey, "")).toString() == path &&
+        store.value(valuePath(ServerClassKey, "Version")).toString() == version)
+        return true;
     if (!store.isWritable())
         return false;
-    store.setValue(valuePath(ServerPathKey, ""), QString::fromStdString(registration.path));
-    store.setValue(valuePath(ServerClassKey, "Version"), QString::fromStdString(registration.version));
+    // A lock that a killed writer left would hold the write up for half a minute.
+    kvr::diag::RemoveStaleLockFile(settingsFileName() + ".lock");
+    store.setValue(valuePath(ServerPathKey, ""), path);
+    store.setValue(valuePath(ServerClassKey, "Version"), version);
     store.sync();
     return store.status() == QSettings::NoError;
 }

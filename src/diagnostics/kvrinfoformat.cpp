@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "diagnostics/kvrinfowatchdog.h"
+#include "diagnostics/fileaccess.h"
 #include "diagnostics/platform.h"
 
 namespace {
@@ -546,7 +547,7 @@ void TKVRInfoFormatter::SaveStrings()
         Buffer.clear();
         return;
     }
-    std::FILE* file = std::fopen(name.c_str(), "ab");
+    std::FILE* file = kvr::diag::OpenFile(name, "ab");
     if (file == nullptr) {
         Setup.DebugOutput("TKVRInfoFormatter::SaveStrings : Unable to write to Log File!");
         return;

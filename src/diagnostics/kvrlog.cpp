@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "diagnostics/fileaccess.h"
 #include "diagnostics/platform.h"
 
 namespace {
@@ -49,15 +50,13 @@ void KeepTail(const std::string& Name, std::uintmax_t Size, std::uintmax_t Keep)
     std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
     std::error_code ec;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temp, ec);
-            return;
-        }
+    std::FILE* out = kvr::diag::OpenFile(temp, "wb");
+    if (out == nullptr)
+        return;
+    const bool written = std::fwrite(tail.data(), 1, tail.size(), out) == tail.size();
+    if (std::fclose(out) != 0 || !written) {
+        std::filesystem::remove(temp, ec);
+        return;
     }
     std::filesystem::rename(temp, Name, ec);
     if (ec)
@@ -137,7 +136,7 @@ void TKVRLog::Flush(int Limit, int Left)
         return;
     std::FILE* file = nullptr;
     if (Destination.Contains(dldFile))
-        file = std::fopen(name.c_str(), "ab"); // a file that cannot be opened loses the lines
+        file = kvr::diag::OpenFile(name, "ab"); // a file that cannot be opened loses the lines
     while (static_cast<long long>(FLines.size()) > Left) {
         if (file)
             std::fprintf(file, "%s%c%c", FLines.front().c_str(), 13, 10);

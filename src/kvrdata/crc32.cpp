@@ -40,6 +40,11 @@ std::uint32_t CalcCRC32(std::span<const std::uint8_t> Data)
     return update(0xFFFFFFFFU, Data) ^ 0xFFFFFFFFU;
 }
 
+std::uint32_t ContinueCRC32(std::uint32_t Previous, std::span<const std::uint8_t> Data)
+{
+    return update(Previous ^ 0xFFFFFFFFU, Data) ^ 0xFFFFFFFFU;
+}
+
 namespace {
 
 // The CRC of the next count bytes of the stream, stopping early at its end.

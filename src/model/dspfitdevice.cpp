@@ -1,9 +1,10 @@
 #include "model/dspfitdevice.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 
+#include "diagnostics/fileaccess.h"
 #include "kvrdata/byteorder.h"
 #include "model/device.h"
 #include "model/dspfunctioncatalogue.h"
@@ -56,18 +57,21 @@ std::string WriteReport(TDevice& dev, const FittingInput& in, const FittingResul
     const std::string name = ReadFixedText(dev.Header(), dh::Name, dh::NameWidth);
     const std::string file = Host().ReportFolder() + FittingReportFileName(name);
     const std::string text = FittingReportText(in, r, FitCatalogue(), name, LocalTimeText(Host().CurrentTime()));
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out)
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (out) {
-        out.close();
-        if (out) {
+    int error = 0;
+    if (std::FILE* out = diag::OpenFile(file, "wb")) {
+        const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        error = written ? 0 : errno;
+        if (std::fclose(out) != 0 && error == 0)
+            error = errno;
+        if (written && error == 0) {
             lastFailedReport.clear();
             return file;
         }
+    } else {
+        error = errno;
     }
     if (alwaysReportFailure || lastFailedReport != file)
-        Host().ShowErrorBox("The report file \"" + file + "\" could not be created!");
+        Host().ShowErrorBox("The report file \"" + file + "\" could not be created! " + diag::FileErrorCause(error, file));
     lastFailedReport = file;
     return {};
 }

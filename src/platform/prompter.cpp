@@ -4,6 +4,24 @@
 
 namespace kvr::platform {
 
+namespace {
+
+std::function<QString()>& documentFolderSource()
+{
+    static std::function<QString()> source;
+    return source;
+}
+
+} // namespace
+
+QString documentFolder()
+{
+    const auto& source = documentFolderSource();
+    return source ? source() : QString();
+}
+
+void setDocumentFolderSource(std::function<QString()> source) { documentFolderSource() = std::move(source); }
+
 Answer ScriptedPrompter::messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon)
 {
     records_.push_back({Record::MessageBox, text, caption, buttons, icon});

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -15,11 +16,17 @@ enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCa
 enum class Icon { None, Question, Exclamation, Information, Error };
 enum class Answer { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
 
+// The folder a file dialog opens in when its caller names none: where the user's work is (the
+// open project's folder), as the source the program installs says; empty (the working
+// folder) without one.
+QString documentFolder();
+void setDocumentFolderSource(std::function<QString()> source);
+
 struct FileChoice {
     QString title;
     QString filter;      // "Description|*.ext|Other|*.a;*.b"
     QString defaultExt;  // without the dot
-    QString initialDir;
+    QString initialDir = documentFolder();
     QString fileName;    // proposed name
 };
 

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include "diagnostics/fileaccess.h"
 #include "diagnostics/platform.h"
 #include "platform/text1252.h"
 
@@ -47,6 +48,18 @@ std::string valuePath(const std::string& key, const std::string& name)
     }
     flush();
     return path + '/' + lower(name.empty() ? std::string("(default)") : name);
+}
+
+// Whether writing value would leave the file as it is: the file keeps numbers as text, so a
+// number and its text are the same value; bytes are bytes.
+bool sameStoredValue(const QVariant& stored, const QVariant& value)
+{
+    if (!stored.isValid() || !value.isValid())
+        return stored.isValid() == value.isValid();
+    const bool bytes = value.typeId() == QMetaType::QByteArray;
+    if (bytes != (stored.typeId() == QMetaType::QByteArray))
+        return false;
+    return bytes ? stored.toByteArray() == value.toByteArray() : stored.toString() == value.toString();
 }
 
 std::unique_ptr<SettingsStore>& installedStore()
@@ -149,7 +162,7 @@ QSettings* IniSettingsStore::settings() const
 {
     // One look at the file's entry decides: it costs no read and never blocks.
     const diag::FileStamp now = diag::StampOf(fileName_);
-    if (now.Exists && !S_ISREG(now.Mode)) {
+    if (now.Exists && (!S_ISREG(now.Mode) || static_cast<long long>(now.Size) > diag::MaxSettingsFileSize)) {
         settings_.reset();
         return nullptr;
     }
@@ -172,10 +185,16 @@ bool IniSettingsStore::writeVariant(const std::string& key, const std::string& n
     QSettings* settings = this->settings();
     if (!settings || !settings->isWritable())
         return false;
+    const QString path = QString::fromStdString(valuePath(key, name));
+    // The file is written whole at every write: a value that does not change costs none.
+    if (sameStoredValue(settings->value(path), value))
+        return true;
+    // A lock that a killed writer left would hold the write up for half a minute.
+    diag::RemoveStaleLockFile(fileName_ + ".lock");
     if (value.isValid())
-        settings->setValue(QString::fromStdString(valuePath(key, name)), value);
+        settings->setValue(path, value);
     else
-        settings->remove(QString::fromStdString(valuePath(key, name)));
+        settings->remove(path);
     settings->sync();
     // Our own write is no change to read again.
     seen_ = diag::StampOf(fileName_);
@@ -184,10 +203,10 @@ bool IniSettingsStore::writeVariant(const std::string& key, const std::string& n
 
 std::string IniSettingsStore::unusableReason() const
 {
-    if (diag::RegularFileOrNone(fileName_))
+    const std::string reason = diag::UnreadableFileReason(fileName_, diag::MaxSettingsFileSize);
+    if (reason.empty())
         return {};
-    return "The settings file \"" + fileName_ +
-           "\" is not a regular file. The program starts with its default settings and keeps no changes to them.";
+    return "The settings file " + reason + " The program starts with its default settings and keeps no changes to them.";
 }
 
 std::optional<std::string> IniSettingsStore::readString(const std::string& key, const std::string& name) const

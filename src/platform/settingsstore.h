@@ -64,10 +64,12 @@ private:
 };
 
 // Settings in an INI file: $KVR_CONFIG_DIR/settings.ini when that variable is set, else the
-// user's configuration folder. Only a regular file (or none yet) is read or written: a pipe or
-// a device there would block the program at its first read, so the store then reads nothing
-// (the defaults stand) and refuses every write. The file is parsed once and again only when it
-// changes (another file, size or time), not at every read: a large file costs one parse.
+// user's configuration folder. Only a regular file (or none yet) of a size settings can have is
+// read or written: a pipe or a device there would block the program at its first read, so the
+// store then reads nothing (the defaults stand) and refuses every write. The file is parsed once
+// and again only when it changes (another file, size or time), not at every read: a large file
+// costs one parse. It is written only when a value changes, and a lock file that a killed
+// writer left behind is taken over at once.
 class IniSettingsStore : public SettingsStore {
 public:
     IniSettingsStore();

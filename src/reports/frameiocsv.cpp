@@ -400,16 +400,17 @@ std::vector<std::string> FrameIOCSVLines(model::TProject& Project, int Device)
     return Export(Project, Device).Lines();
 }
 
-bool WriteFrameIOCSV(model::TProject& Project, int Device, const std::string& FileName)
+bool WriteFrameIOCSV(model::TProject& Project, int Device, const std::string& FileName, std::string* Cause)
 {
     std::string lines;
     for (const std::string& line : FrameIOCSVLines(Project, Device))
         lines += line + "\n";
     // Labels as people and spreadsheets read them; project and device files keep their code page.
     const std::string text = platform::Utf8ForPeople(lines);
-    model::AtomicFileWriter file(FileName);
-    return file.Open() &&
-           file.Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) && file.Commit();
+    const std::string cause = model::WriteWholeFile(FileName, text);
+    if (Cause)
+        *Cause = cause;
+    return cause.empty();
 }
 
 } // namespace kvr::reports

@@ -108,9 +108,10 @@ TEST(IniSettingsStore, ReadsAndWritesOnlyARegularFile)
     struct Case {
         const char* name;
         bool usable;
+        const char* kind = "";
     } const cases[] = {
-        {"regular.ini", true}, {"linktoregular.ini", true}, {"missing.ini", true},
-        {"pipe.ini", false},   {"linktopipe.ini", false},   {"folder.ini", false},
+        {"regular.ini", true}, {"linktoregular.ini", true},         {"missing.ini", true},
+        {"pipe.ini", false, "a named pipe"}, {"linktopipe.ini", false, "a named pipe"}, {"folder.ini", false, "a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,8 +133,8 @@ TEST(IniSettingsStore, ReadsAndWritesOnlyARegularFile)
         EXPECT_EQ(level, std::nullopt);
         EXPECT_FALSE(store.writeInteger(DefinitionKey, "Level", 8));
         EXPECT_FALSE(store.valueExists(DefinitionKey, "Level"));
-        EXPECT_EQ(store.unusableReason(), "The settings file \"" + file +
-                                              "\" is not a regular file. The program starts with its default settings and "
+        EXPECT_EQ(store.unusableReason(), "The settings file \"" + file + "\" is " + c.kind +
+                                              ", not a file. The program starts with its default settings and "
                                               "keeps no changes to them.");
     }
     struct stat info {};

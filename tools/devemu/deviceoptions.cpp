@@ -1,13 +1,13 @@
 #include "devemu/deviceoptions.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <sstream>
 
 #include "devemu/devicemodel.h"
+#include "diagnostics/fileaccess.h"
 #include "kvrdata/byteorder.h"
 
 namespace kvr::devemu {
@@ -97,13 +97,10 @@ bool parseDevice(const std::string& text, DeviceOptions& d, std::string& error)
         } else if (key == "name") {
             d.identity.name = value;
         } else if (key == "image") {
-            QFile file(QString::fromStdString(value));
-            if (!file.open(QIODevice::ReadOnly)) {
-                error = "cannot read " + value;
+            const auto bytes = kvr::diag::ReadWholeFile(value, DeviceModel::ImageMax + 1, &error);
+            if (!bytes)
                 return false;
-            }
-            const QByteArray bytes = file.read(DeviceModel::ImageMax + 1);
-            d.image.assign(bytes.begin(), bytes.end());
+            d.image = *bytes;
             // A device file holds the image as it stands, its header giving its length.
             if (d.image.size() < DeviceModel::ImageHeaderSize || d.image.size() > DeviceModel::ImageMax ||
                 std::string(d.image.begin(), d.image.begin() + 4) != "MPJ2" || kvr::readBE16(d.image, 58) != d.image.size()) {
@@ -161,14 +158,11 @@ bool parseDevice(const std::string& text, DeviceOptions& d, std::string& error)
                 error = "bad status=" + value;
                 return false;
             }
-            QFile file(QString::fromStdString(value.substr(colon + 1)));
-            if (!file.open(QIODevice::ReadOnly)) {
-                error = "cannot read " + value.substr(colon + 1);
+            const auto bytes = kvr::diag::ReadWholeFile(value.substr(colon + 1), 255 * 8 + 1, &error);
+            if (!bytes)
                 return false;
-            }
-            const QByteArray bytes = file.read(255 * 8 + 1);
-            const auto pages = kvr::devemu::statusPagesFromImage(kvr::commserver::Bytes(bytes.begin(), bytes.end()));
-            if (pages.empty() || bytes.size() > 255 * 8) {
+            const auto pages = kvr::devemu::statusPagesFromImage(kvr::commserver::Bytes(bytes->begin(), bytes->end()));
+            if (pages.empty() || bytes->size() > 255 * 8) {
                 error = value.substr(colon + 1) + " is no status page (1 to 2040 bytes)";
                 return false;
             }

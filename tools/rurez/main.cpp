@@ -51,6 +51,7 @@
 #include "commserver/server/rpcserver.h"
 #include "commserver/serialports/serialportmap.h"
 #include "commserver/serverregistration.h"
+#include "diagnostics/fileaccess.h"
 #include "kvr/version.h"
 
 namespace {
@@ -221,6 +222,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rurez: %s\n", error.c_str());
         return 1;
     }
+    // A lock left empty by a server killed while it took it names no process and would keep
+    // every later server out.
+    kvr::diag::RemoveStaleLockFile(serverLockPath(config.folder));
     QLockFile lock(QString::fromStdString(serverLockPath(config.folder)));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {

@@ -1,8 +1,8 @@
 #include "commserver/server/commservercore.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <utility>
-#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 
 #include "commserver/server/knowndeviceprobe.h"
 #include "commserver/server/pinger.h"
+#include "diagnostics/fileaccess.h"
 #include "diagnostics/platform.h"
 #include "commserver/server/udphub.h"
 #include "kvrdata/byteorder.h"
@@ -484,12 +485,15 @@ void CommServerCore::log(std::int32_t H, const std::string& line)
     Client* c = client(H, false);
     if (!c || c->logTypes == 0 || config_.folder.empty())
         return;
-    QFile file(QString::fromStdString(config_.folder + "/rurez.log"));
+    const std::string name = config_.folder + "/rurez.log";
     // The log stays small: it starts afresh past a megabyte.
-    if (file.size() > 1024 * 1024)
-        file.remove();
-    if (file.open(QIODevice::Append | QIODevice::Text))
-        file.write(QByteArray::fromStdString(std::to_string(H) + " " + line + "\n"));
+    if (const kvr::diag::FileStamp stamp = kvr::diag::StampOf(name); stamp.Exists && stamp.Size > 1024 * 1024)
+        std::remove(name.c_str());
+    if (std::FILE* file = kvr::diag::OpenFile(name, "ab")) {
+        const std::string text = std::to_string(H) + " " + line + "\n";
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
 }
 
 namespace {

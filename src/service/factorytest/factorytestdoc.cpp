@@ -188,16 +188,14 @@ std::string ProtocolFileText(const TTextDocument& Doc, const std::vector<TFactor
 }
 
 bool WriteProtocolFile(const std::string& Path, const TTextDocument& Doc, const std::vector<TFactoryTest>& Entries,
-                       const TProtocolHeader& Header)
+                       const TProtocolHeader& Header, std::string* Cause)
 {
     // Read by people in an editor: UTF-8, not the program's code page.
     const std::string text = platform::Utf8ForPeople(ProtocolFileText(Doc, Entries, Header));
-    model::AtomicFileWriter w(Path);
-    if (!w.Open())
-        return false;
-    if (!w.Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())))
-        return false;
-    return w.Commit();
+    const std::string cause = model::WriteWholeFile(Path, text);
+    if (Cause)
+        *Cause = cause;
+    return cause.empty();
 }
 
 std::string ProposedFileName(const std::string& DeviceName)

@@ -4,10 +4,10 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include "diagnostics/kvrinfoformat.h"
+#include "model/atomicfile.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
 #include "service/maintenance/memo.h"
@@ -15,13 +15,9 @@
 
 namespace kvr::service {
 
-bool SaveTextFile(const QString& Path, const QString& Text)
+std::string SaveTextFile(const QString& Path, const QString& Text)
 {
-    QSaveFile file(Path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = Text.toLatin1();
-    return file.write(bytes) == bytes.size() && file.commit();
+    return model::WriteWholeFile(Path.toStdString(), Text.toLatin1().toStdString());
 }
 
 TModuleInfoForm::TModuleInfoForm(QWidget* Owner) : QDialog(Owner)
@@ -63,8 +59,8 @@ void TModuleInfoForm::SaveBtnClick()
     const auto path = platform::prompter().saveFileName(choice);
     if (!path)
         return;
-    if (!SaveTextFile(*path, ModuleInfoMemo->toPlainText() + "\n"))
-        platform::prompter().showMessage("The file " + *path + " could not be written.");
+    if (const std::string cause = SaveTextFile(*path, ModuleInfoMemo->toPlainText() + "\n"); !cause.empty())
+        platform::prompter().showMessage("The file " + *path + " could not be written. " + QString::fromStdString(cause));
 }
 
 void TModuleInfoForm::SendMailBtnClick()

@@ -239,9 +239,8 @@ void TIBForm::SaveToFile()
     std::string text;
     for (const QString& line : Out->toPlainText().split('\n'))
         text += platform::toCp1252(line) + "\n";
-    model::AtomicFileWriter w(path->toStdString());
-    if (!w.Open() || !w.Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) || !w.Commit())
-        platform::prompter().showMessage("The summary could not be saved to " + *path + ".");
+    if (const std::string cause = model::WriteWholeFile(path->toStdString(), text); !cause.empty())
+        platform::prompter().showMessage("The summary could not be saved to " + *path + ". " + QString::fromStdString(cause));
 }
 
 void TIBForm::CopyToClipboard()

@@ -1,11 +1,10 @@
 #include "service/watch/watchcontroller.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <array>
 
 #include "client/kvrcommunicationclient.h"
+#include "diagnostics/fileaccess.h"
 #include "kvrdata/byteorder.h"
 #include "model/atomicfile.h"
 #include "model/globalresources.h"
@@ -203,18 +202,19 @@ void WatchController::SaveChange()
 {
     if (!WritesWatchList())
         return;
-    if (SaveWatchList()) {
+    std::string cause;
+    if (SaveWatchList(&cause)) {
         FUnsaved = false;
         return;
     }
     // Said once; the window keeps the list until a write succeeds again.
     if (!FUnsaved && FServices.ShowMessage)
-        FServices.ShowMessage("Unable to write the watch list " + WatchListPath() +
-                              "! The change is kept only while this window is open.");
+        FServices.ShowMessage("Unable to write the watch list " + WatchListPath() + "! " + cause +
+                              " The change is kept only while this window is open.");
     FUnsaved = true;
 }
 
-bool WatchController::SaveWatchList() const
+bool WatchController::SaveWatchList(std::string* Cause) const
 {
     if (!WritesWatchList())
         return false;
@@ -223,23 +223,22 @@ bool WatchController::SaveWatchList() const
     for (const TWatch& w : FWatches)
         records.push_back({w.LogicID, w.State, w.SecondaryIndex});
     const std::vector<std::uint8_t> bytes = WatchListFile::Encode(records);
-    model::AtomicFileWriter writer(WatchListPath());
-    return writer.Open() && writer.Write(bytes) && writer.Commit();
+    const std::string cause = model::WriteWholeFile(WatchListPath(), bytes);
+    if (Cause)
+        *Cause = cause;
+    return cause.empty();
 }
 
 bool WatchController::LoadWatchList()
 {
     if (FDeviceName.empty())
         return false;
-    QFile file(QString::fromStdString(WatchListPath()));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     // A watch-list file is a few hundred bytes; anything far larger is not one.
-    constexpr qint64 MaxFileSize = 1 << 20;
-    if (file.size() > MaxFileSize)
+    constexpr std::size_t MaxFileSize = 1 << 20;
+    const auto data = diag::ReadWholeFile(WatchListPath(), MaxFileSize);
+    if (!data)
         return false;
-    const QByteArray data = file.readAll();
-    const auto records = WatchListFile::Decode(std::vector<std::uint8_t>(data.begin(), data.end()));
+    const auto records = WatchListFile::Decode(*data);
     if (!records)
         return false;
     FWatches.clear();
