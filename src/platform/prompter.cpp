@@ -63,12 +63,14 @@ std::optional<QString> ScriptedPrompter::inputQuery(const QString& caption, cons
 std::optional<QString> ScriptedPrompter::openFileName(const FileChoice& choice)
 {
     records_.push_back({Record::OpenFile, choice.filter, choice.title, Buttons::OkCancel, Icon::None});
+    fileChoices_.push_back(choice);
     return nextText();
 }
 
 std::optional<QString> ScriptedPrompter::saveFileName(const FileChoice& choice)
 {
     records_.push_back({Record::SaveFile, choice.filter, choice.title, Buttons::OkCancel, Icon::None});
+    fileChoices_.push_back(choice);
     return nextText();
 }
 

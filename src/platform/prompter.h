@@ -92,6 +92,8 @@ public:
     const std::vector<Record>& records() const { return records_; }
     // What each folder browser was asked for, in order.
     const std::vector<FolderChoice>& folderChoices() const { return folderChoices_; }
+    // What each file dialog was asked for, in order.
+    const std::vector<FileChoice>& fileChoices() const { return fileChoices_; }
     bool scriptUsedUp() const { return answers_.empty() && texts_.empty(); }
     int unexpected = 0;
 
@@ -102,6 +104,7 @@ private:
     std::deque<std::optional<QString>> texts_;
     std::vector<Record> records_;
     std::vector<FolderChoice> folderChoices_;
+    std::vector<FileChoice> fileChoices_;
 };
 
 // The Qt dialogs.

@@ -102,7 +102,13 @@ inline std::chrono::milliseconds TimedAgainstPipe(const std::string& Pipe, const
         }
     });
     const auto start = std::chrono::steady_clock::now();
-    Action();
+    try {
+        Action();
+    } catch (...) {
+        done = true;
+        rescue.join();
+        throw;
+    }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     done = true;
     rescue.join();
