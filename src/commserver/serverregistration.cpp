@@ -7,10 +7,12 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 
 
 namespace kvr::commserver {
@@ -24,6 +26,18 @@ QString valuePath(std::string key, const std::string& name)
     std::string path = key + '/' + (name.empty() ? std::string("(default)") : name);
     std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return QString::fromStdString(path);
+}
+
+// The program's own values of the settings file, parsed from a copy of their lines: values of
+// others, however many, cost a scan of the file, not a parse (as the program's store reads it).
+std::unique_ptr<QSettings> parseOwnValues()
+{
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/kvr-settings-XXXXXX.ini"));
+    const std::string lines = kvr::diag::OwnSettingsLines(settingsFileName());
+    if (!copy.open() || copy.write(lines.data(), static_cast<qint64>(lines.size())) != static_cast<qint64>(lines.size()) ||
+        !copy.flush())
+        return std::make_unique<QSettings>(QString::fromStdString(settingsFileName()), QSettings::IniFormat);
+    return std::make_unique<QSettings>(copy.fileName(), QSettings::IniFormat);
 }
 
 } // namespace
@@ -54,13 +68,13 @@ bool registerServer(const ServerRegistration& registration)
         return false;
     const QString file = QString::fromStdString(settingsFileName());
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QSettings store(file, QSettings::IniFormat);
     const QString path = QString::fromStdString(registration.path);
     const QString version = QString::fromStdString(registration.version);
     // The whole file is written again for a change: a registration that stands costs none.
-    if (store.value(valuePath(ServerPathKey, "")).toString() == path &&
-        store.value(valuePath(ServerClassKey, "Version")).toString() == version)
+    if (const ServerRegistration stands = readServerRegistration();
+        stands.path == registration.path && stands.version == registration.version)
         return true;
+    QSettings store(file, QSettings::IniFormat);
     if (!store.isWritable())
         return false;
     // A lock that a killed writer left would hold the write up for half a minute.
@@ -75,10 +89,10 @@ ServerRegistration readServerRegistration()
 {
     if (!settingsFileUsable())
         return {};
-    QSettings store(QString::fromStdString(settingsFileName()), QSettings::IniFormat);
+    const std::unique_ptr<QSettings> store = parseOwnValues();
     ServerRegistration r;
-    r.path = store.value(valuePath(ServerPathKey, "")).toString().toStdString();
-    r.version = store.value(valuePath(ServerClassKey, "Version")).toString().toStdString();
+    r.path = store->value(valuePath(ServerPathKey, "")).toString().toStdString();
+    r.version = store->value(valuePath(ServerClassKey, "Version")).toString().toStdString();
     return r;
 }
 
@@ -86,13 +100,13 @@ std::map<std::string, std::string> readStoredValues(const std::string& key)
 {
     if (!settingsFileUsable())
         return {};
-    QSettings store(QString::fromStdString(settingsFileName()), QSettings::IniFormat);
+    const std::unique_ptr<QSettings> store = parseOwnValues();
     QString group = valuePath(key, "x");
     group.chop(2); // the key's path without a value name
-    store.beginGroup(group);
+    store->beginGroup(group);
     std::map<std::string, std::string> values;
-    for (const QString& name : store.childKeys())
-        values[name.toStdString()] = store.value(name).toString().toStdString();
+    for (const QString& name : store->childKeys())
+        values[name.toStdString()] = store->value(name).toString().toStdString();
     return values;
 }
 

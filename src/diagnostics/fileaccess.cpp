@@ -1,9 +1,13 @@
 #include "diagnostics/fileaccess.h"
 
+#include "diagnostics/platform.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -192,6 +196,80 @@ std::string UnreadableFileReason(const std::string& Path, long long MaxBytes)
     if (static_cast<long long>(info.st_size) > MaxBytes)
         return "\"" + Path + "\" is larger than " + std::to_string(MaxBytes >> 20) + " MB.";
     return {};
+}
+
+namespace {
+
+char Lower(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
+
+bool StartsWithNoCase(std::string_view Text, std::string_view Prefix)
+{
+    if (Text.size() < Prefix.size())
+        return false;
+    for (std::size_t i = 0; i < Prefix.size(); ++i) {
+        const char c = Text[i] == '\\' ? '/' : Lower(Text[i]);
+        if (c != Prefix[i])
+            return false;
+    }
+    return true;
+}
+
+std::string OwnLines(std::string_view Text)
+{
+    enum class Section { Other, Software, Clsid };
+    std::string own;
+    Section section = Section::Other;
+    bool continued = false; // the line before ends in a backslash: this one is part of its value
+    bool keeping = false;   // the value at hand is kept
+    std::size_t start = 0;
+    while (start < Text.size()) {
+        std::size_t end = Text.find('\n', start);
+        end = end == std::string_view::npos ? Text.size() : end + 1;
+        const std::string_view line = Text.substr(start, end - start);
+        start = end;
+        std::string_view body = line;
+        while (!body.empty() && (body.back() == '\n' || body.back() == '\r'))
+            body.remove_suffix(1);
+        if (!continued) {
+            if (!body.empty() && body.front() == '[') {
+                section = StartsWithNoCase(body, "[software]") ? Section::Software
+                          : StartsWithNoCase(body, "[clsid]")  ? Section::Clsid
+                                                               : Section::Other;
+                keeping = true; // headers cost nothing and keep every key in its section
+            } else {
+                keeping = section == Section::Clsid || (section == Section::Software && StartsWithNoCase(body, "kvr/"));
+            }
+        }
+        std::size_t slashes = 0;
+        while (slashes < body.size() && body[body.size() - 1 - slashes] == '\\')
+            ++slashes;
+        continued = slashes % 2 == 1;
+        if (keeping)
+            own.append(line);
+    }
+    return own;
+}
+
+} // namespace
+
+std::string OwnSettingsLines(const std::string& Path)
+{
+    static std::mutex lock;
+    static std::string cachedPath;
+    static FileStamp cachedStamp;
+    static std::string cachedLines;
+    const FileStamp now = StampOf(Path);
+    std::lock_guard guard(lock);
+    if (Path == cachedPath && now == cachedStamp)
+        return cachedLines;
+    std::string lines;
+    if (UnreadableFileReason(Path, MaxSettingsFileSize).empty())
+        if (const auto bytes = ReadWholeFile(Path, static_cast<std::size_t>(MaxSettingsFileSize)))
+            lines = OwnLines(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    cachedPath = Path;
+    cachedStamp = now;
+    cachedLines = lines;
+    return lines;
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& Path, std::size_t MaxBytes, std::string* Problem)

@@ -67,6 +67,13 @@ inline constexpr long long MaxSettingsFileSize = 128LL << 20;
 // at: it costs no read and never blocks.
 std::string UnreadableFileReason(const std::string& Path, long long MaxBytes);
 
+// The lines of a settings file that hold this program's own values (the keys under Software\KVR
+// and CLSID) with the section headers they stand under: all that a parse of the program's values
+// needs, however large the file has grown with values of others. The file is read once for every
+// change of it (its entry tells), by every caller in the process together; empty when it is
+// missing or not readable as a settings file.
+std::string OwnSettingsLines(const std::string& Path);
+
 // The whole file when it is a regular file of at most MaxBytes; else nothing, and Problem says
 // why in words ("... is a named pipe, not a file.", "... is larger than ... bytes.").
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& Path, std::size_t MaxBytes,

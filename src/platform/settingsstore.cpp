@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QVariant>
 
 #include <algorithm>
@@ -168,7 +169,7 @@ QSettings* IniSettingsStore::settings() const
     }
     if (!settings_ || now != seen_) {
         settings_.reset(); // the old parse goes before the new one is made
-        settings_ = std::make_unique<QSettings>(QString::fromStdString(fileName_), QSettings::IniFormat);
+        settings_ = ParseOwnSettings(fileName_);
         seen_ = now;
     }
     return settings_.get();
@@ -183,7 +184,7 @@ QVariant IniSettingsStore::readVariant(const std::string& key, const std::string
 bool IniSettingsStore::writeVariant(const std::string& key, const std::string& name, const QVariant& value)
 {
     QSettings* settings = this->settings();
-    if (!settings || !settings->isWritable())
+    if (!settings)
         return false;
     const QString path = QString::fromStdString(valuePath(key, name));
     // The file is written whole at every write: a value that does not change costs none.
@@ -191,14 +192,18 @@ bool IniSettingsStore::writeVariant(const std::string& key, const std::string& n
         return true;
     // A lock that a killed writer left would hold the write up for half a minute.
     diag::RemoveStaleLockFile(fileName_ + ".lock");
+    // The whole file, the values of others with it, is parsed and written for a change.
+    QSettings file(QString::fromStdString(fileName_), QSettings::IniFormat);
+    if (!file.isWritable())
+        return false;
     if (value.isValid())
-        settings->setValue(path, value);
+        file.setValue(path, value);
     else
-        settings->remove(path);
-    settings->sync();
-    // Our own write is no change to read again.
-    seen_ = diag::StampOf(fileName_);
-    return settings->status() == QSettings::NoError;
+        file.remove(path);
+    file.sync();
+    // Read again at the next read, with the change in it.
+    settings_.reset();
+    return file.status() == QSettings::NoError;
 }
 
 std::string IniSettingsStore::unusableReason() const
@@ -264,6 +269,17 @@ bool IniSettingsStore::deleteValue(const std::string& key, const std::string& na
     if (!valueExists(key, name))
         return false;
     return writeVariant(key, name, QVariant());
+}
+
+std::unique_ptr<QSettings> ParseOwnSettings(const std::string& fileName)
+{
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/kvr-settings-XXXXXX.ini"));
+    const std::string lines = diag::OwnSettingsLines(fileName);
+    if (!copy.open() || copy.write(lines.data(), static_cast<qint64>(lines.size())) != static_cast<qint64>(lines.size()) ||
+        !copy.flush())
+        return std::make_unique<QSettings>(QString::fromStdString(fileName), QSettings::IniFormat);
+    // Parsed here: the copy may go when this returns.
+    return std::make_unique<QSettings>(copy.fileName(), QSettings::IniFormat);
 }
 
 // ---- the installed store ---------------------------------------------------------------------

@@ -68,8 +68,9 @@ private:
 // read or written: a pipe or a device there would block the program at its first read, so the
 // store then reads nothing (the defaults stand) and refuses every write. The file is parsed once
 // and again only when it changes (another file, size or time), not at every read: a large file
-// costs one parse. It is written only when a value changes, and a lock file that a killed
-// writer left behind is taken over at once.
+// costs one scan, and only the program's own values (Software\KVR, CLSID) are parsed: values of
+// others in a shared or large file are kept in it but cost no parse. The file is written only
+// when a value changes, and a lock file that a killed writer left behind is taken over at once.
 class IniSettingsStore : public SettingsStore {
 public:
     IniSettingsStore();
@@ -92,7 +93,7 @@ public:
     std::string unusableReason() const;
 
 private:
-    // The parsed file, or null when it is not a regular file (or none yet).
+    // The program's values as the file holds them, or null when the file is not usable.
     QSettings* settings() const;
     QVariant readVariant(const std::string& key, const std::string& name) const;
     bool writeVariant(const std::string& key, const std::string& name, const QVariant& value);
@@ -101,6 +102,10 @@ private:
     mutable std::unique_ptr<QSettings> settings_;
     mutable diag::FileStamp seen_;
 };
+
+// A parse of the program's own values in a settings file (diag::OwnSettingsLines): they are copied
+// to a file of their own, which goes again as soon as it is parsed. Nothing is written through it.
+std::unique_ptr<QSettings> ParseOwnSettings(const std::string& fileName);
 
 // The store the program uses; the program installs its own at start, tests install theirs.
 SettingsStore& settingsStore();

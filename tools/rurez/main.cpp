@@ -208,7 +208,8 @@ int main(int argc, char** argv)
     if (config.serialPorts.empty()) {
         auto stored = std::make_shared<StoredSerialPorts>();
         stored->onNotice = [](const std::string& notice) { std::fprintf(stderr, "rurez: %s\n", notice.c_str()); };
-        stored->current(); // read once now; again only when the file changes
+        // Read when a serial line is first asked for, and again only when the file changes: the
+        // settings file may be large, and most servers never open a serial line.
         config.serialPortSource = [stored] { return serialPortMap(stored->current()); };
     }
     // Tests stand in for a foreign user by naming another owner.
