@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 
 #include "platform/application.h"
+#include "platform/keyboardmenus.h"
+#include "platform/screenfit.h"
 
 namespace {
 
@@ -10,6 +12,8 @@ void SetUpAsTheProgram()
 {
     kvr::platform::UseSystemFont();
     kvr::platform::UseKeyboardReachableTabs();
+    kvr::platform::FitWindowsToScreen();
+    kvr::platform::UseKeyboardMenus();
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QUrl>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 
 #include "app/startup.h"
@@ -62,8 +61,7 @@ TAboutForm::TAboutForm(QWidget* Parent, std::uint32_t FileVersionMS, std::uint32
     auto* contact = new QGroupBox("Contact", this);
     contact->setObjectName("GroupBox2");
     auto* contactLayout = new QVBoxLayout(contact);
-    for (const char* line : {"KVR Broadcast Systems", "Console Street 1", "00000 Studio Town", "Phone: +00 000 000000",
-                             "Fax: +00 000 000001"})
+    for (const char* line : platform::MakerAddressLines)
         contactLayout->addWidget(new QLabel(line, contact));
     const auto link = [&](const QString& text, const QString& hint, const char* name) {
         auto* label = new QLabel(text, contact);
@@ -80,10 +78,10 @@ TAboutForm::TAboutForm(QWidget* Parent, std::uint32_t FileVersionMS, std::uint32
         contactLayout->addWidget(label);
         return label;
     };
-    Label11 = link(QString::fromLatin1(SupportAddress), "Send a support request", "Label11");
-    Label13 = link(QString::fromLatin1(WebAddress), "Visit our web site", "Label13");
+    Label11 = link(QString::fromLatin1(platform::SupportMailAddress), "Send a support request", "Label11");
+    Label13 = link(QString::fromLatin1(platform::MakerWebAddress), "Visit our web site", "Label13");
 
-    auto* notice = new QLabel("KVR Broadcast Systems. All rights reserved.", this);
+    auto* notice = new QLabel(QString::fromLatin1(platform::MakerAddressLines[0]) + ". All rights reserved.", this);
     notice->setObjectName("Label14");
 
     Button1 = new QPushButton("Close", this);
@@ -137,18 +135,14 @@ bool TAboutForm::eventFilter(QObject* Watched, QEvent* Event)
 void TAboutForm::Label11Click()
 {
     accept();
-    // The user edits and sends the request in the desktop's own mail program.
-    QUrl mail(QStringLiteral("mailto:") + QString::fromLatin1(SupportAddress));
-    QUrlQuery query;
-    query.addQueryItem("subject", "Support request");
-    query.addQueryItem("body", "Enter your text here");
-    mail.setQuery(query);
-    QDesktopServices::openUrl(mail);
+    // The user edits and sends the request in the desktop's own mail program; without one,
+    // nothing happens.
+    platform::sendSupportMail("Support request", "Enter your text here", Mail);
 }
 
 void TAboutForm::Label13Click()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(WebAddress)));
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(platform::MakerWebAddress)));
 }
 
 } // namespace kvr::app

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/supportmail.h"
+
 class QLabel;
 class QPushButton;
 
@@ -32,8 +34,8 @@ public:
     static std::uint32_t DefaultMS();
     static std::uint32_t DefaultLS();
 
-    static constexpr const char* SupportAddress = "support@kvr-console.invalid";
-    static constexpr const char* WebAddress = "https://kvr-console.invalid/";
+    // How the support mail reaches the desktop's mail program.
+    platform::MailOpener Mail = platform::desktopMailOpener();
 
 public slots:
     void Label11Click();

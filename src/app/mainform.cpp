@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -56,6 +57,7 @@
 #include "editors/sources/audioreswin.h"
 #include "editors/sources/reswindow.h"
 #include "model/modelhost.h"
+#include "gfx/hidpi.h"
 #include "platform/application.h"
 #include "platform/currentprompter.h"
 #include "platform/screenfit.h"
@@ -82,28 +84,28 @@ TRect ToRect(const QRect& r)
     return TRect{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
 }
 
-// A stored rectangle may hold any numbers: it is fitted into the screen before it is applied.
-void FitStoredRect(QWidget& Window, const TRect& R)
+// A stored rectangle may hold any numbers: it is restored only where it fits the screen.
+bool RestoreStoredRect(QWidget& Window, const TRect& R)
 {
-    platform::FitWindow(Window, R.Left, R.Top, std::int64_t{R.Right} - R.Left, std::int64_t{R.Bottom} - R.Top,
-                        platform::AvailableArea(Window));
+    return platform::RestoreWindowRect(Window, R.Left, R.Top, std::int64_t{R.Right} - R.Left,
+                                       std::int64_t{R.Bottom} - R.Top);
 }
 
 // Tool-bar pictures: simple drawings where the style has none.
 QIcon DeviceIcon(bool ToDevice)
 {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setPen(QColor(0x40, 0x40, 0x40));
-    p.setBrush(QColor(0xC0, 0xC0, 0xC0));
-    p.drawRect(1, 9, 13, 5);
-    p.setBrush(QColor(0x00, 0x80, 0x00));
-    p.setPen(Qt::NoPen);
-    const QPolygon arrow = ToDevice ? QPolygon({QPoint(8, 8), QPoint(3, 3), QPoint(13, 3)})
-                                    : QPolygon({QPoint(8, 1), QPoint(3, 7), QPoint(13, 7)});
-    p.drawPolygon(arrow);
-    return QIcon(pixmap);
+    return gfx::DrawnIcon(QSize(16, 16), [ToDevice](QImage& Image, qreal Ratio) {
+        QPainter p(&Image);
+        p.scale(Ratio, Ratio);
+        p.setPen(QColor(0x40, 0x40, 0x40));
+        p.setBrush(QColor(0xC0, 0xC0, 0xC0));
+        p.drawRect(1, 9, 13, 5);
+        p.setBrush(QColor(0x00, 0x80, 0x00));
+        p.setPen(Qt::NoPen);
+        const QPolygon arrow = ToDevice ? QPolygon({QPoint(8, 8), QPoint(3, 3), QPoint(13, 3)})
+                                        : QPolygon({QPoint(8, 1), QPoint(3, 7), QPoint(13, 7)});
+        p.drawPolygon(arrow);
+    });
 }
 
 QIcon ToolIcon(QStyle* Style, int ImageIndex)
@@ -342,7 +344,9 @@ void TCX4AppForm::BuildPanels()
 
     ProjectInfoPanel = new QWidget(projectGroup);
     ProjectInfoPanel->setObjectName("ProjectInfoPanel");
-    ProjectInfoPanel->setFixedHeight(113);
+    // 113 pixels high, or what its buttons and gauges need in a larger font.
+    ProjectInfoPanel->setMinimumHeight(113);
+    ProjectInfoPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* info = new QGridLayout(ProjectInfoPanel);
     info->setContentsMargins(2, 2, 2, 2);
     info->setVerticalSpacing(2);
@@ -400,7 +404,14 @@ void TCX4AppForm::BuildPanels()
             [this] { return LogicSources(); }, [this] { return AudioSources(); }, [slotPanel] { slotPanel->DrawSlotView(); }});
         slotPanel->Sources = FFrameSources.get();
     }
-    layout->addWidget(pages, 1);
+    // A page larger than the room the window leaves it is laid out at its own minimum size and
+    // scrolls, instead of having its groups squeezed over each other.
+    auto* pageScroll = new QScrollArea(panel1);
+    pageScroll->setObjectName("PageScroll");
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    pageScroll->setWidgetResizable(true);
+    pageScroll->setWidget(pages);
+    layout->addWidget(pageScroll, 1);
     setCentralWidget(panel1);
 }
 
@@ -443,14 +454,13 @@ void TCX4AppForm::FormShow()
     const std::uint32_t ls = AboutForm ? AboutForm->FFileVersionLS : TAboutForm::DefaultLS();
     model::ProgramVersion = EffectiveProgramVersion({ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF});
 
-    bool storedPlace = false;
     if (LoadPreferences()) {
         FPrefsLoaded = 1;
-        // A rectangle without area was never stored: the window keeps its own size and place.
+        // A rectangle without area was never stored, and one that does not fit this screen is not
+        // restored: the window keeps its own size, within the screen.
         const TRect r = FPrefs.MainWindowRect();
-        storedPlace = !r.IsEmpty();
-        if (storedPlace)
-            FitStoredRect(*this, r);
+        if (!r.IsEmpty())
+            RestoreStoredRect(*this, r);
         if (FPrefs.WindowState() == wsMaximized)
             setWindowState(windowState() | Qt::WindowMaximized);
         else if (FPrefs.WindowState() == wsMinimized)
@@ -458,10 +468,6 @@ void TCX4AppForm::FormShow()
     } else {
         FPrefsLoaded = 0;
     }
-    // The window's own size may be larger than this screen.
-    if (!storedPlace)
-        platform::FitWindow(*this);
-
     FCurSlot = 255;
     // An empty project exists from here on; it builds the tree and starts the timers.
     FFileCommands->NewProject();
@@ -520,7 +526,7 @@ bool TCX4AppForm::eventFilter(QObject* Watched, QEvent* Event)
         if (Event->type() == QEvent::Show) {
             const TRect r = logic ? FPrefs.LogicSourceWindowRect() : FPrefs.AudioSourceWindowRect();
             if (!r.IsEmpty())
-                FitStoredRect(*window, r);
+                RestoreStoredRect(*window, r);
         } else if (Event->type() == QEvent::Hide) {
             if (logic)
                 FPrefs.SetLogicSourceWindowRect(ToRect(window->geometry()));

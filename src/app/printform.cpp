@@ -17,7 +17,6 @@
 
 #include "platform/currentprompter.h"
 #include "platform/documentprintservice.h"
-#include "platform/screenfit.h"
 #include "platform/text1252.h"
 
 namespace kvr::app {
@@ -164,13 +163,6 @@ void TPrintForm::FormShow()
         FRun->Result = reports::PrintRun::ModalResult::Cancel;
     }
     Sync();
-}
-
-void TPrintForm::setVisible(bool Visible)
-{
-    if (Visible && !isVisible())
-        platform::FitWindow(*this);
-    QDialog::setVisible(Visible);
 }
 
 void TPrintForm::showEvent(QShowEvent* Event)

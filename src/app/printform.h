@@ -50,10 +50,6 @@ public:
     // Close and the window's own close stop a run first; the window closes once it stopped.
     void reject() override;
 
-public:
-    // Opens at its own size within the screen's available area, its buttons in reach.
-    void setVisible(bool Visible) override;
-
 protected:
     void showEvent(QShowEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;

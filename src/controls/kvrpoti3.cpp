@@ -1,6 +1,7 @@
 #include "controls/kvrpoti3.h"
 
 #include "controls/knobpainter.h"
+#include "gfx/hidpi.h"
 #include "gfx/qpaintercanvas.h"
 #include "gfx/text1252.h"
 
@@ -80,7 +81,7 @@ void TKVRPoti3::SetBG(const QImage* parentPicture)
 
 void TKVRPoti3::RebuildBackground()
 {
-    background_ = QImage(width(), height(), QImage::Format_RGB32);
+    background_ = gfx::ScaledSurface(width(), height(), devicePixelRatioF(), QImage::Format_RGB32);
     KnobLook look;
     look.width = width();
     look.height = height();
@@ -100,7 +101,10 @@ void TKVRPoti3::RebuildBackground()
 
 void TKVRPoti3::paintEvent(QPaintEvent*)
 {
-    frame_ = QImage(width(), height(), QImage::Format_RGB32);
+    // Drawn at the screen's pixel ratio (a window moved to another screen draws anew).
+    if (background_.devicePixelRatio() != devicePixelRatioF())
+        RebuildBackground();
+    frame_ = gfx::ScaledSurface(width(), height(), devicePixelRatioF(), QImage::Format_RGB32);
     {
         gfx::QPainterCanvas canvas(frame_);
         const gfx::Point tip = knobPointerTip(width(), model_.Position(), model_.Min(), model_.Range());
@@ -141,7 +145,14 @@ void TKVRPoti3::mouseReleaseEvent(QMouseEvent* event)
 
 void TKVRPoti3::keyPressEvent(QKeyEvent* event)
 {
-    model_.KeyDown(virtualKey(event->key()));
+    // Keys that are none of the knob's (Return, Escape, Tab) go on to the window: a dialog's
+    // default button answers Return while a knob has the focus.
+    const int key = virtualKey(event->key());
+    if (key == 0) {
+        event->ignore();
+        return;
+    }
+    model_.KeyDown(key);
     event->accept();
 }
 

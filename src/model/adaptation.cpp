@@ -223,8 +223,7 @@ bool AdaptKeyLogics(std::vector<std::uint8_t>& entry, const LogicAdapter& rule)
     const std::size_t count = KeyRecordCount(entry);
     for (std::size_t n = 0; n < count; ++n) {
         const std::size_t at = kModuleHead + kKeyRecordSize * n;
-        const bool used = entry[at + 1] != 0 || readBE16(entry, at + 36) != 0 || readBE16(entry, at + 38) != 0;
-        if (!used)
+        if (KeyRecordHoldsNothing(std::span(entry).subspan(at).first<kKeyRecordSize>()))
             continue;
         if (entry[at + 31] == 4) {
             for (int w = 0; w < 3; ++w)
@@ -422,7 +421,7 @@ void AdaptKeyAudio(TDevice& dev, const std::function<bool(int)>& moduleTaken, co
             const std::size_t count = KeyRecordCount(entry);
             for (std::size_t n = 0; n < count; ++n) {
                 const std::size_t at = kModuleHead + kKeyRecordSize * n;
-                if (entry[at + 1] != 0 && entry[at + 31] == 1)
+                if (entry[at + 31] == 1 && !KeyRecordHoldsNothing(std::span(entry).subspan(at).first<kKeyRecordSize>()))
                     changed |= AdaptWords(entry, {38, 40}, at, rule);
             }
             return changed;

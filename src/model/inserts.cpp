@@ -11,6 +11,7 @@
 #include "model/dspfitdevice.h"
 #include "model/faderaccess.h"
 #include "model/faderchannels.h"
+#include "model/keyfunctions.h"
 #include "model/keyrecords.h"
 #include "model/linkaccess.h"
 #include "model/potaccess.h"
@@ -223,7 +224,9 @@ void SetSwitchableInsert(TDevice& dev, int number, TSwitchableInsert& record)
     if (dev.IsDummy() || number < 0)
         return;
     record.Routing = std::min(record.Routing, kMaxRoutingValue);
-    const bool empty = record.Source == 0 && record.Label[0] == '\0';
+    // A point is dropped only when nothing of it is left: an emptied label on the way to a new one
+    // must not take the routing with it.
+    const bool empty = record.Source == 0 && record.Label[0] == '\0' && record.Routing == 0;
     bool present = false;
     Bytes payload = EntryBlock(dev, stInsert, kSwitchHead, kSwitchEntry, present);
     const std::size_t entry = payload[1];
@@ -422,7 +425,8 @@ void ClearPoolSourceRefs(TDevice& dev)
     }
     ForEachModuleSlot([&dev](std::uint8_t slot) {
         UpdateUnsharedKeyRecords(dev, slot, [](std::span<std::uint8_t> key) {
-            if (key[1] == 0 || key[kr::Kind] != 1 || ((readBE16(key, 38) | readBE16(key, 40)) & 0x8000) == 0)
+            if (KeyRecordHoldsNothing(key.first<kKeyRecordSize>()) || key[kr::Kind] != 1 ||
+                ((readBE16(key, 38) | readBE16(key, 40)) & 0x8000) == 0)
                 return false;
             writeBE16(key, 38, 0);
             writeBE16(key, 40, 0);

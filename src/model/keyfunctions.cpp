@@ -79,6 +79,12 @@ bool IsEmptyKeyRecord(std::span<const std::uint8_t, kKeyRecordSize> record)
     return record[1] == 0 && record[33] == 0;
 }
 
+bool KeyRecordHoldsNothing(std::span<const std::uint8_t, kKeyRecordSize> record)
+{
+    return IsEmptyKeyRecord(record) &&
+           std::all_of(record.begin() + 36, record.end(), [](std::uint8_t b) { return b == 0; });
+}
+
 std::optional<TKeyRecord> FindKeyRecord(std::span<const std::uint8_t> entry, int key)
 {
     for (std::size_t i = 0; i < KeyRecordCount(entry); ++i) {

@@ -83,7 +83,12 @@ std::optional<TSharedKeyTable> SharedKeyTableOf(int moduleType);
 // The key within the shared table (a reserved key stays itself).
 int FoldKey(const TSharedKeyTable& table, int key);
 
+// A record whose label and colours are both empty is not stored.
 bool IsEmptyKeyRecord(std::span<const std::uint8_t, kKeyRecordSize> record);
+// A record that holds nothing a walk over references could change: no label, no colours and
+// nothing in its parameter words (bytes 36-41). A record without a label may still hold a source
+// (the lamp source of a "User Defined" key, the sources of a "Monitor Bus" key), so it is visited.
+bool KeyRecordHoldsNothing(std::span<const std::uint8_t, kKeyRecordSize> record);
 // The first record of the entry whose byte 0 is key.
 std::optional<TKeyRecord> FindKeyRecord(std::span<const std::uint8_t> entry, int key);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/cardrecords.h"
+#include "model/channelname.h"
 #include "model/device.h"
 #include "model/logicaccess.h"
 
@@ -53,6 +54,14 @@ std::vector<TOutputChannel> OutputChannels(const TDevice& Dev, bool SkipSpareDSP
         }
     }
     return out;
+}
+
+std::string OutputAddressText(const TOutputChannel& Output)
+{
+    if (!Output.Stereo)
+        return GetChannelName(Output.ID, Output.CardType, false);
+    const int pair = Output.Right ? Output.ID - 1 : Output.ID;
+    return GetChannelName(pair, Output.CardType, false) + (Output.Right ? " R" : " L");
 }
 
 TMuteLogicNames MuteLogicNames(TDevice& Dev)

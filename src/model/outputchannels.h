@@ -37,6 +37,10 @@ bool CarriesAudioOutputs(std::uint16_t CardType);
 // Counts beyond a record take only the entries it holds.
 std::vector<TOutputChannel> OutputChannels(const TDevice& Dev, bool SkipSpareDSP);
 
+// The address of an output's row, as the Output Routing page and the printed list show it: the
+// channel's name; the two rows of a stereo entry name the pair with " L" and " R".
+std::string OutputAddressText(const TOutputChannel& Output);
+
 // The five mute logics an output routing entry selects (bit n = mute logic n + 1).
 inline constexpr int kOutputMuteLogics = 5;
 using TMuteLogicNames = std::array<std::string, kOutputMuteLogics>;

@@ -9,6 +9,8 @@
 
 #include "gfx/fontroles.h"
 #include "platform/currentprompter.h"
+#include "platform/keyboardmenus.h"
+#include "platform/screenfit.h"
 #include "platform/text1252.h"
 
 namespace kvr::platform {
@@ -34,6 +36,14 @@ public:
             Widget->setFocusPolicy(Qt::StrongFocus);
     }
     using QProxyStyle::polish;
+
+    // Alt pressed and released alone highlights a window's first menu, on every desktop.
+    int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget, QStyleHintReturn* Return) const override
+    {
+        if (Hint == SH_MenuBar_AltKeyNavigation)
+            return 1;
+        return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+    }
 };
 
 } // namespace
@@ -42,6 +52,8 @@ TKVRApplication::TKVRApplication(int& Argc, char** Argv) : QApplication(Argc, Ar
 {
     UseSystemFont();
     UseKeyboardReachableTabs();
+    FitWindowsToScreen();
+    UseKeyboardMenus();
 }
 
 bool TKVRApplication::notify(QObject* Receiver, QEvent* Event)
@@ -83,6 +95,16 @@ void UseKeyboardReachableTabs()
         dynamic_cast<KeyboardTabsStyle*>(QApplication::style()) != nullptr)
         return;
     QApplication::setStyle(new KeyboardTabsStyle(QApplication::style()->name()));
+}
+
+void InstallApplicationFilter(const char* Name, const std::function<QObject*(QApplication& App)>& Make)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (app == nullptr || app->findChild<QObject*>(Name, Qt::FindDirectChildrenOnly) != nullptr)
+        return;
+    QObject* filter = Make(*app);
+    filter->setObjectName(Name);
+    app->installEventFilter(filter);
 }
 
 void ShowAssertionReport(const std::string& Report)

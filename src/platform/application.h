@@ -32,6 +32,10 @@ void UseSystemFont();
 // start, before any window exists.
 void UseKeyboardReachableTabs();
 
+// Installs the event filter Make returns on the application, once: a filter of that object name
+// already there stays alone. Nothing without a widget application.
+void InstallApplicationFilter(const char* Name, const std::function<QObject*(QApplication& App)>& Make);
+
 // Shows an assertion report in a plain box with an OK button.
 void ShowAssertionReport(const std::string& Report);
 

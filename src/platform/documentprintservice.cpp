@@ -36,6 +36,13 @@ void SavePrintTarget(SettingsStore& Store, const PrintTarget& Target)
     Store.writeString(DefinitionKey, kPrinterName, Target.PrinterName.toStdString());
 }
 
+QString RememberedPrinter(const PrintTarget& Before, const PrintTarget& Chosen, const SystemPrinterList& Printers)
+{
+    if (!Chosen.UseSystemPrinter)
+        return Before.PrinterName;
+    return Chosen.PrinterName == Printers.Default ? QString() : Chosen.PrinterName;
+}
+
 std::unique_ptr<Printer> MakePrinter(const PrintTarget& Target)
 {
     if (Target.UseSystemPrinter)
@@ -56,10 +63,13 @@ Printer* DocumentPrintService::CurrentPrinter()
 
 bool DocumentPrintService::ExecuteDialog()
 {
-    PrintTargetDialog dialog(LoadPrintTarget(settingsStore()), FDialogParent);
+    const PrintTarget stored = LoadPrintTarget(settingsStore());
+    const SystemPrinterList printers = SystemPrinters();
+    PrintTargetDialog dialog(stored, printers, FDialogParent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    const PrintTarget target = dialog.Target();
+    PrintTarget target = dialog.Target();
+    target.PrinterName = RememberedPrinter(stored, target, printers);
     if (!target.UseSystemPrinter)
         QDir().mkpath(target.Folder);
     SavePrintTarget(settingsStore(), target);

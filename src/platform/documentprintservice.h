@@ -40,4 +40,10 @@ private:
 // A printer for the choice.
 std::unique_ptr<Printer> MakePrinter(const PrintTarget& Target);
 
+struct SystemPrinterList;
+// The printer to remember after a choice: a system printer the user chose, empty for the
+// system's default (so that the choice follows the system's), and the one remembered before when
+// the user printed to PDF files.
+QString RememberedPrinter(const PrintTarget& Before, const PrintTarget& Chosen, const SystemPrinterList& Printers);
+
 } // namespace kvr::platform

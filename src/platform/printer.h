@@ -40,6 +40,9 @@ public:
     virtual void EndDoc() = 0;
 
     virtual gfx::Canvas& Canvas() = 0;
+    // False while the printer only counts the documents begun (the rest of a stopped run): what
+    // is drawn goes nowhere, and a section changes nothing for pages that are not printed.
+    virtual bool Drawing() const { return true; }
 
     // Jobs that could not be written since the last call, one line each; cleared by the call.
     virtual std::vector<std::string> TakeErrors() { return {}; }

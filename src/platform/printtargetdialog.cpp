@@ -8,11 +8,11 @@
 #include <QRadioButton>
 
 #include "platform/currentprompter.h"
-#include "platform/systemprinter.h"
 
 namespace kvr::platform {
 
-PrintTargetDialog::PrintTargetDialog(const PrintTarget& Target, QWidget* Parent) : QDialog(Parent)
+PrintTargetDialog::PrintTargetDialog(const PrintTarget& Target, const SystemPrinterList& Printers, QWidget* Parent)
+    : QDialog(Parent)
 {
     setObjectName("PrintDialog1");
     setWindowTitle("Print");
@@ -22,10 +22,9 @@ PrintTargetDialog::PrintTargetDialog(const PrintTarget& Target, QWidget* Parent)
     BrowseButton = new QPushButton("...", this);
     PrinterButton = new QRadioButton("System printer", this);
     PrinterBox = new QComboBox(this);
-    for (const QString& name : SystemPrinterNames())
+    for (const QString& name : Printers.Names)
         PrinterBox->addItem(name);
-    if (const int at = PrinterBox->findText(Target.PrinterName); at >= 0)
-        PrinterBox->setCurrentIndex(at);
+    PrinterBox->setCurrentIndex(PreselectedPrinter(Printers, Target.PrinterName));
     grid->addWidget(PdfButton, 0, 0, 1, 2);
     grid->addWidget(FolderEdit, 1, 0);
     grid->addWidget(BrowseButton, 1, 1);

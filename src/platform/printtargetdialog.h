@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include "platform/documentprintservice.h"
+#include "platform/systemprinter.h"
 
 class QComboBox;
 class QLineEdit;
@@ -15,7 +16,9 @@ namespace kvr::platform {
 class PrintTargetDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit PrintTargetDialog(const PrintTarget& Target, QWidget* Parent = nullptr);
+    // Printers: the system's printers to offer; the one preselected is the printer chosen before
+    // or else the system's default.
+    PrintTargetDialog(const PrintTarget& Target, const SystemPrinterList& Printers, QWidget* Parent = nullptr);
 
     PrintTarget Target() const;
 

@@ -1,14 +1,27 @@
 #include "platform/screenfit.h"
 
-#include <QGuiApplication>
+#include "platform/application.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWindow>
 #include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kvr::platform {
 
 namespace {
+
+// The property a fitted window carries: its minimum before a screen cut it.
+constexpr const char* OwnMinimumProperty = "kvrOwnMinimumSize";
+
+// The frame of the last window the window system framed: the best guess for a window not yet
+// framed.
+QMargins LastFrame;
 
 // One extent fitted between its minimum and the area's, then its start moved into the area.
 // In 64 bits: stored numbers may be anything.
@@ -19,6 +32,104 @@ void FitSpan(std::int64_t& Start, std::int64_t& Extent, std::int64_t Minimum, st
                                       AreaExtent);
     Start = std::clamp<std::int64_t>(Start, AreaStart, AreaStart + AreaExtent - Extent);
 }
+
+// The frame the window system reports for the window now; none until it has framed it.
+QMargins ReportedFrame(const QWidget& Window)
+{
+    const QRect frame = Window.frameGeometry();
+    const QRect client = Window.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+// The windows the screen fit places: framed windows and dialogs, not menus, tool tips or the
+// desktop.
+bool Placed(const QWidget& Window)
+{
+    if (!Window.isWindow())
+        return false;
+    switch (Window.windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool: return true;
+    default: return false;
+    }
+}
+
+// The room a client rectangle has in the window's available area. On a screen scaled by a
+// fraction the frame's device pixels round either way: a pixel is kept spare.
+QRect ClientRoom(const QWidget& Window)
+{
+    const QRect area = AvailableArea(Window);
+    if (area.isEmpty())
+        return {};
+    const qreal ratio = Window.devicePixelRatioF();
+    const int spare = ratio != std::floor(ratio) ? 1 : 0;
+    return area.marginsRemoved(WindowFrame(Window) + QMargins(0, 0, spare, spare));
+}
+
+// Fits every window as it is shown, once its own show handling (which may size it, as a message
+// box does) has run. A window system that frames a window only after it is shown (a window
+// manager of X11) tells the frame by the time the window is first exposed or moved: the window
+// is fitted once more then.
+class ScreenFitFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        switch (Event->type()) {
+        case QEvent::ShowToParent:
+            if (QWidget* window = PlacedWindow(Watched)) {
+                FitWindow(*window);
+                if (ReportedFrame(*window).isNull() && !(window->windowFlags() & Qt::FramelessWindowHint) &&
+                    !FFramePending.contains(window))
+                    FFramePending.push_back(window);
+            }
+            break;
+        case QEvent::Hide:
+            if (QWidget* window = PlacedWindow(Watched))
+                FFramePending.removeAll(window);
+            break;
+        case QEvent::Expose:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (!FFramePending.isEmpty())
+                FitFramed(Watched);
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    static QWidget* PlacedWindow(QObject* Watched)
+    {
+        auto* widget = Watched->isWidgetType() ? static_cast<QWidget*>(Watched) : nullptr;
+        return widget != nullptr && Placed(*widget) ? widget : nullptr;
+    }
+
+    // The pending window the event is for (its own or its native window's), fitted again once
+    // its frame is known.
+    void FitFramed(QObject* Watched)
+    {
+        FFramePending.removeAll(nullptr);
+        for (const QPointer<QWidget>& window : FFramePending) {
+            if (window != Watched && window->windowHandle() != Watched)
+                continue;
+            if (window->isVisible() && !ReportedFrame(*window).isNull()) {
+                QWidget* framed = window;
+                FFramePending.removeAll(window);
+                FitWindow(*framed);
+            }
+            return;
+        }
+    }
+
+    QList<QPointer<QWidget>> FFramePending;
+};
 
 } // namespace
 
@@ -38,18 +149,22 @@ QRect AvailableArea(const QWidget& Window)
     return screen ? screen->availableGeometry() : QRect();
 }
 
-namespace {
-
-// Cuts the window's minimum size to Area and returns the rectangle fitted into it.
-QRect FitMinimumAndRect(QWidget& Window, std::int64_t Left, std::int64_t Top, std::int64_t Width,
-                        std::int64_t Height, const QRect& Area)
+QMargins WindowFrame(const QWidget& Window)
 {
-    // The frame is known once the window system has decorated the window; the client area
-    // fits in what the area leaves beside it.
-    const QRect frame = Window.frameGeometry();
-    const QRect client = Window.geometry();
-    const QRect inner = Area.adjusted(client.left() - frame.left(), client.top() - frame.top(),
-                                      client.right() - frame.right(), client.bottom() - frame.bottom());
+    if (Window.windowFlags() & Qt::FramelessWindowHint)
+        return {};
+    const QMargins reported = ReportedFrame(Window);
+    if (reported.isNull())
+        return LastFrame;
+    LastFrame = reported;
+    return reported;
+}
+
+QSize OwnMinimumSize(const QWidget& Window)
+{
+    const QVariant kept = Window.property(OwnMinimumProperty);
+    if (kept.isValid())
+        return kept.toSize();
     // A minimum the program set stands before the layout's.
     QSize minimum = Window.minimumSize();
     const QSize hint = Window.minimumSizeHint();
@@ -57,35 +172,45 @@ QRect FitMinimumAndRect(QWidget& Window, std::int64_t Left, std::int64_t Top, st
         minimum.setWidth(std::max(hint.width(), 0));
     if (minimum.height() <= 0)
         minimum.setHeight(std::max(hint.height(), 0));
-    minimum = minimum.boundedTo(inner.size());
-    Window.setMinimumSize(minimum);
-    return FitIntoArea(Left, Top, Width, Height, minimum, inner);
+    return minimum;
 }
 
-} // namespace
-
-void FitWindow(QWidget& Window, std::int64_t Left, std::int64_t Top, std::int64_t Width, std::int64_t Height,
-               const QRect& Area)
+bool RestoreWindowRect(QWidget& Window, std::int64_t Left, std::int64_t Top, std::int64_t Width, std::int64_t Height)
 {
-    if (!Area.isEmpty())
-        Window.setGeometry(FitMinimumAndRect(Window, Left, Top, Width, Height, Area));
+    const QRect room = ClientRoom(Window);
+    const QSize minimum = OwnMinimumSize(Window);
+    if (room.isEmpty() || Width < minimum.width() || Height < minimum.height() || Width > room.width() ||
+        Height > room.height())
+        return false;
+    Window.setGeometry(FitIntoArea(Left, Top, Width, Height, minimum, room));
+    return true;
 }
 
 void FitWindow(QWidget& Window)
 {
-    // A window made now knows its frame, so that the frame fits too.
-    if (Window.isWindow() && !Window.testAttribute(Qt::WA_WState_Created))
-        Window.winId();
-    const QRect area = AvailableArea(Window);
-    const QRect own = Window.geometry();
-    if (area.isEmpty())
+    if (Window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
         return;
-    const QRect fitted = FitMinimumAndRect(Window, own.left(), own.top(), own.width(), own.height(), area);
-    // A window the program never placed keeps the place the window system gives it.
-    if (!Window.isVisible() && !Window.testAttribute(Qt::WA_Moved))
-        Window.resize(fitted.size());
-    else
-        Window.setGeometry(fitted);
+    const QRect room = ClientRoom(Window);
+    if (room.isEmpty())
+        return;
+    const QSize own = OwnMinimumSize(Window);
+    Window.setProperty(OwnMinimumProperty, own);
+    const QSize minimum = own.boundedTo(room.size());
+    if (Window.minimumSize() != minimum)
+        Window.setMinimumSize(minimum);
+    const QRect client = Window.geometry();
+    if (room.contains(client))
+        return;
+    QRect fitted = FitIntoArea(client.left(), client.top(), client.width(), client.height(), minimum, room);
+    // A window the program did not place opens in the middle of the room.
+    if (!Window.testAttribute(Qt::WA_Moved))
+        fitted.moveCenter(room.center());
+    Window.setGeometry(fitted);
+}
+
+void FitWindowsToScreen()
+{
+    InstallApplicationFilter("kvrScreenFit", [](QApplication& App) { return new ScreenFitFilter(&App); });
 }
 
 } // namespace kvr::platform

@@ -1,8 +1,10 @@
 #pragma once
-// Windows open within the screen's available area. A stored rectangle may hold any numbers, and a
-// default size or a minimum made for a large screen (or grown by display scaling) would put a
-// window's buttons out of reach on a small one.
+// Windows open within the screen's available area, their frames (title bar and borders) counted.
+// A stored rectangle may hold any numbers, and a default size or a minimum made for a large
+// screen (or grown by display scaling) would put a window's title bar or buttons out of reach on
+// a small one.
 
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 
@@ -22,11 +24,26 @@ QRect FitIntoArea(std::int64_t Left, std::int64_t Top, std::int64_t Width, std::
 // screen while the window has none; empty without any screen.
 QRect AvailableArea(const QWidget& Window);
 
-// Cuts the window's minimum size to Area (less its frame, once the frame is known), then places
-// the window at the rectangle given, fitted into Area. An empty Area leaves the window as it is.
-void FitWindow(QWidget& Window, std::int64_t Left, std::int64_t Top, std::int64_t Width, std::int64_t Height,
-               const QRect& Area);
-// The same with the window's own geometry, on its screen.
+// The frame the window system gives the window on each side; until it has given this window
+// one, the frame it gave the last framed window (none before any). A frameless window has none.
+QMargins WindowFrame(const QWidget& Window);
+
+// The window's own minimum size, as it was before a small screen cut it.
+QSize OwnMinimumSize(const QWidget& Window);
+
+// Puts the window at a stored client rectangle (any 32-bit values) when its size, with the
+// window's frame, fits the available area and is not below the window's own minimum: moved
+// into the area where it lies partly outside. Returns false and leaves the window as it is
+// otherwise.
+bool RestoreWindowRect(QWidget& Window, std::int64_t Left, std::int64_t Top, std::int64_t Width, std::int64_t Height);
+
+// Fits the window, frame and all, into the available area of its screen: its minimum size cut to
+// the room the area leaves, its rectangle fitted where it does not lie within. A maximized,
+// full-screen or minimized window is left to the window system.
 void FitWindow(QWidget& Window);
+
+// Every top-level window and dialog of the application is fitted as it opens, and again once the
+// window system has given it its frame. The program and the widget tests call it at start.
+void FitWindowsToScreen();
 
 } // namespace kvr::platform

@@ -6,11 +6,9 @@
 
 #include <functional>
 
-namespace kvr::platform {
+#include "platform/makercontact.h"
 
-// The support mailbox the service tools write to.
-inline constexpr const char* SupportMailName = "Product Support";
-inline constexpr const char* SupportMailAddress = "support@example.com";
+namespace kvr::platform {
 
 struct MailOpener {
     std::function<bool(const QString& path)> openFile; // the desktop handler of a file

@@ -1,5 +1,7 @@
 #include "platform/systemprinter.h"
 
+#include <algorithm>
+
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -9,12 +11,28 @@
 
 namespace kvr::platform {
 
-std::vector<QString> SystemPrinterNames()
+SystemPrinterList SystemPrinters()
 {
-    std::vector<QString> names;
+    SystemPrinterList printers;
     for (const QString& name : QPrinterInfo::availablePrinterNames())
-        names.push_back(name);
-    return names;
+        printers.Names.push_back(name);
+    printers.Default = QPrinterInfo::defaultPrinterName();
+    return printers;
+}
+
+int PreselectedPrinter(const SystemPrinterList& Printers, const QString& Remembered)
+{
+    const auto at = [&](const QString& Name) -> int {
+        if (Name.isEmpty())
+            return -1;
+        const auto found = std::find(Printers.Names.begin(), Printers.Names.end(), Name);
+        return found == Printers.Names.end() ? -1 : static_cast<int>(found - Printers.Names.begin());
+    };
+    if (const int remembered = at(Remembered); remembered >= 0)
+        return remembered;
+    if (const int system = at(Printers.Default); system >= 0)
+        return system;
+    return Printers.Names.empty() ? -1 : 0;
 }
 
 SystemPrinter::SystemPrinter(const QString& PrinterName) : FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))

@@ -49,7 +49,16 @@ private:
     std::vector<std::string> FErrors;
 };
 
-// The names of the system's printers.
-std::vector<QString> SystemPrinterNames();
+// The system's printers as its print support lists them, and the one it prints on by default
+// (empty when it names none).
+struct SystemPrinterList {
+    std::vector<QString> Names;
+    QString Default;
+};
+SystemPrinterList SystemPrinters();
+
+// The printer a choice of printers starts on: the one chosen before (Remembered) while the system
+// still has it, else the system's default, else the first; -1 when there is none.
+int PreselectedPrinter(const SystemPrinterList& Printers, const QString& Remembered);
 
 } // namespace kvr::platform

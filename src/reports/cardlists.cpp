@@ -117,11 +117,12 @@ public:
         Text(X(210), BandY(Row), std::to_string(Index + 1));
         C.font().height = R;
     }
-    // The label cell, clipped at the Level Adjust rule; the text 5 pixels right of the rule.
+    // The label cell, clipped at the Level Adjust rule; the text 5 pixels right of the rule, in a
+    // font small enough for the clip to leave it whole.
     void Label(int Row, std::string_view S)
     {
         const gfx::Rect cell{Trunc(870 * u + 1), BandY(Row), Trunc(1210 * u - 1), Trunc(100 * u + (Row + 1) * R - 1)};
-        C.TextRect(cell, Trunc(870 * u + 5), Y(Row), S);
+        FitTextRect(C, cell, Trunc(870 * u + 5), Y(Row), S);
     }
 
     PageFrame& F;

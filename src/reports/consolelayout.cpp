@@ -120,7 +120,7 @@ float ConsoleLayoutScale(int Occupied)
 
 std::string ConsoleWidthText(int Occupied) { return std::to_string(160 * Occupied + 56) + " mm"; }
 
-ConsoleRows FillConsoleGaps(model::TDevice& Device, int Console)
+ConsoleRows FillConsoleGaps(model::TDevice& Device, int Console, bool Write)
 {
     ConsoleRows rows;
     if (Console < 0 || Console >= console::kMaxConsoles)
@@ -137,7 +137,11 @@ ConsoleRows FillConsoleGaps(model::TDevice& Device, int Console)
             last = p;
         }
     }
+    std::array<bool, 19> filled{};
     auto blind = [&](int Position, int Type) {
+        filled[static_cast<std::size_t>(Position)] = true;
+        if (!Write)
+            return;
         const std::array<std::uint8_t, 6> entry{static_cast<std::uint8_t>(Type & 0xFF), static_cast<std::uint8_t>(Type >> 8), 0, 0, 0, 0};
         Device.SetSetupData(static_cast<std::uint8_t>(console::ModuleSlotID(Console, Position)), entry);
     };
@@ -147,8 +151,11 @@ ConsoleRows FillConsoleGaps(model::TDevice& Device, int Console)
         if (rows.Upper > 0 && !Present(Device, Console, p + 10))
             blind(p + 10, kBlindOverbridge);
     }
+    auto held = [&](int Position) {
+        return filled[static_cast<std::size_t>(Position)] || Present(Device, Console, Position);
+    };
     for (int p = 0; p <= 8; ++p)
-        rows.Occupied += Present(Device, Console, p) || Present(Device, Console, p + 10);
+        rows.Occupied += held(p) || held(p + 10);
     return rows;
 }
 
@@ -197,7 +204,8 @@ void PrintConsoleLayouts(PageFrame& Frame)
                       console::ModuleSlotID(con, kStudioPanelSlot));
             continue;
         }
-        const ConsoleRows rows = FillConsoleGaps(*device, con);
+        // A run that only counts its documents leaves the console as it is.
+        const ConsoleRows rows = FillConsoleGaps(*device, con, printer.Drawing());
         // A console of blind modules only shows nothing worth a page.
         if (rows.Occupied == 0 || (rows.Lower == 0 && rows.Upper == 0))
             continue;

@@ -30,8 +30,9 @@ struct ConsoleRows {
 
 // Fills the gaps of a console's rows between its first and its last module with blind modules
 // (6-byte entries written into the device), the lower row only when it holds a real module, the
-// upper row likewise; then counts. Consoles outside 0-5 are left alone.
-ConsoleRows FillConsoleGaps(model::TDevice& Device, int Console);
+// upper row likewise; then counts. Consoles outside 0-5 are left alone. Without Write nothing is
+// written and the count is the one the filling would give.
+ConsoleRows FillConsoleGaps(model::TDevice& Device, int Console, bool Write = true);
 
 // True when any of the 108 console module slots holds an entry.
 bool HasConsoleModules(const model::TDevice& Device);

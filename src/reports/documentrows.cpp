@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/channelname.h"
 #include "model/device.h"
 #include "model/logicaccess.h"
 #include "model/outputchannels.h"
@@ -62,22 +61,16 @@ std::vector<TRow> OutputRoutingRows(model::TProject& Project, int Device)
         return rows;
     const model::TMuteLogicNames muteNames = model::MuteLogicNames(*device);
 
-    auto addRow = [&](int id, int cardType, const std::string& name) {
-        model::TChannelOption option;
-        option.OutputID = static_cast<std::uint16_t>(id);
-        model::GetChannelOption(*device, option);
-        rows.push_back(TRow{name, model::GetChannelName(id, cardType, false),
-                            model::GetAudioSourceName(Project, option.Source, Device, false),
-                            model::MuteLogicList(muteNames, option.MuteLogics)});
-    };
-
     // The count of a record beyond its entries takes only the entries it holds.
     for (const model::TOutputChannel& output : model::OutputChannels(*device, false)) {
-        const std::string name = ChannelLabel(output.Label);
-        if (output.Stereo)
-            addRow(output.ID, output.CardType, name + (output.Right ? " R" : " L"));
-        else
-            addRow(output.ID, output.CardType, name + ((output.ID & 1) == 0 ? " L" : " R"));
+        // A mono output is named by its channel's side, a stereo one by its row's.
+        const bool right = output.Stereo ? output.Right : (output.ID & 1) != 0;
+        model::TChannelOption option;
+        option.OutputID = output.ID;
+        model::GetChannelOption(*device, option);
+        rows.push_back(TRow{ChannelLabel(output.Label) + (right ? " R" : " L"), model::OutputAddressText(output),
+                            model::GetAudioSourceName(Project, option.Source, Device, false),
+                            model::MuteLogicList(muteNames, option.MuteLogics)});
     }
     return rows;
 }

@@ -6,13 +6,14 @@
 #include "gfx/canvas.h"
 #include "model/device.h"
 #include "model/project.h"
+#include "platform/makercontact.h"
 #include "reports/printhost.h"
 
 namespace kvr::reports {
 
-const std::array<const char*, 6> TitleBlockAddress{
-    "Studio Systems Engineering", "Example Street 1",          "00000 Sample Town",
-    "Phone: +00 0000 000000",     "Fax:   +00 0000 000001",    "E-mail: info@example.invalid",
+const std::array<std::string, 6> TitleBlockAddress{
+    platform::MakerAddressLines[0], platform::MakerAddressLines[1], platform::MakerAddressLines[2],
+    platform::MakerAddressLines[3], platform::MakerAddressLines[4], std::string("E-mail: ") + platform::SupportMailAddress,
 };
 
 namespace {
@@ -26,24 +27,40 @@ std::string WithoutFolder(const std::string& Path)
 
 } // namespace
 
-void FitTextOut(gfx::Canvas& Canvas, int X, int Y, int Right, std::string_view Text)
+namespace {
+
+// Draws with the canvas's font made just small enough for Text to take at most Room pixels, and
+// puts the font back; a text that fits is drawn as it is.
+template <typename Draw>
+void DrawFitted(gfx::Canvas& Canvas, int Room, std::string_view Text, Draw&& draw)
 {
-    const int room = Right - X;
     const int width = Canvas.TextWidth(Text);
-    if (width <= room || room <= 0 || width <= 0) {
-        Canvas.TextOut(X, Y, Text);
+    if (width <= Room || Room <= 0 || width <= 0) {
+        draw();
         return;
     }
     // Scaled by the overflow first, then a pixel at a time for what rounding leaves over.
     const int kept = Canvas.font().height;
     const int sign = kept > 0 ? 1 : -1;
     const int full = kept != 0 ? std::abs(kept) : 11; // 0 is the default em of 11 pixels
-    int size = std::max(1, static_cast<int>(static_cast<long long>(full) * room / width));
+    int size = std::max(1, static_cast<int>(static_cast<long long>(full) * Room / width));
     Canvas.font().height = sign * size;
-    while (size > 1 && Canvas.TextWidth(Text) > room)
+    while (size > 1 && Canvas.TextWidth(Text) > Room)
         Canvas.font().height = sign * --size;
-    Canvas.TextOut(X, Y, Text);
+    draw();
     Canvas.font().height = kept;
+}
+
+} // namespace
+
+void FitTextOut(gfx::Canvas& Canvas, int X, int Y, int Right, std::string_view Text)
+{
+    DrawFitted(Canvas, Right - X, Text, [&] { Canvas.TextOut(X, Y, Text); });
+}
+
+void FitTextRect(gfx::Canvas& Canvas, const gfx::Rect& Cell, int X, int Y, std::string_view Text)
+{
+    DrawFitted(Canvas, Cell.right - X, Text, [&] { Canvas.TextRect(Cell, X, Y, Text); });
 }
 
 float PageUnit(int PageWidth, int PageHeight)
@@ -113,23 +130,25 @@ void PageFrame::DrawPageFrame(const std::string& SectionTitle, int DeviceIndex)
     c.Polygon({{X(950), Y(145)}, {X(930), Y(125)}, {X(950), Y(105)}});
     c.Polygon({{X(940), Y(125)}, {X(920), Y(105)}, {X(940), Y(85)}});
 
+    // Each text of the title block ends before the rule on its right: the middle divider, the
+    // Name / Date divider or the frame's right edge.
     model::TProject* project = Host.Project();
     c.font().height = Trunc(18 * u);
     for (std::size_t i = 0; i < TitleBlockAddress.size(); ++i)
-        c.TextOut(X(900), Y(150 - 15.0 * static_cast<double>(i)), TitleBlockAddress[i]);
-    c.TextOut(X(950), Y(50), "Name:   " + (project != nullptr ? project->GetUserName() : std::string()));
-    c.TextOut(X(950), Y(25), "File:   " + WithoutFolder(Host.ProjectFileName()));
-    c.TextOut(X(710), Y(50), "Date:   " + Host.Today());
+        FitTextOut(c, X(900), Y(150 - 15.0 * static_cast<double>(i)), X(482), TitleBlockAddress[i]);
+    FitTextOut(c, X(950), Y(50), X(722), "Name:   " + (project != nullptr ? project->GetUserName() : std::string()));
+    FitTextOut(c, X(950), Y(25), X(482), "File:   " + WithoutFolder(Host.ProjectFileName()));
+    FitTextOut(c, X(710), Y(50), X(482), "Date:   " + Host.Today());
 
     c.font().height = Trunc(30 * u);
-    c.TextOut(X(460), Y(135), project != nullptr ? project->GetName() : std::string());
+    FitTextOut(c, X(460), Y(135), X(12), project != nullptr ? project->GetName() : std::string());
     std::string deviceText = "Global Information";
     if (DeviceIndex >= 0) {
         const model::TDevice* device = Device();
         deviceText = device != nullptr ? device->GetName() : std::string();
     }
-    c.TextOut(X(460), Y(85), deviceText);
-    c.TextOut(X(460), Y(40), SectionTitle);
+    FitTextOut(c, X(460), Y(85), X(12), deviceText);
+    FitTextOut(c, X(460), Y(40), X(12), SectionTitle);
 
     // Fold mark on the edge that is bound.
     if (Printer.Orientation() == platform::PrinterOrientation::Landscape)

@@ -16,7 +16,8 @@ class TDevice;
 
 namespace kvr::gfx {
 class Canvas;
-}
+struct Rect;
+} // namespace kvr::gfx
 
 namespace kvr::reports {
 
@@ -28,9 +29,13 @@ inline int Trunc(double Value) { return static_cast<int>(Value); }
 // Text at (X, Y) that ends before Right: a text too wide for its room is printed in a font made
 // just small enough, so that no cell of a list runs into the next. The font is left as it was.
 void FitTextOut(gfx::Canvas& Canvas, int X, int Y, int Right, std::string_view Text);
+// The same for a text drawn clipped to a cell: it ends before the cell's right edge, so the clip
+// never cuts it.
+void FitTextRect(gfx::Canvas& Canvas, const gfx::Rect& Cell, int X, int Y, std::string_view Text);
 
-// The maker's address lines of the title block.
-extern const std::array<const char*, 6> TitleBlockAddress;
+// The maker's address and contact lines of the title block: name, street, town, telephone, fax and
+// e-mail.
+extern const std::array<std::string, 6> TitleBlockAddress;
 
 class PageFrame {
 public:

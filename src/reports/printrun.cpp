@@ -25,9 +25,6 @@ private:
     int FSaved;
 };
 
-// Thrown at a page boundary of a run the user stopped; ends the sections on the way out.
-struct PrintStopped {};
-
 // The device name as stored in header bytes 16-51.
 std::string HeaderName(const std::array<std::uint8_t, model::TDevice::HeaderSize>& Header)
 {
@@ -45,14 +42,35 @@ std::string StoppedDocumentText(const std::string& Title, int Pages)
            std::to_string(Pages) + (Pages == 1 ? " page." : " pages.");
 }
 
+std::string StoppedRunText(const std::string& Incomplete, const std::vector<std::string>& NotPrinted)
+{
+    // A long run names its first documents and counts the others, so the message fits a screen.
+    constexpr std::size_t kNamed = 20;
+    std::string text = Incomplete;
+    if (NotPrinted.empty())
+        return text;
+    if (!text.empty())
+        text += "\n";
+    else
+        text = "Printing stopped! ";
+    text += NotPrinted.size() == 1 ? std::string("This document was not printed:")
+                                   : "These " + std::to_string(NotPrinted.size()) + " documents were not printed:";
+    for (std::size_t i = 0; i < NotPrinted.size() && i < kNamed; ++i)
+        text += "\n\"" + NotPrinted[i] + "\"";
+    if (NotPrinted.size() > kNamed)
+        text += "\n... and " + std::to_string(NotPrinted.size() - kNamed) + " more.";
+    return text;
+}
+
 // The printer as the sections of a run see it: it counts documents and pages for the window,
-// lets messages through at every one, so that the window repaints and Escape arrives, and ends
-// the run there once it was stopped.
+// lets messages through at every one, so that the window repaints and Escape arrives. Once the
+// run is stopped it prints no more: the document in hand ends with the pages it has, and the
+// sections that follow only name the documents they would have begun, drawing nothing.
 class WatchedPrinter : public platform::Printer {
 public:
     WatchedPrinter(platform::Printer& Printer, PrintRun& Run) : P(Printer), R(Run) {}
 
-    bool Printing() const override { return P.Printing(); }
+    bool Printing() const override { return FCounting ? FCountedOpen : P.Printing(); }
     bool HasPrinter() const override { return P.HasPrinter(); }
     void SetOrientation(platform::PrinterOrientation O) override { P.SetOrientation(O); }
     platform::PrinterOrientation Orientation() const override { return P.Orientation(); }
@@ -61,14 +79,21 @@ public:
     int Resolution() const override { return P.Resolution(); }
     void SetTitle(const std::string& Title) override { P.SetTitle(Title); }
     const std::string& Title() const override { return P.Title(); }
+    // Outside a job the printer's canvas draws nothing, so counted documents leave no trace.
     gfx::Canvas& Canvas() override { return P.Canvas(); }
     std::vector<std::string> TakeErrors() override { return P.TakeErrors(); }
+    bool Drawing() const override { return !FCounting && P.Drawing(); }
 
     void BeginDoc() override
     {
-        if (P.Printing())
+        if (Printing())
             return;
         Between();
+        if (FCounting) {
+            FCountedOpen = true;
+            R.FNotPrinted.push_back(P.Title());
+            return;
+        }
         P.BeginDoc();
         ++R.Progress.Documents;
         R.Progress.Pages = 1;
@@ -77,28 +102,54 @@ public:
     }
     void NewPage() override
     {
-        if (!P.Printing())
+        if (!Printing())
             return;
         Between();
+        if (FCounting)
+            return;
         P.NewPage();
         ++R.Progress.Pages;
         R.ProgressChanged();
     }
-    void EndDoc() override { P.EndDoc(); }
+    void EndDoc() override
+    {
+        if (FCounting)
+            FCountedOpen = false;
+        else
+            P.EndDoc();
+    }
+
+    // From here on documents are only counted; the one in hand ends with the pages it has.
+    void StopPrinting()
+    {
+        if (FCounting)
+            return;
+        FCounting = true;
+        if (P.Printing()) {
+            R.FIncomplete = StoppedDocumentText(R.Progress.Title, R.Progress.Pages);
+            P.EndDoc();
+            FCountedOpen = true;
+        }
+    }
+    bool Stopped() const { return FCounting; }
 
 private:
-    // Before a page or a document is opened: the window repaints, Escape arrives, and a stop
-    // ends the run with no empty page begun.
+    // Before a page or a document is opened: the window repaints and Escape arrives; a stop
+    // comes into effect here, with no empty page begun.
     void Between()
     {
+        if (FCounting)
+            return;
         if (R.FEventPump)
             R.FEventPump();
         if (R.FStop)
-            throw PrintStopped();
+            StopPrinting();
     }
 
     platform::Printer& P;
     PrintRun& R;
+    bool FCounting = false;
+    bool FCountedOpen = false;
 };
 
 PrintRun::PrintRun(PrintHost& Host, platform::PrintService& Printers, PrintSections Sections,
@@ -251,15 +302,14 @@ void PrintRun::Button3Click()
             R.ProgressChanged();
         }
     } runEnd{*this};
+    FIncomplete.clear();
+    FNotPrinted.clear();
+    FFailure = nullptr;
     bool stopped = false;
-    std::string incomplete; // the document a stop cut short
     try {
         WatchedPrinter watched(*printer, *this);
         Run(watched);
-    } catch (const PrintStopped&) {
-        stopped = true;
-        if (printer->Printing())
-            incomplete = StoppedDocumentText(Progress.Title, Progress.Pages);
+        stopped = watched.Stopped();
     } catch (...) {
         if (printer->Printing())
             printer->EndDoc();
@@ -276,12 +326,31 @@ void PrintRun::Button3Click()
             text += "\n" + line;
         platform::prompter().showMessage(QString::fromStdString(text));
     }
-    if (!incomplete.empty())
-        platform::prompter().showMessage(QString::fromStdString(incomplete));
+    // A failing section that stopped the run in its last document, before it began, leaves
+    // nothing to tell but its error.
+    if (const std::string text = StoppedRunText(FIncomplete, FNotPrinted); stopped && !text.empty())
+        platform::prompter().showMessage(QString::fromStdString(text));
     Result = stopped ? ModalResult::Cancel : ModalResult::Ok;
+    if (FFailure)
+        std::rethrow_exception(std::exchange(FFailure, nullptr));
 }
 
-void PrintRun::Run(platform::Printer& Printer)
+void PrintRun::RunSection(const std::function<void()>& Section, WatchedPrinter& Printer)
+{
+    try {
+        Section();
+    } catch (...) {
+        // A failure while documents are only counted names no further ones.
+        if (!Printer.Stopped())
+            FFailure = std::current_exception();
+        Printer.StopPrinting();
+    }
+    // Whatever the section left open of a counted document is closed with it.
+    if (Printer.Stopped())
+        Printer.EndDoc();
+}
+
+void PrintRun::Run(WatchedPrinter& Printer)
 {
     Printer.Canvas().font().name = "Arial";
     PageFrame frame(FHost, Printer, FEventPump);
@@ -289,14 +358,13 @@ void PrintRun::Run(platform::Printer& Printer)
     if (FModuleOnly) {
         const ModuleSelection selection = FHost.ConsoleSelection();
         if (FSections.PrintModule)
-            FSections.PrintModule(frame, selection.Entry, ModuleSlotID(selection));
+            RunSection([&] { FSections.PrintModule(frame, selection.Entry, ModuleSlotID(selection)); }, Printer);
         return;
     }
     if (BoxChecked[pbGlobalLogicTable]) {
         if (FSections.Section[pbGlobalLogicTable])
-            FSections.Section[pbGlobalLogicTable](frame);
-        ++Progress.Done;
-        ProgressChanged();
+            RunSection([&] { FSections.Section[pbGlobalLogicTable](frame); }, Printer);
+        DeviceDone(Printer);
     }
     CurDeviceRestore restore(FHost);
     for (const Item& item : Items) {
@@ -304,18 +372,26 @@ void PrintRun::Run(platform::Printer& Printer)
         FDevice = item.Device;
         frame.FDevice = item.Device;
         if (item.Checked) {
-            PrintDevice(frame);
-            ++Progress.Done;
-            ProgressChanged();
+            PrintDevice(frame, Printer);
+            DeviceDone(Printer);
         }
     }
 }
 
-void PrintRun::PrintDevice(PageFrame& Frame)
+void PrintRun::DeviceDone(const WatchedPrinter& Printer)
+{
+    // Once stopped, the progress stays where printing ended.
+    if (Printer.Stopped())
+        return;
+    ++Progress.Done;
+    ProgressChanged();
+}
+
+void PrintRun::PrintDevice(PageFrame& Frame, WatchedPrinter& Printer)
 {
     for (int box = pbFrameView; box < pbCount; ++box) {
         if (BoxChecked[box] && FSections.Section[box])
-            FSections.Section[box](Frame);
+            RunSection([&] { FSections.Section[box](Frame); }, Printer);
     }
 }
 

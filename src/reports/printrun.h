@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "reports/printhost.h"
 
 namespace kvr::reports {
+
+class WatchedPrinter;
 
 // The section boxes of the window, in the order the run prints them (the global logic table
 // once first, the others per device).
@@ -49,6 +52,9 @@ inline constexpr const char* AlreadyPrintingText =
 inline constexpr const char* NoPrinterText = "No printer found!";
 // The last message of a run stopped in the middle of a document: that document is incomplete.
 std::string StoppedDocumentText(const std::string& Title, int Pages);
+// The last message of a stopped run: the document it stopped in (Incomplete, that text; empty when
+// it stopped between documents) and, by their printer titles, the documents it did not print.
+std::string StoppedRunText(const std::string& Incomplete, const std::vector<std::string>& NotPrinted);
 inline constexpr const char* PrinterSearchErrorText = "An error occured while searching printers!";
 
 class PrintRun {
@@ -94,7 +100,8 @@ public:
     void Button3Click();
 
     // Ends a run at the next page or document: the document in hand ends with the pages it
-    // has, nothing further is printed, and the window closes as Escape closes it.
+    // has, nothing further is printed, and the window closes as Escape closes it. The run's last
+    // message names the document it stopped in and every document it did not print.
     void Stop();
     bool Running() const { return FRunning; }
 
@@ -113,8 +120,11 @@ public:
 
 private:
     void UpdateStartEnabled();
-    void PrintDevice(PageFrame& Frame);
-    void Run(platform::Printer& Printer);
+    void PrintDevice(PageFrame& Frame, WatchedPrinter& Printer);
+    void Run(WatchedPrinter& Printer);
+    // A section that fails stops the run there as a stop does; the failure is kept for the end.
+    void RunSection(const std::function<void()>& Section, WatchedPrinter& Printer);
+    void DeviceDone(const WatchedPrinter& Printer);
     void ProgressChanged();
     friend class WatchedPrinter;
 
@@ -124,6 +134,11 @@ private:
     std::function<void()> FEventPump;
     bool FRunning = false;
     bool FStop = false;
+    // Of a stopped run: the message on the document it stopped in, the documents left out, and
+    // the failure of a section that stopped it.
+    std::string FIncomplete;
+    std::vector<std::string> FNotPrinted;
+    std::exception_ptr FFailure;
 };
 
 } // namespace kvr::reports

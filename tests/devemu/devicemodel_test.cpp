@@ -5,6 +5,10 @@
 #include "kvrdata/blockstream.h"
 #include "kvrdata/crc32.h"
 #include "kvrdata/udpmsgv6.h"
+#include "model/device.h"
+#include "model/dspfitdevice.h"
+#include "model/project.h"
+#include "model/quiethost.h"
 
 namespace {
 
@@ -19,16 +23,29 @@ protected:
     DeviceModel model{DeviceIdentity{0x00ABCD, 0x05140000, 0x41424344, 5, "Studio", 1234}};
 };
 
-TEST_F(Model, DefaultImageHeader)
+// Given no image, the emulator holds a new device's configuration under its identity: one the
+// program reads, saves and sends back without a refusal. (A frame without a DSP card exceeds the
+// processing limit, and the program then refuses to save or send it.)
+TEST_F(Model, DefaultImageIsANewDeviceWithinTheLimits)
 {
     const Bytes& image = model.image();
-    ASSERT_EQ(image.size(), 200u);
     EXPECT_EQ(std::string(image.begin(), image.begin() + 4), "MPJ2");
     EXPECT_EQ(kvr::readBE32(image, 12), 0x41424344u);
     EXPECT_EQ(std::string(image.begin() + 16, image.begin() + 22), "Studio");
-    EXPECT_EQ(kvr::readBE16(image, 58), 200);
+    EXPECT_EQ(kvr::readBE16(image, 58), image.size());
     EXPECT_EQ(kvr::readBE32(image, 62), 1234u);
     EXPECT_EQ(kvr::readBE32(image, 78), 5u);
+
+    kvr::model::QuietModelHost quiet;
+    kvr::model::SetModelHost(&quiet);
+    kvr::model::TProject project;
+    kvr::model::TDevice& device = *project.Device(project.AddDevice());
+    ASSERT_TRUE(device.SetAllData(image));
+    EXPECT_EQ(kvr::model::GetLimitExceeded(device), 0u);
+    EXPECT_EQ(kvr::model::CountDevicesOverLimit(project), 0);
+    EXPECT_EQ(device.GetDeviceID(), 5u);
+    EXPECT_EQ(device.GetName(), "Studio");
+    kvr::model::SetModelHost(nullptr);
 }
 
 TEST_F(Model, ImageReadAndWriteByOneBasedBlocks)
@@ -39,13 +56,13 @@ TEST_F(Model, ImageReadAndWriteByOneBasedBlocks)
     EXPECT_EQ(data(a[0].frame), (Bytes{'M', 'P', 'J', '2', 0, 5, 0, 1}));
 
     EXPECT_TRUE(send(0x1B000000).empty()) << "the start of a write is not answered";
-    a = send(0x1B000020, {9, 8, 7});
+    a = send(0x1B000030, {9, 8, 7});
     ASSERT_EQ(a.size(), 1u);
-    EXPECT_EQ(a[0].frame.id, 0x1B000020u);
-    EXPECT_EQ(model.image().size(), 200u) << "staged until the block that ends the write";
+    EXPECT_EQ(a[0].frame.id, 0x1B000030u);
+    EXPECT_EQ(model.image(), DeviceModel::defaultImage(model.identity())) << "staged until the block that ends the write";
     EXPECT_EQ(send(0x1B000001, {'M', 'P', 'J', '2', 0, 5, 0, 1}).size(), 1u);
-    EXPECT_EQ(model.image().size(), 31u * 8 + 3);
-    a = send(0x1A000020);
+    EXPECT_EQ(model.image().size(), 47u * 8 + 3);
+    a = send(0x1A000030);
     EXPECT_EQ(data(a[0].frame), (Bytes{9, 8, 7, 0, 0, 0, 0, 0}));
     EXPECT_EQ(data(send(0x1A001000)[0].frame), Bytes(8, 0)) << "past the image reads zeros";
     EXPECT_TRUE(send(0x1B00FFFF, {1}).empty()) << "past 64000 bytes is refused";

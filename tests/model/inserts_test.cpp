@@ -84,6 +84,13 @@ TEST_F(Inserts, SwitchableInserts)
     EXPECT_EQ(out.Source, 0x0302);
     EXPECT_EQ(std::string(out.Label.data()), "Hall");
 
+    // Return and label emptied: the routing still holds the point.
+    TSwitchableInsert routed{5, 0, 4, 0, {}};
+    SetSwitchableInsert(dev, 5, routed);
+    ASSERT_TRUE(GetSwitchableInsert(dev, 5, out));
+    EXPECT_EQ(out.Routing, 4);
+    EXPECT_EQ(std::string(out.Label.data()), "");
+
     SetSwitchableInsert(dev, 5, empty);
     EXPECT_FALSE(dev.GetData(stInsert, payload));
 }
@@ -205,21 +212,24 @@ TEST_F(Inserts, ReleasingThePoolClearsPoolKeysOfEveryModuleTypeWithoutASharedTab
         std::uint16_t type;
         bool cleared;
     } cases[] = {{10, true}, {13, true}, {40, true}, {42, true}, {20, false}, {23, false}};
+    // A key without a label holds its pool sources all the same.
     for (const auto& c : cases) {
-        Bytes module(6, 0);
-        writeLE16(module, 0, c.type);
-        module[5] = 1;
-        Bytes key(42, 0);
-        key[1] = 'K';
-        key[31] = 1;
-        key[34] = 1;
-        writeBE16(key, 38, 0x8302);
-        module.insert(module.end(), key.begin(), key.end());
-        dev.SetSetupData(100, module);
-        ClearPoolSourceRefs(dev);
-        const Bytes after = dev.GetSetupData(100);
-        EXPECT_EQ(readBE16(after, 6 + 38), c.cleared ? 0 : 0x8302) << "module type " << c.type;
-        EXPECT_EQ(after[6 + 34], c.cleared ? 0 : 1) << "module type " << c.type;
+        for (const std::uint8_t label : {std::uint8_t{'K'}, std::uint8_t{0}}) {
+            Bytes module(6, 0);
+            writeLE16(module, 0, c.type);
+            module[5] = 1;
+            Bytes key(42, 0);
+            key[1] = label;
+            key[31] = 1;
+            key[34] = 1;
+            writeBE16(key, 38, 0x8302);
+            module.insert(module.end(), key.begin(), key.end());
+            dev.SetSetupData(100, module);
+            ClearPoolSourceRefs(dev);
+            const Bytes after = dev.GetSetupData(100);
+            EXPECT_EQ(readBE16(after, 6 + 38), c.cleared ? 0 : 0x8302) << "module type " << c.type << ", label " << +label;
+            EXPECT_EQ(after[6 + 34], c.cleared ? 0 : 1) << "module type " << c.type << ", label " << +label;
+        }
     }
 }
 

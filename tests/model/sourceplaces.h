@@ -1,7 +1,8 @@
 #pragma once
 // Devices whose every reference place holds one given logic or audio reference, each time in a
 // record that a walk with a fixed bound would miss (output function 41, fader channel 149, SOF
-// 19, ...), and readers of those places.
+// 19, ...) or that a walk passing over records it takes for empty would miss (key records
+// without a label), and readers of those places.
 
 #include <map>
 #include <string>
@@ -32,9 +33,11 @@ inline void FillLogicPlaces(TDevice& dev, std::uint16_t ref)
         PutWord(last, at, ref);
     dev.SetData(stFCH, Concat({fch, last}));
     const std::uint16_t bare = ref & 0x3FFF;
-    dev.SetSetupData(218, ModuleRec(10, 0, {KeyRec(48, "k", 4, bare, bare, bare)}));
-    dev.SetSetupData(217, ModuleRec(13, 1, {KeyRec(26, "further", 2, bare)}));
-    dev.SetSetupData(97, ModuleRec(29, 0, {KeyRec(3, "shared", 4, bare, 0, 0)}));
+    // Key records without a label, each holding one lamp source: nothing else marks them used.
+    dev.SetSetupData(218, ModuleRec(10, 0,
+                                    {KeyRec(46, "", 4, bare), KeyRec(47, "", 4, 0, bare), KeyRec(48, "", 4, 0, 0, bare)}));
+    dev.SetSetupData(217, ModuleRec(13, 1, {KeyRec(26, "", 2, bare)}));
+    dev.SetSetupData(97, ModuleRec(29, 0, {KeyRec(3, "", 4, 0, 0, bare)}));
     Bytes delays;
     for (int i = 0; i < 25; ++i)
         delays = Concat({delays, DelayRec("d", i == 24 ? ref : 0)});
@@ -80,10 +83,10 @@ inline Places ReadLogicPlaces(TDevice& dev)
         p[name] = word(fch, 28 + at);
     const auto key = dev.GetSetupData(218);
     p["key.36"] = word(key, 6 + 36);
-    p["key.38"] = word(key, 6 + 38);
-    p["key.40"] = word(key, 6 + 40);
+    p["key.38"] = word(key, 6 + 42 + 38);
+    p["key.40"] = word(key, 6 + 84 + 40);
     p["key13.further"] = word(dev.GetSetupData(217), 6 + 36);
-    p["shared97"] = word(dev.GetSetupData(97), 6 + 36);
+    p["shared97"] = word(dev.GetSetupData(97), 6 + 40);
     p["delay24"] = word(dev.GetData(stLogicDelay), 24 * 16 + 14);
     const auto scripts = dev.GetData(stScript);
     p["script1"] = word(scripts, 14 + 12);
@@ -130,7 +133,7 @@ inline void FillAudioPlaces(TDevice& dev, std::uint16_t ref)
     PutWord(monitor, 22, ref);
     dev.SetData(stMonitorBus, monitor);
     dev.SetData(stSourceList, SourceListRec("ten", 10, {{0, 0, "x"}, {ref, ref, "y"}}));
-    Bytes key = KeyRec(3, "k", 1);
+    Bytes key = KeyRec(3, "", 1); // no label: its sources alone mark it used
     PutWord(key, 38, ref);
     PutWord(key, 40, ref);
     dev.SetSetupData(218, ModuleRec(10, 0, {key}));

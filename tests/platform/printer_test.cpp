@@ -15,6 +15,7 @@
 #include "platform/pdfprinter.h"
 #include "platform/recordingprinter.h"
 #include "platform/settingsstore.h"
+#include "platform/systemprinter.h"
 
 using namespace kvr::platform;
 using ::testing::HasSubstr;
@@ -212,4 +213,24 @@ TEST(PrintTarget, PdfIntoTheDocumentsFolderUntilAChoiceIsRemembered)
     EXPECT_TRUE(chosen.UseSystemPrinter);
     EXPECT_EQ("Office", chosen.PrinterName);
     EXPECT_EQ("/tmp/prints", chosen.Folder);
+}
+
+// What a choice leaves for the next one: a system printer the user picked, nothing for the
+// system's default (the next choice follows the system's), and after PDF files the printer
+// picked before.
+TEST(PrintTarget, TheRememberedPrinterIsTheOneTheUserPicked)
+{
+    const SystemPrinterList printers{{"Archive", "Office", "Plotter"}, "Office"};
+    const struct {
+        const char* what;
+        PrintTarget before, chosen;
+        QString remembered;
+    } cases[] = {
+        {"another printer", {false, "", ""}, {true, "", "Plotter"}, "Plotter"},
+        {"the default printer", {true, "", "Plotter"}, {true, "", "Office"}, ""},
+        {"PDF files keep the printer", {true, "", "Plotter"}, {false, "", "Archive"}, "Plotter"},
+        {"PDF files before any printer", {false, "", ""}, {false, "", "Archive"}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.remembered.toStdString(), RememberedPrinter(c.before, c.chosen, printers).toStdString()) << c.what;
 }

@@ -33,7 +33,8 @@ TEST(SupportMail, MessageOpensAsAnEmlFile)
     ASSERT_TRUE(sendSupportMail("Support request", "Module : KX730-851\nTemp: 21.00", opener, dir.path()));
     EXPECT_TRUE(opened.endsWith(".eml"));
     EXPECT_TRUE(opened.startsWith(dir.path()));
-    EXPECT_TRUE(content.startsWith("To: \"Product Support\" <support@example.com>\r\nSubject: Support request\r\n"));
+    EXPECT_TRUE(content.startsWith(QByteArray("To: \"") + SupportMailName + "\" <" + SupportMailAddress +
+                                   ">\r\nSubject: Support request\r\n"));
     EXPECT_TRUE(content.endsWith("\r\n\r\nModule : KX730-851\r\nTemp: 21.00\r\n")) << content.toStdString();
 }
 
@@ -48,7 +49,7 @@ TEST(SupportMail, FallsBackToMailtoAndReportsFailure)
     ASSERT_TRUE(sendSupportMail("Support request", "a&b", opener, dir.path()));
     const QUrl parsed(url);
     EXPECT_EQ(parsed.scheme(), "mailto");
-    EXPECT_EQ(parsed.path(), "support@example.com");
+    EXPECT_EQ(parsed.path(), SupportMailAddress);
     EXPECT_EQ(QUrlQuery(parsed).queryItemValue("body", QUrl::FullyDecoded), "a&b");
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "the unopened file is not left behind";
 

@@ -97,6 +97,10 @@ TEST_F(ConsoleLayoutTest, GapsBetweenModulesGetBlindModulesRowByRow)
         for (auto [position, type] : k.modules)
             Put(100 + position, type);
         const auto before = Entries();
+        // Counted only (a stopped run), the console is left as it is and counts the same.
+        const ConsoleRows counted = FillConsoleGaps(*device, 0, false);
+        EXPECT_EQ(before, Entries()) << k.what;
+        EXPECT_EQ(k.rows.Occupied, counted.Occupied) << k.what;
         const ConsoleRows rows = FillConsoleGaps(*device, 0);
         EXPECT_EQ(k.rows.Lower, rows.Lower) << k.what;
         EXPECT_EQ(k.rows.Upper, rows.Upper) << k.what;
@@ -339,6 +343,25 @@ TEST_F(ConsoleLayoutTest, ModuleOnlyRunPrintsTheConsoleSelection)
     run.FormShow();
     ASSERT_EQ(1u, printer.Jobs.size());
     EXPECT_EQ("Studio - Frame 1 - Module  #C2", printer.Jobs[0].Title);
+}
+
+// A run stopped before the console layout prints it no more and leaves the console's gaps as they
+// are; the layout is named among the documents not printed.
+TEST_F(ConsoleLayoutTest, AStoppedRunLeavesTheConsoleAsItIs)
+{
+    Put(102, 10);
+    Put(105, 12);
+    const auto before = Entries();
+    PrintRun* running = nullptr;
+    PrintRun run(host, printers, DefaultPrintSections(), [&] { running->Stop(); });
+    running = &run;
+    run.FormShow();
+    run.SetItemChecked(0, true);
+    run.Button3Click();
+    EXPECT_TRUE(printer.Jobs.empty());
+    EXPECT_EQ(before, Entries());
+    ASSERT_EQ(1u, Messages().size());
+    EXPECT_NE(std::string::npos, Messages()[0].find("\"Studio - Frame 1 - Console-Layout\""));
 }
 
 } // namespace

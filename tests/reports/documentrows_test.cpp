@@ -103,12 +103,14 @@ TEST_F(OutputRoutingRowsTest, OutputsOfAudioAndDspCardsInSlotOrder)
 
     const std::vector<TRow> rows = OutputRoutingRows(project, device);
     ASSERT_EQ(4u, rows.size());
+    // The two rows of a stereo output name the pair and their side, as the Output Routing page does.
+    const std::string pair = model::GetChannelName(stereoOut, 122, false);
     EXPECT_EQ("PGM L", rows[0][0]);
-    EXPECT_EQ(model::GetChannelName(stereoOut, 122, false), rows[0][1]);
+    EXPECT_EQ(pair + " L", rows[0][1]);
     EXPECT_EQ(model::GetAudioSourceName(project, input, device, false), rows[0][2]);
     EXPECT_EQ("Studio A, Studio C", rows[0][3]);
     EXPECT_EQ("PGM R", rows[1][0]);
-    EXPECT_EQ(model::GetChannelName(stereoOut + 1, 122, false), rows[1][1]);
+    EXPECT_EQ(pair + " R", rows[1][1]);
     EXPECT_EQ("", rows[1][3]);
     EXPECT_EQ("Phone R", rows[2][0]); // a mono output on an odd channel
     EXPECT_EQ("MADI 3 L", rows[3][0]);

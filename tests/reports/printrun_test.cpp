@@ -213,9 +213,11 @@ TEST_F(PrintRunTest, EscapeStopsARunBetweenPagesAndTheProgressFollowsEachDocumen
     ASSERT_EQ(3u, printer.Jobs.size());
     EXPECT_EQ(3u, printer.Jobs[0].Pages.size());
     EXPECT_EQ(2u, printer.Jobs[2].Pages.size()) << "the third document ends with the pages it has";
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Printing stopped! The document \"Studio - Frame 1 - Audio-List\" is "
-                                                   "incomplete: it holds only the first 2 pages."})
-        << "the run's last message names the document it stopped in";
+    ASSERT_EQ(1u, Messages().size());
+    EXPECT_THAT(Messages()[0], ::testing::StartsWith("Printing stopped! The document \"Studio - Frame 1 - Audio-List\" is "
+                                                     "incomplete: it holds only the first 2 pages.\nThese 14 documents "
+                                                     "were not printed:\n\"Studio - Frame 1 - MADI-List\"\n"))
+        << "the run's last message names the document it stopped in and those it left out";
     EXPECT_FALSE(printer.Printing());
     EXPECT_EQ(PrintRun::ModalResult::Cancel, stoppable.Result);
     EXPECT_TRUE(stoppable.StartEnabled);
@@ -242,6 +244,118 @@ TEST_F(PrintRunTest, EscapeStopsARunBetweenPagesAndTheProgressFollowsEachDocumen
     whole.Button3Click();
     EXPECT_EQ(1u + 8u, printer.Jobs.size());
     EXPECT_EQ(PrintRun::ModalResult::Ok, whole.Result);
+}
+
+// Wherever a run stops, at any page of any document or between any two documents, by the
+// user or by a section that fails: every document is either printed whole, named incomplete, or
+// named as not printed, in the run's order; and the run's last message says so.
+TEST_F(PrintRunTest, EveryStopNamesTheDocumentsNotPrinted)
+{
+    AddFrame("Frame 1");
+    AddFrame("Frame 2");
+    host.FCurDevice = 1;
+    constexpr int kPages = 3;
+    int boundary = 0;         // page and document beginnings so far
+    int stopAt = 0;           // the one the run stops at (0: none)
+    bool fail = false;        // stop by a failing section instead of Escape
+    PrintRun* running = nullptr;
+    PrintSections threePages;
+    for (std::size_t box = 0; box < pbCount; ++box)
+        threePages.Section[box] = [&, box](PageFrame& frame) {
+            frame.PrepareSection(PrinterOrientation::Portrait, SectionWords[box], box == pbGlobalLogicTable ? -1 : frame.FDevice);
+            for (int page = 0; page < kPages; ++page) {
+                if (fail && ++boundary == stopAt)
+                    throw std::runtime_error("broken section");
+                if (page == 0)
+                    frame.Printer.BeginDoc();
+                else
+                    frame.Printer.NewPage();
+            }
+            frame.Printer.EndDoc();
+        };
+    const auto pump = [&] {
+        if (!fail && ++boundary == stopAt)
+            running->FormKeyDown(27);
+    };
+    std::size_t shown = 0; // messages before the run
+    const auto runMessages = [&] {
+        const std::vector<std::string> all = Messages();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(shown), all.end());
+    };
+    const auto runOnce = [&] {
+        printer.Jobs.clear();
+        shown = Messages().size();
+        boundary = 0;
+        PrintRun r(host, printers, threePages, pump);
+        running = &r;
+        r.FormShow();
+        r.SetItemChecked(0, true);
+        r.SetItemChecked(1, true);
+        bool threw = false;
+        try {
+            r.Button3Click();
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+        EXPECT_EQ(fail && stopAt > 0, threw);
+        EXPECT_FALSE(printer.Printing());
+        EXPECT_EQ(1, host.FCurDevice);
+        return r.Result;
+    };
+    ASSERT_EQ(PrintRun::ModalResult::Ok, runOnce());
+    const std::vector<std::string> all = Titles();
+    ASSERT_EQ(17u, all.size());
+    EXPECT_TRUE(runMessages().empty());
+
+    for (const bool byFailure : {false, true}) {
+        fail = byFailure;
+        for (stopAt = 1; stopAt <= static_cast<int>(all.size()) * kPages; ++stopAt) {
+            const std::string how = (byFailure ? "failure at " : "stop at ") + std::to_string(stopAt);
+            EXPECT_EQ(PrintRun::ModalResult::Cancel, runOnce()) << how;
+            const std::size_t document = static_cast<std::size_t>(stopAt - 1) / kPages;
+            const int pagesDone = (stopAt - 1) % kPages;
+            const std::vector<std::string> printed = Titles();
+            // The documents before are whole; the one it stopped in keeps the pages it had.
+            ASSERT_EQ(document + (pagesDone > 0 ? 1 : 0), printed.size()) << how;
+            for (std::size_t d = 0; d < printed.size(); ++d) {
+                EXPECT_EQ(all[d], printed[d]) << how;
+                EXPECT_EQ(d < document ? kPages : pagesDone, static_cast<int>(printer.Jobs[d].Pages.size())) << how;
+            }
+            // A section that fails before its document begins never says what it would print; the
+            // error it raises follows the message.
+            const std::size_t named = byFailure ? document + 1 : printed.size();
+            const std::vector<std::string> notPrinted(all.begin() + static_cast<std::ptrdiff_t>(std::min(named, all.size())),
+                                                      all.end());
+            const std::string incomplete = pagesDone > 0 ? StoppedDocumentText(all[document], pagesDone) : "";
+            const std::vector<std::string> messages = runMessages();
+            const std::string text = StoppedRunText(incomplete, notPrinted);
+            EXPECT_EQ(messages, text.empty() ? std::vector<std::string>{} : std::vector<std::string>{text}) << how;
+            for (const std::string& title : notPrinted)
+                EXPECT_NE(std::string::npos, text.find("\"" + title + "\"")) << how << ": " << title;
+        }
+    }
+}
+
+TEST(StoppedRun, TheMessageNamesTheFirstTwentyDocumentsAndCountsTheRest)
+{
+    std::vector<std::string> titles;
+    for (int i = 1; i <= 23; ++i)
+        titles.push_back("T" + std::to_string(i));
+    const struct {
+        std::string incomplete;
+        std::size_t left;
+        std::string text;
+    } cases[] = {
+        {"", 1, "Printing stopped! This document was not printed:\n\"T1\""},
+        {"Printing stopped! X.", 2, "Printing stopped! X.\nThese 2 documents were not printed:\n\"T1\"\n\"T2\""},
+        {"Printing stopped! X.", 0, "Printing stopped! X."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, StoppedRunText(c.incomplete, {titles.begin(), titles.begin() + static_cast<std::ptrdiff_t>(c.left)}));
+    const std::string many = StoppedRunText("", titles);
+    EXPECT_THAT(many, ::testing::StartsWith("Printing stopped! These 23 documents were not printed:\n\"T1\"\n"));
+    EXPECT_NE(std::string::npos, many.find("\"T20\"\n... and 3 more."));
+    EXPECT_EQ(std::string::npos, many.find("\"T21\""));
 }
 
 TEST_F(PrintRunTest, CancelledDialogPrintsNothing)

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include "platform/keyboardmenus.h"
+
 namespace kvr::testsupport {
 
 namespace {
@@ -54,7 +56,7 @@ bool ChooseFromPopup(QWidget* widget, const QPoint& at, const QString& caption)
     bool chosen = false;
     RightClick(widget, at, [&](QMenu& menu) {
         for (QAction* action : menu.actions()) {
-            if (action->text() != caption || !action->isEnabled())
+            if (platform::PlainCaption(action->text()) != caption || !action->isEnabled())
                 continue;
             menu.setActiveAction(action);
             QTest::keyClick(&menu, Qt::Key_Return);
@@ -71,7 +73,7 @@ QStringList PopupCaptions(QWidget* widget, const QPoint& at)
     RightClick(widget, at, [&](QMenu& menu) {
         for (QAction* action : menu.actions())
             if (!action->isSeparator())
-                captions << action->text();
+                captions << platform::PlainCaption(action->text());
     });
     return captions;
 }

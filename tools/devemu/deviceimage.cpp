@@ -3,6 +3,7 @@
 #include "devemu/devicemodel.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "devemu/devicewire.h"
@@ -21,8 +22,41 @@ Bytes DeviceModel::defaultConfigStream(const DeviceIdentity& identity)
     return stream;
 }
 
+namespace {
+
+// Header fields of an image (all counts one byte, sizes 16 bits).
+constexpr std::size_t FrameTypeAt = 52;
+constexpr std::size_t SetupCountAt = 53;
+constexpr std::size_t SetupSizeAt = 54;
+constexpr std::size_t StructSizeAt = 56;
+constexpr std::size_t TotalSizeAt = 58;
+constexpr std::size_t StructCountAt = 60;
+constexpr std::size_t ChangeTimeAt = 62;
+constexpr std::size_t ProgramBusesAt = 71;
+constexpr std::size_t AnalogLevelAt = 73;
+constexpr std::size_t DigitalLevelAt = 77;
+constexpr std::size_t DeviceIdAt = 78;
+constexpr std::size_t PowerSuppliesAt = 96;
+constexpr std::size_t ChipCardAt = 110;
+
+// An entry of either list: its ID or type, a zero byte, the payload's length, the payload.
+void appendEntry(Bytes& image, std::uint8_t id, const Bytes& payload)
+{
+    image.push_back(id);
+    image.push_back(0);
+    image.push_back(static_cast<std::uint8_t>(payload.size() >> 8));
+    image.push_back(static_cast<std::uint8_t>(payload.size()));
+    image.insert(image.end(), payload.begin(), payload.end());
+}
+
+} // namespace
+
 Bytes DeviceModel::defaultImage(const DeviceIdentity& identity)
 {
+    // A frame as it leaves the factory, holding what the configuration tool gives a new device: the
+    // 30-slot frame with its DSP card in slot 10, two stereo program buses, the monitor buses'
+    // sources and pool 1's name. Its DSPs carry the configuration, so it can be read, saved and
+    // sent back as it is.
     Bytes image(ImageHeaderSize, 0);
     putText(image, 0, "MPJ2", 4);
     writeBE16(image, 4, 5);
@@ -31,9 +65,41 @@ Bytes DeviceModel::defaultImage(const DeviceIdentity& identity)
     writeBE16(image, 10, 409);
     writeBE32(image, 12, identity.projectId);
     putText(image, 16, identity.name.substr(0, 35), 36);
-    writeBE16(image, 58, static_cast<std::uint16_t>(ImageHeaderSize));
-    writeBE32(image, 62, identity.configStamp);
-    writeBE32(image, 78, identity.deviceId);
+    putText(image, ChipCardAt, identity.name.substr(0, 10), 10);
+    writeBE32(image, ChangeTimeAt, identity.configStamp);
+    writeBE32(image, DeviceIdAt, identity.deviceId);
+    image[FrameTypeAt] = 1;
+    image[ProgramBusesAt] = 2;
+    image[AnalogLevelAt] = 18;
+    image[DigitalLevelAt] = 21;
+    image[PowerSuppliesAt] = 0x10; // one 5 V supply
+
+    // Setup entries: the DSP card (type 848) in slot index 9.
+    appendEntry(image, 9, {0x03, 0x50, 0, 0xFE, 0, 0, 0, 0});
+    const std::size_t setupSize = image.size() - ImageHeaderSize;
+
+    // Structures: pool names (24), monitor bus sources (15), summing buses (19).
+    Bytes pools(11, 0);
+    putText(pools, 1, "Pool 1", 10);
+    appendEntry(image, 24, pools);
+    Bytes monitor(24, 0);
+    for (std::size_t i = 0; i < 12; ++i)
+        writeBE16(monitor, 2 * i, i % 2 == 0 ? 0x6002 : 0x6003);
+    appendEntry(image, 15, monitor);
+    Bytes buses(64, 0);
+    for (std::size_t b = 0; b < 2; ++b) {
+        putText(buses, 32 * b, "Program Bus " + std::to_string(b + 1), 16);
+        buses[32 * b + 16] = 0x80; // stereo
+        buses[32 * b + 17] = 39;   // limiter threshold
+        buses[32 * b + 18] = 6;    // limiter release
+    }
+    appendEntry(image, 19, buses);
+
+    image[SetupCountAt] = 1;
+    writeBE16(image, SetupSizeAt, static_cast<std::uint16_t>(setupSize));
+    image[StructCountAt] = 3;
+    writeBE16(image, StructSizeAt, static_cast<std::uint16_t>(image.size() - ImageHeaderSize - setupSize));
+    writeBE16(image, TotalSizeAt, static_cast<std::uint16_t>(image.size()));
     return image;
 }
 
@@ -102,8 +168,7 @@ void DeviceModel::configStreamWrite(std::vector<Answer>& out, const DeviceFrame&
 std::uint32_t DeviceModel::configStamp() const
 {
     // The running configuration's change time, as a loaded image carries it in its header.
-    constexpr std::size_t StampAt = 62;
-    return image_.size() >= StampAt + 4 ? readBE32(image_, StampAt) : identity_.configStamp;
+    return image_.size() >= ChangeTimeAt + 4 ? readBE32(image_, ChangeTimeAt) : identity_.configStamp;
 }
 
 } // namespace kvr::devemu

@@ -79,7 +79,8 @@ public:
 
     explicit DeviceModel(DeviceIdentity identity, Bytes image = {});
 
-    // A fresh image: the 200-byte header with its magic, length, project ID, name and device ID.
+    // A fresh image: a new device's configuration under the identity's project ID, name, device
+    // ID and change time.
     static Bytes defaultImage(const DeviceIdentity& identity);
     // A fresh first configuration stream: its size word, and the information pages (blocks 1-4)
     // with device ID, name and project ID that identify a device of newer firmware.

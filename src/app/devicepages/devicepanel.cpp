@@ -456,6 +456,11 @@ void DevicePanel::BuildUserGroupRows()
             if (auto g = Groups())
                 g->SetPIN(i, Stored(pin->displayText()));
         });
+        // A PIN typed in part is stored with zero digits: left, the field shows them.
+        platform::ShowStoredOnLeave(row.PIN, [this, i, pin = row.PIN] {
+            auto g = Groups();
+            return g ? Q(g->Values().Rows[static_cast<std::size_t>(i)].PIN) : pin->text();
+        });
         connect(row.Autolock, &QComboBox::activated, this, [this, i](int Index) {
             if (auto g = Groups())
                 g->SetAutolock(i, Index);

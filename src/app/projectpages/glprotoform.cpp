@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 #include "app/projectpages/gllamp.h"
 #include "platform/text1252.h"
@@ -50,34 +51,47 @@ TGLProtoForm::TGLProtoForm(QWidget* Parent) : QDialog(Parent), Monitor(LocalDate
     setWindowTitle("Global Logic Monitor");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setFixedSize(ClientWidth, ClientHeight);
+    // At most its own size; on a narrow screen the log gives way, the lamps and the buttons stay.
+    resize(ClientWidth, ClientHeight);
+    setMaximumSize(ClientWidth, ClientHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
 
     auto* panel2 = new QWidget(this);
     panel2->setObjectName("Panel2");
-    panel2->setGeometry(0, 0, ClientWidth, ClientHeight - BottomHeight);
+    auto* columns = new QHBoxLayout(panel2);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(8);
     Memo1 = new QPlainTextEdit(panel2);
     Memo1->setObjectName("Memo1");
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setGeometry(0, 0, MemoWidth, ClientHeight - BottomHeight);
+    Memo1->setMinimumWidth(120);
+    columns->addWidget(Memo1, 1);
 
-    ShapePanel = new QGroupBox("Graphical View", panel2);
+    // The lamps and their legend keep their places beside the log.
+    auto* lamps = new QWidget(panel2);
+    lamps->setObjectName("LampArea");
+    lamps->setFixedSize(ClientWidth - MemoWidth - 8, ClientHeight - BottomHeight);
+    columns->addWidget(lamps);
+    ShapePanel = new QGroupBox("Graphical View", lamps);
     ShapePanel->setObjectName("ShapePanel");
-    ShapePanel->setGeometry(MemoWidth + 8, 2, 20 * 11 + 12, 10 * 15 + 22);
-    const int legendX = MemoWidth + 8;
+    ShapePanel->setGeometry(0, 2, 20 * 11 + 12, 10 * 15 + 22);
     const int legendY = 10 * 15 + 30;
-    LegendEntry(panel2, legendX, legendY, "Shape1", GLLampColor::Red, false, "State = ON", 78);
-    LegendEntry(panel2, legendX, legendY + 15, "Shape2", GLLampColor::Green, false, "State = OFF", 78);
-    LegendEntry(panel2, legendX, legendY + 30, "Shape3", GLLampColor::Grey, false, "State unknown", 78);
-    LegendEntry(panel2, legendX + 92, legendY, "Shape4", GLLampColor::Black, false,
-                "Not monitored          (Click right to switch)", 116);
-    LegendEntry(panel2, legendX + 92, legendY + 30, "Shape5", GLLampColor::Grey, true, "Multiple Sources",
+    LegendEntry(lamps, 0, legendY, "Shape1", GLLampColor::Red, false, "State = ON", 78);
+    LegendEntry(lamps, 0, legendY + 15, "Shape2", GLLampColor::Green, false, "State = OFF", 78);
+    LegendEntry(lamps, 0, legendY + 30, "Shape3", GLLampColor::Grey, false, "State unknown", 78);
+    LegendEntry(lamps, 92, legendY, "Shape4", GLLampColor::Black, false, "Not monitored          (Click right to switch)",
                 116);
+    LegendEntry(lamps, 92, legendY + 30, "Shape5", GLLampColor::Grey, true, "Multiple Sources", 116);
+    layout->addWidget(panel2, 1);
 
     auto* panel1 = new QWidget(this);
     panel1->setObjectName("Panel1");
-    panel1->setGeometry(0, ClientHeight - BottomHeight, ClientWidth, BottomHeight);
+    panel1->setFixedHeight(BottomHeight);
+    layout->addWidget(panel1);
     auto* buttons = new QHBoxLayout(panel1);
     buttons->addStretch(1);
     Reset = new QPushButton("Reset memory", panel1);

@@ -8,6 +8,7 @@
 #include "console/moduleplacement.h"
 #include "console/moduletypes.h"
 #include "controls/dragtarget.h"
+#include "gfx/hidpi.h"
 #include "gfx/qpaintercanvas.h"
 #include "model/device.h"
 
@@ -34,21 +35,19 @@ std::optional<int> DraggedType(const QMimeData* data)
     return ok ? std::optional<int>(type) : std::nullopt;
 }
 
-// The palette's picture of a type: its face drawn on a device of its own.
+// The palette's picture of a type: its face drawn on a device of its own, at the scale of each
+// screen's pixels.
 QIcon PaletteIcon(int type)
 {
     model::TDevice device;
     const std::vector<std::uint8_t> entry{static_cast<std::uint8_t>(type), 0, 0, 0, 0, 0};
     device.SetSetupData(100, entry);
     const FaceExtent face = FaceSize(type);
-    QImage image(static_cast<int>(face.Width * kPaletteScale) + 1, static_cast<int>(face.Height * kPaletteScale) + 1,
-                 QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    {
-        gfx::QPainterCanvas canvas(image);
-        PaintModule(0, 0, canvas, 0, kPaletteScale, 100, {device, -1, nullptr});
-    }
-    return QIcon(QPixmap::fromImage(image));
+    const QSize size(static_cast<int>(face.Width * kPaletteScale) + 1, static_cast<int>(face.Height * kPaletteScale) + 1);
+    return gfx::DrawnIcon(size, [&](QImage& Image, qreal Ratio) {
+        gfx::QPainterCanvas canvas(Image);
+        PaintModule(0, 0, canvas, 0, static_cast<float>(kPaletteScale * Ratio), 100, {device, -1, nullptr});
+    });
 }
 
 // A module drag is taken anywhere over the picture, and lands where the page allows.

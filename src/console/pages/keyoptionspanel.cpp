@@ -3,6 +3,7 @@
 #include "console/keycaption.h"
 #include "console/pages/keypreviewimage.h"
 #include "controls/dragtarget.h"
+#include "gfx/hidpi.h"
 #include "platform/currentprompter.h"
 #include "platform/text1252.h"
 
@@ -83,14 +84,14 @@ QWidget* Row(QFormLayout& form, QWidget* parent, const char* caption, QWidget* f
 // The lamp images of the list: a lamp of each colour.
 QIcon LampImage(int colour)
 {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::black);
-    painter.setBrush(colour >= 0 && colour < 3 ? ToQColor(kLampColours[colour]) : QColor(Qt::white));
-    painter.drawEllipse(2, 2, 11, 11);
-    return QIcon(pixmap);
+    return gfx::DrawnIcon(QSize(16, 16), [colour](QImage& Image, qreal Ratio) {
+        QPainter painter(&Image);
+        painter.scale(Ratio, Ratio);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::black);
+        painter.setBrush(colour >= 0 && colour < 3 ? ToQColor(kLampColours[colour]) : QColor(Qt::white));
+        painter.drawEllipse(2, 2, 11, 11);
+    });
 }
 
 // The lamp sources of a "User Defined" key: rows dragged onto each other exchange, a logic

@@ -251,7 +251,8 @@ bool GlobalPoolEditor::SetReserve(int Line, int Code)
         ForEachModuleSlot([this, k](std::uint8_t slot) {
             UpdateUnsharedKeyRecords(FDev, slot, [k](std::span<std::uint8_t> record) {
                 KeyRecordView key(record.first<kKeyRecordSize>());
-                if (key.Text().empty() || key.Function() != 1 || key.Byte(kf::Param1) != k)
+                if (KeyRecordHoldsNothing(record.first<kKeyRecordSize>()) || key.Function() != 1 ||
+                    key.Byte(kf::Param1) != k)
                     return false;
                 key.Options() &= 0xFE;
                 for (const std::size_t at : {kf::Param2, kf::Param3})

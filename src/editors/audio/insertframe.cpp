@@ -19,6 +19,7 @@
 #include "editors/sources/sourcedrag.h"
 #include "model/device.h"
 #include "model/project.h"
+#include "platform/storedfield.h"
 #include "platform/text1252.h"
 
 namespace kvr::editors {
@@ -124,6 +125,14 @@ TInsertFrame::TInsertFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
     connect(Button2, &QPushButton::clicked, this, [this] { SelectSource(atSwitchableInsert); });
     // Typed or stepped by the arrows alike.
     connect(SISelEdit, &QLineEdit::textChanged, this, [this](const QString& Text) { RoutingEdited(Text); });
+    // A text that stores nothing (not a number, below 0) gives way to the stored routing when left.
+    platform::ShowStoredOnLeave(SISelEdit, [this] {
+        const int row = CurrentRow(SIList);
+        const auto rows = InsertPoints(*FHost.Project(), FDeviceIndex).SwitchableRows();
+        return row >= 0 && row < static_cast<int>(rows.size())
+                   ? QString::number(rows[static_cast<std::size_t>(row)].Routing)
+                   : SISelEdit->text();
+    });
     connect(SILabel, &QLineEdit::textEdited, this, [this] { LabelEdited(false); });
     connect(SILabel, &QLineEdit::editingFinished, this, [this] { LabelEdited(true); });
     connect(SIClear, &QPushButton::clicked, this, [this] {

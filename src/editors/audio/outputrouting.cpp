@@ -4,7 +4,6 @@
 #include "editors/common/sourceassign.h"
 #include "kvrdata/byteorder.h"
 #include "model/cardrecords.h"
-#include "model/channelname.h"
 #include "model/device.h"
 #include "model/outputchannels.h"
 #include "model/project.h"
@@ -89,9 +88,7 @@ void OutputRoutingPage::FillOutputRouting()
             FRows.emplace_back();
         RoutingRow& row = FRows[r++];
         row.Name = output.Stereo ? output.Label + (output.Right ? " R" : " L") : output.Label;
-        row.Address = GetChannelName(output.Stereo && output.Right ? output.ID - 1 : output.ID, output.CardType, false);
-        if (output.Stereo)
-            row.Address += output.Right ? " R" : " L";
+        row.Address = OutputAddressText(output);
         row.CardType = output.CardType;
         row.Channel = output.ID;
         row.Slot = output.Slot;

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "gfx/canvas.h"
+#include "gfx/hidpi.h"
 #include "gfx/qpaintercanvas.h"
+
+#include <QPainter>
 
 namespace kvr::editors {
 
@@ -76,7 +79,12 @@ QImage DSPIconImage(int Icon)
 
 QIcon DSPIcon(int Icon)
 {
-    return QIcon(QPixmap::fromImage(DSPIconImage(Icon)));
+    return gfx::DrawnIcon(QSize(kDSPIconSize, kDSPIconSize), [Icon](QImage& Image, qreal Ratio) {
+        QPainter painter(&Image);
+        painter.scale(Ratio, Ratio);
+        gfx::QPainterCanvas canvas(painter);
+        DrawDSPIcon(canvas, Icon, 0, 0);
+    });
 }
 
 } // namespace kvr::editors

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "gfx/canvas.h"
+#include "platform/makercontact.h"
 #include "platform/printer.h"
 
 namespace kvr::service {
@@ -42,7 +43,7 @@ void PrintPageHeader(platform::Printer& P, const TTextDocument& Doc, const TPrin
     c.MoveTo(At(s, 250), h - At(s, 100));
     c.LineTo(w, h - At(s, 100));
     c.TextOut(At(s, 250), h - At(s, 100), "Report generated on " + Ctx.DateTimeText);
-    c.TextOut(w - c.TextWidth(FactoryTestWebAddress), h - At(s, 100), FactoryTestWebAddress);
+    c.TextOut(w - c.TextWidth(platform::MakerWebAddress), h - At(s, 100), platform::MakerWebAddress);
 }
 
 void PrintDocument(platform::Printer& P, const TTextDocument& Doc, const std::vector<TFactoryTest>& Entries,

@@ -19,9 +19,6 @@ struct TPrintContext {
     std::string DateTimeText; // the footer's "Report generated on" time
 };
 
-// The footer's web address.
-inline constexpr const char* FactoryTestWebAddress = "http://www.example.com";
-
 void PrintPageHeader(platform::Printer& P, const TTextDocument& Doc, const TPrintLayout& L, const TPrintContext& C,
                      const std::string& Text, int PageNumber);
 void PrintDocument(platform::Printer& P, const TTextDocument& Doc, const std::vector<TFactoryTest>& Entries,

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/makercontact.h"
+
 namespace kvr::platform {
 class SettingsStore;
 }
@@ -11,7 +13,7 @@ class SettingsStore;
 namespace kvr::service {
 
 inline constexpr const char* FactoryTestUrlName = "FactoryTestProtocolURL";
-inline constexpr const char* DefaultFactoryTestUrl = "http://protocols.example.com/";
+inline constexpr const char* DefaultFactoryTestUrl = platform::MakerProtocolServerUrl;
 
 // The stored base URL, ending with "/"; the default when none is stored or the stored text is
 // no http(s) URL. A missing value is written with the default, so the setting shows in the

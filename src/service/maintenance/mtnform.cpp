@@ -19,7 +19,6 @@
 
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
-#include "platform/screenfit.h"
 #include "service/maintenance/memo.h"
 #include "service/maintenance/mtnactions.h"
 #include "diagnostics/kvrinfoformat.h"
@@ -202,13 +201,6 @@ TMtnForm::TMtnForm(QWidget* Parent) : QDialog(Parent)
         SyncView();
         ModulesPopUp->popup(ModuleVST->viewport()->mapToGlobal(At));
     });
-}
-
-void TMtnForm::setVisible(bool Visible)
-{
-    if (Visible && !isVisible())
-        platform::FitWindow(*this);
-    QDialog::setVisible(Visible);
 }
 
 TMtnForm::~TMtnForm()

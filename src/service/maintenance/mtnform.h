@@ -67,8 +67,6 @@ public:
     QTreeWidgetItem* ItemOf(const TModuleNode* Node) const;
     // MemoLogUpdateTimer: moves the pending lines into the memo in one update.
     void MemoLogUpdateTimer();
-    // Opens within the screen's available area.
-    void setVisible(bool Visible) override;
 
 private:
     struct Bound {

@@ -207,14 +207,22 @@ TEST(CardRemoval, AnEmptiedSlotsGPISourcesAreNamedNowhere)
         function.Source[0] = 0xC000 | door;
         function.Source[1] = 0xC000 | neighbour;
         SetLogicFunction(f.Dev(), 0, &function);
-        // A key of a logic key module whose lamp follows the door, its second word the neighbour.
-        Bytes module{10, 0, 0, 0, 0, 1};
+        // A key of a logic key module whose lamp follows the door, its second word the neighbour;
+        // a "User Defined" key without a label whose only lamp source, "Lowest", is the door's
+        // second GPI.
+        Bytes module{10, 0, 0, 0, 0, 2};
         Bytes key(42, 0);
         key[1] = 'K';
         key[31] = 4;
         writeBE16(key, 36, door);
         writeBE16(key, 38, neighbour);
         module.insert(module.end(), key.begin(), key.end());
+        Bytes lowest(42, 0);
+        lowest[0] = 3;
+        lowest[31] = 4;
+        lowest[33] = 0x10;
+        writeBE16(lowest, 40, door + 1);
+        module.insert(module.end(), lowest.begin(), lowest.end());
         f.Dev().SetSetupData(100, module);
         TUserGroups groups;
         GetUserGroups(f.Dev(), groups);
@@ -233,6 +241,7 @@ TEST(CardRemoval, AnEmptiedSlotsGPISourcesAreNamedNowhere)
         const Bytes held = f.Slot(100);
         EXPECT_EQ(readBE16(held, 6 + 36), 0) << c.name;
         EXPECT_EQ(readBE16(held, 6 + 38), neighbour) << c.name;
+        EXPECT_EQ(readBE16(held, 6 + 42 + 40), 0) << c.name << ": the unlabelled key's lowest lamp";
         GetUserGroups(f.Dev(), groups);
         EXPECT_EQ(groups.PinLogic1 & 0x3FFF, 0) << c.name;
         EXPECT_EQ(groups.PinLogic2, neighbour) << c.name;

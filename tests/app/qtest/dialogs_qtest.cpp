@@ -2,7 +2,9 @@
 // the wait cursor on the screen and the application object that survives exceptions.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/aboutform.h"
@@ -28,6 +31,9 @@
 #include "platform/currentprompter.h"
 #include "platform/qtcursorhook.h"
 #include "platform/qtlogview.h"
+#include "platform/recordingprinter.h"
+#include "reports/pageframe.h"
+#include "service/factorytest/factorytestprint.h"
 
 using namespace kvr::app;
 
@@ -132,6 +138,49 @@ private slots:
         QVERIFY(none.Label9->text().isEmpty());
         QCOMPARE(none.FFileVersionMS, 0u);
         QCOMPARE(none.Label8->text(), QString("Cordex4"));
+    }
+
+    // Every place that names the maker names the same one: the about box's contact lines and
+    // links, the support mail it writes, the printed title block and the factory test protocol's
+    // footer.
+    void contactDetailsAreTheSameEverywhere()
+    {
+        TAboutForm form;
+        QStringList about;
+        for (const QLabel* line : form.findChild<QGroupBox*>("GroupBox2")->findChildren<QLabel*>())
+            if (line != form.Label11 && line != form.Label13)
+                about << line->text();
+        const QString mailbox = form.Label11->text();
+        const QString web = form.Label13->text();
+        QVERIFY(mailbox.contains('@'));
+
+        QStringList titleBlock;
+        for (const std::string& line : kvr::reports::TitleBlockAddress)
+            titleBlock << QString::fromStdString(line);
+        QCOMPARE(titleBlock.mid(0, 5), about);
+        QCOMPARE(titleBlock[5], "E-mail: " + mailbox);
+
+        QByteArray mail;
+        form.Mail = {[&](const QString& path) {
+                         QFile file(path);
+                         file.open(QIODevice::ReadOnly);
+                         mail = file.readAll();
+                         file.remove();
+                         return true;
+                     },
+                     [](const QString&) { return false; }};
+        QTest::mouseClick(form.Label11, Qt::LeftButton);
+        const QByteArray to = mail.left(mail.indexOf("\r\n"));
+        QVERIFY2(to.startsWith("To: ") && to.endsWith("<" + mailbox.toLatin1() + ">"), to.constData());
+
+        kvr::platform::RecordingPrinter printer;
+        kvr::service::TTextDocument doc;
+        printer.BeginDoc();
+        kvr::service::PrintPageHeader(printer, doc, kvr::service::ComputePrintLayout(printer.PageWidth(), printer.PageHeight(), false),
+                                      {"ABCD", "EMU1", "now"}, "Overview", 1);
+        printer.EndDoc();
+        const auto footer = printer.Jobs.at(0).Pages.at(0).texts();
+        QVERIFY(std::find(footer.begin(), footer.end(), web.toStdString()) != footer.end());
     }
 
     void deviceSelectionEnablesSelectWithASelection()

@@ -2,6 +2,7 @@
 // drag: each drag enters its target first over a place where it may not land (an empty area,
 // another column, a row that refuses) and then moves onto one where it may, and is dropped there.
 // A target that refused the enter would never see those later moves.
+#include <QScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -696,6 +697,13 @@ private slots:
             }
             shown = node;
             c.Prepare();
+            // The page laid out anew; where it is larger than the window, scrolled to the target
+            // as a user scrolls it.
+            QApplication::processEvents();
+            if (auto* scroll = form->findChild<QScrollArea*>("PageScroll")) {
+                scroll->ensureWidgetVisible(c.Accepts().Widget);
+                QApplication::processEvents();
+            }
             WindowDrag drag(c.Data(), c.Actions);
             const Spot refuses = c.Refuses();
             QVERIFY2(!drag.MoveTo(refuses.Widget, refuses.At), c.Name);

@@ -19,6 +19,7 @@
 
 #include <functional>
 
+#include "platform/keyboardmenus.h"
 #include "app/appforms.h"
 #include "app/mainform.h"
 #include "app/qtmodelhost.h"
@@ -435,7 +436,7 @@ private slots:
                 if (!menu)
                     return;
                 for (QAction* item : menu->actions())
-                    offered << item->text() + (item->isEnabled() ? "" : " (disabled)");
+                    offered << kvr::platform::PlainCaption(item->text()) + (item->isEnabled() ? "" : " (disabled)");
                 menu->close();
             });
             QWidget* rows = page->ListView3->viewport();

@@ -24,6 +24,7 @@
 #include "fakeproject.h"
 #include "model/modelhost.h"
 #include "model/project.h"
+#include "platform/keyboardmenus.h"
 #include "platform/currentprompter.h"
 #include "platform/screenfit.h"
 #include "platform/settingsstore.h"
@@ -107,7 +108,9 @@ private slots:
             QAction* action = form->Action(name);
             QVERIFY2(action, qPrintable(name));
             if (!item.IsSeparator()) {
-                QCOMPARE(action->text(), QString::fromLatin1(item.Caption.data(), qsizetype(item.Caption.size())));
+                // As the table gives it, an access key underlined.
+                QCOMPARE(kvr::platform::PlainCaption(action->text()),
+                         kvr::platform::PlainCaption(QString::fromLatin1(item.Caption.data(), qsizetype(item.Caption.size()))));
                 QCOMPARE(action->shortcut(), QKeySequence(QString::fromLatin1(item.ShortCut.data(), qsizetype(item.ShortCut.size()))));
             }
             QCOMPARE(action->isVisible(), ItemVisibleAt(item.Visibility, level));

@@ -1,6 +1,7 @@
 // The print window over the print run: what it shows, what a click changes, and a print.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
@@ -8,12 +9,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
 #include "app/printform.h"
 #include "model/project.h"
+#include "platform/currentprompter.h"
+#include "platform/printtargetdialog.h"
+#include "platform/prompter.h"
 #include "platform/recordingprinter.h"
 #include "platform/screenfit.h"
 
@@ -140,6 +145,10 @@ private slots:
     void aRunShowsItsDocumentAndStops()
     {
         QFETCH(bool, close);
+        auto script = std::make_unique<platform::ScriptedPrompter>();
+        const platform::ScriptedPrompter& prompts = *script;
+        platform::setPrompter(std::move(script));
+        const auto restore = qScopeGuard([] { platform::setPrompter(nullptr); });
         Host host;
         host.AddFrames(2);
         platform::RecordingPrinter printer;
@@ -176,6 +185,13 @@ private slots:
         QVERIFY(!form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Rejected));
         QVERIFY(!form.PrintStatus->isVisible());
+        // Stopped between two documents: the last message names those not printed.
+        QCOMPARE(prompts.records().size(), std::size_t{1});
+        const QString said = prompts.records().back().text;
+        QCOMPARE(said, QString("Printing stopped! These 3 documents were not printed:\n"
+                               "\"Studio - Frame 1 - Output Routing\"\n"
+                               "\"Studio - Frame 2 - DSP-Frame-RearView\"\n"
+                               "\"Studio - Frame 2 - Output Routing\""));
     }
 
     // The window opens at its stored size (client area 422 x 437) within the screen, its content
@@ -210,6 +226,32 @@ private slots:
         QTest::keyClick(&form, Qt::Key_Escape);
         QVERIFY(!form.isVisible());
         QVERIFY(printer.Jobs.empty());
+    }
+
+    // The system printer choice starts on the printer chosen before while the system still has
+    // it, else on the system's default printer, whatever its place in the list.
+    void theSystemPrinterChoiceStartsOnTheDefaultPrinter_data()
+    {
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("systemDefault");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("the default, second") << "" << "Office" << "Office";
+        QTest::newRow("the default, last") << "" << "Plotter" << "Plotter";
+        QTest::newRow("chosen before") << "Plotter" << "Office" << "Plotter";
+        QTest::newRow("chosen before, gone") << "Basement" << "Office" << "Office";
+        QTest::newRow("no default") << "" << "" << "Archive";
+    }
+    void theSystemPrinterChoiceStartsOnTheDefaultPrinter()
+    {
+        QFETCH(QString, remembered);
+        QFETCH(QString, systemDefault);
+        QFETCH(QString, offered);
+        platform::PrintTarget target;
+        target.UseSystemPrinter = true;
+        target.PrinterName = remembered;
+        platform::PrintTargetDialog dialog(target, {{"Archive", "Office", "Plotter"}, systemDefault});
+        QCOMPARE(dialog.PrinterBox->currentText(), offered);
+        QCOMPARE(dialog.Target().PrinterName, offered);
     }
 };
 

@@ -23,19 +23,6 @@ using namespace kvr::app;
 
 namespace {
 
-// The field's place in its window: the names of its parents and its own, an unnamed widget by
-// its index among its siblings.
-QString FieldPath(const QWidget* W)
-{
-    QStringList parts;
-    for (const QWidget* w = W; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
-        const QWidget* p = w->parentWidget();
-        parts.prepend(w->objectName().isEmpty() && p != nullptr ? QString("#%1").arg(p->children().indexOf(w))
-                                                                 : w->objectName());
-    }
-    return parts.join('/');
-}
-
 // A field that up and down arrows step holds a number, not a name.
 bool SteppedNumber(const QLineEdit* Edit)
 {
@@ -106,7 +93,7 @@ private slots:
                 test::ChooseFirstRows(*form);
                 test::OpenSlotLabelEditor(*form);
                 for (QLineEdit* edit : TextFields(form)) {
-                    const QString key = Page + " | " + FieldPath(edit);
+                    const QString key = Page + " | " + test::FieldPath(edit);
                     const QString name = (umlauts + QString::number(++number)).left(edit->maxLength());
                     edit->setFocus();
                     edit->selectAll();
@@ -158,12 +145,12 @@ private slots:
                                DeviceOf(T.first) != DeviceOf(Page);
                     });
                     if (other != typed.end())
-                        faults << Page + " | " + FieldPath(edit) + ": shows \"" + edit->text() + "\", typed on " + other->first;
+                        faults << Page + " | " + test::FieldPath(edit) + ": shows \"" + edit->text() + "\", typed on " + other->first;
                 }
                 test::ChooseFirstRows(*form);
                 test::OpenSlotLabelEditor(*form);
                 for (QLineEdit* edit : TextFields(form)) {
-                    const auto it = typed.find(Page + " | " + FieldPath(edit));
+                    const auto it = typed.find(Page + " | " + test::FieldPath(edit));
                     if (it == typed.end())
                         continue;
                     if (edit->text() != it->second)

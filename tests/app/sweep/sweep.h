@@ -28,6 +28,7 @@
 #include "model/logicaccess.h"
 #include "model/modelhost.h"
 #include "model/outputfunctions.h"
+#include "model/potaccess.h"
 #include "model/project.h"
 #include "model/superoutputs.h"
 #include "platform/currentprompter.h"
@@ -55,6 +56,12 @@ inline void WriteFullProject(const std::string& File)
     SetFrameType(two, 0);
     two.SetSetupData(0, IOCard(122, 0, 8, 8));
     two.SetSetupData(9, DSPCard(1, 0, 0, {}));
+    // A fixed address, so that its network fields take input.
+    model::TNetworkSettings network;
+    model::GetNetworkSettings(two, network);
+    network.IP = 0x0A000002; // 10.0.0.2; no address means DHCP
+    network.Flags &= ~0x80000000u;
+    model::SetNetworkSettings(two, network);
     // A row of every list a page edits, so that the fields behind a chosen row show.
     for (model::TDevice* dev : {&f.Dev(), &two}) {
         model::AddFaderChannel(*dev);
@@ -218,6 +225,19 @@ inline void ForEachPage(TCX4AppForm& Form, const std::function<void(const QStrin
     ForEachNode(Form, [&](QTreeWidgetItem* Item) {
         ForEachTab(Form, Form.centralWidget(), ByPlace ? NodeKey(Item) : NodePath(Item), Visit);
     });
+}
+
+// The field's place in its window: the names of its parents and its own, an unnamed widget by
+// its index among its siblings.
+inline QString FieldPath(const QWidget* W)
+{
+    QStringList parts;
+    for (const QWidget* w = W; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget* p = w->parentWidget();
+        parts.prepend(w->objectName().isEmpty() && p != nullptr ? QString("#%1").arg(p->children().indexOf(w))
+                                                                 : w->objectName());
+    }
+    return parts.join('/');
 }
 
 // The main window at the default size, opened on the full sample project in a folder of its own.

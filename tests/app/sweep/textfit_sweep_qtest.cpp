@@ -36,6 +36,7 @@
 #include "app/frameio/slotpainter.h"
 #include "app/frameio/slotpanel.h"
 #include "gfx/qpaintercanvas.h"
+#include "platform/keyboardmenus.h"
 #include "sweep.h"
 
 using namespace kvr::app;
@@ -74,11 +75,9 @@ QString Name(const QWidget* W)
     return p != nullptr && !p->objectName().isEmpty() ? p->objectName() + "." + name : name;
 }
 
-QString Plain(QString Text)
+QString Plain(const QString& Text)
 {
-    // A single '&' marks a mnemonic and is not drawn.
-    Text.replace(QRegularExpression("&(?!&)"), QString());
-    return Text.replace("&&", "&");
+    return kvr::platform::PlainCaption(Text);
 }
 
 int TextWidth(const QFontMetrics& Metrics, const QString& Text)

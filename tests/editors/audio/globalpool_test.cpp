@@ -156,9 +156,9 @@ TEST_F(Pool, ReservationsAndTheirClearing)
     e.AddLine();
     for (int n = 0; n < 12; ++n)
         SetMonitorBusSource(*dev, n, static_cast<TAudioRef>(0x8000 | n));
-    // Key 0 picks monitor 2 with pool sources, key 1 monitor 3.
+    // Key 0 picks monitor 2 with pool sources, key 1 (without a label) monitor 3.
     dev->SetSetupData(100, ModuleRec(10, 0, {KeyRec(0, "Mon2", 1, 0x0200, 0x8001, 0x0203),
-                                             KeyRec(1, "Mon3", 1, 0x0300, 0x8001, 0x8002)}));
+                                             KeyRec(1, "", 1, 0x0300, 0x8001, 0x8002)}));
     TKeyRecord key{};
     GetKeyFunction(*dev, 0, key, 100);
     key[34] = 0x01;

@@ -105,24 +105,29 @@ private slots:
         }
     }
 
-    // The form previews keys: Escape closes it whatever control has the focus.
-    void escapeFromAnyFocusedControlCancels_data()
+    // The form previews keys: Escape cancels it whatever control has the focus, and Return
+    // answers the default "Ok" (a knob takes the arrows and page keys, not Return).
+    void escapeCancelsAndReturnOksFromAnyFocusedControl_data()
     {
         QTest::addColumn<QString>("control");
-        QTest::newRow("knob") << "EQGainPoti";
-        QTest::newRow("combo box") << "EQTypeBox";
-        QTest::newRow("check box") << "EQOnBox";
-        QTest::newRow("Ok button") << "OkButton";
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        for (const char* control : {"EQGainPoti", "EQTypeBox", "EQOnBox", "OkButton"}) {
+            QTest::addRow("Escape on %s", control) << control << int(Qt::Key_Escape) << 2;
+            QTest::addRow("Return on %s", control) << control << int(Qt::Key_Return) << 1;
+        }
     }
-    void escapeFromAnyFocusedControlCancels()
+    void escapeCancelsAndReturnOksFromAnyFocusedControl()
     {
         QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(int, result);
         TDevParaForm form;
         const DspWords stored{0x10000000 | 1120 | (1u << 15), 0xABCDEF};
         form.DSPFunctionType = 10;
         form.Parameters = stored;
         bool focused = false;
-        bool closedByEscape = false;
+        bool closedByKey = false;
         QTimer::singleShot(0, &form, [&] {
             form.activateWindow();
             [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(&form);
@@ -131,15 +136,16 @@ private slots:
             focused = QApplication::focusWidget() == widget;
             if (auto* knob = dynamic_cast<TKVRPoti3*>(widget))
                 QTest::keyClick(knob, Qt::Key_PageUp);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            closedByEscape = !form.isVisible();
-            if (!closedByEscape) // ends the modal loop whatever the key did
-                form.reject();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            closedByKey = !form.isVisible();
+            if (!closedByKey) // ends the modal loop whatever the key did
+                form.done(0);
         });
-        QCOMPARE(form.ShowModal(), 2);
+        QCOMPARE(form.ShowModal(), result);
         QVERIFY(focused);
-        QVERIFY(closedByEscape);
-        QCOMPARE(form.Parameters, stored);
+        QVERIFY(closedByKey);
+        if (result == 2)
+            QCOMPARE(form.Parameters, stored);
     }
 
     // Texts as the dialog words them.

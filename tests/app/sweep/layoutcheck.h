@@ -1,0 +1,161 @@
+#pragma once
+// What a window or page shows as laid out: no two visible controls drawn over each other unless
+// one holds the other, none cut off by the control that holds it (a scroll area's content
+// scrolls instead), none squeezed below the size its content needs; and a window whose frame
+// lies within the screen's available area, with every button on the screen.
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTabBar>
+#include <QWidget>
+
+#include <vector>
+
+#include "platform/screenfit.h"
+
+namespace kvr::app::test {
+
+inline QString WidgetName(const QWidget* W)
+{
+    const QString name = W->objectName().isEmpty() ? QString::fromLatin1(W->metaObject()->className()) : W->objectName();
+    const QWidget* p = W->parentWidget();
+    while (p != nullptr && (p->objectName().isEmpty() || p->objectName().startsWith("qt_")))
+        p = p->parentWidget();
+    return p != nullptr ? p->objectName() + "." + name : name;
+}
+
+inline QString RectText(const QRect& R)
+{
+    return QString("%1,%2 %3x%4").arg(R.x()).arg(R.y()).arg(R.width()).arg(R.height());
+}
+
+// Controls whose inner parts are the toolkit's own: they are checked as a whole.
+inline bool WholeControl(const QWidget* W)
+{
+    return qobject_cast<const QAbstractButton*>(W) != nullptr || qobject_cast<const QAbstractSpinBox*>(W) != nullptr ||
+           qobject_cast<const QComboBox*>(W) != nullptr || qobject_cast<const QLineEdit*>(W) != nullptr ||
+           qobject_cast<const QTabBar*>(W) != nullptr || qobject_cast<const QMenuBar*>(W) != nullptr ||
+           (qobject_cast<const QAbstractItemView*>(W) != nullptr);
+}
+
+// The toolkit's own parts of a scroll area (view port, scroll bars): walked through, not checked.
+inline bool ToolkitPart(const QWidget* W)
+{
+    return W->objectName().startsWith("qt_");
+}
+
+// A scroll area's content may be larger than its view port: it scrolls.
+inline bool ScrolledContent(const QWidget* W)
+{
+    const QWidget* parent = W->parentWidget();
+    return parent != nullptr && parent->objectName() == "qt_scrollarea_viewport";
+}
+
+// The smallest size a layout gives the widget without squeezing it.
+inline QSize NeededSize(const QWidget* W)
+{
+    const QSizePolicy policy = W->sizePolicy();
+    const QSize hint = W->sizeHint();
+    const QSize minHint = W->minimumSizeHint();
+    QSize s(0, 0);
+    if (policy.horizontalPolicy() != QSizePolicy::Ignored)
+        s.setWidth(policy.horizontalPolicy() & QSizePolicy::ShrinkFlag ? minHint.width() : std::max(hint.width(), minHint.width()));
+    if (policy.verticalPolicy() != QSizePolicy::Ignored)
+        s.setHeight(policy.verticalPolicy() & QSizePolicy::ShrinkFlag ? minHint.height() : std::max(hint.height(), minHint.height()));
+    s = s.boundedTo(W->maximumSize());
+    if (W->minimumWidth() > 0)
+        s.setWidth(W->minimumWidth());
+    if (W->minimumHeight() > 0)
+        s.setHeight(W->minimumHeight());
+    return s.expandedTo(QSize(0, 0));
+}
+
+struct PlacedWidget {
+    QWidget* Widget;
+    QRect Shown; // in Root's coordinates, cut to every holder's rectangle
+};
+
+inline void CollectShown(QWidget* Root, QWidget* W, const QRect& Clip, std::vector<PlacedWidget>& Out)
+{
+    for (QObject* child : W->children()) {
+        auto* c = qobject_cast<QWidget*>(child);
+        if (c == nullptr || c->isWindow() || !c->isVisible())
+            continue;
+        const QRect shown = QRect(c->mapTo(Root, QPoint(0, 0)), c->size()) & Clip;
+        if (shown.isEmpty())
+            continue;
+        if (!ToolkitPart(c))
+            Out.push_back({c, shown});
+        if (!WholeControl(c))
+            CollectShown(Root, c, shown, Out);
+    }
+}
+
+inline bool Holds(const QWidget* Outer, const QWidget* Inner)
+{
+    for (const QWidget* p = Inner->parentWidget(); p != nullptr; p = p->parentWidget())
+        if (p == Outer)
+            return true;
+    return false;
+}
+
+// The faults of Root's visible controls as laid out now, one line each.
+inline QStringList LayoutFaults(QWidget* Root)
+{
+    QStringList faults;
+    std::vector<PlacedWidget> shown;
+    CollectShown(Root, Root, Root->rect(), shown);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        QWidget* w = shown[i].Widget;
+        QWidget* parent = w->parentWidget();
+        if (!ScrolledContent(w) && !parent->rect().contains(w->geometry()))
+            faults << WidgetName(w) + " cut by its holder: " + RectText(w->geometry()) + " in " + RectText(parent->rect());
+        const QSize needed = NeededSize(w);
+        if (w->width() < needed.width() || w->height() < needed.height())
+            faults << WidgetName(w) + " squeezed to " + QString("%1x%2").arg(w->width()).arg(w->height()) + " below " +
+                          QString("%1x%2").arg(needed.width()).arg(needed.height());
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            QWidget* v = shown[j].Widget;
+            const QRect both = shown[i].Shown & shown[j].Shown;
+            if (!both.isEmpty() && !Holds(w, v) && !Holds(v, w))
+                faults << WidgetName(w) + " and " + WidgetName(v) + " overlap at " + RectText(both);
+        }
+    }
+    return faults;
+}
+
+// A window's frame outside the available area, and buttons not wholly on the screen.
+inline QStringList ScreenFaults(QWidget* Window)
+{
+    QStringList faults;
+    const QRect area = platform::AvailableArea(*Window);
+    if (!area.contains(Window->frameGeometry()))
+        faults << "frame " + RectText(Window->frameGeometry()) + " outside " + RectText(area);
+    const QRect screen = Window->screen() != nullptr ? Window->screen()->geometry() : area;
+    for (QAbstractButton* b : Window->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible() || b->window() != Window || qobject_cast<QTabBar*>(b->parentWidget()) != nullptr)
+            continue;
+        // What of the button shows: cut by everything that holds it, a scroll area's content
+        // excepted (it scrolls into view).
+        QRect shown = b->rect();
+        bool scrolled = false;
+        for (const QWidget* w = b; w != Window; w = w->parentWidget()) {
+            scrolled = scrolled || ScrolledContent(w);
+            shown = QRect(shown.topLeft() + w->pos(), shown.size()) & QRect(QPoint(0, 0), w->parentWidget()->size());
+        }
+        const QRect global(Window->mapToGlobal(shown.topLeft()), shown.size());
+        if (!scrolled && (shown.size() != b->size() || !screen.contains(global)))
+            faults << "button " + WidgetName(b) + " \"" + b->text() + "\" shows " + RectText(global) + " of " +
+                          QString("%1x%2").arg(b->width()).arg(b->height());
+    }
+    return faults;
+}
+
+} // namespace kvr::app::test

@@ -1,0 +1,260 @@
+// Every window and dialog the program can show opens within a small or scaled screen, frame and
+// buttons on it; and every page of both sample devices keeps its layout at the main window's
+// smallest size. Run once per screen (the screen file and scale come from the test's
+// environment); each line of the table printed at the end says what was visited and how it lay.
+#include <QApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "app/connectdialog.h"
+#include "app/connectionlist.h"
+#include "client/kvrcommunicationclient.h"
+#include "commserver/fakecommserver.h"
+#include "layoutcheck.h"
+#include "platform/kvrmsgform.h"
+#include "platform/printtargetdialog.h"
+#include "platform/prompter.h"
+#include "service/dialogs/servicedialogforms.h"
+#include "service/dialogs/servicedialogs.h"
+#include "service/factorytest/factorytestform.h"
+#include "service/firmware/progressform.h"
+#include "service/maintenance/mtnform.h"
+#include "service/moduleinfo/moduleinfoform.h"
+#include "service/qtest/fakeserverhost.h"
+#include "service/summary/ibform.h"
+#include "service/watch/watchform.h"
+#include "sweep.h"
+
+using namespace kvr::app;
+
+namespace {
+
+// The windows the screen fit places, as the program's filter tells them.
+bool FramedWindow(const QWidget* W)
+{
+    switch (W->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool: return true;
+    default: return false;
+    }
+}
+
+class NoHttp : public kvr::service::HttpFetcher {
+public:
+    void Get(const std::string&) override {}
+    int State() const override { return 2; }
+    std::string Body() const override { return {}; }
+    void Wait(unsigned) override {}
+    void Abort() override {}
+};
+
+kvr::client::TClientServices FakeClient()
+{
+    auto server = std::make_shared<kvr::commserver::FakeCommServer>();
+    return servicetest::FakeClientServices(server, std::make_shared<std::uint64_t>(1000));
+}
+
+// A window the program makes when a command needs it, by its class name.
+struct OnDemand {
+    const char* ClassName;
+    std::function<QWidget*()> Make;
+};
+
+} // namespace
+
+class ScreensSweepTest : public QObject {
+    Q_OBJECT
+
+    QStringList table; // what was visited: name | size and place | result
+    QStringList faults;
+
+    QString Screen() const
+    {
+        const QScreen* s = QGuiApplication::primaryScreen();
+        return QString("%1x%2 at %3").arg(s->geometry().width()).arg(s->geometry().height()).arg(s->devicePixelRatio());
+    }
+
+    // A window as it opens (one that cannot work closes itself right after).
+    void VisitWindow(QWidget* W, const QString& Name)
+    {
+        const QStringList found = test::ScreenFaults(W);
+        table << QString("%1 | %2 | %3 frame %4 | %5")
+                     .arg(Name, QString::fromLatin1(W->metaObject()->className()), QString("%1x%2").arg(W->width()).arg(W->height()),
+                          test::RectText(W->frameGeometry()), found.isEmpty() ? QString("fits") : found.join("; "));
+        for (const QString& f : found)
+            faults << Name + ": " + f;
+    }
+
+    // A modal window the command shows, looked at and closed as it comes up.
+    void VisitModal(const QString& Name, const std::function<void()>& Command)
+    {
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+            QWidget* modal = QApplication::activeModalWidget();
+            VisitWindow(modal, Name);
+            seen = true;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        Command();
+        QVERIFY2(seen, qPrintable(Name));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        kvr::platform::setSettingsStore(std::make_unique<kvr::platform::MemorySettingsStore>());
+        qInfo().noquote() << "screen" << Screen() << "available" << test::RectText(QGuiApplication::primaryScreen()->availableGeometry());
+    }
+
+    void everyWindowOpensWithinTheScreen()
+    {
+        kvr::platform::setPrompter(std::make_unique<kvr::platform::ScriptedPrompter>());
+        QtModelHost host;
+        kvr::model::SetModelHost(&host);
+        TCX4AppForm* form = CreateApplicationForms();
+        auto* mtn = MtnForm;
+        mtn->SetCommunicationClient(std::make_unique<TKVRCommunicationClient>(nullptr, FakeClient()), {});
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        VisitWindow(form, "main window");
+
+        // The windows made at start, found among the application's windows.
+        std::set<QString> classes{form->metaObject()->className()};
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w == form || !FramedWindow(w) || w->isVisible())
+                continue;
+            classes.insert(w->metaObject()->className());
+            classes.insert("T" + w->objectName()); // a window's object name is its class's without the T
+            w->show();
+            VisitWindow(w, w->objectName().isEmpty() ? w->windowTitle() : w->objectName());
+            w->hide();
+            QApplication::processEvents();
+        }
+
+        // The windows commands make when they need them.
+        TKVRCommunicationClient client(nullptr, FakeClient());
+        ConnectionList list(dgKX7300);
+        kvr::model::TProject project;
+        project.AddDevice();
+        const kvr::service::TDeviceInfo_cza device;
+        QTemporaryDir folder;
+        const std::vector<OnDemand> onDemand = {
+            {"TKVRConnectionDlg", [&] { return new TKVRConnectionDlg(client, list, form); }},
+            {"TWatchForm",
+             [&] {
+                 kvr::service::TWatchFormServices s;
+                 s.Watch.Project = [&project] { return &project; };
+                 s.Watch.Folder = folder.path().toStdString();
+                 return new kvr::service::TWatchForm(std::make_unique<TKVRCommunicationClient>(nullptr, FakeClient()), std::move(s), form);
+             }},
+            {"TIBForm",
+             [&] {
+                 return new kvr::service::TIBForm(project, std::make_unique<TKVRCommunicationClient>(nullptr, FakeClient()),
+                                                  {[] { return std::uint64_t{0}; }, [] {}}, form);
+             }},
+            {"TModuleInfoForm", [&] { return new kvr::service::TModuleInfoForm(mtn); }},
+            {"TCBSendForm", [&] { return new kvr::service::TCBSendForm([](const KVRCANBlock&) {}, mtn); }},
+            {"TSetIPForm", [&] { return new kvr::service::TSetIPForm(client, mtn); }},
+            {"TAdjustmentsForm", [&] { return new kvr::service::TAdjustmentsForm(client, mtn); }},
+            {"TInternalCAN",
+             [&] {
+                 return new kvr::service::TInternalCAN(std::make_unique<kvr::service::InternalCANMonitor>(
+                     std::make_unique<TKVRCommunicationClient>(nullptr, FakeClient()), device, folder.path().toStdString()));
+             }},
+            {"TProgressForm", [&] { return new kvr::service::TProgressForm(mtn); }},
+            {"TFactoryTestFrm",
+             [&] { return new kvr::service::TFactoryTestFrm(*mtn->Frame(), device, std::make_unique<NoHttp>(), "", nullptr, mtn); }},
+            {"TKVRMsgForm", [&] { return new kvr::platform::TKVRMsgForm(form); }},
+            {"PrintTargetDialog", [&] { return new kvr::platform::PrintTargetDialog({}, kvr::platform::SystemPrinters(), form); }},
+        };
+        for (const OnDemand& d : onDemand) {
+            classes.insert(d.ClassName);
+            QWidget* w = d.Make();
+            w->setAttribute(Qt::WA_DeleteOnClose, false);
+            w->show();
+            VisitWindow(w, d.ClassName);
+            delete w;
+            QApplication::processEvents();
+        }
+
+        // The toolkit's own prompts, as the program asks them.
+        kvr::platform::QtPrompter prompts;
+        const QString longText = QString("A message of many words, as the device error table holds them. ").repeated(12);
+        VisitModal("message box", [&] { prompts.messageBox(longText, "Warning", kvr::platform::Buttons::YesNoCancel, kvr::platform::Icon::Question); });
+        VisitModal("input query", [&] { prompts.inputQuery("Device name", "Name of the new device:", "Frame 3"); });
+        VisitModal("open file", [&] { prompts.openFileName({"Open Project", "KVR KX7300 Project|*.kvp", "kvp", folder.path(), {}}); });
+        VisitModal("save file", [&] { prompts.saveFileName({"Save Project", "KVR KX7300 Project|*.kvp", "kvp", folder.path(), "x.kvp"}); });
+        VisitModal("folder", [&] { prompts.selectFolder("Log folder", folder.path()); });
+
+        // Every window class of the program's sources is among those visited, so that a window
+        // added later joins the sweep.
+        const QRegularExpression windowClass(R"(class\s+(\w+)\s*:\s*public\s+(QDialog|QMainWindow)\b)");
+        QDirIterator it(KVR_SOURCE_DIR "/src", {"*.h"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            for (auto match = windowClass.globalMatch(text); match.hasNext();) {
+                const QString name = match.next().captured(1);
+                const bool visited = std::any_of(classes.begin(), classes.end(), [&](const QString& c) { return c.endsWith(name); });
+                if (!visited && name != "TPlainForm" && name != "SourceWindow")
+                    faults << name + ": a window class the sweep does not open";
+            }
+        }
+
+        DestroyApplicationForms();
+        kvr::model::SetModelHost(nullptr);
+        kvr::platform::setPrompter(nullptr);
+        qInfo().noquote() << "Windows on" << Screen() + ":\n" + table.join('\n');
+        if (!faults.isEmpty())
+            qWarning().noquote() << "Windows that do not fit:\n" + faults.join('\n');
+        QCOMPARE(faults.size(), 0);
+    }
+
+    void everyPageKeepsItsLayoutAtTheSmallestSize()
+    {
+        test::SweepWindow sweep;
+        sweep.Open();
+        TCX4AppForm* form = sweep.Form;
+        form->resize(form->minimumSize());
+        test::Settle(*form);
+        const QString size = QString("%1x%2").arg(form->width()).arg(form->height());
+        int pages = 0;
+        test::ForEachPage(*form, [&](const QString& Page) {
+            ++pages;
+            QStringList found = test::LayoutFaults(form->centralWidget());
+            // Again with a row of every list chosen: the groups that edit a row show only then.
+            test::ChooseFirstRows(*form);
+            for (const QString& f : test::LayoutFaults(form->centralWidget()))
+                if (!found.contains(f))
+                    found << f;
+            table << QString("%1 | %2 | %3").arg(Page, size, found.isEmpty() ? QString("whole") : QString::number(found.size()) + " faults");
+            for (const QString& f : found)
+                faults << Page + ": " + f;
+        });
+        sweep.Close();
+        QVERIFY(pages > 30);
+        qInfo().noquote() << "Pages on" << Screen() + ":\n" + table.join('\n');
+        if (!faults.isEmpty())
+            qWarning().noquote() << "Pages whose layout breaks:\n" + faults.join('\n');
+        QCOMPARE(faults.size(), 0);
+    }
+};
+
+QTEST_MAIN(ScreensSweepTest)
+#include "screens_sweep_qtest.moc"
