@@ -218,7 +218,7 @@ void BackupSave::Stage(int Levels)
         if (std::FILE* mark = diag::OpenFile(GoneName(Project, change.Level), "wb"))
             std::fclose(mark);
     }
-    SyncFolder();
+    // The folder is synced once, at the commit: the names made here reach the disk with it.
 }
 
 int BackupSave::Commit(const std::string& CompleteFile)
@@ -272,8 +272,9 @@ int BackupSave::PlaceAll(bool Finishing)
         }
     }
     Step();
+    // Not synced: names lost here by a power failure are put in place again by the next open,
+    // from "<project>.new", which the commit made durable.
     Remove(newFile);
-    SyncFolder();
     return 0;
 }
 
