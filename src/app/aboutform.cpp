@@ -15,6 +15,7 @@
 
 #include "app/startup.h"
 #include "kvr/version.h"
+#include "platform/text1252.h"
 
 namespace kvr::app {
 
@@ -78,10 +79,10 @@ TAboutForm::TAboutForm(QWidget* Parent, std::uint32_t FileVersionMS, std::uint32
         contactLayout->addWidget(label);
         return label;
     };
-    Label11 = link(QString::fromLatin1(platform::SupportMailAddress), "Send a support request", "Label11");
-    Label13 = link(QString::fromLatin1(platform::MakerWebAddress), "Visit our web site", "Label13");
+    Label11 = link(platform::fromCp1252(platform::SupportMailAddress), "Send a support request", "Label11");
+    Label13 = link(platform::fromCp1252(platform::MakerWebAddress), "Visit our web site", "Label13");
 
-    auto* notice = new QLabel(QString::fromLatin1(platform::MakerAddressLines[0]) + ". All rights reserved.", this);
+    auto* notice = new QLabel(platform::fromCp1252(platform::MakerAddressLines[0]) + ". All rights reserved.", this);
     notice->setObjectName("Label14");
 
     Button1 = new QPushButton("Close", this);
@@ -110,7 +111,7 @@ TAboutForm::TAboutForm(QWidget* Parent, std::uint32_t FileVersionMS, std::uint32
         Label9->setText(QString::fromStdString(AboutVersionText(
             {FileVersionMS >> 16, FileVersionMS & 0xFFFF, FileVersionLS >> 16, FileVersionLS & 0xFFFF})));
     }
-    Label8->setText(QString::fromLatin1(ApplicationTitle));
+    Label8->setText(platform::fromCp1252(ApplicationTitle));
     Label6->setText(QStringLiteral(__DATE__ ", " __TIME__));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -142,7 +143,7 @@ void TAboutForm::Label11Click()
 
 void TAboutForm::Label13Click()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(platform::MakerWebAddress)));
+    QDesktopServices::openUrl(QUrl(platform::fromCp1252(platform::MakerWebAddress)));
 }
 
 } // namespace kvr::app

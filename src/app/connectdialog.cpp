@@ -15,13 +15,14 @@
 
 #include "client/clientmessages.h"
 #include "diagnostics/waitcursor.h"
+#include "platform/text1252.h"
 
 namespace kvr::app {
 
 namespace {
 QString Q(const std::string& Text)
 {
-    return QString::fromLatin1(Text.c_str());
+    return platform::fromCp1252(Text);
 }
 } // namespace
 

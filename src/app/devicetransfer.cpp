@@ -10,6 +10,7 @@
 #include "model/repairchain.h"
 #include "model/smallrecordaccess.h"
 #include "platform/currentprompter.h"
+#include "platform/text1252.h"
 
 namespace kvr::app {
 
@@ -21,7 +22,7 @@ constexpr std::size_t HeaderDeviceID = 78;
 
 void PlainMessage(const char* Text)
 {
-    platform::prompter().showMessage(QString::fromLatin1(Text));
+    platform::prompter().showMessage(platform::fromCp1252(Text));
 }
 
 // Marks a transfer command as running for as long as it lasts.

@@ -8,6 +8,7 @@
 
 #include "app/projectfiles.h"
 #include "app/recent.h"
+#include "diagnostics/codepage.h"
 #include "diagnostics/fileaccess.h"
 #include "model/atomicfile.h"
 #include "model/modelhost.h"
@@ -177,7 +178,7 @@ int ProjectFileCommands::SaveProject()
     std::vector<std::string> notes;
     const int result = F.Project->SaveToDisk(target, [&](const std::string& CompleteFile) {
         return ReplaceWithBackups(
-            CompleteFile, target, levels, [this](const std::string& line) { Host.Log(line); }, {},
+            CompleteFile, target, levels, [this](const std::string& line) { LogPathLine(line); }, {},
             [&notes](const std::string& note) { notes.push_back(note); });
     });
     if (result == 1) {
@@ -256,6 +257,11 @@ bool ProjectFileCommands::UsableName(const std::string& FileName)
     return false;
 }
 
+void ProjectFileCommands::LogPathLine(const std::string& Line)
+{
+    Host.Log(diag::PathText(Line));
+}
+
 void ProjectFileCommands::RecordRecent(const std::string& FileName)
 {
     TRecent(platform::settingsStore(), RecentKey).Add(FileName);
@@ -326,7 +332,7 @@ bool ProjectFileCommands::OpenFile(const std::string& GivenName, bool StopTimers
     loaded->SetFitOptions(F.Prefs.FitOptions());
     // A save of this project that was stopped midway is completed (or cleared) first.
     const std::string target = model::ResolveLinks(FileName);
-    FinishInterruptedSave(target, [this](const std::string& line) { Host.Log(line); });
+    FinishInterruptedSave(target, [this](const std::string& line) { LogPathLine(line); });
     // So does the temporary file of a save killed while it wrote.
     model::RemoveStaleTemporaries(target);
     // Taken before reading: a file changed meanwhile counts as changed by another program.

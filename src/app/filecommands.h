@@ -113,6 +113,8 @@ private:
     // changed on disk since this program read or wrote it is overwritten only when the user says so.
     bool MayReplace(const std::string& Target, int Levels);
     void Remember(const std::string& Target);
+    // A line of the backup steps, which names files by their paths, to the log (stored text).
+    void LogPathLine(const std::string& Line);
 
     ProjectFields F;
     FileCommandHost& Host;

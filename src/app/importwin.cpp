@@ -11,6 +11,7 @@
 #include "model/modelhost.h"
 #include "platform/application.h"
 #include "platform/currentprompter.h"
+#include "platform/text1252.h"
 
 namespace kvr::app {
 
@@ -78,7 +79,7 @@ void TImportWin::FillSlotList()
     if (!FSource.IsLoaded())
         return;
     for (const std::string& row : FSource.SlotRows()) {
-        auto* item = new QListWidgetItem(QString::fromStdString(row), CheckListBox1);
+        auto* item = new QListWidgetItem(platform::fromCp1252(row), CheckListBox1);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }

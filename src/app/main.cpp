@@ -17,6 +17,7 @@
 #include "app/mainform.h"
 #include "app/qtmodelhost.h"
 #include "client/kvrcommunicationclient.h"
+#include "diagnostics/codepage.h"
 #include "diagnostics/kvrassert.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/waitcursor.h"
@@ -26,6 +27,7 @@
 #include "platform/logprompter.h"
 #include "platform/qtcursorhook.h"
 #include "platform/settingsstore.h"
+#include "platform/text1252.h"
 
 namespace {
 
@@ -50,7 +52,8 @@ TMessagePresenter MessagePresenter()
         std::ofstream out(file, std::ios::app);
         char code[16];
         std::snprintf(code, sizeof code, "%08X", Code);
-        out << code << ' ' << Kind << " [" << Buttons << "] " << Text << '\n';
+        // What the box would show, as UTF-8 for the scripts that read it.
+        out << code << ' ' << Kind << " [" << Buttons << "] " << kvr::diag::Cp1252ToUtf8(Text) << '\n';
         return DefaultModalResult(Buttons);
     };
 }
@@ -134,7 +137,7 @@ int main(int argc, char** argv)
         }
         result = app.exec();
     } catch (const std::exception& e) {
-        kvr::platform::TKVRApplication::ShowException(QString::fromLocal8Bit(e.what()));
+        kvr::platform::TKVRApplication::ShowException(kvr::platform::fromOutside(e.what()));
     } catch (...) {
         kvr::platform::TKVRApplication::ShowException(QString());
     }

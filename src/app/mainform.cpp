@@ -76,7 +76,7 @@ constexpr const char* PagePanelNames[] = {
 
 QString Q(std::string_view text)
 {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return platform::fromCp1252(text);
 }
 
 TRect ToRect(const QRect& r)
@@ -149,7 +149,7 @@ private:
 TCX4AppForm::TCX4AppForm(QWidget* Parent) : QMainWindow(Parent)
 {
     setObjectName("CX4AppForm");
-    setWindowTitle(QString::fromLatin1(InitialCaption));
+    setWindowTitle(platform::fromCp1252(InitialCaption));
     resize(952, 676);
     setMinimumSize(635, 537);
     FProjectFactory = [] { return NewProject(); };
@@ -430,7 +430,7 @@ QAction* TCX4AppForm::Action(const QString& Name) const
 
 void TCX4AppForm::FormCreate()
 {
-    QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
+    QCoreApplication::setApplicationName(platform::fromCp1252(ApplicationTitle));
     Action("REPAIR1")->setVisible(false);
     Action("N11")->setVisible(false);
     model::TraceCallback = [this](std::string Text) { MainTraceHook(std::move(Text)); };
@@ -602,7 +602,7 @@ void TCX4AppForm::UpdateCaption()
 {
     if (!FProject)
         return;
-    StatusPanels[2]->setText(QString::fromLatin1(FileStateText(FProject->IsChanged(), FFileCommands->SavedSinceOpened())));
+    StatusPanels[2]->setText(platform::fromCp1252(FileStateText(FProject->IsChanged(), FFileCommands->SavedSinceOpened())));
     setWindowTitle(platform::FromNativePath(MainCaption(FProjectFileName)));
 }
 
@@ -718,7 +718,7 @@ void TCX4AppForm::Info1Click()
     if (!FProject)
         return;
     const auto header = FProject->GetHeader();
-    platform::prompter().showMessage(QString::fromLatin1(FileInfoText(HeaderVersion(header.data()))));
+    platform::prompter().showMessage(platform::fromCp1252(FileInfoText(HeaderVersion(header.data()))));
 }
 
 void TCX4AppForm::checkslotchannels1Click()
@@ -832,7 +832,7 @@ void TCX4AppForm::ShowFileDate(const std::string& Date)
 
 void TCX4AppForm::ShowStatusNote(const std::string& Text)
 {
-    StatusPanels[1]->setText(QString::fromLatin1(Text));
+    StatusPanels[1]->setText(platform::fromCp1252(Text));
 }
 
 void TCX4AppForm::DeviceRemoved()
@@ -851,7 +851,7 @@ void TCX4AppForm::SetAction(const char* Name, bool Enabled)
 
 void TCX4AppForm::SetWidget(const char* Name, bool Enabled)
 {
-    const QString name = QString::fromLatin1(Name);
+    const QString name = platform::fromCp1252(Name);
     QPointer<QWidget>& kept = FNamedWidgets[name];
     if (!kept || kept->objectName() != name)
         kept = findChild<QWidget*>(name);

@@ -23,6 +23,7 @@
 #include "editors/sources/reswindow.h"
 #include "editors/audio/sofframe.h"
 #include "model/project.h"
+#include "platform/text1252.h"
 
 namespace kvr::app {
 
@@ -118,7 +119,7 @@ void TCX4AppForm::BuildAudioSystemPage()
     PageControl2->setObjectName("PageControl2");
     for (const char* caption : AudioTabs) {
         auto* tab = new QWidget(PageControl2);
-        PageControl2->addTab(tab, QString::fromLatin1(caption));
+        PageControl2->addTab(tab, platform::fromCp1252(caption));
     }
     PageControl2->widget(kGlobalPoolTab)->setObjectName("GlobalPoolTab");
     editors::BuildAudioTabPages(*this, PageControl2);

@@ -1,11 +1,10 @@
 // The main window as the printed documentation's host, and the frame I/O export.
-#include <QDate>
-#include <QLocale>
 
 #include "app/appforms.h"
 #include "app/mainform.h"
 #include "app/optionform.h"
 #include "app/printform.h"
+#include "diagnostics/platform.h"
 #include "platform/application.h"
 #include "platform/currentprompter.h"
 #include "model/project.h"
@@ -44,7 +43,7 @@ void TCX4AppForm::PrintSelectedModule()
 
 std::string TCX4AppForm::Today() const
 {
-    return platform::toCp1252(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+    return diag::NumericDateText(diag::LocalNow());
 }
 
 void TCX4AppForm::ExportFrameIOasCSV1Click()

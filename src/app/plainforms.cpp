@@ -1,12 +1,14 @@
 #include "app/plainforms.h"
 
+#include "platform/text1252.h"
+
 namespace kvr::app {
 
 TPlainForm::TPlainForm(const char* ClassName, const char* Caption, QWidget* Parent)
     : QDialog(Parent), FClassName(ClassName)
 {
-    setObjectName(QString::fromLatin1(ClassName + 1));
-    setWindowTitle(QString::fromLatin1(Caption));
+    setObjectName(platform::fromCp1252(ClassName + 1));
+    setWindowTitle(platform::fromCp1252(Caption));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     resize(400, 300);
 }

@@ -159,7 +159,7 @@ void TPrintForm::FormShow()
     try {
         FRun->FormShow();
     } catch (const std::runtime_error& e) {
-        platform::prompter().showMessage(QString::fromUtf8(e.what()));
+        platform::prompter().showMessage(platform::fromOutside(e.what()));
         FRun->Result = reports::PrintRun::ModalResult::Cancel;
     }
     Sync();

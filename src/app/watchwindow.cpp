@@ -8,6 +8,7 @@
 #include "editors/common/sourceassign.h"
 #include "editors/sources/sourcedrag.h"
 #include "platform/currentprompter.h"
+#include "platform/text1252.h"
 #include "service/watch/watchform.h"
 
 namespace kvr::app {
@@ -42,7 +43,7 @@ service::TWatchForm* OpenWatchWindow(QWidget* Owner, std::function<model::TProje
     service::TWatchFormServices s;
     s.Watch.Project = std::move(Project);
     s.Watch.ProjectFileName = std::move(ProjectFileName);
-    s.Watch.ShowMessage = [](const std::string& Text) { platform::prompter().showMessage(QString::fromStdString(Text)); };
+    s.Watch.ShowMessage = [](const std::string& Text) { platform::prompter().showMessage(platform::fromCp1252(Text)); };
     s.ConnectionDialog = [kvrcc, Owner](TDeviceAddr& Addr) {
         return ConnectionDialog(*kvrcc, Addr, false, QtConnectionDialog(*kvrcc, Owner));
     };

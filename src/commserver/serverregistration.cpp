@@ -4,6 +4,7 @@
 #include "diagnostics/platform.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -45,7 +46,7 @@ std::unique_ptr<QSettings> parseOwnValues()
 std::string settingsFileName()
 {
     if (const char* dir = std::getenv("KVR_CONFIG_DIR"); dir && *dir)
-        return QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("settings.ini")).toStdString();
+        return QDir(QFile::decodeName(dir)).filePath(QStringLiteral("settings.ini")).toStdString();
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.config");

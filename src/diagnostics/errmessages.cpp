@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "diagnostics/codepage.h"
 #include "diagnostics/fileaccess.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/platform.h"
@@ -198,7 +199,8 @@ void ErrorMessages::ReadMessageFile()
             InfoFormatter->Trace(0x4000, "The err.err file is not read: %s", problem.c_str());
         return;
     }
-    Messages = ParseMessageText(std::string(bytes->begin(), bytes->end()));
+    // Written by people in whatever editor: its bytes decide the code.
+    Messages = ParseMessageText(kvr::diag::StoredTextOf(std::string(bytes->begin(), bytes->end())));
 }
 
 std::string ErrorMessages::GetErrorString(unsigned Code)

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "diagnostics/codepage.h"
+
 namespace kvr::diag {
 
 std::uint32_t TickCount()
@@ -89,7 +91,9 @@ void TKVRLogFileStream::Write(const std::string& Bytes)
 
 void TKVRLogFileStream::WriteLine(const std::string& Text)
 {
-    Write(Text + "\r\n");
+    // A protocol for people: UTF-8, the mark at the start of the file.
+    const long at = std::ftell(File);
+    Write(kvr::diag::LinesForPeople(Text + "\r\n", at == 0));
 }
 
 long TKVRLogFileStream::Seek(long Offset, int Origin)

@@ -54,7 +54,7 @@ public:
 };
 
 // A protocol file: "<stamp> Logging started." when opened, "<stamp> Logging stopped." when
-// closed, lines ended by CR LF.
+// closed, lines ended by CR LF, stored text written as UTF-8.
 class TKVRLogFileStream {
 public:
     enum : unsigned short { fmOpenRead = 0x0000, fmOpenWrite = 0x0001, fmOpenReadWrite = 0x0002, fmCreate = 0xFF00 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "diagnostics/codepage.h"
 #include "diagnostics/kvrinfowatchdog.h"
 #include "diagnostics/fileaccess.h"
 #include "diagnostics/platform.h"
@@ -131,7 +132,7 @@ int StderrMessagePresenter(int Kind, const std::string& Text, unsigned Code, con
 {
     static const char* const Captions[8] = {"Message", "Warning", "Message", "Confirmation",
                                             "Information", "Error", "Message", "Message"};
-    std::fprintf(stderr, "%s %08X: %s\n", Captions[Kind & 7], Code, Text.c_str());
+    std::fprintf(stderr, "%s %08X: %s\n", Captions[Kind & 7], Code, kvr::diag::Cp1252ToUtf8(Text).c_str());
     std::fflush(stderr);
     return DefaultModalResult(Buttons);
 }
@@ -552,7 +553,10 @@ void TKVRInfoFormatter::SaveStrings()
         Setup.DebugOutput("TKVRInfoFormatter::SaveStrings : Unable to write to Log File!");
         return;
     }
-    const bool written = std::fwrite(Buffer.data(), 1, Buffer.size(), file) == Buffer.size();
+    // A log for people: UTF-8, the mark at the start of a new file.
+    const bool fresh = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0;
+    const std::string bytes = kvr::diag::LinesForPeople(Buffer, fresh);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     if (std::fclose(file) != 0 || !written) {
         Setup.DebugOutput("TKVRInfoFormatter::SaveStrings : Unable to write to Log File!");
         return;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "diagnostics/codepage.h"
 #include "diagnostics/fileaccess.h"
 #include "diagnostics/platform.h"
 
@@ -25,18 +26,6 @@ struct Guard {
     bool& Flag;
 };
 
-// The C library's asctime form without its line feed: "Mon Oct 22 14:35:12 2007".
-std::string AscTime(const kvr::diag::LocalDateTime& T)
-{
-    static const char* const Days[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* const Months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    // Day 0 (30 December 1899) was a Saturday.
-    const auto weekday = static_cast<int>(((T.DayNumber() + 6) % 7 + 7) % 7);
-    return kvr::diag::Format("%.3s %.3s%3d %.2d:%.2d:%.2d %d", Days[weekday], Months[(T.Month - 1) % 12], T.Day,
-                             T.Hour, T.Minute, T.Second, T.Year);
-}
-
 // Replaces Name by its last Keep bytes: written beside it under a temporary name, then renamed
 // over it, so the log is never lost half way.
 void KeepTail(const std::string& Name, std::uintmax_t Size, std::uintmax_t Keep)
@@ -49,6 +38,11 @@ void KeepTail(const std::string& Name, std::uintmax_t Size, std::uintmax_t Keep)
     in.seekg(static_cast<std::streamoff>(start));
     std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
+    // The lines are UTF-8: the tail starts with a whole character, not the rest of one.
+    std::size_t partial = 0;
+    while (start > 0 && partial < tail.size() && partial < 3 && (static_cast<unsigned char>(tail[partial]) & 0xC0) == 0x80)
+        ++partial;
+    tail.erase(0, partial);
     std::error_code ec;
     std::FILE* out = kvr::diag::OpenFile(temp, "wb");
     if (out == nullptr)
@@ -115,7 +109,7 @@ void TKVRLog::Message(const std::string& Text, int Level)
 {
     if (!Enabled || Level > LogLevel)
         return;
-    const std::string line = AscTime(kvr::diag::ToLocal(FNow())) + " " + Text;
+    const std::string line = kvr::diag::CTimeText(kvr::diag::ToLocal(FNow())) + " " + Text;
     FLines.push_back(line);
     {
         std::lock_guard lock(MemoLock);
@@ -137,14 +131,19 @@ void TKVRLog::Flush(int Limit, int Left)
     std::FILE* file = nullptr;
     if (Destination.Contains(dldFile))
         file = kvr::diag::OpenFile(name, "ab"); // a file that cannot be opened loses the lines
+    std::string lines;
     while (static_cast<long long>(FLines.size()) > Left) {
-        if (file)
-            std::fprintf(file, "%s%c%c", FLines.front().c_str(), 13, 10);
+        lines += FLines.front() + "\r\n";
         FLines.pop_front();
     }
     UpdateStrings();
-    if (file)
+    if (file) {
+        // A log for people: UTF-8, the mark at the start of a new file.
+        const bool fresh = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0;
+        const std::string bytes = kvr::diag::LinesForPeople(lines, fresh);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
+    }
     CheckLimit();
 }
 

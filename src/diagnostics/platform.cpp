@@ -93,7 +93,9 @@ std::int64_t LocalDateTime::DayNumber() const
     return (d - DateEpoch).count();
 }
 
-LocalDateTime ToLocal(std::chrono::system_clock::time_point Time)
+namespace {
+
+LocalDateTime ToLocalOrUtc(std::chrono::system_clock::time_point Time, bool Utc)
 {
     using namespace std::chrono;
     const auto us = duration_cast<microseconds>(Time.time_since_epoch()).count();
@@ -104,7 +106,10 @@ LocalDateTime ToLocal(std::chrono::system_clock::time_point Time)
         --secs;
     }
     std::tm tm{};
-    localtime_r(&secs, &tm);
+    if (Utc)
+        gmtime_r(&secs, &tm);
+    else
+        localtime_r(&secs, &tm);
     LocalDateTime r;
     r.Year = tm.tm_year + 1900;
     r.Month = tm.tm_mon + 1;
@@ -114,6 +119,13 @@ LocalDateTime ToLocal(std::chrono::system_clock::time_point Time)
     r.Second = tm.tm_sec;
     r.Micro = static_cast<int>(micro);
     return r;
+}
+
+} // namespace
+
+LocalDateTime ToLocal(std::chrono::system_clock::time_point Time)
+{
+    return ToLocalOrUtc(Time, false);
 }
 
 LocalDateTime LocalNow()
@@ -140,6 +152,33 @@ LocalDateTime AddDays(const LocalDateTime& Date, int Days)
     r.Second = Date.Second;
     r.Micro = Date.Micro;
     return r;
+}
+
+LocalDateTime FromSeconds(std::int64_t Seconds, bool Utc)
+{
+    return ToLocalOrUtc(std::chrono::system_clock::time_point(std::chrono::seconds(Seconds)), Utc);
+}
+
+std::string CTimeText(const LocalDateTime& Time)
+{
+    static const char* const Days[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const Months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    // Day 0 (30 December 1899) was a Saturday.
+    const auto weekday = static_cast<int>(((Time.DayNumber() + 6) % 7 + 7) % 7);
+    const int month = ((Time.Month - 1) % 12 + 12) % 12;
+    return Format("%.3s %.3s%3d %.2d:%.2d:%.2d %d", Days[weekday], Months[month], Time.Day, Time.Hour, Time.Minute,
+                  Time.Second, Time.Year);
+}
+
+std::string NumericDateTimeText(const LocalDateTime& Time)
+{
+    return Format("%04d-%02d-%02d %02d:%02d:%02d", Time.Year, Time.Month, Time.Day, Time.Hour, Time.Minute, Time.Second);
+}
+
+std::string NumericDateText(const LocalDateTime& Time)
+{
+    return Format("%04d-%02d-%02d", Time.Year, Time.Month, Time.Day);
 }
 
 std::uint32_t CurrentThreadId()

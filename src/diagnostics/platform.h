@@ -31,6 +31,15 @@ LocalDateTime LocalNow();
 LocalDateTime FromDayNumber(std::int64_t Day);
 // Adds whole days to a date (the time of day is kept).
 LocalDateTime AddDays(const LocalDateTime& Date, int Days);
+// Seconds since 1970 as local time, or as UTC with Utc.
+LocalDateTime FromSeconds(std::int64_t Seconds, bool Utc = false);
+
+// Times as the program writes and shows them, the same in every locale. The C library's
+// 24-character form with English day and month names, "Mon Oct 22 14:35:12 2007":
+std::string CTimeText(const LocalDateTime& Time);
+// and the numeric forms "2007-10-22 14:35:12" and "2007-10-22".
+std::string NumericDateTimeText(const LocalDateTime& Time);
+std::string NumericDateText(const LocalDateTime& Time);
 
 std::uint32_t CurrentThreadId();
 std::uint32_t CurrentProcessId();

@@ -75,11 +75,11 @@ void registerRoleFonts()
         return;
     registered = true;
     for (const FontFiles& font : unregisteredFonts) {
-        if (QFontDatabase::hasFamily(QString::fromLatin1(font.family)))
+        if (QFontDatabase::hasFamily(fromCp1252(font.family)))
             continue;
         for (const char* file : font.files) {
-            if (QFile::exists(QString::fromLatin1(file)))
-                QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+            if (QFile::exists(fromCp1252(file)))
+                QFontDatabase::addApplicationFont(fromCp1252(file));
         }
     }
 }
@@ -89,10 +89,10 @@ QString resolveFamily(std::string_view requested)
     registerRoleFonts();
     const FontRole& role = fontRoleFor(requested);
     for (const char* family : role.families) {
-        if (QFontDatabase::hasFamily(QString::fromLatin1(family)))
-            return QString::fromLatin1(family);
+        if (QFontDatabase::hasFamily(fromCp1252(family)))
+            return fromCp1252(family);
     }
-    return QString::fromLatin1(role.families.front());
+    return fromCp1252(role.families.front());
 }
 
 QFont systemFont()

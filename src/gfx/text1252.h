@@ -1,6 +1,7 @@
 #pragma once
-// Text in images and files is 8-bit Windows-1252; Qt speaks QString. These two functions are
-// the one crossing between them (the platform layer's helpers call them).
+// Text in images and files is 8-bit Windows-1252; Qt speaks QString. These functions are the
+// QString side of the one code page table (diagnostics/codepage.h); the platform layer's helpers
+// call them.
 
 #include <QString>
 

@@ -1,3 +1,4 @@
+#include "diagnostics/codepage.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "kvrdata/byteorder.h"
 #include "model/atomicfile.h"
@@ -25,11 +26,11 @@ int TDevice::Save(const std::string& fileName)
 
     AtomicFileWriter file(fileName);
     if (!file.Open()) {
-        ShowError("Device", "Save", "Unable to create file! " + file.Cause() + " (" + fileName + ")");
+        ShowError("Device", "Save", "Unable to create file! " + file.Cause() + " (" + kvr::diag::PathText(fileName) + ")");
         return 0;
     }
     if (!file.Write({FImage.data(), length}) || !file.Commit()) {
-        ShowError("Device", "Save", "Unable to write file! " + file.Cause() + " (" + fileName + ")");
+        ShowError("Device", "Save", "Unable to write file! " + file.Cause() + " (" + kvr::diag::PathText(fileName) + ")");
         return 0;
     }
     return 1;
@@ -52,11 +53,11 @@ int TDevice::Replace(const std::string& fileName)
     }
     const long long fileSize = file.Size();
     if (fileSize > static_cast<long long>(ImageSize))
-        return error("The file " + fileName + " is too big!");
+        return error("The file " + kvr::diag::PathText(fileName) + " is too big!");
 
     std::vector<std::uint8_t> image(ImageSize, 0);
     if (fileSize < static_cast<long long>(HeaderSize) || file.Read({image.data(), HeaderSize}) < HeaderSize)
-        return error("Error reading file header from " + fileName + "! File corrupted?");
+        return error("Error reading file header from " + kvr::diag::PathText(fileName) + "! File corrupted?");
     if (std::memcmp(image.data(), "MPJ2", 4) != 0 && std::memcmp(image.data(), "KV", 2) != 0)
         return error("No KVF file!");
 
@@ -68,11 +69,11 @@ int TDevice::Replace(const std::string& fileName)
     if (readBE16(image, dh::TotalSize) != length)
         return error("Filesize does not match fileheader information! File corrupted?");
     if (file.Read({image.data() + HeaderSize, length - HeaderSize}) < length - HeaderSize)
-        return error("Error while reading from file " + fileName + "! File corrupted?");
+        return error("Error while reading from file " + kvr::diag::PathText(fileName) + "! File corrupted?");
 
     const std::span<const std::uint8_t> bytes(image.data(), length);
     if (const std::string reason = CheckDeviceImage(bytes); !reason.empty())
-        return error("The file " + fileName + " is damaged: " + reason);
+        return error("The file " + kvr::diag::PathText(fileName) + " is damaged: " + reason);
 
     // The device keeps its place in the project whatever the file says.
     std::array<std::uint8_t, 4> projectId{};

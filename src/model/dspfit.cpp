@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "diagnostics/codepage.h"
 #include "model/dspfunctioncatalogue.h"
 
 namespace kvr::model {
@@ -357,7 +358,8 @@ std::string FittingReportFileName(const std::string& deviceName)
             break;
         }
     }
-    return "fitting_" + name + ".txt";
+    // The stored name is Windows-1252; the file system names files in UTF-8.
+    return "fitting_" + kvr::diag::FileNamePart(name) + ".txt";
 }
 
 } // namespace kvr::model

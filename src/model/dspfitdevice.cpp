@@ -1,11 +1,10 @@
 #include "model/dspfitdevice.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <ctime>
-
+#include "diagnostics/codepage.h"
 #include "diagnostics/fileaccess.h"
+#include "diagnostics/platform.h"
 #include "kvrdata/byteorder.h"
+#include "model/atomicfile.h"
 #include "model/device.h"
 #include "model/dspfunctioncatalogue.h"
 #include "model/modelhost.h"
@@ -28,22 +27,6 @@ int CountLevelDetects(std::span<const std::uint8_t> payload)
     return static_cast<int>((payload.size() - 2) / payload[0]);
 }
 
-// Time text in the C library's 24-character form.
-std::string LocalTimeText(std::uint32_t seconds)
-{
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    if (localtime_r(&t, &tm) == nullptr)
-        return {};
-    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", days[tm.tm_wday % 7], months[tm.tm_mon % 12],
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 1900 + tm.tm_year);
-    return text;
-}
-
 // The device whose run is writing its capacity byte through the header (that write reruns the
 // fitting, which then has nothing to do).
 const TDevice* deviceInRun = nullptr;
@@ -56,22 +39,15 @@ std::string WriteReport(TDevice& dev, const FittingInput& in, const FittingResul
 {
     const std::string name = ReadFixedText(dev.Header(), dh::Name, dh::NameWidth);
     const std::string file = Host().ReportFolder() + FittingReportFileName(name);
-    const std::string text = FittingReportText(in, r, FitCatalogue(), name, LocalTimeText(Host().CurrentTime()));
-    int error = 0;
-    if (std::FILE* out = diag::OpenFile(file, "wb")) {
-        const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-        error = written ? 0 : errno;
-        if (std::fclose(out) != 0 && error == 0)
-            error = errno;
-        if (written && error == 0) {
-            lastFailedReport.clear();
-            return file;
-        }
-    } else {
-        error = errno;
+    const std::string time = diag::CTimeText(diag::FromSeconds(Host().CurrentTime()));
+    // A report for people: UTF-8, names converted from the device's code page.
+    const std::string cause = WriteWholeFile(file, diag::TextForPeople(FittingReportText(in, r, FitCatalogue(), name, time)));
+    if (cause.empty()) {
+        lastFailedReport.clear();
+        return file;
     }
     if (alwaysReportFailure || lastFailedReport != file)
-        Host().ShowErrorBox("The report file \"" + file + "\" could not be created! " + diag::FileErrorCause(error, file));
+        Host().ShowErrorBox("The report file \"" + diag::PathText(file) + "\" could not be created! " + cause);
     lastFailedReport = file;
     return {};
 }

@@ -1,5 +1,6 @@
 #include "model/fileio.h"
 
+#include "diagnostics/codepage.h"
 #include "kvrdata/crc32.h"
 #include "model/modelhost.h"
 
@@ -27,10 +28,12 @@ void ShowCannotOpen(const InputFile& file, const std::string& fileName)
 {
     const diag::FileKind kind = file.File().Kind();
     if (kind != diag::FileKind::None && kind != diag::FileKind::Regular) {
-        Host().ShowMessage("File \"" + fileName + "\" could not be opened.\n" + diag::NotAFileText(fileName, kind), "");
+        Host().ShowMessage("File \"" + kvr::diag::PathText(fileName) + "\" could not be opened.\n" +
+                               diag::NotAFileText(kvr::diag::PathText(fileName), kind),
+                           "");
         return;
     }
-    Host().ShowMessage("File \"" + fileName +
+    Host().ShowMessage("File \"" + kvr::diag::PathText(fileName) +
                            "\" could not be opened.\nPlease check if the file is still available and not used by an other program.",
                        "");
 }

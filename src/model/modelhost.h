@@ -23,7 +23,7 @@ public:
     virtual void SetProgress(int position) = 0;
     // Seconds since 1970.
     virtual std::uint32_t CurrentTime() = 0;
-    // The login name; empty when it cannot be read.
+    // The login name as the system gives it (UTF-8); empty when it cannot be read.
     virtual std::string UserName() = 0;
     // Folder that reports are written to, with a trailing separator (may be empty).
     virtual std::string ReportFolder() = 0;

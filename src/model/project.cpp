@@ -1,6 +1,7 @@
 #include "model/project.h"
 
 #include "diagnostics/kvrinfoformat.h"
+#include "diagnostics/platform.h"
 #include "kvrdata/byteorder.h"
 #include "model/entrylist.h"
 #include "model/globalresources.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <new>
 #include <random>
 #include <set>
@@ -149,15 +149,7 @@ std::string TProject::GetUserName() const { return ReadFixedText(FBlock, ph::Use
 
 std::string TProject::GetFileDate() const
 {
-    const std::time_t time = readBE32(FBlock, ph::Time);
-    std::tm local{};
-    char text[64];
-    if (localtime_r(&time, &local) == nullptr || asctime_r(&local, text) == nullptr)
-        return "unknown file date";
-    std::string result(text);
-    if (!result.empty() && result.back() == '\n')
-        result.pop_back();
-    return result;
+    return kvr::diag::CTimeText(kvr::diag::FromSeconds(readBE32(FBlock, ph::Time)));
 }
 
 std::int32_t TProject::GetProjectID() const { return static_cast<std::int32_t>(readBE32(FBlock, ph::ProjectID)); }

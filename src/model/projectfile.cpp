@@ -1,3 +1,4 @@
+#include "diagnostics/codepage.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "kvrdata/byteorder.h"
 #include "model/atomicfile.h"
@@ -49,7 +50,8 @@ int TProject::SaveToDisk(const std::string& fileName, bool prepare,
 {
     TKVRFI trace("TProject::SaveToDisk");
     if (prepare) {
-        std::string user = Host().UserName();
+        // The project holds it in its code page: "jürgen" as 6A FC 72..., a character beyond it as '?'.
+        std::string user = kvr::diag::StoredTextOf(Host().UserName());
         if (user.empty())
             user = "unknown";
         WriteFixedText(FBlock, ph::UserName, ph::UserNameWidth, user, ph::UserNameWidth);
@@ -60,7 +62,7 @@ int TProject::SaveToDisk(const std::string& fileName, bool prepare,
 
     AtomicFileWriter file(fileName);
     if (!file.Open()) {
-        saveError("Unable to create file. " + file.Cause() + " (" + fileName + ")");
+        saveError("Unable to create file. " + file.Cause() + " (" + kvr::diag::PathText(fileName) + ")");
         return 0;
     }
 
@@ -81,7 +83,7 @@ int TProject::SaveToDisk(const std::string& fileName, bool prepare,
         SetBlockSize(HeaderSize);
     SyncDeviceCount();
     if (!file.Write(Block())) {
-        saveError("Unable to write file. " + file.Cause() + " (" + fileName + ", " + std::to_string(BlockSize()) + " bytes)");
+        saveError("Unable to write file. " + file.Cause() + " (" + kvr::diag::PathText(fileName) + ", " + std::to_string(BlockSize()) + " bytes)");
         return 0;
     }
 
@@ -111,13 +113,13 @@ int TProject::SaveToDisk(const std::string& fileName, bool prepare,
         std::uint8_t length[2];
         writeBE16(length, 0, static_cast<std::uint16_t>(image.size()));
         if (!file.Write(length) || !file.Write(image)) {
-            saveError("Unable to write file! " + file.Cause() + " (" + fileName + ")");
+            saveError("Unable to write file! " + file.Cause() + " (" + kvr::diag::PathText(fileName) + ")");
             return 0;
         }
     }
 
     if (!file.Commit(place)) {
-        saveError("Unable to write file! " + file.Cause() + " (" + fileName + ")");
+        saveError("Unable to write file! " + file.Cause() + " (" + kvr::diag::PathText(fileName) + ")");
         return 0;
     }
     timeGuard.keep = true;

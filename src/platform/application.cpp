@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QProxyStyle>
+#include <QStyleOption>
 #include <QTabBar>
 
+#include <algorithm>
 #include <exception>
 
 #include "gfx/fontroles.h"
@@ -23,11 +26,21 @@ std::function<void(const QString&)>& ExceptionPresenter()
     return presenter;
 }
 
-// The desktop's own style, except that tab bars take the focus like the other controls: some
-// desktops let Tab pass only over fields and lists, and a tab bar's own focus is Tab-only.
+// The desktop's own style, except that tab bars take the focus like the other controls (some
+// desktops let Tab pass only over fields and lists, and a tab bar's own focus is Tab-only), and
+// that the rows of lists and trees hold the dots of a capital umlaut.
 class KeyboardTabsStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+
+    QSize sizeFromContents(ContentsType Type, const QStyleOption* Option, const QSize& Size,
+                           const QWidget* Widget) const override
+    {
+        QSize size = QProxyStyle::sizeFromContents(Type, Option, Size, Widget);
+        if (Type == CT_ItemViewItem && Option != nullptr)
+            size.setHeight(std::max(size.height(), RowHeightForCapitals(Option->fontMetrics)));
+        return size;
+    }
 
     void polish(QWidget* Widget) override
     {
@@ -48,6 +61,14 @@ public:
 
 } // namespace
 
+int RowHeightForCapitals(const QFontMetrics& Metrics)
+{
+    // Some fonts draw the marks of "ÄÖÜ" above their ascent; a row's text is centred, so what
+    // they reach above it is needed below as well. One pixel of room on either side.
+    const int above = std::max(0, -Metrics.tightBoundingRect(QString::fromUtf8("ÄÖÜÉ")).top() - Metrics.ascent());
+    return Metrics.height() + 2 * above + 2;
+}
+
 TKVRApplication::TKVRApplication(int& Argc, char** Argv) : QApplication(Argc, Argv)
 {
     UseSystemFont();
@@ -61,7 +82,7 @@ bool TKVRApplication::notify(QObject* Receiver, QEvent* Event)
     try {
         return QApplication::notify(Receiver, Event);
     } catch (const std::exception& e) {
-        ShowException(fromCp1252(e.what()));
+        ShowException(fromOutside(e.what()));
     } catch (...) {
         // Any other thrown object counts as an exception with an empty message.
         ShowException(QString());

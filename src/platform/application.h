@@ -3,6 +3,7 @@
 // exception box and the event loop goes on.
 
 #include <QApplication>
+#include <QFontMetrics>
 
 #include <functional>
 #include <string>
@@ -28,9 +29,12 @@ public:
 void UseSystemFont();
 
 // Gives every tab bar the application makes a focus the Tab key reaches on any desktop, so a
-// keyboard user can change tabs with the arrow keys; the program and the widget tests call it at
-// start, before any window exists.
+// keyboard user can change tabs with the arrow keys, and makes every row of a list or tree tall
+// enough for the marks of capital umlauts (RowHeightForCapitals); the program and the widget
+// tests call it at start, before any window exists.
 void UseKeyboardReachableTabs();
+// The least height of a row of text in a list or tree of the font, marks of "ÄÖÜ" included.
+int RowHeightForCapitals(const QFontMetrics& Metrics);
 
 // Installs the event filter Make returns on the application, once: a filter of that object name
 // already there stays alone. Nothing without a widget application.

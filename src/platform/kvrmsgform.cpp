@@ -105,10 +105,10 @@ int TKVRMsgForm::Execute(int Kind, const std::string& TextIn, unsigned Code, con
     Image->setToolTip(QString::fromStdString(MsgCodeText(Code)));
 
     IDLabel->setVisible(layout.LinkVisible);
-    IDLabel->setText(QString::fromLatin1(MsgLinkText));
+    IDLabel->setText(platform::fromCp1252(MsgLinkText));
     IDLabel->setProperty("Tag", Code);
     if (layout.LinkVisible) {
-        const int linkWidth = linkMetrics.horizontalAdvance(QString::fromLatin1(MsgLinkText).mid(1));
+        const int linkWidth = linkMetrics.horizontalAdvance(platform::fromCp1252(MsgLinkText).mid(1));
         IDLabel->setGeometry(layout.Link.Left, layout.Link.Top, std::max(linkWidth, layout.Link.Width) + 1,
                              2 * linkMetrics.height());
     }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -14,8 +15,10 @@
 
 #include <sys/stat.h>
 
+#include "diagnostics/codepage.h"
 #include "diagnostics/fileaccess.h"
 #include "diagnostics/platform.h"
+#include "gfx/text1252.h"
 #include "platform/text1252.h"
 
 namespace kvr::platform {
@@ -143,7 +146,7 @@ bool MemorySettingsStore::deleteValue(const std::string& key, const std::string&
 std::string IniSettingsStore::defaultFileName()
 {
     if (const char* dir = std::getenv("KVR_CONFIG_DIR"); dir && *dir)
-        return QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("settings.ini")).toStdString();
+        return QDir(QFile::decodeName(dir)).filePath(QStringLiteral("settings.ini")).toStdString();
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.config");
@@ -214,12 +217,25 @@ std::string IniSettingsStore::unusableReason() const
     return "The settings file " + reason + " The program starts with its default settings and keeps no changes to them.";
 }
 
+std::string StoredSettingText(const QString& Text)
+{
+    // Older versions stored a UTF-8 text as if it were Windows-1252, each byte one character
+    // ("GrÃ¶ÃŸe" for "Größe"). Such a value reads as the text it was meant to be.
+    if (gfx::holdsInCp1252(Text)) {
+        const std::string bytes = toCp1252(Text);
+        if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+            diag::IsUtf8(bytes))
+            return bytes;
+    }
+    return Text.toStdString();
+}
+
 std::optional<std::string> IniSettingsStore::readString(const std::string& key, const std::string& name) const
 {
     const QVariant v = readVariant(key, name);
     if (!v.isValid() || v.typeId() == QMetaType::QByteArray)
         return std::nullopt;
-    return toCp1252(v.toString());
+    return StoredSettingText(v.toString());
 }
 
 std::optional<std::int32_t> IniSettingsStore::readInteger(const std::string& key, const std::string& name) const
@@ -245,7 +261,11 @@ std::optional<std::vector<std::uint8_t>> IniSettingsStore::readBinary(const std:
 
 bool IniSettingsStore::writeString(const std::string& key, const std::string& name, const std::string& value)
 {
-    return writeVariant(key, name, fromCp1252(value));
+    // The text as given (paths, names of printers, addresses are UTF-8), not converted again; bytes
+    // that are no UTF-8 are taken as the code page's, so that none is lost.
+    const QString text = diag::IsUtf8(value) ? QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()))
+                                              : fromCp1252(value);
+    return writeVariant(key, name, text);
 }
 
 bool IniSettingsStore::writeInteger(const std::string& key, const std::string& name, std::int32_t value)

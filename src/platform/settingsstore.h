@@ -14,6 +14,7 @@
 
 class QSettings;
 class QVariant;
+class QString;
 
 namespace kvr::platform {
 
@@ -106,6 +107,9 @@ private:
 // A parse of the program's own values in a settings file (diag::OwnSettingsLines): they are copied
 // to a file of their own, which goes again as soon as it is parsed. Nothing is written through it.
 std::unique_ptr<QSettings> ParseOwnSettings(const std::string& fileName);
+// A text value of the settings file as the program's strings hold it (UTF-8); a value that an
+// older version stored encoded twice reads as the text it was meant to be.
+std::string StoredSettingText(const QString& Text);
 
 // The store the program uses; the program installs its own at start, tests install theirs.
 SettingsStore& settingsStore();

@@ -1,5 +1,6 @@
 #include "platform/text1252.h"
 
+#include "diagnostics/codepage.h"
 #include "gfx/text1252.h"
 
 #include <QLineEdit>
@@ -17,7 +18,7 @@ public:
 
 } // namespace
 
-QString fromCp1252(const std::string& text)
+QString fromCp1252(std::string_view text)
 {
     return gfx::fromCp1252(text);
 }
@@ -27,9 +28,14 @@ std::string toCp1252(const QString& text)
     return gfx::toCp1252(text);
 }
 
-std::string Utf8ForPeople(const std::string& text)
+QString fromOutside(std::string_view text)
 {
-    return "\xEF\xBB\xBF" + gfx::fromCp1252(text).toStdString();
+    return gfx::fromCp1252(diag::StoredTextOf(text));
+}
+
+std::string TextForPeople(const QString& text)
+{
+    return diag::TextForPeople({}) + text.toStdString();
 }
 
 void RefuseBeyondCp1252(QLineEdit* Edit)

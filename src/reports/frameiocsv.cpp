@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "diagnostics/codepage.h"
 #include "kvrdata/byteorder.h"
 #include "model/atomicfile.h"
 #include "model/cardrecords.h"
@@ -17,7 +18,6 @@
 #include "model/slottablecolumns.h"
 #include "model/sourcenames.h"
 #include "model/summingbuses.h"
-#include "platform/text1252.h"
 #include "reports/channeltexts.h"
 #include "reports/srcchoices.h"
 
@@ -33,6 +33,9 @@ std::string Quoted(const std::string& Text)
     quoted += '\'';
     return quoted;
 }
+
+// A name between apostrophes, as one field.
+std::string QuotedField(const std::string& Text) { return CSVField(Quoted(Text)); }
 
 constexpr int kMinSemicolons = 11;
 constexpr int kFirstFaderChannel = 1;
@@ -67,7 +70,7 @@ public:
         const auto header = D.GetHeader();
         for (int i = 0; i < 5; ++i)
             MuteNames[static_cast<std::size_t>(i)] = model::GetMuteLogicName(D, i);
-        Add("Device:; " + D.GetName());
+        Add("Device:;" + CSVField(" " + D.GetName()));
         Add("FaderCount :;" + std::to_string(header[model::dh::FaderCount]));
         Add("");
         Add("DSP frame configuration");
@@ -100,8 +103,10 @@ public:
 
 private:
     void Add(std::string_view Line) { Out.push_back(CSVLine(Line)); }
-    std::string Audio(int Id) { return model::GetAudioSourceName(P, Id, Index, false); }
-    std::string Logic(int Id) { return model::GetLogicSourceName(P, Id, Index); }
+    // Source names as fields (the names hold labels).
+    std::string AudioName(int Id) { return model::GetAudioSourceName(P, Id, Index, false); }
+    std::string Audio(int Id) { return CSVField(AudioName(Id)); }
+    std::string Logic(int Id) { return CSVField(model::GetLogicSourceName(P, Id, Index)); }
 
     // The start of channel row i of a slot: number and group, model number, then nothing.
     std::string RowStart(int Slot, int Row, int Type, const std::string& Model)
@@ -140,7 +145,7 @@ private:
                     const bool output = k % 2 == 1;
                     const std::string address =
                         model::GetChannelName(model::MakeChannelID(Slot, static_cast<int>(k), output ? 192 : 64), type, false);
-                    const std::string label = GPIOLabel(card.GPIOs[k]);
+                    const std::string label = CSVField(GPIOLabel(card.GPIOs[k]));
                     Add(output ? ";;;" + address + ";;" + label : ";;" + address + ";;;" + label);
                 }
             }
@@ -150,7 +155,8 @@ private:
             for (int k = 0; k < view.StoredGPIOs(); ++k) {
                 const bool input = k % 4 == 0;
                 const std::string address = model::GetChannelName(model::MakeChannelID(Slot, k, input ? 64 : 192), type, false);
-                Add(RowStart(Slot, k, type, modelText) + (input ? address + ";;;" : ";" + address + ";;") + view.GPIOLabel(k));
+                Add(RowStart(Slot, k, type, modelText) + (input ? address + ";;;" : ";" + address + ";;") +
+                    CSVField(view.GPIOLabel(k)));
             }
         } else if (type == model::kCardDSP) {
             const int sub = card.DSPVariant();
@@ -160,7 +166,7 @@ private:
                     const model::TChannelEntry& ch = card.Channels[i];
                     const std::string a = Quoted(model::GetChannelName(ch.ID, type, false));
                     const std::string v = std::to_string(ChannelLevel(ch));
-                    const std::string rest = std::string(MonoStereoText(ch.ID)) + ";" + ChannelLabelText(ch) + ";";
+                    const std::string rest = std::string(MonoStereoText(ch.ID)) + ";" + CSVField(ChannelLabelText(ch)) + ";";
                     Add(RowStart(Slot, static_cast<int>(i), type, modelText) +
                         (IsOutput(ch.ID) ? ";" + a + ";" + rest + v + " dBFS = 0dBint;"
                                          : a + ";;" + rest + "0dBint = " + v + "dBFS;"));
@@ -204,7 +210,7 @@ private:
         }
         const std::string a = Quoted(model::GetChannelName(Ch.ID, Type, false));
         const std::string rest =
-            std::string(MonoStereoText(Ch.ID)) + ";" + ChannelLabelText(Ch) + ";" + level + ";" + digital;
+            std::string(MonoStereoText(Ch.ID)) + ";" + CSVField(ChannelLabelText(Ch)) + ";" + level + ";" + digital;
         return output ? ";" + a + ";" + rest : a + ";;" + rest;
     }
 
@@ -216,7 +222,7 @@ private:
             const auto record = std::span(buses).subspan(i * model::kBusRecordSize, model::kBusRecordSize);
             const model::TBusRecord bus = model::DecodeBusRecord(record);
             const int n = static_cast<int>(i);
-            Add(Text(bus.Label) + ";" + Logic(readBE16(record, 24)) + ";" + Logic(readBE16(record, 26)) + ";" +
+            Add(CSVField(Text(bus.Label)) + ";" + Logic(readBE16(record, 24)) + ";" + Logic(readBE16(record, 26)) + ";" +
                 (n < programs ? "Program " + std::to_string(n + 1) : "Aux " + std::to_string(n - programs + 1)));
         }
         for (int c = 0; c < Header[model::dh::CleanFeedCount]; ++c) {
@@ -226,17 +232,17 @@ private:
             model::TFaderChannel channel;
             const std::string source =
                 model::GetFaderChannel(D, feed.FaderChannel, channel) != 0 ? Audio(channel.Source) : Audio(0);
-            Add(Text(feed.Label) + ";" + Logic(feed.Logic1) + ";" + Logic(feed.Logic2) + ";" + source + ";");
+            Add(CSVField(Text(feed.Label)) + ";" + Logic(feed.Logic1) + ";" + Logic(feed.Logic2) + ";" + source + ";");
         }
     }
 
     // A source row; a name of "None" is left out unless the row is always written.
     void SourceRow(int Id, bool Always = false)
     {
-        const std::string name = Audio(Id);
+        const std::string name = AudioName(Id);
         if (name == "None" && !Always)
             return;
-        Add(name + ";0x" + Hex4(Id, true) + ";" + std::to_string(Id));
+        Add(CSVField(name) + ";0x" + Hex4(Id, true) + ";" + std::to_string(Id));
     }
     // A pair's rows: the ID (with the stereo bit when stereo) and, when stereo, the right one.
     void PairRows(int Id, bool Stereo)
@@ -296,9 +302,11 @@ private:
             for (const model::TChannelEntry& ch : card.Channels) {
                 if (IsOutput(ch.ID) != Outputs)
                     continue;
-                char text[64];
-                std::snprintf(text, sizeof text, "%-16s;0x%04x;%d", ChannelLabelText(ch).c_str(), ch.ID, ch.ID);
-                Add(text);
+                char label[32];
+                std::snprintf(label, sizeof label, "%-16s", ChannelLabelText(ch).c_str());
+                char ids[32];
+                std::snprintf(ids, sizeof ids, ";0x%04x;%d", ch.ID, ch.ID);
+                Add(CSVField(label) + ids);
             }
         }
         Add("End of list");
@@ -312,11 +320,9 @@ private:
             if (model::GetFaderChannel(D, n, ch) == 0)
                 continue;
             const bool stereo = (ch.PoolFlags & 0x20) != 0;
-            std::string source(1, '\'');
-            source += Audio(ch.Source);
+            std::string source = AudioName(ch.Source);
             if (stereo)
-                source += " + " + Audio(ch.Source + 1);
-            source += "'";
+                source += " + " + AudioName(ch.Source + 1);
             std::string address = "'None'";
             if (ch.Source & 0x4000) {
                 char text[16];
@@ -341,24 +347,24 @@ private:
             }
             const std::vector<std::string> fields{
                 std::to_string(ch.Number),
-                Quoted(model::GetFaderChannelName(D, n)),
-                source,
+                QuotedField(model::GetFaderChannelName(D, n)),
+                QuotedField(source),
                 address,
                 stereo ? "Stereo" : "Mono",
                 (ch.PoolFlags & 0x10) ? "Clean Feed" : "",
-                Quoted(Audio(ch.MonitorL)),
-                Quoted(Audio(ch.MonitorR)),
-                pool,
+                QuotedField(AudioName(ch.MonitorL)),
+                QuotedField(AudioName(ch.MonitorR)),
+                CSVField(pool),
                 level,
                 (ch.PoolFlags & 0x40) ? "On Start" : "",
                 (ch.PoolFlags & 0x80) ? "Auto Off" : "",
-                Quoted(Logic(ch.ReadySignal)),
-                Quoted(Logic(ch.MuteCondition)),
-                Quoted(Logic(ch.LampSource)),
+                QuotedField(model::GetLogicSourceName(P, ch.ReadySignal, Index)),
+                QuotedField(model::GetLogicSourceName(P, ch.MuteCondition, Index)),
+                QuotedField(model::GetLogicSourceName(P, ch.LampSource, Index)),
                 (ch.Options & 0x01) ? "Timer Reset" : "",
                 (ch.Options & 0x02) ? "Voice" : "",
                 (ch.Options & 0x04) ? "PGM1 Logic" : "",
-                mutes,
+                CSVField(mutes),
             };
             std::string line;
             for (std::size_t f = 0; f < fields.size(); ++f)
@@ -379,7 +385,32 @@ bool Blank(char C) { return static_cast<unsigned char>(C) <= ' '; }
 
 } // namespace
 
-int CountSemicolons(std::string_view Text) { return static_cast<int>(std::count(Text.begin(), Text.end(), ';')); }
+int CountSemicolons(std::string_view Text)
+{
+    int count = 0;
+    bool quoted = false;
+    for (const char c : Text) {
+        if (c == '"')
+            quoted = !quoted; // a doubled quote inside a field toggles twice
+        else if (c == ';' && !quoted)
+            ++count;
+    }
+    return count;
+}
+
+std::string CSVField(std::string_view Text)
+{
+    if (Text.find_first_of(";\"\r\n") == std::string_view::npos)
+        return std::string(Text);
+    std::string field = "\"";
+    for (const char c : Text) {
+        if (c == '"')
+            field += '"';
+        field += c;
+    }
+    field += '"';
+    return field;
+}
 
 std::string CSVLine(std::string_view Text)
 {
@@ -406,8 +437,7 @@ bool WriteFrameIOCSV(model::TProject& Project, int Device, const std::string& Fi
     for (const std::string& line : FrameIOCSVLines(Project, Device))
         lines += line + "\n";
     // Labels as people and spreadsheets read them; project and device files keep their code page.
-    const std::string text = platform::Utf8ForPeople(lines);
-    const std::string cause = model::WriteWholeFile(FileName, text);
+    const std::string cause = model::WriteWholeFile(FileName, diag::TextForPeople(lines));
     if (Cause)
         *Cause = cause;
     return cause.empty();

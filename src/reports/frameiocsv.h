@@ -15,9 +15,13 @@ class TProject;
 namespace kvr::reports {
 
 // The line as written: trimmed of blanks and control characters at both ends, then ";" added
-// until it holds at least 11.
+// until it holds at least 11 separators.
 std::string CSVLine(std::string_view Text);
+// The separators of a line: its ";" outside quoted fields.
 int CountSemicolons(std::string_view Text);
+// A name as one field, as spreadsheet programs read it: a text that holds the separator, a
+// double quote or a line break goes between double quotes, its own double quotes doubled.
+std::string CSVField(std::string_view Text);
 
 // Every line of the export of the device, each already made by the line rule.
 std::vector<std::string> FrameIOCSVLines(model::TProject& Project, int Device);

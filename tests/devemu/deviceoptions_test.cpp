@@ -31,4 +31,13 @@ TEST(DeviceOptions, SerialNumberOfItsOwnUnlessGiven)
     }
 }
 
+// A name typed in a UTF-8 terminal goes on the wire in the device's code page.
+TEST(DeviceOptions, NamesInTheDevicesCodePage)
+{
+    DeviceOptions d;
+    std::string error;
+    ASSERT_TRUE(parseDevice("ip=127.0.0.2,name=Pr\xC3\xBC" "f\xE2\x82\xAC\xC3\x9F" "1", d, error)) << error;
+    EXPECT_EQ(d.identity.name, "Pr\xFC" "f\x80\xDF" "1");
+}
+
 } // namespace

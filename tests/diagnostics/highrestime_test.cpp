@@ -77,6 +77,9 @@ TEST(LogFileStream, StartAndStopLinesWithCrLf)
     for (std::string line; std::getline(text, line);)
         lines.push_back(line);
     ASSERT_EQ(lines.size(), 3u);
+    // A protocol for people: UTF-8, marked as such at its start.
+    ASSERT_EQ(lines[0].substr(0, 3), "\xEF\xBB\xBF");
+    lines[0].erase(0, 3);
     for (const auto& line : {lines[0], lines[2]}) {
         ASSERT_GT(line.size(), 24u);
         EXPECT_EQ(line[4], '-');

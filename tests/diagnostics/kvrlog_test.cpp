@@ -89,7 +89,7 @@ TEST_F(KVRLogTest, FlushWritesOldLinesAndKeepsTheLast)
     const std::string text = ReadFile(Dir / "Debug.log");
     const auto lines = SplitLines(text);
     ASSERT_EQ(lines.size(), 951u);
-    EXPECT_EQ(lines.front(), "Mon Oct 22 14:35:12 2007 line 1\r");
+    EXPECT_EQ(lines.front(), "\xEF\xBB\xBFMon Oct 22 14:35:12 2007 line 1\r") << "UTF-8, marked at the file's start";
     EXPECT_EQ(lines.back(), "Mon Oct 22 14:35:12 2007 line 951\r");
 }
 
@@ -216,7 +216,7 @@ TEST_F(KVRLogTest, DaysLimitDeletesTheFileOfThatDay)
     Log->Message("today", 0);
     EXPECT_FALSE(std::filesystem::exists(Dir / "Debug2007-10-15.log"));
     EXPECT_TRUE(std::filesystem::exists(Dir / "Debug2007-10-14.log"));
-    EXPECT_EQ(ReadFile(Dir / "Debug2007-10-22.log"), "Mon Oct 22 14:35:12 2007 today\r\n");
+    EXPECT_EQ(ReadFile(Dir / "Debug2007-10-22.log"), "\xEF\xBB\xBFMon Oct 22 14:35:12 2007 today\r\n");
 }
 
 } // namespace

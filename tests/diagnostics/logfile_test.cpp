@@ -19,8 +19,11 @@ TEST_F(FormatterTest, LogFileNameAndLines)
     f.Shutdown();
     const auto path = LogPath("run-2007-10-22-0000-9029.log");
     ASSERT_TRUE(std::filesystem::exists(path));
-    const std::string text = ReadFile(path);
+    std::string text = ReadFile(path);
     EXPECT_EQ(text.find('\r'), std::string::npos);
+    // A log for people: UTF-8, marked as such at the start of the file.
+    ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+    text.erase(0, 3);
     const auto lines = SplitLines(text);
     const std::string tag = ThreadTag();
     const std::vector<std::string> bodies{tag + " COMMONRUNTIME PROTOCOL STARTET", tag + " COMMONMessageLevel = <00008105>",

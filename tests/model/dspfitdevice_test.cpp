@@ -145,7 +145,8 @@ TEST_F(DeviceFitting, ReportInTheHostFolder)
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str().substr(0, 32), "Device:  Main/Studio\nCreated on ");
+    // A text for people: UTF-8 with its mark.
+    EXPECT_EQ(text.str().substr(0, 35), "\xEF\xBB\xBF" "Device:  Main/Studio\nCreated on ");
     EXPECT_NE(text.str().find("0 Level Detect \n"), std::string::npos);
     EXPECT_TRUE(host.shown.empty());
     std::filesystem::remove_all(folder);

@@ -41,11 +41,12 @@ TEST_P(SettingsStoreTest, ValuesRoundTripAndKeysIgnoreCase)
     for (std::size_t i = 0; i < prefs.size(); ++i)
         prefs[i] = static_cast<std::uint8_t>(i * 7);
     ASSERT_TRUE(store_->writeBinary(DefinitionKey, "Preferences", prefs));
-    ASSERT_TRUE(store_->writeString(DefinitionKey, "Recent0", "C:\\Projekte\\Studio \xE4" "1.kvp"));
+    // Texts are kept as given: paths are UTF-8.
+    ASSERT_TRUE(store_->writeString(DefinitionKey, "Recent0", "C:\\Projekte\\Studio \xC3\xA4" "1.kvp"));
     ASSERT_TRUE(store_->writeInteger(DefinitionKey, "Service", -2));
 
     EXPECT_EQ(store_->readBinary("Software\\KVR\\Kx7300\\Definition", "preferences"), prefs);
-    EXPECT_EQ(store_->readString(DefinitionKey, "RECENT0"), "C:\\Projekte\\Studio \xE4" "1.kvp");
+    EXPECT_EQ(store_->readString(DefinitionKey, "RECENT0"), "C:\\Projekte\\Studio \xC3\xA4" "1.kvp");
     EXPECT_EQ(store_->readInteger(DefinitionKey, "Service"), -2);
     EXPECT_TRUE(store_->valueExists(DefinitionKey, "recent0"));
     EXPECT_FALSE(store_->valueExists(DefinitionKey, "Recent1"));

@@ -140,6 +140,55 @@ TEST_F(FrameIOCSVTest, LineRule)
         EXPECT_EQ(c.line, CSVLine(c.text)) << c.text;
 }
 
+// The cells of a line as a spreadsheet program reads them: quoted fields whole, quotes doubled.
+std::vector<std::string> Cells(const std::string& Line)
+{
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < Line.size(); ++i) {
+        const char c = Line[i];
+        if (c == '"' && quoted && i + 1 < Line.size() && Line[i + 1] == '"')
+            cells.back() += Line[++i];
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ';' && !quoted)
+            cells.emplace_back();
+        else
+            cells.back() += c;
+    }
+    return cells;
+}
+
+// A name that holds the separator, a quote or a line break stays in its cell; the line still
+// has its eleven separators besides.
+TEST_F(FrameIOCSVTest, NamesWithSeparatorsOrQuotesStayInTheirCells)
+{
+    const struct {
+        const char* Label;
+        const char* Field;
+    } cases[] = {
+        {"Out 1", "Out 1"},
+        {"Out; \"quoted\"", "\"Out; \"\"quoted\"\"\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CSVField(c.Label), c.Field) << c.Label;
+        project.Device(0)->SetName(c.Label);
+        Put(1, Card(122, {Ch(c.Label, model::MakeChannelID(1, 0, 0), -6)}));
+        const std::vector<std::string> lines = FrameIOCSVLines(project, 0);
+        EXPECT_EQ(Cells(lines[0]), (std::vector<std::string>{"Device:", std::string(" ") + c.Label, "", "", "", "", "",
+                                                               "", "", "", "", ""}))
+            << lines[0];
+        const auto row = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("2;"); });
+        ASSERT_NE(row, lines.end());
+        const std::vector<std::string> cells = Cells(*row);
+        ASSERT_GT(cells.size(), 5u) << *row;
+        EXPECT_EQ(cells[5], c.Label) << *row;
+        EXPECT_EQ(CountSemicolons(*row), static_cast<int>(cells.size()) - 1) << *row;
+    }
+}
+
 TEST_F(FrameIOCSVTest, EdgesOfTheSlotTableAndFaderChannels)
 {
     BuildFixture();

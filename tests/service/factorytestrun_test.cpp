@@ -160,6 +160,22 @@ TEST_F(Run, FetchesEachCardAndAddsItsCorrectionValues)
     EXPECT_EQ(T->Progress, T->ProgressMax);
 }
 
+// The server says nothing of its code: UTF-8 (with or without its mark) and the code page give the
+// same text, held as the program holds text.
+TEST_F(Run, AProtocolIsReadInTheCodeItsBytesShow)
+{
+    const std::string stored = "Pr\xFC" "fung \x80";
+    for (const std::string& body : {std::string("Pr\xC3\xBC" "fung \xE2\x82\xAC\n"), std::string("\xEF\xBB\xBFPr\xC3\xBC" "fung \xE2\x82\xAC\n"),
+                                   stored + "\n"}) {
+        Prepare();
+        Http.Answers[std::string(Base) + "7300/12/log12345.txt"] = {1, body};
+        Http.Answers[std::string(Base) + "7300/00/log00987.txt"] = {2, ""};
+        Http.Answers[std::string(Base) + "7300/04/log04242.txt"] = {2, ""};
+        ASSERT_TRUE(T->Run());
+        EXPECT_EQ(T->Entries[2].Lines.back(), stored) << body;
+    }
+}
+
 TEST_F(Run, ATimeOutOrNoConnectionStopsTheWalk)
 {
     struct Case {

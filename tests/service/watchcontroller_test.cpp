@@ -1,3 +1,4 @@
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -195,6 +196,26 @@ TEST_F(Watch, ADamagedFileLeavesTheListAndADeviceNameStaysInItsFolder)
     controller->SetDevice(" ", "", 1, 0);
     EXPECT_EQ(controller->DeviceName(), "default");
     EXPECT_EQ(controller->Caption(), "Watching device default");
+}
+
+// The file is named in UTF-8; a list an earlier version saved under the device's name in its code
+// page is read, and saved again under the UTF-8 name.
+TEST_F(Watch, AFormerFileNameInTheCodePageIsRead)
+{
+    controller->SetDevice("AB", "Pr\xFC" "f\x80", 1, 0);
+    EXPECT_EQ(controller->WatchListPath(), folder.path().toStdString() + "/AB-Pr\xC3\xBC" "f\xE2\x82\xAC.tdv");
+    const std::string former = folder.path().toStdString() + "/AB-Pr\xFC" "f\x80.tdv";
+    {
+        const std::vector<std::uint8_t> bytes = kvr::service::WatchListFile::Encode({{5, 1, -1}});
+        std::ofstream(former, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                      static_cast<std::streamsize>(bytes.size()));
+    }
+    controller->RefreshWatchList();
+    EXPECT_EQ(IDs(), (std::vector<std::int32_t>{5}));
+    ASSERT_TRUE(controller->AddWatch(7, -1));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(controller->WatchListPath())));
+    controller->RefreshWatchList();
+    EXPECT_EQ(IDs(), (std::vector<std::int32_t>{5, 7})) << "the new file is read before the former one";
 }
 
 TEST_F(Watch, NamesSayUnknownDeviceAndWrongProject)

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "devemu/devicemodel.h"
+#include "diagnostics/codepage.h"
 #include "diagnostics/fileaccess.h"
 #include "kvrdata/byteorder.h"
 
@@ -93,9 +94,10 @@ bool parseDevice(const std::string& text, DeviceOptions& d, std::string& error)
         } else if (key == "pty") {
             d.serialLine = true;
         } else if (key == "hardware") {
-            d.identity.hardwareName = value;
+            d.identity.hardwareName = diag::StoredTextOf(value);
         } else if (key == "name") {
-            d.identity.name = value;
+            // Typed in a UTF-8 terminal; a device holds its name in its code page.
+            d.identity.name = diag::StoredTextOf(value);
         } else if (key == "image") {
             const auto bytes = kvr::diag::ReadWholeFile(value, DeviceModel::ImageMax + 1, &error);
             if (!bytes)
@@ -138,7 +140,7 @@ bool parseDevice(const std::string& text, DeviceOptions& d, std::string& error)
             const QStringList parts = QString::fromStdString(value).split(':');
             std::uint32_t module = 0;
             std::uint32_t page = 0;
-            const QByteArray data = parts.size() == 3 ? QByteArray::fromHex(parts[2].toLatin1()) : QByteArray();
+            const QByteArray data = parts.size() == 3 ? QByteArray::fromHex(parts[2].toUtf8()) : QByteArray();
             if (parts.size() != 3 || !parseNumber(parts[0].toStdString(), module) || module > 0xFFFF ||
                 !parseNumber(parts[1].toStdString(), page) || page > 254 || data.size() > 8 ||
                 data.size() * 2 != parts[2].size()) {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
+#include "diagnostics/platform.h"
 #include "kvrdata/byteorder.h"
 #include "model/device.h"
 #include "model/potaccess.h"
@@ -54,17 +54,7 @@ std::string Hex8(std::uint32_t Value)
 
 std::string LocalAsctime(std::uint32_t Seconds)
 {
-    const std::time_t time = Seconds;
-    std::tm local{};
-    if (!localtime_r(&time, &local))
-        return {};
-    char text[64];
-    if (!asctime_r(&local, text))
-        return {};
-    std::string result(text);
-    if (!result.empty() && result.back() == '\n')
-        result.pop_back();
-    return result;
+    return diag::CTimeText(diag::FromSeconds(Seconds));
 }
 
 std::uint32_t& AddressField(model::TNetworkSettings& Settings, NetAddress Which)

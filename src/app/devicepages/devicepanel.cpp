@@ -105,7 +105,7 @@ QWidget* DevicePanel::BuildOptions()
     platform::RefuseBeyondCp1252(Edit3);
     FrameTypeBox = Named(new QComboBox(common), "FrameTypeBox");
     for (const model::TFrameTypeInfo& type : model::FrameTypeTable)
-        FrameTypeBox->addItem(QString::fromLatin1(type.Model));
+        FrameTypeBox->addItem(platform::fromCp1252(type.Model));
     auto spin = [common](const char* Name, int Min, int Max) {
         auto* box = Named(new QSpinBox(common), Name);
         box->setRange(Min, Max);
@@ -493,7 +493,7 @@ bool DevicePanel::AddressKeyPress(int Edit, const QKeyEvent& Key)
     QLineEdit* edit = MaskEdits[Edit];
     if (Key.text().size() != 1 || (Key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || edit->hasSelectedText())
         return false;
-    const auto typed = AddressKey(Stored(edit->displayText()), edit->cursorPosition(), Key.text()[0].toLatin1());
+    const auto typed = AddressKey(Stored(edit->displayText()), edit->cursorPosition(), platform::toCp1252(Key.text()).front());
     if (!typed)
         return false;
     edit->setText(Q(typed->Shown));

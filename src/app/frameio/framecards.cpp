@@ -19,6 +19,7 @@
 #include "model/recordhooks.h"
 #include "model/summingbuses.h"
 #include "platform/prompter.h"
+#include "platform/text1252.h"
 
 namespace kvr::app::frameio {
 
@@ -107,7 +108,7 @@ std::vector<int> ChannelIDs(const Bytes& Record)
 
 bool Ask(const FrameCardContext& C, const char* Text, const char* Caption, platform::Buttons Buttons, platform::Answer Want)
 {
-    return C.Prompter.messageBox(QString::fromLatin1(Text), QString::fromLatin1(Caption), Buttons,
+    return C.Prompter.messageBox(platform::fromCp1252(Text), platform::fromCp1252(Caption), Buttons,
                                  platform::Icon::Exclamation) == Want;
 }
 

@@ -13,6 +13,7 @@
 #include "model/project.h"
 #include "model/slottablecolumns.h"
 #include "platform/prompter.h"
+#include "platform/text1252.h"
 
 namespace kvr::app::frameio {
 
@@ -153,7 +154,7 @@ CellEdit FrameEditor::Click(const FrameIOView& View, int HScroll, int VScroll)
     if (kind == CardKind::IO && x >= X(scMonoStereo)) {
         const int id = row >= 0 && row < r.ChannelByte() ? r.EntryID(row) : 0;
         if (PairIsLinkTarget(id)) {
-            FPrompter.showMessage(QString::fromLatin1(kLinkedChannelMessage));
+            FPrompter.showMessage(platform::fromCp1252(kLinkedChannelMessage));
             return {};
         }
     }
@@ -166,7 +167,7 @@ CellEdit FrameEditor::Click(const FrameIOView& View, int HScroll, int VScroll)
             word = (id & 0x80) ? 0 : (slot + 1) * 256 + ((id & 0x40) ? 1 : 0);
         }
         if (LinkTarget(word)) {
-            FPrompter.showMessage(QString::fromLatin1(kLinkedChannelMessage));
+            FPrompter.showMessage(platform::fromCp1252(kLinkedChannelMessage));
             return {};
         }
     }

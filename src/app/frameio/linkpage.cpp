@@ -12,6 +12,7 @@
 #include "model/linkaccess.h"
 #include "model/project.h"
 #include "platform/prompter.h"
+#include "platform/text1252.h"
 
 namespace kvr::app::frameio {
 
@@ -88,7 +89,7 @@ std::string DeviceName(TProject& p, int index)
 
 bool Ask(platform::Prompter& prompter, const char* text)
 {
-    return prompter.messageBox(QString::fromLatin1(text), QStringLiteral("Attention"), platform::Buttons::OkCancel,
+    return prompter.messageBox(platform::fromCp1252(text), QStringLiteral("Attention"), platform::Buttons::OkCancel,
                                platform::Icon::Question) == platform::Answer::Ok;
 }
 

@@ -1,10 +1,8 @@
 #include "app/projectpages/glprotoform.h"
 
-#include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -12,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/projectpages/gllamp.h"
+#include "diagnostics/platform.h"
 #include "platform/text1252.h"
 
 namespace kvr::app {
@@ -24,7 +23,7 @@ constexpr int MemoWidth = 460;
 
 std::string LocalDateTime()
 {
-    return platform::toCp1252(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    return diag::NumericDateTimeText(diag::LocalNow());
 }
 
 // One legend entry: a sample lamp and its text.

@@ -14,6 +14,7 @@
 #include "diagnostics/fileaccess.h"
 #include "diagnostics/platform.h"
 #include "commserver/server/udphub.h"
+#include "diagnostics/codepage.h"
 #include "kvrdata/byteorder.h"
 #include "kvrdata/blockstream.h"
 #include "kvrdata/deviceaddr.h"
@@ -489,8 +490,10 @@ void CommServerCore::log(std::int32_t H, const std::string& line)
     // The log stays small: it starts afresh past a megabyte.
     if (const kvr::diag::FileStamp stamp = kvr::diag::StampOf(name); stamp.Exists && stamp.Size > 1024 * 1024)
         std::remove(name.c_str());
+    // A log for people: UTF-8 (the clients' texts are stored text), the mark at the start.
     if (std::FILE* file = kvr::diag::OpenFile(name, "ab")) {
-        const std::string text = std::to_string(H) + " " + line + "\n";
+        const bool fresh = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0;
+        const std::string text = diag::LinesForPeople(std::to_string(H) + " " + line + "\n", fresh);
         std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
     }

@@ -229,7 +229,7 @@ void ConsolePage::BuildOptions(QHBoxLayout& lower)
         auto* box = new QComboBox(panRotEncDefault);
         box->setObjectName(QString("RotEnc%1Def").arg(n + 1));
         for (const TKeyFunctionDef& row : EncoderFunctionList())
-            box->addItem(QString::fromLatin1(row.Caption.data(), static_cast<qsizetype>(row.Caption.size())));
+            box->addItem(platform::fromCp1252(row.Caption));
         connect(box, &QComboBox::activated, this, [this, n](int item) { controller_.EncoderDefaultChanged(n + 1, item); });
         auto* label = new QLabel(QString("Rotary encoder %1 default:").arg(n + 1), panRotEncDefault);
         encoders->addRow(label, box);

@@ -11,6 +11,7 @@
 #include "gfx/hidpi.h"
 #include "gfx/qpaintercanvas.h"
 #include "model/device.h"
+#include "platform/text1252.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -167,7 +168,7 @@ ModulePaletteView::ModulePaletteView(ConsolePageController& page, QWidget* paren
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
     for (const PaletteItem& item : ModulePalette) {
-        auto* entry = new QListWidgetItem(QString::fromLatin1(item.Caption), this);
+        auto* entry = new QListWidgetItem(platform::fromCp1252(item.Caption), this);
         entry->setData(Qt::UserRole, item.Type);
         entry->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
     }

@@ -29,7 +29,7 @@ namespace {
 template <typename W>
 W* Named(W* widget, const char* name)
 {
-    widget->setObjectName(QString::fromLatin1(name));
+    widget->setObjectName(platform::fromCp1252(name));
     return widget;
 }
 
@@ -196,8 +196,8 @@ void TOutputFunctionsPage::ShowRows()
     QLabel* labels[] = {lblOutfktCond, lblOutfktSrcL, lblOutfktPotL, lblOutfktSrcR, lblOutfktPotR};
     for (std::size_t i = 0; i < 5; ++i)
         labels[i]->setText(i < texts.size() ? platform::fromCp1252(texts[i]) : QString());
-    Label80->setText(QString::fromLatin1(FPage.PhaseText(1).c_str()));
-    Label79->setText(QString::fromLatin1(FPage.PhaseText(2).c_str()));
+    Label80->setText(platform::fromCp1252(FPage.PhaseText(1)));
+    Label79->setText(platform::fromCp1252(FPage.PhaseText(2)));
     Button33->setEnabled(FPage.ConditionEnabled());
     Button35->setEnabled(FPage.SourcesEnabled());
     Button34->setEnabled(FPage.SourcesEnabled());
@@ -214,7 +214,7 @@ void TOutputFunctionsPage::PopupMenu18Popup()
         const std::string caption = FPage.LevelCaption(n);
         action->setEnabled(!caption.empty());
         if (!caption.empty())
-            action->setText(QString::fromLatin1(caption.c_str()));
+            action->setText(platform::fromCp1252(caption));
     }
 }
 

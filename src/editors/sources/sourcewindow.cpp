@@ -1,5 +1,7 @@
 #include "editors/sources/sourcewindow.h"
 
+#include "platform/text1252.h"
+
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -10,8 +12,8 @@ SourceWindow::SourceWindow(EditorHost& Host, SourceDragKind Kind, const char* Na
                            QWidget* Parent)
     : QDialog(Parent), FHost(Host)
 {
-    setObjectName(QString::fromLatin1(Name));
-    setWindowTitle(QString::fromLatin1(Caption));
+    setObjectName(platform::fromCp1252(Name));
+    setWindowTitle(platform::fromCp1252(Caption));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
     setFixedWidth(Width);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/text1252.h"
 #include "service/maintenance/memo.h"
 
 namespace kvr::service {
@@ -102,7 +103,7 @@ TInternalCAN::TInternalCAN(std::unique_ptr<InternalCANMonitor> M, QWidget* Paren
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(QString::fromLatin1(FMonitor->Caption().c_str()));
+    setWindowTitle(platform::fromCp1252(FMonitor->Caption()));
     resize(800, 450);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -124,7 +125,7 @@ TInternalCAN::TInternalCAN(std::unique_ptr<InternalCANMonitor> M, QWidget* Paren
     connect(Activate, &QCheckBox::toggled, this, [this](bool On) { FMonitor->Activate = On; });
     FMonitor->Changed = [this] {
         if (!FMonitor->Lines.empty())
-            ProtokollMemo->appendPlainText(QString::fromLatin1(FMonitor->Lines.back().c_str()));
+            ProtokollMemo->appendPlainText(platform::fromCp1252(FMonitor->Lines.back()));
     };
 }
 

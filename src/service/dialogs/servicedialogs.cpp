@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "diagnostics/codepage.h"
 #include "service/maintenance/messagelog.h"
 
 namespace kvr::service {
@@ -65,7 +66,7 @@ std::string MonitorLogFileName(const std::string& Description)
     // A name of dots alone would point at a folder.
     if (name.find_first_not_of(". ") == std::string::npos)
         name = "monitor";
-    return name + ".log";
+    return diag::FileNamePart(name) + ".log";
 }
 
 std::int64_t TextToIntDef0(const std::string& Text)

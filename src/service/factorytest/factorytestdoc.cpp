@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "diagnostics/codepage.h"
 #include "diagnostics/platform.h"
 #include "model/atomicfile.h"
-#include "platform/text1252.h"
 #include "service/maintenance/mtntypes.h"
 #include "service/moduleinfo/moduletexts.h"
 
@@ -191,8 +191,7 @@ bool WriteProtocolFile(const std::string& Path, const TTextDocument& Doc, const 
                        const TProtocolHeader& Header, std::string* Cause)
 {
     // Read by people in an editor: UTF-8, not the program's code page.
-    const std::string text = platform::Utf8ForPeople(ProtocolFileText(Doc, Entries, Header));
-    const std::string cause = model::WriteWholeFile(Path, text);
+    const std::string cause = model::WriteWholeFile(Path, diag::TextForPeople(ProtocolFileText(Doc, Entries, Header)));
     if (Cause)
         *Cause = cause;
     return cause.empty();

@@ -1,16 +1,15 @@
 #include "service/factorytest/factorytestform.h"
 
-#include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "diagnostics/platform.h"
 #include "platform/currentprompter.h"
 #include "platform/documentprintservice.h"
 #include "platform/printer.h"
@@ -134,7 +133,7 @@ void TFactoryTestFrm::Print()
     BuildDocument(FDoc, FRun->Entries, FRun->DeviceName());
     FRun->SetStatus(std::to_string(FDoc.Pages.size() + 1) + " pages processed");
     const TPrintContext context{FRun->ProjectText(), FRun->DeviceName(),
-                                platform::toCp1252(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat))};
+                                diag::NumericDateTimeText(diag::LocalNow())};
     PrintDocument(*p, FDoc, FRun->Entries, FLayout, context);
     const auto errors = p->TakeErrors();
     if (!errors.empty())

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "diagnostics/codepage.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "service/maintenance/maintenanceframe.h"
 #include "service/maintenance/mtnmessages.h"
@@ -167,7 +168,8 @@ bool FactoryTestRun::FetchProtocols()
             e.AddText("\n");
             e.AddText("\n");
             e.AddText("Detailed protocol: \n\n");
-            e.AddText(FHttp.Body());
+            // The server does not say how its text is coded: its bytes decide.
+            e.AddText(diag::StoredTextOf(FHttp.Body()));
             e.AddText(GetCorrectionValues(static_cast<std::uint16_t>(e.Carrier), e.Slot));
             Advance();
             break;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/text1252.h"
+
 namespace kvr::service {
 
 namespace {
@@ -68,7 +70,7 @@ void NetworkFetcher::Finished()
     else
         FState = 2;
     if (FState == 2)
-        FFailure = status != 0 ? "HTTP status " + std::to_string(status) : r->errorString().toStdString();
+        FFailure = status != 0 ? "HTTP status " + std::to_string(status) : platform::toCp1252(r->errorString());
     if (FState != 1)
         FBody.clear();
     if (FBody.size() > MaxProtocolBytes) {

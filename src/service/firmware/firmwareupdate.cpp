@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/highrestimer.h"
+#include "diagnostics/codepage.h"
 #include "diagnostics/fileaccess.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/waitcursor.h"
@@ -89,7 +90,7 @@ void FirmwareUpdate::Execute()
         }
         auto parsed = bytes ? ParseUpdateFile(*bytes) : std::nullopt;
         if (!parsed) {
-            InfoFormatter->ShowMessage(mmCorruptFile, "", path->c_str());
+            InfoFormatter->ShowMessage(mmCorruptFile, "", diag::PathText(*path).c_str());
             return;
         }
         file = std::move(*parsed);

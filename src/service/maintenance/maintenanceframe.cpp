@@ -1,14 +1,13 @@
 #include "service/maintenance/maintenanceframe.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QLocale>
 #include <QThread>
 
 #include <chrono>
 
 #include "diagnostics/highrestime.h"
 #include "diagnostics/kvrinfoformat.h"
+#include "diagnostics/platform.h"
 #include "diagnostics/waitcursor.h"
 #include "platform/settingsstore.h"
 #include "service/eventwait.h"
@@ -50,9 +49,7 @@ TMaintenanceServices SystemMaintenanceServices()
         EventWait wait;
         wait.Until([] { return false; }, Ms);
     };
-    s.DateTimeText = [] {
-        return QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
-    };
+    s.DateTimeText = [] { return diag::NumericDateTimeText(diag::LocalNow()); };
     s.LogStamp = [] { return HighResTimeStamp(); };
     return s;
 }

@@ -19,6 +19,7 @@
 
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
+#include "platform/text1252.h"
 #include "service/maintenance/memo.h"
 #include "service/maintenance/mtnactions.h"
 #include "diagnostics/kvrinfoformat.h"
@@ -43,7 +44,7 @@ public:
     using QTreeWidgetItem::QTreeWidgetItem;
     bool operator<(const QTreeWidgetItem& Other) const override
     {
-        return CompareNodeTexts(Other.text(0).toStdString(), text(0).toStdString()) == 1;
+        return CompareNodeTexts(platform::toCp1252(Other.text(0)), platform::toCp1252(text(0))) == 1;
     }
 };
 
@@ -100,7 +101,7 @@ TModuleNode* NodeOf(const QTreeWidgetItem* Item)
 
 QString Text(const std::string& S)
 {
-    return QString::fromLatin1(S.data(), static_cast<qsizetype>(S.size()));
+    return platform::fromCp1252(S);
 }
 
 } // namespace
@@ -233,10 +234,10 @@ TModuleInfoForm* TMtnForm::ModuleInfoForm()
 QAction* TMtnForm::MakeAction(const std::string& Name)
 {
     const TMtnActionSpec* spec = FindMaintenanceAction(Name);
-    auto* a = new QAction(spec ? QString::fromLatin1(spec->Caption) : QString::fromStdString(Name), this);
+    auto* a = new QAction(spec ? platform::fromCp1252(spec->Caption) : QString::fromStdString(Name), this);
     a->setObjectName(QString::fromStdString(Name));
     if (spec && *spec->Shortcut)
-        a->setShortcut(QKeySequence(QString::fromLatin1(spec->Shortcut)));
+        a->setShortcut(QKeySequence(platform::fromCp1252(spec->Shortcut)));
     a->setCheckable(spec && spec->Checkable);
     connect(a, &QAction::triggered, this, [this, Name] { Run(Name); });
     return a;
@@ -256,8 +257,8 @@ void TMtnForm::AddEntries(QMenu* Menu, const std::vector<TMtnMenuEntry>& Entries
             continue;
         }
         if (!e.Items.empty()) {
-            QMenu* sub = Menu->addMenu(QString::fromLatin1(e.Action));
-            sub->menuAction()->setObjectName(QString::fromLatin1(e.Name));
+            QMenu* sub = Menu->addMenu(platform::fromCp1252(e.Action));
+            sub->menuAction()->setObjectName(platform::fromCp1252(e.Name));
             FBound.push_back({sub->menuAction(), e.Name, e.Name});
             AddEntries(sub, e.Items);
             continue;
@@ -277,7 +278,7 @@ void TMtnForm::AddEntries(QMenu* Menu, const std::vector<TMtnMenuEntry>& Entries
         // An entry with a state of its own needs an action of its own.
         QAction* own = MakeAction(e.Action);
         own->setShortcut({});
-        own->setObjectName(QString::fromLatin1(e.Name));
+        own->setObjectName(platform::fromCp1252(e.Name));
         Menu->addAction(own);
         FBound.push_back({own, e.Name, e.Action});
     }
@@ -286,8 +287,8 @@ void TMtnForm::AddEntries(QMenu* Menu, const std::vector<TMtnMenuEntry>& Entries
 void TMtnForm::BuildMenus()
 {
     for (const TMtnMenuSpec& m : MaintenanceMainMenu()) {
-        QMenu* menu = ModulesMainMenu->addMenu(QString::fromLatin1(m.Caption));
-        menu->menuAction()->setObjectName(QString::fromLatin1(m.Name));
+        QMenu* menu = ModulesMainMenu->addMenu(platform::fromCp1252(m.Caption));
+        menu->menuAction()->setObjectName(platform::fromCp1252(m.Name));
         FBound.push_back({menu->menuAction(), m.Name, m.Name});
         AddEntries(menu, m.Entries);
     }

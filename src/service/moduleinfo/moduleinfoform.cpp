@@ -8,8 +8,10 @@
 
 #include "diagnostics/kvrinfoformat.h"
 #include "model/atomicfile.h"
+#include "platform/application.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
+#include "platform/text1252.h"
 #include "service/maintenance/memo.h"
 #include "service/maintenance/mtnmessages.h"
 
@@ -17,7 +19,7 @@ namespace kvr::service {
 
 std::string SaveTextFile(const QString& Path, const QString& Text)
 {
-    return model::WriteWholeFile(Path.toStdString(), Text.toLatin1().toStdString());
+    return model::WriteWholeFile(platform::ToNativePath(Path), platform::TextForPeople(Text));
 }
 
 TModuleInfoForm::TModuleInfoForm(QWidget* Owner) : QDialog(Owner)
@@ -47,7 +49,7 @@ void TModuleInfoForm::SetLines(const std::vector<std::string>& Lines)
 {
     QStringList text;
     for (const std::string& line : Lines)
-        text << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+        text << platform::fromCp1252(line);
     ModuleInfoMemo->setPlainText(text.join('\n'));
 }
 

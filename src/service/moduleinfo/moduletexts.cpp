@@ -1,7 +1,6 @@
 #include "service/moduleinfo/moduletexts.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "diagnostics/platform.h"
 #include "kvrdata/byteorder.h"
@@ -89,12 +88,8 @@ const TCardTypeRow* FindCardIndex(int Index)
 
 std::string TimeText(std::int64_t Seconds)
 {
-    const std::time_t t = static_cast<std::time_t>(Seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buffer[64];
-    std::strftime(buffer, sizeof buffer, "%a %b %e %H:%M:%S %Y\n", &tm);
-    return buffer;
+    // English day and month names in every locale: the user's would come out in another code.
+    return diag::CTimeText(diag::FromSeconds(Seconds, true)) + "\n";
 }
 
 std::vector<std::string> StatusPageText(std::span<const std::uint8_t> P, std::uint16_t ModuleNumber)

@@ -5,6 +5,7 @@
 
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
+#include "platform/text1252.h"
 #include "service/maintenance/devicelist.h"
 #include "service/maintenance/mtntypes.h"
 
@@ -30,7 +31,7 @@ TKVRXML::TKVRXML(std::vector<std::string>* Out, std::string Sheet) : Output(Out)
 {
     if (!Output)
         throw std::invalid_argument("No valid output buffer assigned");
-    Message = [](const std::string& Text) { platform::prompter().showMessage(QString::fromStdString(Text)); };
+    Message = [](const std::string& Text) { platform::prompter().showMessage(platform::fromCp1252(Text)); };
 }
 
 void TKVRXML::WriteLine(const std::string& Text)

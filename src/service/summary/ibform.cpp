@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "model/atomicfile.h"
+#include "platform/application.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
 #include "platform/text1252.h"
@@ -236,10 +237,10 @@ void TIBForm::SaveToFile()
     const auto path = platform::prompter().saveFileName(choice);
     if (!path)
         return;
-    std::string text;
+    QString text;
     for (const QString& line : Out->toPlainText().split('\n'))
-        text += platform::toCp1252(line) + "\n";
-    if (const std::string cause = model::WriteWholeFile(path->toStdString(), text); !cause.empty())
+        text += line + '\n';
+    if (const std::string cause = model::WriteWholeFile(platform::ToNativePath(*path), platform::TextForPeople(text)); !cause.empty())
         platform::prompter().showMessage("The summary could not be saved to " + *path + ". " + QString::fromStdString(cause));
 }
 

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 #include "client/kvrcommunicationclient.h"
+#include "diagnostics/codepage.h"
 #include "diagnostics/fileaccess.h"
 #include "kvrdata/byteorder.h"
 #include "model/atomicfile.h"
+#include "model/fileio.h"
 #include "model/globalresources.h"
 #include "model/project.h"
 #include "model/sourceids.h"
@@ -114,9 +117,9 @@ std::string WatchController::LogFileName() const
     return "Watch-" + WatchListFile::SafeName(FDeviceName);
 }
 
-std::string WatchController::WatchListPath() const
+std::string WatchController::WatchListPath(bool Former) const
 {
-    const std::string name = WatchListFile::FileName(FDeviceName);
+    const std::string name = Former ? WatchListFile::FormerFileName(FDeviceName) : WatchListFile::FileName(FDeviceName);
     return FServices.Folder.empty() ? name : FServices.Folder + "/" + name;
 }
 
@@ -209,7 +212,7 @@ void WatchController::SaveChange()
     }
     // Said once; the window keeps the list until a write succeeds again.
     if (!FUnsaved && FServices.ShowMessage)
-        FServices.ShowMessage("Unable to write the watch list " + WatchListPath() + "! " + cause +
+        FServices.ShowMessage("Unable to write the watch list " + diag::PathText(WatchListPath()) + "! " + cause +
                               " The change is kept only while this window is open.");
     FUnsaved = true;
 }
@@ -234,8 +237,11 @@ bool WatchController::LoadWatchList()
     if (FDeviceName.empty())
         return false;
     // A watch-list file is a few hundred bytes; anything far larger is not one.
+    // A list saved by an earlier version under the name in the device's code page is read as well.
     constexpr std::size_t MaxFileSize = 1 << 20;
-    const auto data = diag::ReadWholeFile(WatchListPath(), MaxFileSize);
+    std::error_code none;
+    const auto data =
+        diag::ReadWholeFile(std::filesystem::exists(WatchListPath(), none) ? WatchListPath() : WatchListPath(true), MaxFileSize);
     if (!data)
         return false;
     const auto records = WatchListFile::Decode(*data);

@@ -91,7 +91,8 @@ public:
     // False when the file could not be written; Cause then says why.
     bool SaveWatchList(std::string* Cause = nullptr) const;
     bool LoadWatchList();
-    std::string WatchListPath() const;
+    // The watch-list file's path; with Former, the name earlier versions gave it.
+    std::string WatchListPath(bool Former = false) const;
 
     // A received control block; true when a state changed.
     bool BlockReceived(const Kvrdata_ns::KVRCANBlock& Block);

@@ -309,7 +309,7 @@ void TWatchForm::showEvent(QShowEvent* Event)
         FillRows();
         ClearGraph();
         FCancelled = false;
-        StatusPanels[0]->setText(QString::fromStdString(addr.GetDescription()));
+        StatusPanels[0]->setText(platform::fromCp1252(addr.GetDescription()));
     } else {
         FClosing = true;
         FCancelled = true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "diagnostics/codepage.h"
+
 namespace kvr::service::WatchListFile {
 namespace {
 constexpr size_t HeaderSize = 60;
@@ -58,12 +60,13 @@ std::optional<std::vector<WatchRecord>> Decode(const std::vector<uint8_t>& bytes
 
 std::string FileName(const std::string& deviceName) { return SafeName(deviceName) + ".tdv"; }
 
+std::string FormerFileName(const std::string& deviceName) {
+    // Every byte of the code page has its character, so the way back gives the old bytes.
+    return diag::Utf8ToCp1252(FileName(deviceName));
+}
+
 std::string SafeName(const std::string& deviceName) {
-    std::string name = deviceName;
-    for (char& ch : name) {
-        const auto u = static_cast<unsigned char>(ch);
-        if (ch == '/' || ch == '\\' || u < 0x20 || u == 0x7F) ch = '_';
-    }
+    std::string name = diag::FileNamePart(deviceName);
     // A name of dots alone would still point at a folder.
     if (name.find_first_not_of('.') == std::string::npos) name.insert(name.begin(), '_');
     return name;

@@ -21,10 +21,14 @@ std::vector<uint8_t> Encode(const std::vector<WatchRecord>& watches);
 // caller keeps its list; a count of 0 or below gives an empty list. The magic is not checked.
 std::optional<std::vector<WatchRecord>> Decode(const std::vector<uint8_t>& bytes);
 // A device name made safe as a file name: it comes from the device, so path separators and
-// control characters are replaced and a name of dots alone gets a leading "_".
+// control characters are replaced and a name of dots alone gets a leading "_"; the name is in
+// UTF-8 as file names are.
 std::string SafeName(const std::string& deviceName);
 // The watch-list file of a device: its safe name with ".tdv" added, which stays in its folder.
 std::string FileName(const std::string& deviceName);
+// The name earlier versions gave the file, the device's name in its own code page; read when
+// there is no file of the name above yet.
+std::string FormerFileName(const std::string& deviceName);
 }  // namespace WatchListFile
 
 }  // namespace kvr::service

@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(prompts->records().back().kind, kvr::platform::ScriptedPrompter::Record::SaveFile);
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromLatin1(saved.readAll()), text + "\n");
+        QCOMPARE(saved.readAll(), "\xEF\xBB\xBF" + (text + "\n").toUtf8());
 
         form.Button3->click();
         QCOMPARE(QApplication::clipboard()->text(), text);
