@@ -1,5 +1,6 @@
 #include "app/devicetransfer.h"
 
+#include <optional>
 #include <vector>
 
 #include "client/configtransfer.h"
@@ -10,6 +11,7 @@
 #include "model/repairchain.h"
 #include "model/smallrecordaccess.h"
 #include "platform/currentprompter.h"
+#include "platform/longoperation.h"
 #include "platform/text1252.h"
 
 namespace kvr::app {
@@ -25,7 +27,8 @@ void PlainMessage(const char* Text)
     platform::prompter().showMessage(platform::fromCp1252(Text));
 }
 
-// Marks a transfer command as running for as long as it lasts.
+// Marks a transfer command as running for as long as it lasts. Until its waits for the device are
+// over, a box shown meanwhile does not hold it up.
 class RunningScope {
 public:
     explicit RunningScope(bool* Flag)
@@ -33,7 +36,10 @@ public:
     {
         if (Flag)
             *Flag = true;
+        Waiting.emplace();
     }
+    // The waits are over: a box waits for its OK again.
+    void WaitsOver() { Waiting.reset(); }
     ~RunningScope()
     {
         if (Flag)
@@ -44,6 +50,7 @@ public:
 
 private:
     bool* Flag;
+    std::optional<platform::LongOperationScope> Waiting;
 };
 
 void TransferFailed()
@@ -169,7 +176,7 @@ TransferOutcome DeviceTransfer::LoadToDevice(model::TProject* Project, int CurDe
         PlainMessage("Cannot load configuration to device while processing!");
         return TransferOutcome::Busy;
     }
-    const RunningScope running(Host.Running);
+    RunningScope running(Host.Running);
     unsigned did = 0;
     unsigned pid = 0;
     bool identified = false;
@@ -179,6 +186,7 @@ TransferOutcome DeviceTransfer::LoadToDevice(model::TProject* Project, int CurDe
     device.PrepareLoadToDevice();
     const std::vector<std::uint8_t> image = device.GetAllData();
     const bool ok = Link.LoadToTarget(image.data(), static_cast<int>(image.size()));
+    running.WaitsOver();
     TransferEnded();
     if (!ok)
         TransferFailed();
@@ -196,7 +204,7 @@ TransferOutcome DeviceTransfer::LoadFromDevice(model::TProject* Project, int Cur
         PlainMessage("Cannot load configuration from device while processing!");
         return TransferOutcome::Busy;
     }
-    const RunningScope running(Host.Running);
+    RunningScope running(Host.Running);
     unsigned did = 0;
     unsigned pid = 0;
     bool identified = false;
@@ -205,6 +213,7 @@ TransferOutcome DeviceTransfer::LoadFromDevice(model::TProject* Project, int Cur
     model::TDevice* const target = Project->Device(CurDevice);
     std::vector<std::uint8_t> buffer(ImageBufferSize);
     const int length = Link.LoadFromTarget(buffer.data());
+    running.WaitsOver();
     TransferEnded();
     CloseTransferConnection();
     // A device removed while the read let the menus through takes nothing.

@@ -10,7 +10,21 @@ namespace kvr::app {
 enum class ItemVisibility {
     Always,
     ServiceLevel1, // service level 1 or 2
+    ServiceLevel2,
     Never,         // hidden in the stored form and never shown
+};
+
+// What a command does while a transfer runs. Its waits for the device let the menus, keys, tool
+// bar and popups through, so a command chosen then runs inside the transfer: one that changed,
+// removed or replaced the project or a device would cut the ground from under it, and one that
+// held the program in a dialog would hold the transfer up until the dialog is closed. Those
+// refuse, with a box that does not wait for its OK.
+enum class WhileProcessing {
+    Refused,           // "Not possible while processing!"
+    RefusedProject,    // creates, opens or closes a project: the text of the project commands
+    RefusedToDevice,   // the transfer commands' own texts
+    RefusedFromDevice,
+    Runs,              // only shows a window that does not hold the program up
 };
 
 struct MenuSpec {
@@ -25,6 +39,7 @@ struct MenuItemSpec {
     std::string_view Caption;  // "-" for a separator
     std::string_view ShortCut; // key sequence text, empty for none
     ItemVisibility Visibility;
+    WhileProcessing Busy = WhileProcessing::Refused;
     bool IsSeparator() const { return Caption == "-"; }
 };
 
@@ -37,8 +52,15 @@ struct ToolButtonSpec {
 
 std::span<const MenuSpec> MainMenus();
 std::span<const MenuItemSpec> MainMenuItems();
+// The project tree's popups: "PopupMenu1" on the project's node, "PopupMenu3" on a device's.
+std::span<const MenuItemSpec> MainPopupItems();
 std::span<const ToolButtonSpec> MainToolButtons();
 
 bool ItemVisibleAt(ItemVisibility Visibility, int ServiceLevel);
+
+// The box a command of the menus or popups (by field name; "RecentMenu" for every recent file)
+// shows instead of running while a transfer runs; empty when it runs. A name not in the tables
+// refuses.
+std::string_view RefusalWhileProcessing(std::string_view Command);
 
 } // namespace kvr::app

@@ -247,9 +247,7 @@ void TCX4AppForm::BuildMenus()
     // The stored form's placeholder until the list is built.
     RecentMenu->addAction("No files")->setObjectName("Nofiles1");
 
-    const auto bind = [this](const char* name, void (TCX4AppForm::*slot)()) {
-        connect(Action(name), &QAction::triggered, this, slot);
-    };
+    const auto bind = [this](const char* name, void (TCX4AppForm::*slot)()) { Command(Action(name), [this, slot] { (this->*slot)(); }); };
     bind("About1", &TCX4AppForm::About1Click);
     bind("Exit1", &TCX4AppForm::Exit1Click);
     bind("Console1", &TCX4AppForm::Console1Click);
@@ -265,31 +263,51 @@ void TCX4AppForm::BuildMenus()
     bind("ImportSlotConfig1", &TCX4AppForm::ImportSlotConfig1Click);
     bind("checkslotchannels1", &TCX4AppForm::checkslotchannels1Click);
 
-    const auto command = [this](QAction* action, void (ProjectFileCommands::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { (FFileCommands.get()->*handler)(); });
-    };
-    command(Action("New2"), &ProjectFileCommands::New2Click);
-    command(Action("New1"), &ProjectFileCommands::New1Click);
-    command(Action("Save1"), &ProjectFileCommands::Save1Click);
-    command(Action("SaveAs1"), &ProjectFileCommands::SaveAs1Click);
-    command(Action("Savecopyas1"), &ProjectFileCommands::Savecopyas1Click);
-    command(Action("LoadexistingDevice1"), &ProjectFileCommands::LoadexistingDevice1Click);
-    command(Action("ExtractMPJ1"), &ProjectFileCommands::ExtractMPJ1Click);
-
     // The tree's context menus.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
-    QAction* add = PopupMenu1->addAction("Add Device");
-    add->setObjectName("AddSystem1");
-    command(add, &ProjectFileCommands::AddDevice);
     PopupMenu3 = new QMenu(this);
     PopupMenu3->setObjectName("PopupMenu3");
-    QAction* copy = PopupMenu3->addAction("Copy Device");
-    copy->setObjectName("CopyDevice2");
-    command(copy, &ProjectFileCommands::CopyDevice2Click);
-    QAction* remove = PopupMenu3->addAction("Remove Device");
-    remove->setObjectName("RemoveDevice1");
-    command(remove, &ProjectFileCommands::RemoveDevice1Click);
+    for (const MenuItemSpec& item : MainPopupItems()) {
+        QAction* action = (item.Menu == "PopupMenu1" ? PopupMenu1 : PopupMenu3)->addAction(Q(item.Caption));
+        action->setObjectName(Q(item.Name));
+        action->setVisible(ItemVisibleAt(item.Visibility, 0));
+    }
+
+    const auto command = [this](const char* name, void (ProjectFileCommands::*handler)()) {
+        Command(Action(name), [this, handler] { (FFileCommands.get()->*handler)(); });
+    };
+    command("New2", &ProjectFileCommands::New2Click);
+    command("New1", &ProjectFileCommands::New1Click);
+    command("Save1", &ProjectFileCommands::Save1Click);
+    command("SaveAs1", &ProjectFileCommands::SaveAs1Click);
+    command("Savecopyas1", &ProjectFileCommands::Savecopyas1Click);
+    command("LoadexistingDevice1", &ProjectFileCommands::LoadexistingDevice1Click);
+    command("ExtractMPJ1", &ProjectFileCommands::ExtractMPJ1Click);
+    command("AddSystem1", &ProjectFileCommands::AddDevice);
+    command("CopyDevice2", &ProjectFileCommands::CopyDevice2Click);
+    command("RemoveDevice1", &ProjectFileCommands::RemoveDevice1Click);
+}
+
+void TCX4AppForm::Command(QAction* Item, std::function<void()> Run)
+{
+    if (!Item)
+        return;
+    connect(Item, &QAction::triggered, this, [this, Item, Run = std::move(Run)] {
+        if (!RefusedWhileProcessing(Item->objectName()))
+            Run();
+    });
+}
+
+bool TCX4AppForm::RefusedWhileProcessing(const QString& Command)
+{
+    if (!IsProcessing())
+        return false;
+    const std::string_view refusal = RefusalWhileProcessing(Command.toStdString());
+    if (refusal.empty())
+        return false;
+    platform::prompter().showMessage(Q(refusal));
+    return true;
 }
 
 void TCX4AppForm::BuildToolBar()
@@ -354,8 +372,9 @@ void TCX4AppForm::BuildPanels()
     Button50->setObjectName("Button50");
     Button51 = new QPushButton("Remove Device", ProjectInfoPanel);
     Button51->setObjectName("Button51");
-    connect(Button50, &QPushButton::clicked, this, [this] { FFileCommands->AddDevice(); });
-    connect(Button51, &QPushButton::clicked, this, [this] { FFileCommands->RemoveDevice1Click(); });
+    // The buttons run the popups' commands.
+    connect(Button50, &QPushButton::clicked, Action("AddSystem1"), &QAction::trigger);
+    connect(Button51, &QPushButton::clicked, Action("RemoveDevice1"), &QAction::trigger);
     info->addWidget(Button50, 0, 0);
     info->addWidget(Button51, 0, 1);
     const auto gauge = [&](int row, const char* caption, const char* labelName, const char* gaugeName, QLabel*& label,
@@ -747,7 +766,8 @@ void TCX4AppForm::Configuration2Click()
 
 void TCX4AppForm::RecentFileClick()
 {
-    if (auto* item = qobject_cast<QAction*>(sender()))
+    auto* item = qobject_cast<QAction*>(sender());
+    if (item && !RefusedWhileProcessing("RecentMenu"))
         FFileCommands->OpenRecent(platform::ToNativePath(item->data().toString()));
 }
 

@@ -275,6 +275,11 @@ private:
     void ShowStatusNote(const std::string& Text) override;
     // The log serves the file commands and the printed documentation alike.
     void Log(const std::string& Line) override { KVRLog.Message(Line, 2); }
+    // Runs Run when the command is chosen from its menu, key, tool button or button, unless a
+    // transfer runs and the command refuses meanwhile (mainactions.h).
+    void Command(QAction* Item, std::function<void()> Run);
+    // True, after the refusal's box, when a transfer runs and the command refuses meanwhile.
+    bool RefusedWhileProcessing(const QString& Command);
     void SetAction(const char* Name, bool Enabled);
     void SetWidget(const char* Name, bool Enabled);
     // The page panel of that name; null when there is none.

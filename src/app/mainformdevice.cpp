@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/devicepages/devicepanel.h"
+#include "app/mainactions.h"
 #include "app/mainform.h"
 #include "editors/sources/sourcedrag.h"
 #include "platform/text1252.h"
@@ -41,14 +42,8 @@ void TCX4AppForm::BuildDevicePage()
     auto* layout = new QGridLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FDevicePage, 0, 0);
-    if (!PopupMenu3)
-        return;
-    QAction* show = PopupMenu3->addAction("Show DeviceID");
-    show->setObjectName("ShowDeviceID1");
-    connect(show, &QAction::triggered, FDevicePage, &DevicePanel::ShowDeviceID1Click);
-    QAction* create = PopupMenu3->addAction("Create DeviceID");
-    create->setObjectName("CreateDeviceID1");
-    connect(create, &QAction::triggered, FDevicePage, &DevicePanel::CreateDeviceID1Click);
+    Command(Action("ShowDeviceID1"), [this] { FDevicePage->ShowDeviceID1Click(); });
+    Command(Action("CreateDeviceID1"), [this] { FDevicePage->CreateDeviceID1Click(); });
     ApplyDeviceServiceLevel();
 }
 
@@ -62,9 +57,9 @@ void TCX4AppForm::ApplyDeviceServiceLevel()
 {
     if (FDevicePage)
         FDevicePage->ApplyServiceLevel(FServiceLevel);
-    for (const char* name : {"ShowDeviceID1", "CreateDeviceID1"})
-        if (auto* action = findChild<QAction*>(name))
-            action->setVisible(FServiceLevel >= 2);
+    for (const MenuItemSpec& item : MainPopupItems())
+        if (QAction* action = Action(QString::fromLatin1(item.Name.data(), static_cast<qsizetype>(item.Name.size()))))
+            action->setVisible(ItemVisibleAt(item.Visibility, FServiceLevel));
 }
 
 } // namespace kvr::app

@@ -4,6 +4,8 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "app/appforms.h"
 #include "app/cfglockform.h"
 #include "app/connectdialog.h"
@@ -21,10 +23,8 @@ void TCX4AppForm::WireOnlineState()
 {
     connect(ReadUDP, &QTimer::timeout, this, &TCX4AppForm::ReadUDPTimer);
     connect(OnlineTimer, &QTimer::timeout, this, &TCX4AppForm::OnlineTimerTimer);
-    if (QAction* a = Action("LoadtoDevice1"))
-        connect(a, &QAction::triggered, this, &TCX4AppForm::LoadtoDevice1Click);
-    if (QAction* a = Action("LoadFromDevice1"))
-        connect(a, &QAction::triggered, this, &TCX4AppForm::LoadFromDevice1Click);
+    Command(Action("LoadtoDevice1"), [this] { LoadtoDevice1Click(); });
+    Command(Action("LoadFromDevice1"), [this] { LoadFromDevice1Click(); });
     ReadUDP->start();
     OnlineTimer->start();
 }
@@ -61,7 +61,8 @@ void TCX4AppForm::DCCProgress(int Bytes, int /*BytesSum*/, int BytesTotal)
         return;
     const ProgressStep step = DCCProgressStep(Bytes, BytesTotal, ProcessForm->isVisible());
     ProcessForm->ProgressBar->setMaximum(step.Maximum);
-    ProcessForm->ProgressBar->setValue(std::min(step.Position, step.Maximum));
+    // The first report of a write may lie below 0: the bar starts empty, not where it was left.
+    ProcessForm->ProgressBar->setValue(std::clamp(step.Position, 0, step.Maximum));
     if (step.Hide)
         ProcessForm->hide();
     else if (step.Show)

@@ -132,8 +132,7 @@ void TCX4AppForm::BuildProjectPage()
     PageControl1->LinkSheetShow = [links] { links->LinkSheetShow(); };
     if (auto* slotPanel = findChild<frameio::TSlotPanel*>())
         slotPanel->LinkProgressSink = &LinkProgressWindow;
-    if (QAction* action = Action("GlobalLogicStates1"))
-        connect(action, &QAction::triggered, this, &TCX4AppForm::GlobalLogicStates1Click);
+    Command(Action("GlobalLogicStates1"), [this] { GlobalLogicStates1Click(); });
 }
 
 void TCX4AppForm::ShowProjectOptionsFirst()

@@ -71,8 +71,7 @@ int ConfigTransfer::ReadConfig(Kvrdata_ns::TStream& Stream, bool Alternate)
         // carries the other block's ID and is skipped, never taken as these bytes.
         KVRCANBlock Answer = Request;
         Answer.Len = static_cast<std::uint8_t>(StreamBlockSize);
-        const std::uint64_t Began = Client.Now();
-        if (!Client.RequestBlockFiltered(Request, Answer, 0xFFFFFFFF, 0xFF, 0, DefaultWait) || !AnsweredInTime(Began))
+        if (!Client.RequestBlockFiltered(Request, Answer, 0xFFFFFFFF, 0xFF, 0, DefaultWait))
             return -1;
         if (i == 1 && StreamSizeFromAnswer(Answer) != Size) {
             InfoFormatter->Trace(0x8000, "%s", "Stream read refused: the size word changed on its way");
@@ -105,8 +104,7 @@ int ConfigTransfer::SendConfig(Kvrdata_ns::TStream& Stream, bool Alternate)
         KVRCANBlock Request = MakeBlock(StreamWriteID(Index, Alternate), std::span(Chunk).first(N));
         // A late confirmation of an earlier block confirms nothing here.
         KVRCANBlock Answer = MakeBlock(Request.ID);
-        const std::uint64_t Began = Client.Now();
-        if (!Client.RequestBlockFiltered(Request, Answer, 0xFFFFFFFF, 0, 0, DefaultWait) || !AnsweredInTime(Began))
+        if (!Client.RequestBlockFiltered(Request, Answer, 0xFFFFFFFF, 0, 0, DefaultWait))
             return -1;
         Client.SetProgress(static_cast<int>(At), static_cast<int>(Size));
     }
@@ -115,22 +113,11 @@ int ConfigTransfer::SendConfig(Kvrdata_ns::TStream& Stream, bool Alternate)
     return 0;
 }
 
-bool ConfigTransfer::AnsweredInTime(std::uint64_t Began)
-{
-    LateBlocks = Client.Now() - Began >= Client.TicksRead ? LateBlocks + 1 : 0;
-    if (LateBlocks < LateBlocksLimit)
-        return true;
-    InfoFormatter->Trace(0x8000, "%s", "Transfer ended: the device no longer answers in time");
-    return false;
-}
-
 bool ConfigTransfer::ReadImageBlock(unsigned Block, std::uint8_t* To)
 {
     KVRCANBlock Request = MakeBlock(ImageReadID(Block));
     KVRCANBlock Answer = Request;
-    const std::uint64_t Began = Client.Now();
-    if (!Client.RequestBlockFiltered(Request, Answer, ImageAnswerMask(Request.ID), 0, 0, DefaultWait) ||
-        !AnsweredInTime(Began))
+    if (!Client.RequestBlockFiltered(Request, Answer, ImageAnswerMask(Request.ID), 0, 0, DefaultWait))
         return false;
     std::copy_n(Answer.Data.begin(), ImageBlockSize, To);
     return true;
@@ -187,15 +174,14 @@ bool ConfigTransfer::LoadToTarget(const unsigned char* Image, int Size)
         const int Length = std::min(Size - Pos, 8);
         if (Length == 0)
             continue;
+        // Each try is itself up to Retries sends, each awaited TicksRead: an answer that comes
+        // late, while a later send of the block is awaited, confirms the block all the same.
         int Tries = ImageWriteTries;
-        const std::uint64_t Began = Client.Now();
         while (Ok) {
             KVRCANBlock Request = MakeBlock(ImageWriteID(Block), std::span(Image + Pos, static_cast<std::size_t>(Length)));
             KVRCANBlock Answer = Request;
-            if (Client.RequestBlockFiltered(Request, Answer, ImageAnswerMask(Request.ID), 0, 0, DefaultWait)) {
-                Ok = AnsweredInTime(Began);
+            if (Client.RequestBlockFiltered(Request, Answer, ImageAnswerMask(Request.ID), 0, 0, DefaultWait))
                 break;
-            }
             if (--Tries == 0)
                 Ok = false;
         }

@@ -36,6 +36,13 @@ constexpr unsigned TraceLevelFiltered = 0x8006;
 // windows repaint and take input while a device is slow to answer.
 constexpr std::int64_t WaitSlice = 50;
 
+// The pacing of sends sleeps in slices of this length between looks at the messages (ms).
+constexpr std::int64_t PacingSliceMs = 2;
+
+// A read that failed without its time being up, on a link that is still there (a block the
+// server could not hand over whole), is tried again after this pause (ms), never at once.
+constexpr unsigned FailedReadPauseMs = 5;
+
 std::uint64_t FirstEightLE(const KVRCANBlock& CB)
 {
     return kvr::readLE64(CB.Data, 0);
@@ -87,14 +94,15 @@ bool TKVRCommunicationClient::SendBlockReading(KVRCANBlock& CB, std::optional<st
     if (!CANBlockToVariant(CB, V))
         return false;
 
-    // Pacing: at least TicksSend ms since the last send.
+    // Pacing: at least TicksSend ms since the last send, letting messages through meanwhile.
     const std::int64_t Wait = static_cast<std::int64_t>(LastSendTime + TicksSend) - static_cast<std::int64_t>(Now());
     if (Wait > 0) {
         const std::int64_t Target = static_cast<std::int64_t>(Now()) + Wait;
-        while (static_cast<std::int64_t>(Now()) < Target) {
+        for (std::int64_t Left = Wait; Left > 0 && Left <= Wait; Left = Target - static_cast<std::int64_t>(Now())) {
             ProcessMessages();
-            if (Target - static_cast<std::int64_t>(Now()) > Wait)
-                break; // the clock went back
+            // (Left beyond Wait: the clock went back.)
+            if (const std::int64_t Rest = Target - static_cast<std::int64_t>(Now()); Rest > 0 && Rest <= Wait)
+                Services.Sleep(static_cast<unsigned>(std::min(Rest, PacingSliceMs)));
         }
     }
 
@@ -185,19 +193,52 @@ bool TKVRCommunicationClient::ReadBlock(KVRCANBlock& CB)
         ReadAhead.reset();
         Hr = Server->ReadBlock2(ClientHandle, V, Result);
     }
-    if (Hr < 0)
-        SetStatus(dcsServerNotResponding);
-    if (Hr >= 0 && Result == ResultConnectionLost)
-        CloseConnection();
+    LinkReport(Hr, Result);
     if (!Succeeded(Hr, Result))
         return false;
     CB = KVRCANBlock{};
     if (!VariantToCANBlock(V, CB))
         return false;
-    if (FStatus == dcsTryingReconnect)
-        SetStatus(dcsConnected);
+    BlockArrived(CB);
     ReadErrorReports(CB);
     return true;
+}
+
+void TKVRCommunicationClient::LinkReport(HResult Hr, std::int32_t Result)
+{
+    if (Hr < 0) {
+        SetStatus(dcsServerNotResponding);
+        return;
+    }
+    switch (Result) {
+    case kvr::commserver::ResultOk:
+    case ResultNothingQueued:
+        if (FStatus == dcsTryingReconnect)
+            SetStatus(dcsConnected);
+        break;
+    case ResultReconnecting:
+        // A new link carries no answer to what was sent on the old one.
+        Pending.Clear();
+        if (FStatus == dcsConnected)
+            SetStatus(dcsTryingReconnect);
+        break;
+    case ResultConnectionLost:
+        CloseConnection();
+        break;
+    case ResultNotConnected:
+    case ResultNoConnection:
+        Pending.Clear();
+        if (FStatus == dcsConnected || FStatus == dcsTryingReconnect)
+            SetStatus(dcsNotConnected);
+        break;
+    default:
+        break;
+    }
+}
+
+void TKVRCommunicationClient::BlockArrived(const KVRCANBlock& CB)
+{
+    Pending.Received(CB);
 }
 
 bool TKVRCommunicationClient::ReadBlockEx(unsigned long Timeout, KVRCANBlock& CB)
@@ -234,8 +275,7 @@ bool TKVRCommunicationClient::ReadBlockWaiting(unsigned long Timeout, KVRCANBloc
             Left = Total - static_cast<std::int64_t>(static_cast<std::uint32_t>(GetTickCount() - Start));
         } while (Left > 0 && Hr >= 0 && Result == ResultNothingQueued);
     }
-    if (Hr < 0)
-        SetStatus(dcsServerNotResponding);
+    LinkReport(Hr, Result);
     if (!Succeeded(Hr, Result)) {
         TimedOut = Hr >= 0 && Result == ResultNothingQueued;
         return false;
@@ -243,8 +283,7 @@ bool TKVRCommunicationClient::ReadBlockWaiting(unsigned long Timeout, KVRCANBloc
     CB = KVRCANBlock{};
     if (!VariantToCANBlock(V, CB))
         return false;
-    if (FStatus == dcsTryingReconnect)
-        SetStatus(dcsConnected);
+    BlockArrived(CB);
     ReadErrorReports(CB);
     return true;
 }
@@ -262,11 +301,15 @@ bool TKVRCommunicationClient::ReadBlockUntil(std::int64_t Deadline, KVRCANBlock&
         bool TimedOut = false;
         if (ReadBlockWaiting(static_cast<unsigned long>(std::min(Left, WaitSlice)), CB, TimedOut))
             return true;
-        // A read that failed for another reason than the time (a lost link, a silent server)
-        // ends the wait at once.
-        if (!TimedOut || Deadline - static_cast<std::int64_t>(Now()) <= 0)
+        // A link that is lost, retried or closed, or a server that no longer answers, brings
+        // nothing more: the wait ends at once.
+        if (!TimedOut && FStatus != dcsConnected)
+            return false;
+        if (Deadline - static_cast<std::int64_t>(Now()) <= 0)
             return false;
         PumpWithoutPoll();
+        if (!TimedOut)
+            Services.Sleep(FailedReadPauseMs);
     }
 }
 
@@ -319,9 +362,11 @@ bool TKVRCommunicationClient::RequestBlockFiltered(KVRCANBlock& Request, KVRCANB
                                                    unsigned char LenMask, std::uint64_t DataMask, int Timeout)
 {
     TKVRFI fi("TKVRCommunicationClient::RequestBlockFiltered");
-    if (!ServerUsable())
+    if (!ServerUsable() || Retries == 0)
         return false;
     TFlagScope NoPoll(UseInternalTimer, false);
+    const kvr::client::TAnswerPattern Answer{Expected, IDMask, LenMask, DataMask};
+    WaitForEarlierAnswers(Request, Answer);
     bool Matched = false;
     // The read of the answer goes with the send, as the first read ReadBlockFiltered makes.
     // It waits one slice at most, so that messages get through during a long wait too.
@@ -330,12 +375,33 @@ bool TKVRCommunicationClient::RequestBlockFiltered(KVRCANBlock& Request, KVRCANB
     for (unsigned Pass = 0; Pass < Retries && !Matched; ++Pass) {
         if (!SendBlockReading(Request, ReadTimeout))
             break;
+        Pending.Sent(Request, Answer, Now());
         Matched = ReadBlockFiltered(Expected, IDMask, LenMask, DataMask, Timeout);
         // Only a block is worth keeping for a later read; a wait that found nothing is over.
         if (ReadAhead && !ReadAhead->HoldsBlock())
             ReadAhead.reset();
     }
     return Matched;
+}
+
+void TKVRCommunicationClient::WaitForEarlierAnswers(const KVRCANBlock& Request, const kvr::client::TAnswerPattern& Answer)
+{
+    while (FStatus == dcsConnected) {
+        const std::optional<std::uint64_t> Until = Pending.WaitUntil(Request, Answer, Now());
+        if (!Until)
+            break;
+        KVRCANBlock R;
+        // Runs out at the time, or at once when the link goes (the loop then ends on the status).
+        if (!ReadBlockUntil(static_cast<std::int64_t>(*Until), R))
+            continue;
+        if (Answer.Matches(R)) {
+            if (InfoFormatter->Passes(TraceLevelFiltered))
+                TraceBlock("KVRCC late answer to an earlier request skipped: ", R);
+            continue;
+        }
+        ProcessBlock(R);
+    }
+    Pending.GiveUpEarlier(Request, Answer);
 }
 
 bool TKVRCommunicationClient::SendUDPVariant(const std::vector<std::uint8_t>& V, bool NewerGeneration)

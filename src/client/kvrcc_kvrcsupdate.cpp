@@ -126,6 +126,13 @@ bool TKVRCommunicationClient::ServerRunning()
 void TKVRCommunicationClient::ConnectServer()
 {
     FServerMachine = GetLocalComputerName();
+    // A second start would fail the same way, and a second box would only come back while the
+    // user closes the program.
+    if (kvr::client::ClientModuleState().UdpPortHeld != 0) {
+        DebugLine("KVRCC: the UDP port is held by another program; no server");
+        SetStatus(dcsServerInitFailed);
+        return;
+    }
 
     HResult Hr = 0;
     try {
@@ -149,9 +156,10 @@ void TKVRCommunicationClient::ConnectServer()
                     Server.reset();
                     SetStatus(dcsServerInitFailed);
                     // A server that cannot have its UDP port is no matter of rights: say what holds it.
-                    if (const int Port = Services.Host->UdpPortInUse(); Port != 0)
+                    if (const int Port = Services.Host->UdpPortInUse(); Port != 0) {
+                        kvr::client::ClientModuleState().UdpPortHeld = Port;
                         InfoFormatter->ShowMessage(msgUdpPortInUse, "", Port);
-                    else
+                    } else
                         InfoFormatter->ShowMessage(msgInstallFailed, "");
                     SetStatus(dcsServerInitFailed);
                     return;

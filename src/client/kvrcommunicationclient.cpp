@@ -183,6 +183,7 @@ void TKVRCommunicationClient::ResetFixedTicks()
 bool TKVRCommunicationClient::OpenConnection(TDeviceAddr& DA)
 {
     TKVRFI fi("TKVRCommunicationClient::OpenConnection");
+    Pending.Clear(); // a new link, or none, carries no answer to what went before
     if (!ServerUsable())
         return false;
     DA.Client = ShortClient;
@@ -209,6 +210,7 @@ bool TKVRCommunicationClient::OpenConnection(TDeviceAddr& DA)
 bool TKVRCommunicationClient::OpenTCPConnection()
 {
     TKVRFI fi("TKVRCommunicationClient::OpenTCPConnection");
+    Pending.Clear();
     if (!ServerUsable() || FHostname.empty() || TCPPort == 0)
         return false;
     std::int32_t Result = -1;
@@ -223,6 +225,7 @@ bool TKVRCommunicationClient::OpenTCPConnection()
 bool TKVRCommunicationClient::OpenSerialConnection()
 {
     TKVRFI fi("TKVRCommunicationClient::OpenSerialConnection");
+    Pending.Clear();
     if (!ServerUsable() || COMPort == 0)
         return false;
     std::int32_t Result = -1;
@@ -240,6 +243,7 @@ bool TKVRCommunicationClient::OpenSerialConnection()
 bool TKVRCommunicationClient::CloseConnection()
 {
     TKVRFI fi("TKVRCommunicationClient::CloseConnection");
+    Pending.Clear();
     if (!ServerUsable())
         return false;
     std::int32_t Result = -1;

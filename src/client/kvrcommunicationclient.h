@@ -19,6 +19,7 @@
 
 #include "client/clientservices.h"
 #include "client/highrestimer.h"
+#include "client/pendinganswers.h"
 #include "kvrdata/deviceaddr.h"
 #include "kvrdata/kvrstruct.h"
 #include "kvrdata/messagesource.h"
@@ -92,6 +93,9 @@ struct TClientModuleState {
 
     int LastProgressBytes = 0x40000000;
     std::uint32_t LastNameRefresh = 0;
+    // The UDP port another program holds, as found when a server could not start (0: none). The
+    // user has been told and asked to start the program again; no later client tries again.
+    int UdpPortHeld = 0;
 };
 TClientModuleState& ClientModuleState();
 
@@ -252,6 +256,16 @@ private:
     bool ReadBlockUntil(std::int64_t Deadline, KVRCANBlock& CB);
     // Lets pending messages through without the receive poll taking an answer meanwhile.
     void PumpWithoutPoll();
+    // What a read of the server said about the link: a link lost or being retried ends every wait
+    // on it at once (the answers it was to bring are gone with it), and one that answers again is
+    // connected again.
+    void LinkReport(kvr::commserver::HResult Hr, std::int32_t Result);
+    // A block came from the device: it answers the oldest request still awaiting one like it.
+    void BlockArrived(const KVRCANBlock& CB);
+    // Holds Request back while an earlier, different request whose answer could be taken for its
+    // own may still be answered; what comes meanwhile that looks like its answer is a late answer
+    // to the earlier one and is skipped.
+    void WaitForEarlierAnswers(const KVRCANBlock& Request, const kvr::client::TAnswerPattern& Answer);
     // How long a link may deliver nothing before the waits on it give up: the server's own
     // time-out for a link whose device takes nothing.
     static constexpr std::uint64_t LinkSilenceMs = 60000;
@@ -302,6 +316,8 @@ private:
         bool HoldsBlock() const { return Hr == 0 && Result == 0; }
     };
     std::optional<TReadAhead> ReadAhead;
+    // Requests sent whose answers have not come.
+    kvr::client::PendingAnswers Pending;
     // SendBlock; with ReadTimeout, the read of the answer travels with the send.
     bool SendBlockReading(KVRCANBlock& CB, std::optional<std::int32_t> ReadTimeout);
     std::uint8_t LastPercent = 0;

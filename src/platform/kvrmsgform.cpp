@@ -11,6 +11,7 @@
 
 #include <stdexcept>
 
+#include "platform/longoperation.h"
 #include "platform/msgformlayout.h"
 #include "platform/prompter.h"
 #include "platform/text1252.h"
@@ -84,6 +85,33 @@ void TKVRMsgForm::SetKind(int Kind)
 
 int TKVRMsgForm::Execute(int Kind, const std::string& TextIn, unsigned Code, const std::string& Buttons)
 {
+    Prepare(Kind, TextIn, Code, Buttons);
+    QMetaObject::invokeMethod(this, &TKVRMsgForm::Shown, Qt::QueuedConnection);
+    const int result = exec();
+    if (Answer == 0)
+        Answer = result;
+    qDeleteAll(ButtonList);
+    ButtonList.clear();
+    return Answer;
+}
+
+bool TKVRMsgForm::OnlyTells(const std::string& Buttons)
+{
+    const MsgButtons parsed = ParseMsgButtons(Buttons);
+    return parsed.Buttons.size() == 1 && parsed.Buttons.front().ModalResult == msgOk;
+}
+
+void TKVRMsgForm::ShowWithoutWaiting(int Kind, const std::string& Text, unsigned Code, const std::string& Buttons)
+{
+    Prepare(Kind, Text, Code, Buttons);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    show();
+    QMetaObject::invokeMethod(this, &TKVRMsgForm::Shown, Qt::QueuedConnection);
+}
+
+void TKVRMsgForm::Prepare(int Kind, const std::string& TextIn, unsigned Code, const std::string& Buttons)
+{
     qDeleteAll(ButtonList);
     ButtonList.clear();
     Answer = 0;
@@ -119,13 +147,6 @@ int TKVRMsgForm::Execute(int Kind, const std::string& TextIn, unsigned Code, con
         const QRect available = screen->geometry();
         move(available.x() + layout.Left, available.y() + layout.Top);
     }
-    QMetaObject::invokeMethod(this, &TKVRMsgForm::Shown, Qt::QueuedConnection);
-    const int result = exec();
-    if (Answer == 0)
-        Answer = result;
-    qDeleteAll(ButtonList);
-    ButtonList.clear();
-    return Answer;
 }
 
 void TKVRMsgForm::CreateButtons(const MsgButtons& Buttons, const MsgLayout& Layout)
@@ -210,6 +231,10 @@ int ShowKVRMessage(int Kind, const std::string& Text, unsigned Code, const std::
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         throw std::runtime_error("no application to show the message in");
+    if (LongOperationRunning() && TKVRMsgForm::OnlyTells(Buttons)) {
+        (new TKVRMsgForm(DialogParent()))->ShowWithoutWaiting(Kind, Text, Code, Buttons);
+        return msgOk;
+    }
     TKVRMsgForm form(DialogParent());
     return form.Execute(Kind, Text, Code, Buttons);
 }

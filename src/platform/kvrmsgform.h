@@ -25,6 +25,10 @@ public:
     // Lays the dialog out, shows it modally and returns the modal result of the button pressed
     // (2 after Escape). Text is Windows-1252.
     int Execute(int Kind, const std::string& Text, unsigned Code, const std::string& Buttons);
+    // Lays the dialog out and shows it without waiting; it goes when its button is pressed.
+    void ShowWithoutWaiting(int Kind, const std::string& Text, unsigned Code, const std::string& Buttons);
+    // Whether the buttons are OK alone: the message only tells something.
+    static bool OnlyTells(const std::string& Buttons);
 
     QLabel* Image = nullptr;
     QLabel* Label = nullptr;
@@ -46,12 +50,14 @@ private slots:
     void ButtonClick();
 
 private:
+    void Prepare(int Kind, const std::string& Text, unsigned Code, const std::string& Buttons);
     void SetKind(int Kind);
     void CreateButtons(const MsgButtons& Buttons, const MsgLayout& Layout);
     void Finish(int Result);
 };
 
-// The presenter of numbered messages: one dialog, run and destroyed. Throws when no
+// The presenter of numbered messages: one dialog, run and destroyed; while a long operation runs,
+// one that only tells something is shown without waiting (longoperation.h). Throws when no
 // application runs, so that the caller can report that the dialog could not be shown.
 int ShowKVRMessage(int Kind, const std::string& Text, unsigned Code, const std::string& Buttons);
 

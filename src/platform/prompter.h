@@ -3,6 +3,7 @@
 // that they run the same under a real desktop and under a scripted test.
 
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QString>
 
 #include <deque>
@@ -97,7 +98,8 @@ private:
     std::vector<FolderChoice> folderChoices_;
 };
 
-// The Qt dialogs.
+// The Qt dialogs. While a long operation runs, a box with only an OK button is shown without
+// waiting for it (longoperation.h).
 class QtPrompter : public Prompter {
 public:
     Answer messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon) override;
@@ -107,6 +109,9 @@ public:
     std::optional<QString> saveFileName(const FileChoice& choice) override;
     std::optional<QString> selectFolder(const QString& caption, const QString& initialDir) override;
     std::optional<QString> chooseFolder(const FolderChoice& choice) override;
+
+private:
+    static void showWithoutWaiting(QMessageBox::Icon icon, const QString& caption, const QString& text);
 };
 
 // The window a box or dialog is shown over: the active window, or when that is hidden (a

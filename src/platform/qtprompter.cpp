@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QMessageBox>
 
+#include "platform/longoperation.h"
+
 namespace kvr::platform {
 
 namespace {
@@ -80,14 +82,30 @@ QWidget* DialogParent()
 
 Answer QtPrompter::messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon)
 {
+    if (buttons == Buttons::Ok && LongOperationRunning()) {
+        showWithoutWaiting(boxIcon(icon), caption, text);
+        return Answer::Ok;
+    }
     QMessageBox box(boxIcon(icon), caption, text, standardButtons(buttons), DialogParent());
     return answerOf(box.exec());
 }
 
 void QtPrompter::showMessage(const QString& text)
 {
+    if (LongOperationRunning()) {
+        showWithoutWaiting(QMessageBox::NoIcon, QApplication::applicationName(), text);
+        return;
+    }
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, DialogParent());
     box.exec();
+}
+
+void QtPrompter::showWithoutWaiting(QMessageBox::Icon icon, const QString& caption, const QString& text)
+{
+    auto* box = new QMessageBox(icon, caption, text, QMessageBox::Ok, DialogParent());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 std::optional<QString> QtPrompter::inputQuery(const QString& caption, const QString& prompt, const QString& value)

@@ -132,47 +132,31 @@ TEST_F(ImageTest, WriteTriesEachChunkFourTimesOfRetriesAttempts)
     EXPECT_EQ(SentCount(0x1B000001), 0u) << "a chunk that never answers ends the write";
 }
 
-// A device that answers each block only after its request was repeated has stopped answering in
-// time: the transfer ends after a few such blocks instead of taking hours.
-TEST_F(ImageTest, ADeviceAnsweringOnlyAfterRepeatsEndsTheTransfer)
+// A device that answers each block only after its request was repeated is slow, not gone: each
+// block costs one missed wait, and the whole image goes through in either direction.
+TEST_F(ImageTest, ADeviceAnsweringOnlyAfterRepeatsCompletesTheTransfer)
 {
-    struct Case {
-        const char* What;
-        bool Write;
-        unsigned LateBlocks; // blocks, in the order sent, whose first request goes unanswered
-        bool Completes;
-    };
-    const Case Cases[] = {
-        {"read, every block late", false, 1000, false},
-        {"read, seven late blocks, then in time", false, ConfigTransfer::LateBlocksLimit - 1, true},
-        {"write, every block late", true, 1000, false},
-        {"write, seven late blocks, then in time", true, ConfigTransfer::LateBlocksLimit - 1, true},
-    };
-    for (const Case& C : Cases) {
+    for (const bool Write : {false, true}) {
         TearDown();
         SetUp();
         auto& Client = Start();
         Image = MakeImage(400);
         ImageDevice();
         std::set<unsigned> Seen;
-        const auto FirstTryOfALateBlock = [&](unsigned N) {
-            const bool First = Seen.insert(N).second;
-            return First && Seen.size() <= C.LateBlocks;
-        };
-        (C.Write ? DropWrite : DropRead) = FirstTryOfALateBlock;
+        // The first request for every block goes unanswered.
+        (Write ? DropWrite : DropRead) = [&](unsigned N) { return Seen.insert(N).second; };
         const std::uint64_t Began = Clock.T;
         bool Completed = false;
-        if (C.Write) {
+        if (Write) {
             Completed = ConfigTransfer(Client).LoadToTarget(Image.data(), 400);
         } else {
             std::vector<std::uint8_t> Buffer(64000);
             Completed = ConfigTransfer(Client).LoadFromTarget(Buffer.data()) == 400;
+            EXPECT_TRUE(std::equal(Image.begin(), Image.end(), Buffer.begin())) << Write;
         }
-        EXPECT_EQ(Completed, C.Completes) << C.What;
-        if (!C.Completes) {
-            EXPECT_EQ(Seen.size(), ConfigTransfer::LateBlocksLimit) << C.What;
-            EXPECT_LE(Clock.T - Began, 8u * 2 * Client.TicksRead) << C.What;
-        }
+        EXPECT_TRUE(Completed) << Write;
+        EXPECT_EQ(Seen.size(), 400u / 8) << Write;
+        EXPECT_LE(Clock.T - Began, 400u / 8 * 2 * Client.TicksRead) << Write;
     }
 }
 

@@ -137,9 +137,9 @@ TEST_F(ClientTest, SendWithoutConnectionOrRetriesCallsNothing)
     EXPECT_FALSE(C.SendBlock(CB));
     EXPECT_EQ(CallCount(RpcMethod::SendBlock), 0u);
     // The pacing still counts from this call.
-    const auto Before = Clock.Pumps;
+    const auto Before = Clock.T;
     EXPECT_FALSE(C.SendBlock(CB));
-    EXPECT_EQ(Clock.Pumps - Before, 10);
+    EXPECT_EQ(Clock.T - Before, 10u);
 
     auto& D = Connected();
     D.Retries = 0;
@@ -160,8 +160,9 @@ TEST_F(ClientTest, PacingWaitsTheRestOfTicksSendLettingMessagesThrough)
     const auto Pumps = Clock.Pumps;
     ASSERT_TRUE(C.SendBlock(CB));
     EXPECT_EQ(Clock.T - Start, 8u);
-    EXPECT_EQ(Clock.Pumps - Pumps, 8);
-    EXPECT_TRUE(Clock.Sleeps.empty());
+    // Messages get through between short sleeps; the wait does not spin on them.
+    EXPECT_EQ(Clock.Pumps - Pumps, 3);
+    EXPECT_EQ(Clock.Sleeps, (std::vector<unsigned>{2, 2, 1}));
 
     // After a pause longer than TicksSend nothing is waited.
     Clock.T += 50;

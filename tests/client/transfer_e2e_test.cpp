@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -155,16 +156,29 @@ TEST_F(TransferEndToEnd, StreamReadUnderFaultyAnswersIsRightOrFails)
     }
 }
 
-// Every answer a second late: the image write ends as failed after a few blocks instead of
-// "succeeding" after minutes (hours for a whole image).
-TEST_F(TransferEndToEnd, ImageWriteToADeviceThatAnswersLateEndsSoon)
+// An image write to a device that answers each block later than the client's first wait for it
+// goes through, each late answer confirming its block while the request is asked again; one that
+// never answers ends after the four tries of the first block.
+TEST_F(TransferEndToEnd, ImageWriteToASlowDeviceCompletesAndToASilentOneEnds)
 {
-    Begin("delay=1000");
-    const auto Image = MakeImage(400);
-    const auto Began = std::chrono::steady_clock::now();
-    EXPECT_FALSE(ConfigTransfer(*Client).LoadToTarget(Image.data(), 400));
-    const auto Took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Began);
-    EXPECT_LT(Took.count(), 20000);
+    const struct {
+        const char* Knobs;
+        bool Written;
+        int AtMostMs;
+    } Cases[] = {
+        {"delay=350", true, 13 * 1200},
+        {"drop=1", false, 4 * 5 * 300 + 2000},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Knobs);
+        loopback::LoopbackClient Device;
+        ASSERT_EQ(Device.Start(BuiltProgram("rurez", "rurez"), BuiltProgram("devemu", "devemu"), Case.Knobs), "");
+        const auto Image = MakeImage(100); // 13 blocks
+        const auto Began = std::chrono::steady_clock::now();
+        EXPECT_EQ(ConfigTransfer(*Device.Client).LoadToTarget(Image.data(), 100), Case.Written);
+        const auto Took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Began);
+        EXPECT_LT(Took.count(), Case.AtMostMs);
+    }
 }
 
 // A link cut in the middle of an image write: the device takes a configuration only when it is
@@ -337,6 +351,38 @@ TEST_F(TransferEndToEnd, FlashBurnNotReportedInTime)
     EXPECT_LT(Took, std::chrono::milliseconds(15000));
 }
 
+// A device on a slow line that goes away after the last data block of a file, before it answers
+// the end block: the write ends as soon as the server reports the link lost, not once a device
+// reading 2000 bytes a second could have read the whole file (10 s), and it keeps no core busy
+// meanwhile. The 20,000-byte file is the header, 80 data blocks and the end block; the end
+// block's answer is the device's second.
+TEST_F(TransferEndToEnd, FileWriteWhoseDeviceGoesAfterTheLastBlockEndsAtOnce)
+{
+    Begin("cut-after=82,late=2:5000");
+    SlowLine Line(8000, 4096, "127.0.0.2", Loop.DevicePort);
+    Client->CloseConnection();
+    Client->SetHostname("127.0.0.1");
+    Client->TCPPort = Line.port();
+    ASSERT_TRUE(Client->OpenTCPConnection());
+    TMemoryStream S(std::vector<std::uint8_t>(20000, 0x5A));
+    FileTransfer F(*Client);
+    std::chrono::steady_clock::time_point LastBlock{};
+    Client->OnProgress = [&](TKVRCommunicationClient*, int Bytes, int, int Total) {
+        if (Bytes == Total)
+            LastBlock = std::chrono::steady_clock::now();
+    };
+    const std::clock_t Cpu = std::clock();
+    EXPECT_EQ(F.SendFile(S, "gone.bin"), static_cast<int>(0xA101000D));
+    const auto Ended = std::chrono::steady_clock::now();
+    const double CpuMs = 1000.0 * static_cast<double>(std::clock() - Cpu) / CLOCKS_PER_SEC;
+    ASSERT_NE(LastBlock, std::chrono::steady_clock::time_point{});
+    const auto After = std::chrono::duration_cast<std::chrono::milliseconds>(Ended - LastBlock).count();
+    EXPECT_LT(After, 5000) << "the wait outlived the link";
+    const auto Took = std::chrono::duration_cast<std::chrono::milliseconds>(Ended - LastBlock).count();
+    EXPECT_LT(CpuMs, 1000.0 + 0.3 * static_cast<double>(Took)) << "the wait spun";
+    EXPECT_NE(Client->GetStatus(), dcsConnected);
+}
+
 TEST_F(TransferEndToEnd, LateDuplicateAnswersDoNotConfirmTheNextBlock)
 {
     // Every answer comes twice, every seventh not at all: a block whose own answer is lost must
@@ -382,6 +428,36 @@ TEST_F(TransferEndToEnd, LinkCutDuringARead)
     };
     EXPECT_EQ(ConfigTransfer(*Client).LoadFromTarget(Buffer.data()), 0);
     EXPECT_TRUE(std::all_of(Buffer.begin(), Buffer.end(), [](std::uint8_t B) { return B == 0xAB; }));
+}
+
+// Links cut in the middle of transfers make the Qt library the server runs on warn about the
+// sockets that went: the warnings go to the server's log, not to the terminal of the program
+// that started the server.
+TEST_F(TransferEndToEnd, TheServersQtWarningsGoToItsLog)
+{
+    Begin();
+    const auto Image = MakeImage(4000);
+    ASSERT_TRUE(ConfigTransfer(*Client).LoadToTarget(Image.data(), 4000));
+    for (int Cut = 0; Cut < 3; ++Cut) {
+        Client->OnProgress = [&](TKVRCommunicationClient*, int Bytes, int, int Total) {
+            if (Total == 4000 && Bytes >= 2000 && Client->OnProgress) {
+                Emulator->send("cut 1");
+                Client->OnProgress = nullptr;
+            }
+        };
+        std::vector<std::uint8_t> Buffer(ImageMaxSize);
+        EXPECT_EQ(ConfigTransfer(*Client).LoadFromTarget(Buffer.data()), 0);
+        Emulator->send("resume 1");
+        ASSERT_TRUE(Emulator->waitForLine("ok resume"));
+        Client->CloseConnection();
+        ASSERT_TRUE(Client->OpenTCPConnection());
+    }
+    Loop.Programs.server->stop();
+    const QString Terminal = Loop.Programs.server->errors();
+    EXPECT_FALSE(Terminal.contains("QNativeSocketEngine")) << Terminal.toStdString();
+    QFile Log(Loop.Dir.path() + "/run/rurez.log");
+    ASSERT_TRUE(Log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(Log.readAll().contains("qt warning: QNativeSocketEngine"));
 }
 
 // Files written to a device on a slow line: the server holds little for the link, so the data

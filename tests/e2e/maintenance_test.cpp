@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 
@@ -347,6 +348,70 @@ TEST_F(SlowMaintenance, DeviceFallingSilentWhileItsCardsAreRead)
     EXPECT_EQ(Frame->Focused(), nullptr);
     EXPECT_FALSE(Frame->Item("ModuleInfoActn").Enabled);
 }
+
+// A card page's answer does not say which slot it answers. A carrier with a card of its own
+// serial number in each of its slots 1-8, answering every block 250 ms late, is stopped in the
+// middle of Get Cards and goes on 1 s or 3 s later: it then answers every request it was sent
+// meanwhile at once, the repeats of requests given up long before among them. No slot shows
+// another slot's card, in the tree or in the serial-number list (F3) read afterwards.
+class CardReads : public Maintenance, public ::testing::WithParamInterface<int> {
+protected:
+    QString Knobs() const override
+    {
+        QStringList cards;
+        for (int slot = 0; slot < 8; ++slot)
+            cards << QString("1003:%1:%2:%3:%4").arg(slot).arg(slot % 2 ? 72 : 50).arg(100 + slot).arg(slot % 3);
+        return ",delay=250,cards=" + cards.join('/');
+    }
+
+    // What slot index i shows when its answer is its own.
+    static std::string Node(int i)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "Slot %2i - %s SN %i", i + 1, i % 2 ? "KX730-223  " : "KX730-122  ", 100 + i);
+        return text;
+    }
+    static std::string Line(int i)
+    {
+        char text[80];
+        std::snprintf(text, sizeof text, "\t\tSlot %2i   Type %s   SN %5i    Rev %d", i + 1,
+                      i % 2 ? "KX730-223  " : "KX730-122  ", 100 + i, i % 3);
+        return text;
+    }
+};
+
+TEST_P(CardReads, LateAnswersAreNeverTakenForAnotherSlot)
+{
+    ASSERT_TRUE(TreeShown());
+    ModuleInformation info(*Frame);
+    const auto pid = static_cast<pid_t>(Programs.emulator->pid());
+    Frame->OnCardModuleFocused = [&](TModuleNode& M) {
+        QTimer::singleShot(800, [pid] { ::kill(pid, SIGSTOP); });
+        QTimer::singleShot(800 + GetParam(), [pid] { ::kill(pid, SIGCONT); });
+        info.ReadCardSlots(M);
+    };
+    TModuleNode* carrier = Frame->Tree().Roots()[0]->Children[2].get();
+    ASSERT_EQ(carrier->Rec.Type, 4);
+    ASSERT_TRUE(Frame->SetFocus(carrier));
+    ::kill(pid, SIGCONT);
+    EXPECT_FALSE(carrier->Children.empty());
+    for (const auto& node : carrier->Children)
+        EXPECT_EQ(node->Rec.Text, Node(node->Rec.Index - 1));
+
+    info.SerialNumbersAction();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 8; ++i)
+        expected.push_back(Line(i));
+    expected.push_back("\t\tSlot  9   Type KX730-851     PN  1003    Rev 0");
+    std::vector<std::string> listed;
+    std::copy_if(info.Lines.begin(), info.Lines.end(), std::back_inserter(listed),
+                 [](const std::string& line) { return line.rfind("\t\tSlot", 0) == 0; });
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected) << "the device answers every slot once it goes on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, CardReads, ::testing::Values(1000, 3000));
 
 // Module information from a device that cannot give it is told, and shows nothing as read: a
 // stopped device (F11) and a device whose link is gone (Ctrl+F11).

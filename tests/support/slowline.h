@@ -113,8 +113,10 @@ private:
             sockaddr_in behind = loopback(forwardPort_);
             behind.sin_addr = forwardAddress_;
             if (::connect(c.forward, reinterpret_cast<const sockaddr*>(&behind), sizeof behind) != 0) {
+                // The device behind is gone: the line is closed, as the device would refuse it.
                 ::close(c.forward);
-                c.forward = -1;
+                ::close(fd);
+                return;
             }
         }
         std::lock_guard lock(mutex_);

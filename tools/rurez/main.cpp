@@ -49,6 +49,7 @@
 #include "commserver/quitonsignal.h"
 #include "commserver/server/commservercore.h"
 #include "commserver/server/rpcserver.h"
+#include "commserver/server/serverlog.h"
 #include "commserver/serialports/serialportmap.h"
 #include "commserver/serverregistration.h"
 #include "kvr/version.h"
@@ -221,6 +222,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rurez: %s\n", error.c_str());
         return 1;
     }
+    // The terminal, if any, is the program's that started this server: Qt's own messages about
+    // links that went away belong to the server's log.
+    logQtMessagesTo(config.folder);
     QLockFile lock(QString::fromStdString(serverLockPath(config.folder)));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {

@@ -11,6 +11,7 @@
 
 #include "commserver/server/knowndeviceprobe.h"
 #include "commserver/server/pinger.h"
+#include "commserver/server/serverlog.h"
 #include "diagnostics/platform.h"
 #include "commserver/server/udphub.h"
 #include "diagnostics/codepage.h"
@@ -483,15 +484,9 @@ void CommServerCore::ping(const std::string& host, std::int32_t timeoutMs, Done 
 void CommServerCore::log(std::int32_t H, const std::string& line)
 {
     Client* c = client(H, false);
-    if (!c || c->logTypes == 0 || config_.folder.empty())
+    if (!c || c->logTypes == 0)
         return;
-    QFile file(QString::fromStdString(config_.folder + "/rurez.log"));
-    // The log stays small: it starts afresh past a megabyte.
-    if (file.size() > 1024 * 1024)
-        file.remove();
-    // A log for people: UTF-8 (the clients' texts are stored text), the mark at the start.
-    if (file.open(QIODevice::Append | QIODevice::Text))
-        file.write(QByteArray::fromStdString(diag::LinesForPeople(std::to_string(H) + " " + line + "\n", file.size() == 0)));
+    appendServerLog(config_.folder, std::to_string(H) + " " + line);
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMenuBar>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,11 +16,13 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QUdpSocket>
 #include <QTreeWidget>
 
 #include <functional>
+#include <set>
 #include <memory>
 
 #include "support/loopbackprograms.h"
@@ -60,8 +64,8 @@ class DeviceTransferE2E : public QObject {
     TCX4AppForm* form = nullptr;
     std::uint32_t did0 = 0;
     std::uint32_t did1 = 0;
-    // "North" once more at 127.0.0.4, slow to answer, and at 127.0.0.5, whose link drops after
-    // 40 blocks.
+    // "North" once more at 127.0.0.4, slow to answer, at 127.0.0.5, whose link drops after 40
+    // blocks, and at 127.0.0.6, slower still.
     std::unique_ptr<Program> faulty;
 
     std::string P(const char* name) const { return (dir.path() + '/' + name).toStdString(); }
@@ -209,7 +213,8 @@ private slots:
         faulty = std::make_unique<Program>(
             KVR_DEVEMU_PATH,
             QStringList{"--device", QString("ip=127.0.0.4,port=%1,name=EMU3,pid=ABCD,did=%2,delay=40").arg(port).arg(did0),
-                        "--device", QString("ip=127.0.0.5,port=%1,name=EMU4,pid=ABCD,did=%2,cut-after=40").arg(port).arg(did0)});
+                        "--device", QString("ip=127.0.0.5,port=%1,name=EMU4,pid=ABCD,did=%2,cut-after=40").arg(port).arg(did0),
+                        "--device", QString("ip=127.0.0.6,port=%1,name=EMU5,pid=ABCD,did=%2,delay=100").arg(port).arg(did0)});
         QVERIFY(faulty->waitForLine("devemu ready").has_value());
     }
 
@@ -485,6 +490,150 @@ private slots:
                                               "Cannot load configuration from device while processing!",
                                               "Cannot load configuration to device while processing!"}));
         QVERIFY(positions.front() < positions.back());
+        QVERIFY(!ProcessForm->isVisible());
+    }
+
+    // A box shown while a transfer runs, here the refusal of a second one, does not hold the
+    // transfer up: the bar moves on while the box is open.
+    void boxDuringATransferLeavesTheBarMoving()
+    {
+        kvr::platform::setPrompter(nullptr); // the program's own boxes
+        SelectDevice(0);
+        AnswerDialog("127.0.0.6");
+        bool asked = false;
+        std::set<int> during; // the bar's positions while the box is open
+        QString text;
+        QElapsedTimer open;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                if (!open.isValid())
+                    open.start();
+                text = box->text();
+                during.insert(ProcessForm->ProgressBar->value());
+                if (during.size() > 2 || open.elapsed() > 1500)
+                    box->accept();
+            }
+        });
+        QTimer start;
+        start.setInterval(30);
+        connect(&start, &QTimer::timeout, this, [&] {
+            if (!ProcessForm->isVisible() || asked)
+                return;
+            asked = true;
+            watch.start();
+            form->Action("LoadFromDevice1")->trigger();
+        });
+        start.start();
+        form->Action("LoadtoDevice1")->trigger();
+        start.stop();
+        watch.stop();
+        auto script = std::make_unique<kvr::platform::ScriptedPrompter>();
+        prompts = script.get();
+        kvr::platform::setPrompter(std::move(script));
+        QCOMPARE(text, QString("Cannot load configuration from device while processing!"));
+        QVERIFY2(during.size() > 2, qPrintable(QString("the bar stood while the box was open: %1 positions").arg(during.size())));
+    }
+
+    // Every command of the main window, from its menus, popups, tool bar and buttons, chosen while
+    // a transfer runs: none changes, removes or replaces the project or a device, and none holds
+    // the transfer up with a dialog that waits; the ones that would refuse with a box that does
+    // not wait. The commands are found on the window, not named here.
+    void everyCommandDuringATransferLeavesTheProjectAndTheTransfer()
+    {
+        kvr::platform::setPrompter(nullptr);
+        SelectDevice(0);
+        AnswerDialog("127.0.0.6");
+        const auto snapshot = [this] {
+            std::vector<std::vector<std::uint8_t>> images;
+            const auto header = Project().GetHeader();
+            images.emplace_back(header.begin(), header.end());
+            for (int i = 0; i < Project().DeviceCount(); ++i)
+                images.push_back(Device(i).GetAllData());
+            return images;
+        };
+        // What the user can choose: the actions of the menus and popups, the tool buttons, the
+        // buttons of the project panel.
+        std::vector<std::pair<QString, std::function<void()>>> commands;
+        std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+            for (QAction* a : menu->actions()) {
+                if (a->menu())
+                    walk(a->menu());
+                else if (!a->isSeparator())
+                    commands.emplace_back(a->objectName().isEmpty() ? a->text() : a->objectName(), [a] { a->trigger(); });
+            }
+        };
+        for (QMenu* menu : form->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+            walk(menu);
+        walk(form->PopupMenu1);
+        walk(form->PopupMenu3);
+        for (QToolButton* b : form->ToolBar1->findChildren<QToolButton*>())
+            if (!b->objectName().isEmpty())
+                commands.emplace_back(b->objectName(), [b] { QTest::mouseClick(b, Qt::LeftButton); });
+        for (QPushButton* b : {form->Button50, form->Button51})
+            commands.emplace_back(b->objectName(), [b] { QTest::mouseClick(b, Qt::LeftButton); });
+        QVERIFY(commands.size() > 30);
+
+        QStringList held;    // commands that opened a dialog that waits
+        QStringList changed; // commands after which the project differs
+        QStringList refused; // the boxes that told a refusal
+        QString running;
+        QTimer watchdog;
+        watchdog.setInterval(100);
+        connect(&watchdog, &QTimer::timeout, this, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                held << running + ": " + modal->metaObject()->className();
+                modal->close();
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+            }
+        });
+        std::vector<int> positions;
+        bool walked = false;
+        QTimer start;
+        start.setInterval(30);
+        connect(&start, &QTimer::timeout, this, [&] {
+            if (!ProcessForm->isVisible() || walked)
+                return;
+            walked = true;
+            watchdog.start();
+            const auto before = snapshot();
+            for (const auto& [name, choose] : commands) {
+                running = name;
+                positions.push_back(ProcessForm->ProgressBar->value());
+                choose();
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                        refused << name + ": " + box->text();
+                        box->accept();
+                    } else if (w != form && w != ProcessForm && w->isVisible() && !w->isModal()) {
+                        w->hide(); // a window the command showed
+                    }
+                }
+                if (snapshot() != before)
+                    changed << name;
+            }
+            positions.push_back(ProcessForm->ProgressBar->value());
+        });
+        start.start();
+        form->Action("LoadtoDevice1")->trigger();
+        start.stop();
+        watchdog.stop();
+        auto script = std::make_unique<kvr::platform::ScriptedPrompter>();
+        prompts = script.get();
+        kvr::platform::setPrompter(std::move(script));
+        QVERIFY(walked);
+        QVERIFY2(held.isEmpty(), qPrintable(held.join("; ")));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join("; ")));
+        for (const char* expected : {"RemoveDevice1: Not possible while processing!",
+                                     "New1: Unable to create, open or close a project while processing!",
+                                     "LoadexistingDevice1: Not possible while processing!",
+                                     "Button51: Not possible while processing!"})
+            QVERIFY2(refused.contains(expected), qPrintable(refused.join("; ")));
         QVERIFY(!ProcessForm->isVisible());
     }
 

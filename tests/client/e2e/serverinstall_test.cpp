@@ -151,6 +151,16 @@ TEST_F(ServerInstall, AUdpPortHeldByAnotherProgramIsNamed)
         EXPECT_EQ(Client.GetStatus(), dcsServerInitFailed);
     }
     EXPECT_LT(Clock.elapsed(), 8000) << "two starts that wait out 5 s each take longer";
+    // The program's next client (the maintenance window's, right after the main window's) tries
+    // no second start: a second box would come back while the user closes the program, and
+    // swallow the close.
+    Clock.restart();
+    {
+        TKVRCommunicationClient Next;
+        EXPECT_EQ(Next.GetStatus(), dcsServerInitFailed);
+    }
+    EXPECT_LT(Clock.elapsed(), 1000);
+    kvr::client::ClientModuleState().UdpPortHeld = 0; // another run of the program
     qunsetenv("KVR_RUREZ_UDP_BIND");
     InfoFormatter->SetMessagePresenter(nullptr);
     ASSERT_EQ(Shown.size(), 1u);
