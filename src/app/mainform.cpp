@@ -529,9 +529,13 @@ void TCX4AppForm::ApplyServiceLevel()
 
 void TCX4AppForm::FormActivate()
 {
-    // The logic-source window serves the main window whenever it is activated.
-    if (ResWindow)
+    // The logic-source window serves the main window whenever it is activated, with the
+    // sources of the main window's device.
+    if (ResWindow) {
         ResWindow->SetOwnerForm(this);
+        ResWindow->ShowSourcesOf(std::nullopt);
+        ResWindow->BuildSourceTree();
+    }
 }
 
 bool TCX4AppForm::eventFilter(QObject* Watched, QEvent* Event)
