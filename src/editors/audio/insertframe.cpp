@@ -128,7 +128,7 @@ TInsertFrame::TInsertFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
     connect(SISelEdit, &QLineEdit::textChanged, this, [this](const QString& Text) { RoutingEdited(Text); });
     // A text that stores nothing (not a number, below 0) gives way to the stored routing when left.
     platform::ShowStoredOnLeave(SISelEdit, [this] {
-        const int row = CurrentRow(SIList);
+        const int row = controls::shownRow(SIList);
         const auto rows = InsertPoints(*FHost.Project(), FDeviceIndex).SwitchableRows();
         return row >= 0 && row < static_cast<int>(rows.size())
                    ? QString::number(rows[static_cast<std::size_t>(row)].Routing)
