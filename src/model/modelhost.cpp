@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "diagnostics/codepage.h"
+
 namespace kvr::model {
 
 std::uint64_t ProgramVersion = DefaultProgramVersion;
@@ -13,9 +15,9 @@ namespace {
 
 class ConsoleHost final : public ModelHost {
 public:
-    void ShowErrorBox(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    void ShowMessage(const std::string& text, const std::string&) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    void ShowWarning(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void ShowErrorBox(const std::string& text) override { Print(text); }
+    void ShowMessage(const std::string& text, const std::string&) override { Print(text); }
+    void ShowWarning(const std::string& text) override { Print(text); }
     void SetProgress(int) override {}
     std::uint32_t CurrentTime() override { return static_cast<std::uint32_t>(std::time(nullptr)); }
     std::string UserName() override
@@ -26,6 +28,10 @@ public:
     }
     std::string ReportFolder() override { return {}; }
     void SetTreeNodeText(void*, const std::string&) override {}
+
+private:
+    // Messages are stored text; the terminal reads UTF-8.
+    static void Print(const std::string& text) { std::fprintf(stderr, "%s\n", diag::Cp1252ToUtf8(text).c_str()); }
 };
 
 ConsoleHost consoleHost;

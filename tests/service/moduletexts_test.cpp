@@ -64,8 +64,9 @@ TEST(StatusPage, Kind8)
     // Shown the same way in every locale.
     const bool all = kvr::testsupport::UnderEachLocale([&](const char* Locale) {
         const auto text = StatusPageText(StatusPage(8, {5, 20, 9, 0}), 1003);
-        if (!lines.empty())
+        if (!lines.empty()) {
             EXPECT_EQ(text, lines) << Locale;
+        }
         lines = text;
     });
     const std::vector<std::string> expected = {

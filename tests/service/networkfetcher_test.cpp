@@ -95,8 +95,9 @@ TEST(NetworkFetcher, MapsAnswersToStates)
         f.Get(c.Url);
         EXPECT_EQ(WaitForState(f), c.State) << c.Url;
         EXPECT_EQ(f.Body(), c.Body) << c.Url;
-        if (c.State != 4)
+        if (c.State != 4) {
             EXPECT_EQ(f.Failure(), c.Failure) << c.Url;
+        }
     }
 }
 

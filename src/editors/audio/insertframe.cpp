@@ -229,8 +229,8 @@ void TInsertFrame::LabelEdited(bool EditingEnded)
     if (FInLabel || row < 0 || !SILabel->isEnabled())
         return;
     const QString text = SILabel->text();
-    // An emptied label, with no return, drops the point's entry and its routing with it: it is
-    // stored only once editing ends, so that a label typed anew keeps the point.
+    // An emptied label is stored only once editing ends, so that a label typed anew goes straight
+    // over the old one; the point keeps its routing either way.
     if (text.isEmpty() != EditingEnded)
         return;
     InsertPoints points(*FHost.Project(), FDeviceIndex);

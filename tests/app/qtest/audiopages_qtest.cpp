@@ -305,14 +305,15 @@ private slots:
         QCOMPARE(list->topLevelItem(0)->text(0), QString("Mix"));
         QCOMPARE(list->topLevelItem(0)->text(1), QString("5"));
 
-        // Emptied and left: the point without label and return goes, and the list says so.
+        // Emptied and left: the label goes, the point keeps its routing, and the list says so.
         Retype(frame->SILabel, "");
         QTest::keyClick(frame->SILabel, Qt::Key_Tab);
         kvr::model::GetSwitchableInsert(*dev, 0, point);
-        QCOMPARE(int(point.Routing), 0);
-        QCOMPARE(list->topLevelItem(0)->text(0), QString("Insert 1"));
-        QCOMPARE(list->topLevelItem(0)->text(1), QString("Routing 1"));
-        QCOMPARE(frame->SILabel->text(), QString("Insert 1"));
+        QCOMPARE(int(point.Routing), 4);
+        QCOMPARE(point.Label[0], std::uint8_t(0));
+        QCOMPARE(list->topLevelItem(0)->text(0), QString());
+        QCOMPARE(list->topLevelItem(0)->text(1), QString("Routing 5"));
+        QCOMPARE(frame->SILabel->text(), QString());
     }
 
     // A tab of the Audio System changed from the keyboard runs the same show and hide routines as

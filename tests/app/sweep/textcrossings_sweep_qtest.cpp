@@ -79,6 +79,14 @@ QString ForPeopleFault(const QByteArray& Bytes)
     return {};
 }
 
+// Faults one a line, each also as a warning: a failure message is cut after a kilobyte.
+QString Listed(const QStringList& Faults)
+{
+    for (const QString& fault : Faults)
+        qWarning("%s", qPrintable(fault));
+    return QString("%1 faults:\n").arg(Faults.size()) + Faults.join('\n');
+}
+
 // Answers the data model's questions: a fixed account, time and report folder.
 class SweepHost final : public model::ModelHost {
 public:
@@ -240,7 +248,7 @@ private slots:
                 for (auto it = Bypass.globalMatch(code); it.hasNext();)
                     bypasses << path + ": " + it.next().captured(1);
         }
-        QVERIFY2(bypasses.isEmpty(), qPrintable(bypasses.join('\n')));
+        QVERIFY2(bypasses.isEmpty(), qPrintable(Listed(bypasses)));
         QStringList unlisted;
         for (const QString& path : openers)
             if (!FileOpeners.count(path))
@@ -248,7 +256,7 @@ private slots:
         for (const auto& [path, rule] : FileOpeners)
             if (!openers.count(path))
                 unlisted << path + " opens no file any more: take it out of the table";
-        QVERIFY2(unlisted.isEmpty(), qPrintable(unlisted.join('\n')));
+        QVERIFY2(unlisted.isEmpty(), qPrintable(Listed(unlisted)));
     }
 
     // Each writer of a text file for people, fed the name.
@@ -345,7 +353,7 @@ private slots:
                     faults << QString("%1 under %2: %3").arg(w.What, Locale, fault);
             }
         });
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        QVERIFY2(faults.isEmpty(), qPrintable(Listed(faults)));
         if (!all)
             QSKIP("the German or French locale is not installed");
     }
@@ -376,7 +384,7 @@ private slots:
             faults << "the account's name stored as " + ReadAll(path).mid(48, 16).toHex(' ');
         if (platform::fromCp1252(p.GetUserName()) != QString::fromUtf8("jürgen müller ?"))
             faults << "the account's name shown as " + platform::fromCp1252(p.GetUserName());
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        QVERIFY2(faults.isEmpty(), qPrintable(Listed(faults)));
     }
 
     // Each decoder of text from outside, fed the name.
@@ -459,7 +467,7 @@ private slots:
                 if (const QString shown = r.Read(); shown != Name)
                     faults << QString("%1 under %2: %3").arg(r.What, Locale, shown);
         });
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        QVERIFY2(faults.isEmpty(), qPrintable(Listed(faults)));
         if (!all)
             QSKIP("the German or French locale is not installed");
     }
