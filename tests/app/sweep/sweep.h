@@ -263,19 +263,6 @@ inline void ForEachPage(TCX4AppForm& Form, const std::function<void(const QStrin
     });
 }
 
-// The field's place in its window: the names of its parents and its own, an unnamed widget by
-// its index among its siblings.
-inline QString FieldPath(const QWidget* W)
-{
-    QStringList parts;
-    for (const QWidget* w = W; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
-        const QWidget* p = w->parentWidget();
-        parts.prepend(w->objectName().isEmpty() && p != nullptr ? QString("#%1").arg(p->children().indexOf(w))
-                                                                 : w->objectName());
-    }
-    return parts.join('/');
-}
-
 // The main window at the default size, opened on the full sample project in a folder of its own.
 struct SweepWindow {
     QTemporaryDir Dir;
