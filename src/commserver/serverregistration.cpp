@@ -1,41 +1,31 @@
 #include "commserver/serverregistration.h"
 
 #include "diagnostics/platform.h"
+#include "diagnostics/settingsfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 
 
 namespace kvr::commserver {
 
 namespace {
 
-// The store's path of a value: key parts and name, lower case, '/' between them.
-QString valuePath(std::string key, const std::string& name)
+// The store's path of a value, as the program's settings store finds it.
+QString valuePath(const std::string& key, const std::string& name)
 {
-    std::replace(key.begin(), key.end(), '\\', '/');
-    std::string path = key + '/' + (name.empty() ? std::string("(default)") : name);
-    std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return QString::fromStdString(path);
+    return QString::fromStdString(kvr::diag::SettingsValuePath(key, name));
 }
 
 } // namespace
 
 std::string settingsFileName()
 {
-    if (const char* dir = std::getenv("KVR_CONFIG_DIR"); dir && *dir)
-        return QDir(QFile::decodeName(dir)).filePath(QStringLiteral("settings.ini")).toStdString();
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return QDir(base).filePath(QStringLiteral("kvrconfig/settings.ini")).toStdString();
+    return kvr::diag::SettingsFileName();
 }
 
 bool settingsFileUsable(std::string* problem)
