@@ -58,7 +58,7 @@ void TCX4AppForm::ApplyDeviceServiceLevel()
     if (FDevicePage)
         FDevicePage->ApplyServiceLevel(FServiceLevel);
     for (const MenuItemSpec& item : MainPopupItems())
-        if (QAction* action = Action(QString::fromLatin1(item.Name.data(), static_cast<qsizetype>(item.Name.size()))))
+        if (QAction* action = Action(platform::fromCp1252(item.Name)))
             action->setVisible(ItemVisibleAt(item.Visibility, FServiceLevel));
 }
 

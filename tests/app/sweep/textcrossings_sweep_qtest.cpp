@@ -140,7 +140,7 @@ const std::map<QString, const char*> FileOpeners = {
     {"src/app/projectfiles.cpp", "project backups, renamed as they are, and an empty marker"},
     {"src/app/slotimport.cpp", "reads a device file: stored text as it is"},
     {"src/client/serverhost.cpp", "copies the server program: binary"},
-    {"src/commserver/server/commservercore.cpp", "the server's log: text for people"},
+    {"src/commserver/server/serverlog.cpp", "the server's log: text for people"},
     {"src/commserver/server/devicelink.cpp", "a device's serial line: stored text as it is"},
     {"src/commserver/serverregistration.cpp", "the server's path and version in the settings: as given"},
     {"src/diagnostics/errmessages.cpp", "reads the message file: its bytes decide its code"},
