@@ -7,8 +7,6 @@
 // "<<" appends to the chain, ...).
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -23,138 +21,17 @@
 #include "controls/shownrow.h"
 #include "editors/sources/audioreswin.h"
 #include "editors/sources/reswindow.h"
-#include "model/faderaccess.h"
-#include "model/inserts.h"
-#include "model/linkaccess.h"
-#include "model/logicaccess.h"
-#include "model/outputfunctions.h"
-#include "model/potaccess.h"
-#include "model/superoutputs.h"
+#include "listsample.h"
 #include "support/windowclick.h"
 #include "support/windowpopup.h"
-#include "sweep.h"
 
 using namespace kvr::app;
+using test::Bytes;
+using test::ProjectBytes;
 using kvr::testsupport::ClickThroughWindow;
 using kvr::testsupport::KeyThroughWindow;
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// A user who goes ahead: every question answered Yes (or OK), every file choice cancelled. While
-// Declining, questions are answered No: the sweep closes the project unsaved.
-class GoAheadPrompter : public kvr::platform::Prompter {
-public:
-    bool Declining = false;
-    kvr::platform::Answer messageBox(const QString&, const QString&, kvr::platform::Buttons Shown,
-                                     kvr::platform::Icon) override
-    {
-        using kvr::platform::Answer;
-        using kvr::platform::Buttons;
-        if (Shown == Buttons::Ok || Shown == Buttons::OkCancel)
-            return Declining ? Answer::Cancel : Answer::Ok;
-        if (Shown == Buttons::AbortRetryIgnore)
-            return Answer::Ignore;
-        if (Shown == Buttons::RetryCancel)
-            return Answer::Cancel;
-        return Declining ? Answer::No : Answer::Yes;
-    }
-    void showMessage(const QString&) override {}
-    std::optional<QString> inputQuery(const QString&, const QString&, const QString& Value) override { return Value; }
-    std::optional<QString> openFileName(const kvr::platform::FileChoice&) override { return std::nullopt; }
-    std::optional<QString> saveFileName(const kvr::platform::FileChoice&) override { return std::nullopt; }
-    std::optional<QString> selectFolder(const QString&, const QString&) override { return std::nullopt; }
-};
-
-// The clock stands still: a command run twice stamps the same change time both times.
-class StillClock : public QtModelHost {
-public:
-    std::uint32_t CurrentTime() override { return 1700000000; }
-};
-
-// The sample project with two rows or more in each list the sample leaves empty, so that the
-// row chosen is not the only one: outputs and GPIOs on a card of slot 2, four faders, and a
-// row of every list a page edits, the first fixed processing with three functions, a global
-// pool fed by the other device and a device link.
-void WriteSample(const std::string& File)
-{
-    using namespace kvr::model;
-    TProject project;
-    QVERIFY(project.LoadFromDisk(KVR_APP_DATA "/studio.kvp", true) != 0);
-    for (int d = 0; d < project.DeviceCount(); ++d) {
-        TDevice& dev = *project.Device(d);
-        dev.SetSetupData(1, kvr::app::frameio::test::IOCard(111, 1, 8, 4));
-        auto header = dev.GetHeader();
-        header[dh::FaderCount] = 4;
-        dev.SetHeader(header, true);
-        for (int twice = 0; twice < 2; ++twice) {
-            AddFaderChannel(dev);
-            AddOutputFunction(dev);
-            AddFixedProcessing(dev);
-            int sof = 0;
-            TSOFRecord record;
-            AddSOF(dev, sof, record);
-            AddLogicFunction(dev);
-            AddLogicDelay(dev);
-            AddScript(dev);
-            AddLevelDetect(dev);
-        }
-        TFixedProcessing processing;
-        GetFixedProcessing(dev, 0, processing);
-        for (const std::uint8_t code : {12, 10, 14}) // Limiter, EQ, Compressor
-            processing.Functions.push_back({code, 0, {}});
-        SetFixedProcessing(dev, 0, processing);
-        TLogicFunction function;
-        GetLogicFunction(dev, 0, function);
-        function.Source[0] = 0xC000 | 1081; // GL1 and GL2, on
-        function.Source[1] = 0xC000 | 1082;
-        function.Head = static_cast<std::uint8_t>((function.Head & 0xC0) | 2);
-        SetLogicFunction(dev, 0, &function);
-        TSourceList list;
-        GetSourceList(dev, 0, list);
-        list.Count = 2;
-        SetSourceList(dev, 0, list);
-        for (int fader = 0; fader < 2; ++fader) {
-            TFader record;
-            GetFader(dev, fader, record);
-            record.Count = 2;
-            record.Chain[0] = 12; // Limiter, EQ
-            record.Chain[1] = 10;
-            SetFader(dev, fader, record);
-        }
-        TGlobalPoolRecord pool;
-        InitGlobalPoolLine(pool);
-        pool.SourceDevice = project.Device(1 - d)->GetDeviceID();
-        AddPoolLine(pool);
-        AddPoolLine(pool);
-        SetGlobalPoolLines(dev, pool);
-    }
-    for (int twice = 0; twice < 2; ++twice) {
-        TGlobalResource resource;
-        AddGlobalResource(project, resource);
-        AddGlobalResourceSubscriber(project, resource.ID, 0);
-        AddGlobalResourceSubscriber(project, resource.ID, 1);
-    }
-    TDeviceLink link;
-    link.SDev = 1;
-    link.TDev = 2;
-    AddDeviceLink(project, link);
-    QVERIFY(project.SaveToDisk(File, false) != 0);
-}
-
-Bytes ProjectBytes(TCX4AppForm& Form)
-{
-    kvr::model::TProject* project = Form.FProject ? Form.FProject->Model() : nullptr;
-    if (project == nullptr)
-        return {};
-    Bytes out(project->Block().begin(), project->Block().end());
-    for (int d = 0; d < project->DeviceCount(); ++d) {
-        const Bytes image = project->Device(d)->GetAllData();
-        out.insert(out.end(), image.begin(), image.end());
-    }
-    return out;
-}
 
 // The lists a user sees on the page: every item view of the shown page, but the drop-down
 // lists' own.
@@ -217,21 +94,16 @@ struct Command {
 class ShownRowSweepTest : public QObject {
     Q_OBJECT
 
-    StillClock clock;
+    test::StillClock clock;
     test::SweepWindow sweep;
     TCX4AppForm* form = nullptr;
-    GoAheadPrompter* prompter = nullptr;
+    test::GoAheadPrompter* prompter = nullptr;
     QString base; // the sample as opened, to open again
     QStringList faults;
     QStringList table;
 
-    qint64 reopenMs = 0;
-    int reopens = 0;
     void Reopen()
     {
-        QElapsedTimer t;
-        t.start();
-        const auto count = qScopeGuard([&] { reopenMs += t.elapsed(); ++reopens; });
         prompter->Declining = true;
         QVERIFY(form->CloseProject());
         prompter->Declining = false;
@@ -350,7 +222,7 @@ class ShownRowSweepTest : public QObject {
         if (w == nullptr || !w->isVisible() || !w->isEnabled())
             return;
         switch (C.What) {
-        case Command::Click: ClickThroughWindow(w, w->rect().center()); break;
+        case Command::Click: ClickThroughWindow(w, test::PressPoint(w)); break;
         case Command::Type:
             ClickThroughWindow(w, w->rect().center());
             KeyThroughWindow(Qt::Key_7);
@@ -501,11 +373,11 @@ class ShownRowSweepTest : public QObject {
 private slots:
     void initTestCase()
     {
-        sweep.Write = WriteSample;
+        sweep.Write = test::WriteSample;
         sweep.Host = &clock;
         sweep.Open();
         form = sweep.Form;
-        auto own = std::make_unique<GoAheadPrompter>();
+        auto own = std::make_unique<test::GoAheadPrompter>();
         prompter = own.get();
         kvr::platform::setPrompter(std::move(own));
         base = QString::fromStdString(sweep.File) + ".sample";
@@ -546,7 +418,6 @@ private slots:
         }
         for (const QString& line : table)
             qInfo().noquote() << line;
-        qInfo() << "reopens" << reopens << reopenMs;
         for (const QString& fault : faults)
             qWarning().noquote() << fault;
         QVERIFY(lists > 20 || !only.isEmpty());
