@@ -350,18 +350,24 @@ TEST_F(SlowMaintenance, DeviceFallingSilentWhileItsCardsAreRead)
 }
 
 // A card page's answer does not say which slot it answers. A carrier with a card of its own
-// serial number in each of its slots 1-8, answering every block 250 ms late, is stopped in the
-// middle of Get Cards and goes on 1 s or 3 s later: it then answers every request it was sent
-// meanwhile at once, the repeats of requests given up long before among them. No slot shows
-// another slot's card, in the tree or in the serial-number list (F3) read afterwards.
-class CardReads : public Maintenance, public ::testing::WithParamInterface<int> {
+// serial number in each of its slots 1-8 answers late: every block 250 ms late and stopped in the
+// middle of Get Cards to go on 1 s or 3 s later (it then answers every request it was sent
+// meanwhile at once, the repeats of requests given up long before among them), or every fourth
+// answer 3.5 s late. No slot shows another slot's card, in the tree or in the serial-number list
+// (F3) read afterwards.
+struct CardFault {
+    const char* Knobs;
+    int StopMs; // how long the device is stopped 0.8 s into Get Cards; 0: not stopped
+};
+
+class CardReads : public Maintenance, public ::testing::WithParamInterface<CardFault> {
 protected:
     QString Knobs() const override
     {
         QStringList cards;
         for (int slot = 0; slot < 8; ++slot)
             cards << QString("1003:%1:%2:%3:%4").arg(slot).arg(slot % 2 ? 72 : 50).arg(100 + slot).arg(slot % 3);
-        return ",delay=250,cards=" + cards.join('/');
+        return QString(",%1,cards=").arg(GetParam().Knobs) + cards.join('/');
     }
 
     // What slot index i shows when its answer is its own.
@@ -386,8 +392,10 @@ TEST_P(CardReads, LateAnswersAreNeverTakenForAnotherSlot)
     ModuleInformation info(*Frame);
     const auto pid = static_cast<pid_t>(Programs.emulator->pid());
     Frame->OnCardModuleFocused = [&](TModuleNode& M) {
-        QTimer::singleShot(800, [pid] { ::kill(pid, SIGSTOP); });
-        QTimer::singleShot(800 + GetParam(), [pid] { ::kill(pid, SIGCONT); });
+        if (const int stop = GetParam().StopMs) {
+            QTimer::singleShot(800, [pid] { ::kill(pid, SIGSTOP); });
+            QTimer::singleShot(800 + stop, [pid] { ::kill(pid, SIGCONT); });
+        }
         info.ReadCardSlots(M);
     };
     TModuleNode* carrier = Frame->Tree().Roots()[0]->Children[2].get();
@@ -411,7 +419,9 @@ TEST_P(CardReads, LateAnswersAreNeverTakenForAnotherSlot)
     EXPECT_EQ(listed, expected) << "the device answers every slot once it goes on";
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, CardReads, ::testing::Values(1000, 3000));
+INSTANTIATE_TEST_SUITE_P(Faults, CardReads,
+                         ::testing::Values(CardFault{"delay=250", 1000}, CardFault{"delay=250", 3000},
+                                           CardFault{"late=4:3500", 0}));
 
 // Module information from a device that cannot give it is told, and shows nothing as read: a
 // stopped device (F11) and a device whose link is gone (Ctrl+F11).

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <utility>
-#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -14,7 +13,6 @@
 #include "commserver/server/serverlog.h"
 #include "diagnostics/platform.h"
 #include "commserver/server/udphub.h"
-#include "diagnostics/codepage.h"
 #include "kvrdata/byteorder.h"
 #include "kvrdata/blockstream.h"
 #include "kvrdata/deviceaddr.h"

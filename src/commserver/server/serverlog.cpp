@@ -32,7 +32,7 @@ const char* kindOf(QtMsgType type)
 
 void toLog(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    appendServerLog(qtLogFolder(), std::string("qt ") + kindOf(type) + ": " + message.toStdString());
+    appendServerLog(qtLogFolder(), std::string("qt ") + kindOf(type) + ": " + diag::Utf8ToCp1252(message.toStdString()));
 }
 
 } // namespace
@@ -47,7 +47,7 @@ void appendServerLog(const std::string& folder, const std::string& line)
     // The log stays small: it starts afresh past a megabyte.
     if (file.size() > LogSizeLimit)
         file.remove();
-    // A log for people: UTF-8 (the clients' texts are stored text), the mark at the start.
+    // A log for people: UTF-8 (the lines are stored text), the mark at the start.
     if (file.open(QIODevice::Append | QIODevice::Text))
         file.write(QByteArray::fromStdString(diag::LinesForPeople(line + "\n", file.size() == 0)));
 }

@@ -8,6 +8,7 @@
 namespace kvr::commserver {
 
 std::string serverLogPath(const std::string& folder);
+// Line is stored text; the file is UTF-8.
 void appendServerLog(const std::string& folder, const std::string& line);
 // From now on Qt's warnings and other messages go to the log file in folder.
 void logQtMessagesTo(const std::string& folder);

@@ -150,6 +150,31 @@ class DeviceTransferE2E : public QObject {
         return item ? item->text(0) : QString();
     }
 
+    // Loads North to the slow device at 127.0.0.6 with the program's own boxes, and runs Meanwhile
+    // once its progress shows, from inside the transfer's waits as a user's choice runs.
+    void DuringLoadToDevice(const std::function<void()>& Meanwhile)
+    {
+        kvr::platform::setPrompter(nullptr);
+        SelectDevice(0);
+        AnswerDialog("127.0.0.6");
+        bool ran = false;
+        QTimer start;
+        start.setInterval(30);
+        connect(&start, &QTimer::timeout, this, [&] {
+            if (!ProcessForm->isVisible() || ran)
+                return;
+            ran = true;
+            Meanwhile();
+        });
+        start.start();
+        form->Action("LoadtoDevice1")->trigger();
+        start.stop();
+        auto script = std::make_unique<kvr::platform::ScriptedPrompter>();
+        prompts = script.get();
+        kvr::platform::setPrompter(std::move(script));
+        QVERIFY(ran);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -497,10 +522,6 @@ private slots:
     // transfer up: the bar moves on while the box is open.
     void boxDuringATransferLeavesTheBarMoving()
     {
-        kvr::platform::setPrompter(nullptr); // the program's own boxes
-        SelectDevice(0);
-        AnswerDialog("127.0.0.6");
-        bool asked = false;
         std::set<int> during; // the bar's positions while the box is open
         QString text;
         QElapsedTimer open;
@@ -519,22 +540,11 @@ private slots:
                     box->accept();
             }
         });
-        QTimer start;
-        start.setInterval(30);
-        connect(&start, &QTimer::timeout, this, [&] {
-            if (!ProcessForm->isVisible() || asked)
-                return;
-            asked = true;
+        DuringLoadToDevice([&] {
             watch.start();
             form->Action("LoadFromDevice1")->trigger();
         });
-        start.start();
-        form->Action("LoadtoDevice1")->trigger();
-        start.stop();
         watch.stop();
-        auto script = std::make_unique<kvr::platform::ScriptedPrompter>();
-        prompts = script.get();
-        kvr::platform::setPrompter(std::move(script));
         QCOMPARE(text, QString("Cannot load configuration from device while processing!"));
         QVERIFY2(during.size() > 2, qPrintable(QString("the bar stood while the box was open: %1 positions").arg(during.size())));
     }
@@ -545,9 +555,6 @@ private slots:
     // not wait. The commands are found on the window, not named here.
     void everyCommandDuringATransferLeavesTheProjectAndTheTransfer()
     {
-        kvr::platform::setPrompter(nullptr);
-        SelectDevice(0);
-        AnswerDialog("127.0.0.6");
         const auto snapshot = [this] {
             std::vector<std::vector<std::uint8_t>> images;
             const auto header = Project().GetHeader();
@@ -592,19 +599,11 @@ private slots:
                     dialog->reject();
             }
         });
-        std::vector<int> positions;
-        bool walked = false;
-        QTimer start;
-        start.setInterval(30);
-        connect(&start, &QTimer::timeout, this, [&] {
-            if (!ProcessForm->isVisible() || walked)
-                return;
-            walked = true;
+        DuringLoadToDevice([&] {
             watchdog.start();
             const auto before = snapshot();
             for (const auto& [name, choose] : commands) {
                 running = name;
-                positions.push_back(ProcessForm->ProgressBar->value());
                 choose();
                 for (QWidget* w : QApplication::topLevelWidgets()) {
                     if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
@@ -617,16 +616,8 @@ private slots:
                 if (snapshot() != before)
                     changed << name;
             }
-            positions.push_back(ProcessForm->ProgressBar->value());
         });
-        start.start();
-        form->Action("LoadtoDevice1")->trigger();
-        start.stop();
         watchdog.stop();
-        auto script = std::make_unique<kvr::platform::ScriptedPrompter>();
-        prompts = script.get();
-        kvr::platform::setPrompter(std::move(script));
-        QVERIFY(walked);
         QVERIFY2(held.isEmpty(), qPrintable(held.join("; ")));
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join("; ")));
         for (const char* expected : {"RemoveDevice1: Not possible while processing!",

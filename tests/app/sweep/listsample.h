@@ -143,6 +143,9 @@ inline Bytes ProjectBytes(TCX4AppForm& Form)
         return {};
     Bytes out(project->Block().begin(), project->Block().end());
     for (int d = 0; d < project->DeviceCount(); ++d) {
+        // The header's copy of the changed flag is written whenever something asks for the flag,
+        // at a time of its own: brought up to date here, so that two runs compare alike.
+        project->Device(d)->IsChanged();
         const Bytes image = project->Device(d)->GetAllData();
         out.insert(out.end(), image.begin(), image.end());
     }
