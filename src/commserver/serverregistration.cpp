@@ -2,12 +2,12 @@
 
 #include "diagnostics/fileaccess.h"
 #include "diagnostics/platform.h"
+#include "diagnostics/settingsfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -20,13 +20,10 @@ namespace kvr::commserver {
 
 namespace {
 
-// The store's path of a value: key parts and name, lower case, '/' between them.
-QString valuePath(std::string key, const std::string& name)
+// The store's path of a value, as the program's settings store finds it.
+QString valuePath(const std::string& key, const std::string& name)
 {
-    std::replace(key.begin(), key.end(), '\\', '/');
-    std::string path = key + '/' + (name.empty() ? std::string("(default)") : name);
-    std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return QString::fromStdString(path);
+    return QString::fromStdString(kvr::diag::SettingsValuePath(key, name));
 }
 
 // The program's own values of the settings file, parsed from a copy of their lines: values of
@@ -45,12 +42,7 @@ std::unique_ptr<QSettings> parseOwnValues()
 
 std::string settingsFileName()
 {
-    if (const char* dir = std::getenv("KVR_CONFIG_DIR"); dir && *dir)
-        return QDir(QFile::decodeName(dir)).filePath(QStringLiteral("settings.ini")).toStdString();
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return QDir(base).filePath(QStringLiteral("kvrconfig/settings.ini")).toStdString();
+    return kvr::diag::SettingsFileName();
 }
 
 bool settingsFileUsable(std::string* problem)

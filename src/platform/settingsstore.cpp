@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QVariant>
 
@@ -18,6 +17,7 @@
 #include "diagnostics/codepage.h"
 #include "diagnostics/fileaccess.h"
 #include "diagnostics/platform.h"
+#include "diagnostics/settingsfile.h"
 #include "gfx/text1252.h"
 #include "platform/text1252.h"
 
@@ -25,34 +25,7 @@ namespace kvr::platform {
 
 namespace {
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-// One path for a value: key parts and name, lower case, '/' between them; empty parts dropped.
-std::string valuePath(const std::string& key, const std::string& name)
-{
-    std::string path;
-    std::string part;
-    auto flush = [&] {
-        if (!part.empty()) {
-            if (!path.empty())
-                path += '/';
-            path += lower(part);
-            part.clear();
-        }
-    };
-    for (const char c : key) {
-        if (c == '\\' || c == '/')
-            flush();
-        else
-            part += c;
-    }
-    flush();
-    return path + '/' + lower(name.empty() ? std::string("(default)") : name);
-}
+std::string valuePath(const std::string& key, const std::string& name) { return diag::SettingsValuePath(key, name); }
 
 // Whether writing value would leave the file as it is: the file keeps numbers as text, so a
 // number and its text are the same value; bytes are bytes.
@@ -145,12 +118,7 @@ bool MemorySettingsStore::deleteValue(const std::string& key, const std::string&
 
 std::string IniSettingsStore::defaultFileName()
 {
-    if (const char* dir = std::getenv("KVR_CONFIG_DIR"); dir && *dir)
-        return QDir(QFile::decodeName(dir)).filePath(QStringLiteral("settings.ini")).toStdString();
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return QDir(base).filePath(QStringLiteral("kvrconfig/settings.ini")).toStdString();
+    return diag::SettingsFileName();
 }
 
 IniSettingsStore::IniSettingsStore() : IniSettingsStore(defaultFileName()) {}

@@ -8,6 +8,7 @@
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/waitcursor.h"
 #include "kvrdata/byteorder.h"
+#include "kvrdata/wireids.h"
 #include "service/maintenance/maintenanceframe.h"
 #include "service/maintenance/mtnmessages.h"
 
@@ -64,7 +65,7 @@ void FirmwareUpdate::Execute()
     std::vector<std::uint32_t> versions;
     for (const auto& e : entries) {
         KVRCANBlock request;
-        request.ID = 0x06000000u | e.Value;
+        request.ID = wire::ModuleInfoClass | e.Value;
         KVRCANBlock reply = request;
         // A module that does not answer keeps the version of the one before it.
         if (F.RequestLoggedBlock(request, reply, request.ID, 0, 0))

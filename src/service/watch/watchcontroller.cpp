@@ -303,7 +303,7 @@ bool WatchController::UpdateStates(const KVRCANBlock& Block)
     } else {
         std::int32_t id = Block.Data[0] * 256 + Block.Data[1];
         // The global logic blocks carry the global logic's number.
-        if (Block.ID == 0x11500000 || Block.ID == 0x01F3FFFF)
+        if (Block.ID == Kvrdata_ns::GlobalLogicBlockID || Block.ID == 0x01F3FFFF)
             id += model::LogicSourceRanges[model::lsGlobalLogic];
         const auto it =
             std::find_if(FWatches.begin(), FWatches.end(), [id](const TWatch& w) { return w.LogicID == id; });
