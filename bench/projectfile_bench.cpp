@@ -1,10 +1,18 @@
-// Saving and opening a full project: 20 devices, each image close to the 64000-byte limit.
+// Saving and opening a full project: 20 devices, each image close to the 64000-byte limit; and
+// the save as the Save command makes it (five backup levels, the check for another program's
+// change, the stamp of what was written) against its floor, a write and sync of the same bytes.
+#include "app/filecommands.h"
 #include "model/modelhost.h"
 #include "model/project.h"
+#include "platform/settingsstore.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -74,5 +82,80 @@ void BM_OpenProject(benchmark::State& state)
     std::remove(file.c_str());
 }
 BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond);
+
+// The main window, for the Save command: nothing to bring up to date.
+class SilentWindow final : public kvr::app::FileCommandHost {
+public:
+    bool IsProcessing() override { return false; }
+    void StopTimers() override {}
+    void StartTimers() override {}
+    void ProjectClosed() override {}
+    void BuildProjectTree() override {}
+    void SelectRoot() override {}
+    void UpdateCaption() override {}
+    void RecentListChanged() override {}
+    void ShowCheckList() override {}
+    void DeviceRemoved() override {}
+    void Log(const std::string&) override {}
+};
+
+std::string benchFolder() { return "/tmp/kvr-bench-save-" + std::to_string(::getpid()); }
+
+void BM_SaveProjectWithBackups(benchmark::State& state)
+{
+    kvr::model::SetModelHost(&host);
+    kvr::platform::setSettingsStore(std::make_unique<kvr::platform::MemorySettingsStore>());
+    const std::string folder = benchFolder();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::unique_ptr<kvr::app::ProjectAccess> project = kvr::app::NewProject();
+    fillProject(*project->Model());
+    std::string fileName = folder + "/studio.kvp";
+    int device = -1;
+    int autoSave = 0;
+    const kvr::app::TPreferences prefs = kvr::app::TPreferences::Defaults(); // five backup levels
+    SilentWindow window;
+    kvr::app::ProjectFileCommands commands{{project, fileName, device, prefs, autoSave}, window, {}};
+    for (int level = 0; level <= 5; ++level)
+        commands.SaveProject(); // the backups stand, as after a day's work
+    for (auto _ : state) {
+        if (commands.SaveProject() != 1)
+            state.SkipWithError("save failed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 20 * 64000);
+    std::filesystem::remove_all(folder);
+    kvr::platform::setSettingsStore(nullptr);
+}
+BENCHMARK(BM_SaveProjectWithBackups)->Unit(benchmark::kMillisecond);
+
+// The floor: the saved project's bytes written to a new file and synced, in the same folder.
+void BM_WriteAndSyncFloor(benchmark::State& state)
+{
+    kvr::model::SetModelHost(&host);
+    const std::string folder = benchFolder() + "-floor";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::vector<char> bytes;
+    {
+        kvr::model::TProject project;
+        fillProject(project);
+        project.SaveToDisk(folder + "/source.kvp", true);
+        std::ifstream in(folder + "/source.kvp", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string file = folder + "/floor.kvp";
+    for (auto _ : state) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const bool written = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                             ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!written)
+            state.SkipWithError("write failed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_WriteAndSyncFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "client/clientmessages.h"
+#include "controls/shownrow.h"
 #include "diagnostics/waitcursor.h"
 #include "platform/text1252.h"
 
@@ -168,18 +169,10 @@ TKVRConnectionDlg::TKVRConnectionDlg(TKVRCommunicationClient& Client, Connection
         connect(COMPortRadio, &QRadioButton::clicked, this, comClick);
         connect(COMPortCombo, qOverload<int>(&QComboBox::activated), this, comClick);
     }
-    connect(DeviceList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* Item) {
-        this->List.Select(DeviceList->indexOfTopLevelItem(Item));
-        this->List.DeviceListClick();
-        ShowChoice();
-    });
-    // A row chosen with the keyboard is as chosen as a clicked one; filling the list is not.
-    connect(DeviceList, &QTreeWidget::itemSelectionChanged, this, [this] {
-        if (Filling)
-            return;
-        const QList<QTreeWidgetItem*> selected = DeviceList->selectedItems();
-        this->List.Select(selected.isEmpty() ? -1 : DeviceList->indexOfTopLevelItem(selected.front()));
-        if (!selected.isEmpty())
+    // The device the list shows highlighted is the one chosen, by a click or the keys alike.
+    controls::followShownRow(DeviceList, [this](int Row) {
+        this->List.Select(Row);
+        if (Row >= 0)
             this->List.DeviceListClick();
         ShowChoice();
     });
@@ -201,7 +194,6 @@ void TKVRConnectionDlg::RefreshDeviceList()
 
 void TKVRConnectionDlg::ShowList()
 {
-    Filling = true;
     DeviceList->setUpdatesEnabled(false);
     const auto& rows = List.Rows();
     while (DeviceList->topLevelItemCount() > static_cast<int>(rows.size()))
@@ -213,14 +205,8 @@ void TKVRConnectionDlg::ShowList()
         for (std::size_t c = 0; c < rows[i].Texts.size(); ++c)
             item->setText(static_cast<int>(c), Q(rows[i].Texts[c]));
     }
-    DeviceList->clearSelection();
-    if (List.Selected() >= 0) {
-        QTreeWidgetItem* selected = DeviceList->topLevelItem(List.Selected());
-        selected->setSelected(true);
-        DeviceList->setCurrentItem(selected, 0, QItemSelectionModel::NoUpdate);
-    }
+    controls::showRow(DeviceList, List.Selected());
     DeviceList->setUpdatesEnabled(true);
-    Filling = false;
     ShowOk();
 }
 

@@ -51,7 +51,6 @@ private:
 
     TKVRCommunicationClient& Client;
     ConnectionList& List;
-    bool Filling = false;
 };
 
 // The production dialog runner for ConnectionDialog.

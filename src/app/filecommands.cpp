@@ -9,6 +9,7 @@
 #include "app/projectfiles.h"
 #include "app/recent.h"
 #include "diagnostics/codepage.h"
+#include "diagnostics/fileaccess.h"
 #include "model/atomicfile.h"
 #include "model/modelhost.h"
 #include "platform/application.h"
@@ -31,7 +32,8 @@ std::optional<std::string> ChooseSave(const QString& Filter, const QString& Ext,
     platform::FileChoice choice;
     choice.filter = Filter;
     choice.defaultExt = Ext;
-    choice.initialDir = platform::FromNativePath(InitialDir);
+    if (!InitialDir.empty())
+        choice.initialDir = platform::FromNativePath(InitialDir);
     choice.fileName = platform::FromNativePath(SaveDialogProposal(Proposal));
     const std::optional<QString> chosen = Ask().saveFileName(choice);
     if (!chosen || chosen->isEmpty())
@@ -39,19 +41,17 @@ std::optional<std::string> ChooseSave(const QString& Filter, const QString& Ext,
     return platform::ToNativePath(*chosen);
 }
 
-std::optional<std::string> ChooseOpen(const QString& Filter, const QString& Ext, const std::string& InitialDir)
+// Opens where the project's other files are (the document folder).
+std::optional<std::string> ChooseOpen(const QString& Filter, const QString& Ext)
 {
     platform::FileChoice choice;
     choice.filter = Filter;
     choice.defaultExt = Ext;
-    choice.initialDir = platform::FromNativePath(InitialDir);
     const std::optional<QString> chosen = Ask().openFileName(choice);
     if (!chosen || chosen->isEmpty())
         return std::nullopt;
     return platform::ToNativePath(*chosen);
 }
-
-std::string ProgramDir() { return platform::ProgramFolder(); }
 
 // The folder of the project last opened or saved: the newest entry of the recent list.
 std::string LastProjectFolder()
@@ -82,6 +82,15 @@ std::optional<std::string> ChooseProjectSave(const std::string& Proposal)
 ProjectFileCommands::ProjectFileCommands(ProjectFields Fields, FileCommandHost& Host, Factory CreateProject)
     : F(Fields), Host(Host), CreateProject(std::move(CreateProject))
 {
+    // Every file dialog of the program opens where the project is.
+    platform::setDocumentFolderSource([this] { return platform::FromNativePath(DocumentFolder()); });
+}
+
+ProjectFileCommands::~ProjectFileCommands() { platform::setDocumentFolderSource({}); }
+
+std::string ProjectFileCommands::DocumentFolder() const
+{
+    return ProjectSaveDialogStart(F.ProjectFileName, LastProjectFolder(), DocumentsFolder()).Folder;
 }
 
 bool ProjectFileCommands::CloseProject()
@@ -166,16 +175,23 @@ int ProjectFileCommands::SaveProject()
         return 0;
     // The new file is complete on disk before any backup moves, and the project file and every
     // backup level stay whole whenever the program is stopped.
+    std::vector<std::string> notes;
     const int result = F.Project->SaveToDisk(target, [&](const std::string& CompleteFile) {
-        return ReplaceWithBackups(CompleteFile, target, levels, [this](const std::string& line) { LogPathLine(line); });
+        return ReplaceWithBackups(
+            CompleteFile, target, levels, [this](const std::string& line) { LogPathLine(line); }, {},
+            [&notes](const std::string& note) { notes.push_back(note); });
     });
-    if (result == 1)
+    if (result == 1) {
         Remember(target);
+        // A failed save keeps the date of the last one that succeeded.
+        Host.ShowFileDate(F.Project->GetFileDate());
+    }
     FSaved = FSaved || result != 0;
     Host.UpdateCaption();
-    Host.ShowFileDate(F.Project->GetFileDate());
+    for (const std::string& note : notes)
+        Ask().messageBox(platform::FromNativePath(note), "Warning", Buttons::Ok, Icon::Exclamation);
     // A save that never created its file leaves the recent list alone.
-    if (StampOf(target).Exists)
+    if (diag::KindOf(target) == diag::FileKind::Regular)
         RecordRecent(F.ProjectFileName);
     return result;
 }
@@ -183,7 +199,8 @@ int ProjectFileCommands::SaveProject()
 void ProjectFileCommands::Remember(const std::string& Target)
 {
     FStampedFile = Target;
-    FStamp = StampOf(Target);
+    FStamp = EntryStampOf(Target);
+    FStamp.Hash = F.Project->FileCrc();
 }
 
 bool ProjectFileCommands::MayReplace(const std::string& Target, int Levels)
@@ -193,10 +210,7 @@ bool ProjectFileCommands::MayReplace(const std::string& Target, int Levels)
         return false;
     }
     // Another program (or a second instance) may have saved the file since this one read it.
-    if (Target != FStampedFile)
-        return true;
-    const FileStamp now = StampOf(Target);
-    if (!now.Exists || now == FStamp)
+    if (Target != FStampedFile || !EntryStampOf(Target).Exists || StillHolds(Target, FStamp))
         return true;
     return Ask().messageBox(platform::FromNativePath("The file " + F.ProjectFileName +
                                                      " was changed by another program since it was opened. Overwrite it?"),
@@ -291,6 +305,15 @@ void ProjectFileCommands::Savecopyas1Click()
     const std::optional<std::string> chosen = ChooseProjectSave(CopyProposal(F.ProjectFileName));
     if (!chosen || !UsableName(*chosen))
         return;
+    // A copy onto the project's own file is the project saved: with its backups, and known as
+    // this program's own save afterwards.
+    if (!F.ProjectFileName.empty() && SameFile(*chosen, F.ProjectFileName)) {
+        if (SaveProject() == 0)
+            FileNotSaved();
+        else
+            Host.UpdateCaption();
+        return;
+    }
     F.Project->SaveCopyToDisk(*chosen);
 }
 
@@ -310,8 +333,10 @@ bool ProjectFileCommands::OpenFile(const std::string& GivenName, bool StopTimers
     // A save of this project that was stopped midway is completed (or cleared) first.
     const std::string target = model::ResolveLinks(FileName);
     FinishInterruptedSave(target, [this](const std::string& line) { LogPathLine(line); });
+    // So does the temporary file of a save killed while it wrote.
+    model::RemoveStaleTemporaries(target);
     // Taken before reading: a file changed meanwhile counts as changed by another program.
-    const FileStamp stamp = StampOf(target);
+    FileStamp stamp = EntryStampOf(target);
     if (StopTimersWhileLoading && F.Project)
         Host.StopTimers();
     const bool ok = loaded->LoadFromDisk(FileName);
@@ -321,6 +346,8 @@ bool ProjectFileCommands::OpenFile(const std::string& GivenName, bool StopTimers
         return false; // the data model has said why
     if (!CloseProject())
         return false;
+    // The CRC of the bytes the load read: the file is not read again for it.
+    stamp.Hash = loaded->FileCrc();
     TakeProject(std::move(loaded), FileName);
     FStampedFile = target;
     FStamp = stamp;
@@ -330,7 +357,7 @@ bool ProjectFileCommands::OpenFile(const std::string& GivenName, bool StopTimers
 
 bool ProjectFileCommands::OpenProject()
 {
-    const std::optional<std::string> chosen = ChooseOpen(ProjectFilter, "kvp", ProgramDir());
+    const std::optional<std::string> chosen = ChooseOpen(ProjectFilter, "kvp");
     if (!chosen)
         return false;
     return OpenFile(*chosen, true);
@@ -399,7 +426,7 @@ void ProjectFileCommands::LoadexistingDevice1Click()
     if (Ask().messageBox("Do you really want to overwrite the selected device with data from file?", "Warning",
                          Buttons::YesNo, Icon::Question) != Answer::Yes)
         return;
-    const std::optional<std::string> chosen = ChooseOpen(DeviceFilter, "kvf", {});
+    const std::optional<std::string> chosen = ChooseOpen(DeviceFilter, "kvf");
     if (!chosen)
         return;
     if (!F.Project->ReplaceDevice(F.CurDevice, *chosen))

@@ -62,7 +62,15 @@ class ProjectFileCommands {
 public:
     using Factory = std::function<std::unique_ptr<ProjectAccess>()>;
 
+    // Installs the folder every file dialog opens in (DocumentFolder) for as long as it lives.
     ProjectFileCommands(ProjectFields Fields, FileCommandHost& Host, Factory CreateProject);
+    ~ProjectFileCommands();
+    ProjectFileCommands(const ProjectFileCommands&) = delete;
+    ProjectFileCommands& operator=(const ProjectFileCommands&) = delete;
+
+    // The project's folder; for a project never saved the folder of the last project, else the
+    // user's documents folder.
+    std::string DocumentFolder() const;
 
     bool NewProject();
     bool CloseProject();

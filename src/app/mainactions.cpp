@@ -65,14 +65,14 @@ constexpr std::array<MenuItemSpec, 5> PopupItems{{
 }};
 
 constexpr std::array<ToolButtonSpec, 8> ToolButtons{{
-    {"ToolButton2", 0, "Create new Project", "New2"},
-    {"ToolButton1", 1, "Load Project from File", "New1"},
-    {"ToolButton5", 2, "Save Project to File", "Save1"},
-    {"", -1, "", ""},
-    {"ToolButton4", 5, "Print", "Console1"},
-    {"", -1, "", ""},
-    {"ToolButton7", 10, "Load to device", "LoadtoDevice1"},
-    {"ToolButton8", 9, "Load from device", "LoadFromDevice1"},
+    {"ToolButton2", 0, "Create new Project", MainCommand::New2},
+    {"ToolButton1", 1, "Load Project from File", MainCommand::New1},
+    {"ToolButton5", 2, "Save Project to File", MainCommand::Save1},
+    {"", -1, "", {}},
+    {"ToolButton4", 5, "Print", MainCommand::Console1},
+    {"", -1, "", {}},
+    {"ToolButton7", 10, "Load to device", MainCommand::LoadtoDevice1},
+    {"ToolButton8", 9, "Load from device", MainCommand::LoadFromDevice1},
 }};
 
 } // namespace
@@ -97,6 +97,14 @@ std::string_view RefusalWhileProcessing(std::string_view Command)
     case WhileProcessing::Refused: break;
     }
     return "Not possible while processing!";
+}
+
+std::string_view CommandName(MainCommand Command)
+{
+#define KVR_COMMAND_NAME(Name) #Name,
+    static constexpr std::array<std::string_view, MainCommandCount> Names{KVR_MAIN_COMMANDS(KVR_COMMAND_NAME)};
+#undef KVR_COMMAND_NAME
+    return Names.at(static_cast<std::size_t>(Command));
 }
 
 bool ItemVisibleAt(ItemVisibility Visibility, int ServiceLevel)

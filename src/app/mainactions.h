@@ -2,6 +2,8 @@
 // The main window's menus as data: field names, captions, short-cuts and when an item is shown.
 // The window builds its menu bar from this table.
 
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -27,6 +29,21 @@ enum class WhileProcessing {
     Runs,              // only shows a window that does not hold the program up
 };
 
+// The commands of the menus and popups that the window's code wires or sets by itself. Each is
+// the item of the same field name (the list gives both); the window looks its action up once.
+#define KVR_MAIN_COMMANDS(X)                                                                                      \
+    X(New2) X(New1) X(Save1) X(SaveAs1) X(Savecopyas1) X(LoadexistingDevice1) X(ExtractMPJ1) X(AddSystem1)         \
+    X(CopyDevice2) X(RemoveDevice1) X(About1) X(Exit1) X(Console1) X(ExportFrameIOasCSV1) X(MaintenanceCX451)     \
+    X(AudioTree1) X(ResourceWindow1) X(Watches1) X(ProjSum) X(Fittingreport1) X(Info1) X(Configuration2)          \
+    X(ImportSlotConfig1) X(checkslotchannels1) X(ShowDeviceID1) X(CreateDeviceID1) X(LoadtoDevice1)                \
+    X(LoadFromDevice1) X(GlobalLogicStates1) X(REPAIR1) X(N11)
+
+#define KVR_COMMAND_ENUMERATOR(Name) Name,
+enum class MainCommand { KVR_MAIN_COMMANDS(KVR_COMMAND_ENUMERATOR) };
+#undef KVR_COMMAND_ENUMERATOR
+#define KVR_COMMAND_ONE(Name) +1
+inline constexpr std::size_t MainCommandCount = 0 KVR_MAIN_COMMANDS(KVR_COMMAND_ONE);
+#undef KVR_COMMAND_ONE
 struct MenuSpec {
     std::string_view Name;    // field name of the menu
     std::string_view Caption;
@@ -47,7 +64,7 @@ struct ToolButtonSpec {
     std::string_view Name;    // empty for a separator
     int ImageIndex;
     std::string_view Hint;
-    std::string_view Handler; // the menu item whose command the button runs
+    std::optional<MainCommand> Handler; // the menu item whose command the button runs
 };
 
 std::span<const MenuSpec> MainMenus();
@@ -57,6 +74,9 @@ std::span<const MenuItemSpec> MainPopupItems();
 std::span<const ToolButtonSpec> MainToolButtons();
 
 bool ItemVisibleAt(ItemVisibility Visibility, int ServiceLevel);
+
+// The field name of the command's item.
+std::string_view CommandName(MainCommand Command);
 
 // The box a command of the menus or popups (by field name; "RecentMenu" for every recent file)
 // shows instead of running while a transfer runs; empty when it runs. A name not in the tables

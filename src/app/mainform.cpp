@@ -247,22 +247,6 @@ void TCX4AppForm::BuildMenus()
     // The stored form's placeholder until the list is built.
     RecentMenu->addAction("No files")->setObjectName("Nofiles1");
 
-    const auto bind = [this](const char* name, void (TCX4AppForm::*slot)()) { Command(Action(name), [this, slot] { (this->*slot)(); }); };
-    bind("About1", &TCX4AppForm::About1Click);
-    bind("Exit1", &TCX4AppForm::Exit1Click);
-    bind("Console1", &TCX4AppForm::Console1Click);
-    bind("ExportFrameIOasCSV1", &TCX4AppForm::ExportFrameIOasCSV1Click);
-    bind("MaintenanceCX451", &TCX4AppForm::MaintenanceCX451Click);
-    bind("AudioTree1", &TCX4AppForm::AudioTree1Click);
-    bind("ResourceWindow1", &TCX4AppForm::ResourceWindow1Click);
-    bind("Watches1", &TCX4AppForm::Watches1Click);
-    bind("ProjSum", &TCX4AppForm::ProjSumClick);
-    bind("Fittingreport1", &TCX4AppForm::Fittingreport1Click);
-    bind("Info1", &TCX4AppForm::Info1Click);
-    bind("Configuration2", &TCX4AppForm::Configuration2Click);
-    bind("ImportSlotConfig1", &TCX4AppForm::ImportSlotConfig1Click);
-    bind("checkslotchannels1", &TCX4AppForm::checkslotchannels1Click);
-
     // The tree's context menus.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
@@ -273,20 +257,39 @@ void TCX4AppForm::BuildMenus()
         action->setObjectName(Q(item.Name));
         action->setVisible(ItemVisibleAt(item.Visibility, 0));
     }
+    for (std::size_t i = 0; i < MainCommandCount; ++i)
+        FCommands[i] = Action(Q(CommandName(static_cast<MainCommand>(i))));
 
-    const auto command = [this](const char* name, void (ProjectFileCommands::*handler)()) {
-        Command(Action(name), [this, handler] { (FFileCommands.get()->*handler)(); });
+    using C = MainCommand;
+    const auto bind = [this](MainCommand command, void (TCX4AppForm::*slot)()) { Command(Action(command), [this, slot] { (this->*slot)(); }); };
+    bind(C::About1, &TCX4AppForm::About1Click);
+    bind(C::Exit1, &TCX4AppForm::Exit1Click);
+    bind(C::Console1, &TCX4AppForm::Console1Click);
+    bind(C::ExportFrameIOasCSV1, &TCX4AppForm::ExportFrameIOasCSV1Click);
+    bind(C::MaintenanceCX451, &TCX4AppForm::MaintenanceCX451Click);
+    bind(C::AudioTree1, &TCX4AppForm::AudioTree1Click);
+    bind(C::ResourceWindow1, &TCX4AppForm::ResourceWindow1Click);
+    bind(C::Watches1, &TCX4AppForm::Watches1Click);
+    bind(C::ProjSum, &TCX4AppForm::ProjSumClick);
+    bind(C::Fittingreport1, &TCX4AppForm::Fittingreport1Click);
+    bind(C::Info1, &TCX4AppForm::Info1Click);
+    bind(C::Configuration2, &TCX4AppForm::Configuration2Click);
+    bind(C::ImportSlotConfig1, &TCX4AppForm::ImportSlotConfig1Click);
+    bind(C::checkslotchannels1, &TCX4AppForm::checkslotchannels1Click);
+
+    const auto command = [this](MainCommand command, void (ProjectFileCommands::*handler)()) {
+        Command(Action(command), [this, handler] { (FFileCommands.get()->*handler)(); });
     };
-    command("New2", &ProjectFileCommands::New2Click);
-    command("New1", &ProjectFileCommands::New1Click);
-    command("Save1", &ProjectFileCommands::Save1Click);
-    command("SaveAs1", &ProjectFileCommands::SaveAs1Click);
-    command("Savecopyas1", &ProjectFileCommands::Savecopyas1Click);
-    command("LoadexistingDevice1", &ProjectFileCommands::LoadexistingDevice1Click);
-    command("ExtractMPJ1", &ProjectFileCommands::ExtractMPJ1Click);
-    command("AddSystem1", &ProjectFileCommands::AddDevice);
-    command("CopyDevice2", &ProjectFileCommands::CopyDevice2Click);
-    command("RemoveDevice1", &ProjectFileCommands::RemoveDevice1Click);
+    command(C::New2, &ProjectFileCommands::New2Click);
+    command(C::New1, &ProjectFileCommands::New1Click);
+    command(C::Save1, &ProjectFileCommands::Save1Click);
+    command(C::SaveAs1, &ProjectFileCommands::SaveAs1Click);
+    command(C::Savecopyas1, &ProjectFileCommands::Savecopyas1Click);
+    command(C::LoadexistingDevice1, &ProjectFileCommands::LoadexistingDevice1Click);
+    command(C::ExtractMPJ1, &ProjectFileCommands::ExtractMPJ1Click);
+    command(C::AddSystem1, &ProjectFileCommands::AddDevice);
+    command(C::CopyDevice2, &ProjectFileCommands::CopyDevice2Click);
+    command(C::RemoveDevice1, &ProjectFileCommands::RemoveDevice1Click);
 }
 
 void TCX4AppForm::Command(QAction* Item, std::function<void()> Run)
@@ -326,8 +329,10 @@ void TCX4AppForm::BuildToolBar()
         button->setAutoRaise(true);
         button->setIcon(ToolIcon(style(), spec.ImageIndex));
         button->setToolTip(Q(spec.Hint));
-        if (QAction* command = Action(Q(spec.Handler)))
+        if (QAction* command = spec.Handler ? Action(*spec.Handler) : nullptr) {
             connect(button, &QToolButton::clicked, command, &QAction::trigger);
+            FCommandButtons[static_cast<std::size_t>(*spec.Handler)].push_back(button);
+        }
         ToolBar1->addWidget(button);
     }
 }
@@ -373,8 +378,10 @@ void TCX4AppForm::BuildPanels()
     Button51 = new QPushButton("Remove Device", ProjectInfoPanel);
     Button51->setObjectName("Button51");
     // The buttons run the popups' commands.
-    connect(Button50, &QPushButton::clicked, Action("AddSystem1"), &QAction::trigger);
-    connect(Button51, &QPushButton::clicked, Action("RemoveDevice1"), &QAction::trigger);
+    connect(Button50, &QPushButton::clicked, Action(MainCommand::AddSystem1), &QAction::trigger);
+    connect(Button51, &QPushButton::clicked, Action(MainCommand::RemoveDevice1), &QAction::trigger);
+    FCommandButtons[static_cast<std::size_t>(MainCommand::AddSystem1)].push_back(Button50);
+    FCommandButtons[static_cast<std::size_t>(MainCommand::RemoveDevice1)].push_back(Button51);
     info->addWidget(Button50, 0, 0);
     info->addWidget(Button51, 0, 1);
     const auto gauge = [&](int row, const char* caption, const char* labelName, const char* gaugeName, QLabel*& label,
@@ -450,8 +457,8 @@ QAction* TCX4AppForm::Action(const QString& Name) const
 void TCX4AppForm::FormCreate()
 {
     QCoreApplication::setApplicationName(platform::fromCp1252(ApplicationTitle));
-    Action("REPAIR1")->setVisible(false);
-    Action("N11")->setVisible(false);
+    Action(MainCommand::REPAIR1)->setVisible(false);
+    Action(MainCommand::N11)->setVisible(false);
     model::TraceCallback = [this](std::string Text) { MainTraceHook(std::move(Text)); };
 }
 
@@ -529,9 +536,13 @@ void TCX4AppForm::ApplyServiceLevel()
 
 void TCX4AppForm::FormActivate()
 {
-    // The logic-source window serves the main window whenever it is activated.
-    if (ResWindow)
+    // The logic-source window serves the main window whenever it is activated, with the
+    // sources of the main window's device.
+    if (ResWindow) {
         ResWindow->SetOwnerForm(this);
+        ResWindow->ShowSourcesOf(std::nullopt);
+        ResWindow->BuildSourceTree();
+    }
 }
 
 bool TCX4AppForm::eventFilter(QObject* Watched, QEvent* Event)
@@ -863,20 +874,14 @@ void TCX4AppForm::DeviceRemoved()
         panel->hide();
 }
 
-void TCX4AppForm::SetAction(const char* Name, bool Enabled)
+void TCX4AppForm::SetCommands(const std::vector<CommandState>& States)
 {
-    if (QAction* action = Action(Name))
-        action->setEnabled(Enabled);
-}
-
-void TCX4AppForm::SetWidget(const char* Name, bool Enabled)
-{
-    const QString name = platform::fromCp1252(Name);
-    QPointer<QWidget>& kept = FNamedWidgets[name];
-    if (!kept || kept->objectName() != name)
-        kept = findChild<QWidget*>(name);
-    if (kept)
-        kept->setEnabled(Enabled);
+    for (const CommandState& state : States) {
+        if (QAction* action = Action(state.Command))
+            action->setEnabled(state.Enabled);
+        for (QWidget* button : FCommandButtons[static_cast<std::size_t>(state.Command)])
+            button->setEnabled(state.Enabled);
+    }
 }
 
 QWidget* TCX4AppForm::PagePanel(const char* Name) const
@@ -916,11 +921,7 @@ void TCX4AppForm::BuildProjectTree()
     if (auto* slotPanel = FSlotPanel; slotPanel && slotPanel->isVisible())
         FKeptSlotScroll = KeptScroll{FCurDevice, FCurSlot, slotPanel->ScrollPosition()};
 
-    const DeviceButtons buttons = DeviceButtonStates(*FProject);
-    Button51->setEnabled(buttons.RemoveEnabled);
-    SetAction("RemoveDevice1", buttons.RemoveEnabled);
-    Button50->setEnabled(buttons.AddEnabled);
-    SetAction("AddSystem1", buttons.AddEnabled);
+    SetCommands(BuiltTreeCommands(DeviceButtonStates(*FProject)));
 
     {
         // Clearing and refilling never switches pages; only the selection at the end does.
@@ -979,32 +980,19 @@ void TCX4AppForm::ProjectTreeChange()
     if (!FProject || current == FTreeItems.end()) {
         // No node, no page: a page left shown would edit a device that is gone, or another one.
         FCurDevice = -1;
-        Button51->setEnabled(false);
-        SetAction("RemoveDevice1", false);
+        SetCommands(NodeCommands(nullptr));
         return;
     }
     const PageRoute route = RouteNode(FTreeNodes, static_cast<int>(current - FTreeItems.begin()));
     FCurDevice = route.CurDevice;
     const bool device = FCurDevice >= 0;
-    for (const char* name : {"LoadexistingDevice1", "Fittingreport1", "ExtractMPJ1", "ExportFrameIOasCSV1"})
-        SetAction(name, device);
+    SetCommands(NodeCommands(&route));
     FProject->SetFitOptions(FPrefs.FitOptions());
-    for (const char* name : {"RemoveDevice1", "LoadtoDevice1", "LoadFromDevice1"})
-        SetAction(name, device);
-    for (const char* name : {"Button51", "ToolButton7", "ToolButton8"})
-        SetWidget(name, device);
     if (device)
         FDevHeader = FProject->DeviceHeader(FCurDevice);
     SourceWindowsFollowDevice();
     UpdateResourceGauges();
 
-    if (route.Page == TreePage::DummyDevice) {
-        for (const char* name : {"RemoveDevice1", "LoadtoDevice1", "LoadFromDevice1", "LoadexistingDevice1", "ExtractMPJ1",
-                                 "ExportFrameIOasCSV1"})
-            SetAction(name, false);
-        for (const char* name : {"Button51", "ToolButton7", "ToolButton8"})
-            SetWidget(name, false);
-    }
     if (route.CurSlot >= 0)
         FCurSlot = route.CurSlot;
     if (auto* slotPanel = FSlotPanel; slotPanel && route.Page == TreePage::FrameIO)

@@ -144,6 +144,7 @@ public:
 
     // The menu item or tool button command by its field name; null when there is none.
     QAction* Action(const QString& Name) const;
+    QAction* Action(MainCommand Command) const { return FCommands[static_cast<std::size_t>(Command)]; }
 
     void FormCreate();
     // Runs once, when the window is first shown.
@@ -280,13 +281,15 @@ private:
     void Command(QAction* Item, std::function<void()> Run);
     // True, after the refusal's box, when a transfer runs and the command refuses meanwhile.
     bool RefusedWhileProcessing(const QString& Command);
-    void SetAction(const char* Name, bool Enabled);
-    void SetWidget(const char* Name, bool Enabled);
+    // Enables or disables each command, and the buttons that run it, as the tree decides.
+    void SetCommands(const std::vector<CommandState>& States);
     // The page panel of that name; null when there is none.
     QWidget* PagePanel(const char* Name) const;
     // Commands and controls found by name, kept while they live under it.
     mutable QHash<QString, QPointer<QAction>> FNamedActions;
-    QHash<QString, QPointer<QWidget>> FNamedWidgets;
+    // The commands the code wires, looked up once the menus are built, and the buttons that run them.
+    std::array<QAction*, MainCommandCount> FCommands{};
+    std::array<std::vector<QWidget*>, MainCommandCount> FCommandButtons;
 
     void BuildMenus();
     void BuildAudioSystemPage();

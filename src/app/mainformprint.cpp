@@ -58,8 +58,9 @@ void TCX4AppForm::ExportFrameIOasCSV1Click()
     const std::optional<QString> fileName = platform::prompter().saveFileName(choice);
     if (!fileName || fileName->isEmpty())
         return;
-    if (!reports::WriteFrameIOCSV(*project, FCurDevice, platform::ToNativePath(*fileName)))
-        platform::prompter().showMessage(reports::CSVCreateErrorText);
+    std::string cause;
+    if (!reports::WriteFrameIOCSV(*project, FCurDevice, platform::ToNativePath(*fileName), &cause))
+        platform::prompter().showMessage(QString(reports::CSVCreateErrorText) + " " + platform::FromNativePath(cause));
 }
 
 } // namespace kvr::app

@@ -61,11 +61,14 @@ public:
     virtual void SetDeviceTreeNode(int /*Device*/, void* /*Node*/) {}
     // Writes the project file (stamping user and version); clears the changed state on success.
     // Place, when given, puts the completely written new file in place of the old one itself.
+    // Place returns 0 when it put the file in place, else the error number.
     virtual int SaveToDisk(const std::string& /*FileName*/,
-                           const std::function<bool(const std::string& CompleteFile)>& /*Place*/ = {})
+                           const std::function<int(const std::string& CompleteFile)>& /*Place*/ = {})
     {
         return 0;
     }
+    // CRC-32 of the project file as the last save wrote it or the last load read it.
+    virtual std::uint32_t FileCrc() const { return 0; }
     // Writes a copy of the project; the project and its devices keep their changed state, since
     // the project's own file still lacks the edits.
     virtual int SaveCopyToDisk(const std::string& /*FileName*/) { return 0; }

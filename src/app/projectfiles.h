@@ -23,29 +23,41 @@ std::string BackupName(const std::string& ProjectFileName, int Level);
 // Whenever the program is stopped, the project file holds the old or the new project and every
 // backup level is there; a save stopped after its new file was committed is completed by the
 // next open or save of the project (FinishInterruptedSave), one stopped before leaves the old
-// project and its backups as they were. False, with nothing changed, when the new file cannot
-// be put in place. Proceed, for tests, is asked before each step that changes a name; false
-// stops the save there, as a kill would.
-bool ReplaceWithBackups(const std::string& CompleteFile, const std::string& ProjectFileName, int Levels,
-                        const std::function<void(const std::string&)>& Log, const std::function<bool()>& Proceed = {});
-// Empty when every backup level a save with Levels moves can move; else the message naming the
-// level that cannot (a folder where a level's file belongs). A save checks this first, so that
-// no version is lost to a level that cannot be kept.
+// project and its backups as they were. Returns 0 when the new file is in place, else the error
+// number, with nothing changed. A level that cannot take its version once the new file is in
+// place (something changed under the save) keeps that version beside it, and Tell says where.
+// Proceed, for tests, is asked before each step that changes a name; false stops the save
+// there, as a kill would.
+int ReplaceWithBackups(const std::string& CompleteFile, const std::string& ProjectFileName, int Levels,
+                       const std::function<void(const std::string&)>& Log, const std::function<bool()>& Proceed = {},
+                       const std::function<void(const std::string&)>& Tell = {});
+// Empty when every backup level a save with Levels changes can be kept: its name may be
+// replaced (not a folder, not someone else's file in a shared folder) and the version it takes
+// can be read. Else the message naming the level. A save checks this first, so that no version
+// is lost to a level that cannot be kept.
 std::string BackupProblem(const std::string& ProjectFileName, int Levels);
 
-// A file as this program last read or wrote it: size, time and a hash of its bytes.
+// A file as this program last read or wrote it: size, time and the CRC-32 of its bytes.
 struct FileStamp {
     bool Exists = false;
     std::uintmax_t Size = 0;
-    std::int64_t Time = 0;
+    std::int64_t Time = 0; // nanoseconds
     std::uint32_t Hash = 0;
     bool operator==(const FileStamp&) const = default;
 };
-FileStamp StampOf(const std::string& FileName);
+// What the file's entry says (no byte is read); Hash stays 0.
+FileStamp EntryStampOf(const std::string& FileName);
+// Whether the file still holds what Stamp describes: equal size and time say so at once, another
+// size says no; a file of the same size but another time is read, its size and no more, and its
+// CRC-32 compared. Two missing files are the same.
+bool StillHolds(const std::string& FileName, const FileStamp& Stamp);
 
 // Completes a save with backups that was stopped after it had committed its new file, or
 // removes what a save stopped before that point left behind.
 void FinishInterruptedSave(const std::string& ProjectFileName, const std::function<void(const std::string&)>& Log);
+
+// Whether two names reach the same file (through links, or as one name spelt two ways).
+bool SameFile(const std::string& A, const std::string& B);
 
 // Save copy as: the part of the name before the first ".kv" (empty when none) + "_copy.kvp".
 std::string CopyProposal(const std::string& ProjectFileName);

@@ -139,4 +139,22 @@ TreeNodeKey KeyOf(const TreeNodeSpec& Node)
     return {Node.Device, Node.Level, Node.ImageIndex, Node.Level >= 2 ? Node.Text : std::string()};
 }
 
+std::vector<CommandState> BuiltTreeCommands(const DeviceButtons& Buttons)
+{
+    return {{MainCommand::RemoveDevice1, Buttons.RemoveEnabled}, {MainCommand::AddSystem1, Buttons.AddEnabled}};
+}
+
+std::vector<CommandState> NodeCommands(const PageRoute* Route)
+{
+    if (!Route)
+        return {{MainCommand::RemoveDevice1, false}};
+    const bool device = Route->CurDevice >= 0;
+    const bool frame = device && Route->Page != TreePage::DummyDevice;
+    std::vector<CommandState> states{{MainCommand::Fittingreport1, device}};
+    for (const MainCommand command : {MainCommand::LoadexistingDevice1, MainCommand::ExtractMPJ1, MainCommand::ExportFrameIOasCSV1,
+                                      MainCommand::RemoveDevice1, MainCommand::LoadtoDevice1, MainCommand::LoadFromDevice1})
+        states.push_back({command, frame});
+    return states;
+}
+
 } // namespace kvr::app

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/mainactions.h"
+
 namespace kvr::app {
 
 class ProjectAccess;
@@ -66,5 +68,19 @@ struct PageRoute {
 // range means no selection. Only a node's position and the fixed texts of level-2 nodes decide:
 // a device or project named like a page shows the device or project page.
 PageRoute RouteNode(const std::vector<TreeNodeSpec>& Nodes, int Selected);
+
+// A command's state as the tree decides it.
+struct CommandState {
+    MainCommand Command;
+    bool Enabled;
+    bool operator==(const CommandState&) const = default;
+};
+// The device commands once the tree is built: Remove Device while a device can be removed, Add
+// Device while another fits.
+std::vector<CommandState> BuiltTreeCommands(const DeviceButtons& Buttons);
+// The device commands with a node selected (its route) or none (null); a command not listed keeps
+// its state. Loading, extracting, exporting and removing act on a device of a frame; the fitting
+// report on any device, a panel's as well.
+std::vector<CommandState> NodeCommands(const PageRoute* Route);
 
 } // namespace kvr::app

@@ -1,8 +1,7 @@
 #include "app/slotimport.h"
 
-#include <fstream>
-
 #include "app/projectaccess.h"
+#include "diagnostics/fileaccess.h"
 #include "kvrdata/byteorder.h"
 #include "model/cardrecords.h"
 #include "model/device.h"
@@ -18,17 +17,16 @@ constexpr std::size_t HeaderSize = model::TDevice::HeaderSize;
 std::string SlotImport::Load(const std::string& FileName)
 {
     FData.clear();
-    std::ifstream file(FileName, std::ios::binary | std::ios::ate);
-    if (!file)
-        return "Unable to open file!";
-    const std::streamoff length = file.tellg();
+    diag::ReadOnlyFile file(FileName);
+    if (!file.IsOpen())
+        return file.Kind() == diag::FileKind::None ? std::string("Unable to open file!") : diag::NotAFileText(FileName, file.Kind());
+    const long long length = file.Size();
     if (length <= 0)
         return "Selected file has zero-size!";
-    if (length > static_cast<std::streamoff>(model::TDevice::ImageSize))
+    if (length > static_cast<long long>(model::TDevice::ImageSize))
         return "Selected file is too big for a device file (" + std::to_string(length) + " bytes)!";
     std::vector<std::uint8_t> data(static_cast<std::size_t>(length));
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(data.data()), length))
+    if (file.Read(data) < data.size())
         return "Unable to read from file";
     FData = std::move(data);
     return {};

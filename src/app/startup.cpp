@@ -4,6 +4,7 @@
 #include <span>
 
 #include "kvrdata/byteorder.h"
+#include "model/project.h"
 
 namespace kvr::app {
 
@@ -68,8 +69,7 @@ std::string FileInfoText(const ProgramVersionParts& V)
 ProgramVersionParts HeaderVersion(const std::uint8_t* Header100)
 {
     const std::span<const std::uint8_t> header(Header100, 100);
-    return ProgramVersionParts{kvr::readBE16(header, 4), kvr::readBE16(header, 6), kvr::readBE16(header, 8),
-                               kvr::readBE16(header, 10)};
+    return SplitVersion(kvr::readBE64(header, model::ph::Version));
 }
 
 std::string AboutVersionText(const ProgramVersionParts& V)

@@ -7,6 +7,7 @@
 #include "editors/sources/reswindow.h"
 #include "editors/common/sourceassign.h"
 #include "editors/sources/sourcedrag.h"
+#include "model/project.h"
 #include "platform/currentprompter.h"
 #include "platform/text1252.h"
 #include "service/watch/watchform.h"
@@ -33,6 +34,15 @@ NewestWatchTarget& Target()
     return target;
 }
 
+// The logic-source window shows the sources of the device the watch window watches, whatever
+// device the main window shows: its Assign adds to that device's watches.
+void ShowWatchedSources(service::TWatchForm& Form, const std::function<model::TProject*()>& Project)
+{
+    model::TProject* project = Project ? Project() : nullptr;
+    const std::int64_t id = Form.WatchedDeviceID();
+    ResWindow->ShowSourcesOf(project != nullptr && id >= 0 ? project->IndexOfDevice(static_cast<std::uint32_t>(id)) : -1);
+}
+
 } // namespace
 
 service::TWatchForm* OpenWatchWindow(QWidget* Owner, std::function<model::TProject*()> Project,
@@ -41,24 +51,26 @@ service::TWatchForm* OpenWatchWindow(QWidget* Owner, std::function<model::TProje
     auto client = std::make_unique<TKVRCommunicationClient>(nullptr, client::SystemServices());
     TKVRCommunicationClient* kvrcc = client.get();
     service::TWatchFormServices s;
-    s.Watch.Project = std::move(Project);
+    s.Watch.Project = Project;
     s.Watch.ProjectFileName = std::move(ProjectFileName);
     s.Watch.ShowMessage = [](const std::string& Text) { platform::prompter().showMessage(platform::fromCp1252(Text)); };
     s.ConnectionDialog = [kvrcc, Owner](TDeviceAddr& Addr) {
         return ConnectionDialog(*kvrcc, Addr, false, QtConnectionDialog(*kvrcc, Owner));
     };
-    s.Activated = [](service::TWatchForm& Form) {
+    s.Activated = [Project](service::TWatchForm& Form) {
         if (!ResWindow)
             return;
         ResWindow->SetOwnerForm(&Form);
+        ShowWatchedSources(Form, Project);
         ResWindow->SetTarget(editors::ltWatch, &Target());
         ResWindow->SetGroupFilter(86);
         ResWindow->BuildSourceTree();
         ResWindow->SetTargetKind(editors::ltWatch);
     };
-    s.AddClicked = [](service::TWatchForm&) {
+    s.AddClicked = [Project](service::TWatchForm& Form) {
         if (!ResWindow)
             return;
+        ShowWatchedSources(Form, Project);
         ResWindow->SetTarget(editors::ltWatch, &Target());
         ResWindow->SetTargetKind(editors::ltWatch);
         ResWindow->SetGroupFilter(214);

@@ -67,6 +67,6 @@ TClientServices SystemServices();
 
 // The server file name and the version the program carries.
 inline constexpr const char* ServerFileName = "rurez";
-inline constexpr std::int32_t ContainedServerVersion = 0x015A0D00;
+inline constexpr std::int32_t ContainedServerVersion = kvr::wire::ServerVersion;
 
 } // namespace kvr::client

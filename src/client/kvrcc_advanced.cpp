@@ -4,6 +4,7 @@
 #include "client/kvrcommunicationclient.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "kvrdata/byteorder.h"
+#include "kvrdata/wireids.h"
 
 using namespace Kvrdata_ns;
 
@@ -12,21 +13,21 @@ bool TKVRCommunicationClient::GetSerialVersion(unsigned& Serial, unsigned& Versi
     TKVRFI fi("TKVRCommunicationClient::GetSerialVersion");
     TDisableTimerTempl<THighResTimer> NoPoll(*Timer);
     KVRCANBlock Request;
-    Request.ID = 0x112E0000;
+    Request.ID = kvr::wire::SerialVersionID;
     KVRCANBlock Answer;
-    Answer.ID = 0x112E0000;
+    Answer.ID = kvr::wire::SerialVersionID;
     Answer.Len = 8;
-    if (RequestBlockFiltered(Request, Answer, 0xFFFF0000, 0xFF, 0, static_cast<int>(TicksRead))) {
+    if (RequestBlockFiltered(Request, Answer, kvr::wire::ClassMask, 0xFF, 0, static_cast<int>(TicksRead))) {
         Serial = kvr::readBE32(Answer.Data, 0);
         Version = kvr::readBE32(Answer.Data, 4);
         return true;
     }
     // Older firmware answers only the module identification.
     Request = KVRCANBlock{};
-    Request.ID = 0x06000000;
+    Request.ID = kvr::wire::ModuleInfoClass;
     Answer = KVRCANBlock{};
-    Answer.ID = 0x06000000;
-    if (!RequestBlockFiltered(Request, Answer, 0xFFFF0000, 0, 0, static_cast<int>(TicksRead)))
+    Answer.ID = kvr::wire::ModuleInfoClass;
+    if (!RequestBlockFiltered(Request, Answer, kvr::wire::ClassMask, 0, 0, static_cast<int>(TicksRead)))
         return false;
     Serial = 0;
     if (Answer.Len == 8) {

@@ -6,6 +6,7 @@
 #include "client/kvrcommunicationclient.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "kvrdata/byteorder.h"
+#include "kvrdata/wireids.h"
 
 using namespace Kvrdata_ns;
 using kvr::client::ClientModuleState;
@@ -116,20 +117,20 @@ void TKVRCommunicationClient::ProcessBlock(const KVRCANBlock& CB)
     TKVRFI fi("TKVRCommunicationClient::ProcessBlock");
     LastBlockTime = Now();
     bool Taken = false;
-    switch (CB.ID & 0xFFFF0000) {
+    switch (CB.ID & kvr::wire::ClassMask) {
     case 0x01F50000:
         if (OnRouteMsgReceived) {
             OnRouteMsgReceived(this, CB);
             Taken = true;
         }
         break;
-    case 0x11140000:
+    case kvr::wire::FaderNameClass:
         Taken = ProcessFaderChName(CB);
         break;
-    case 0x112A0000:
+    case kvr::wire::ChSetupNameClass:
         Taken = ProcessChSetupName(CB);
         break;
-    case 0x112F0000:
+    case kvr::wire::MxSetupNameClass:
         Taken = ProcessMxSetupName(CB);
         break;
     default:

@@ -12,6 +12,7 @@
 #include "client/serverhost.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "kvrdata/byteorder.h"
+#include "kvrdata/wireids.h"
 
 using namespace Kvrdata_ns;
 using kvr::commserver::HResult;
@@ -342,12 +343,12 @@ bool TKVRCommunicationClient::GetDeviceInfos(std::string& PIDText, std::string& 
         return RequestBlockFiltered(Req, Answer, 0xFFFFFFFF, 0, 0, -1);
     };
 
-    if (Version >= 0x05000000 && Version <= 0x0513FFFF) {
-        // Image bytes 8 to 31 and 72 to 87; block 0x1A000000 | n carries bytes (n - 1) * 8 on.
+    if (kvr::wire::IdentityInImage(Version)) {
+        // Image bytes 8 to 31 and 72 to 87; image block n carries bytes (n - 1) * 8 on.
         std::array<std::uint8_t, 24> Head{};
         for (unsigned n = 2; n <= 4; ++n) {
             KVRCANBlock Answer;
-            if (!Request(0x1A000000 | n, Answer))
+            if (!Request(kvr::wire::ImageReadClass | n, Answer))
                 return false;
             std::copy_n(Answer.Data.begin(), 8, Head.begin() + (n - 2) * 8);
             if (n == 2)
@@ -358,7 +359,7 @@ bool TKVRCommunicationClient::GetDeviceInfos(std::string& PIDText, std::string& 
         std::array<std::uint8_t, 16> Tail{};
         for (unsigned n = 0x0A; n <= 0x0B; ++n) {
             KVRCANBlock Answer;
-            if (!Request(0x1A000000 | n, Answer))
+            if (!Request(kvr::wire::ImageReadClass | n, Answer))
                 return false;
             std::copy_n(Answer.Data.begin(), 8, Tail.begin() + (n - 0x0A) * 8);
         }
@@ -367,7 +368,7 @@ bool TKVRCommunicationClient::GetDeviceInfos(std::string& PIDText, std::string& 
         std::array<std::uint8_t, 32> I{};
         for (unsigned Page = 1; Page <= 4; ++Page) {
             KVRCANBlock Answer;
-            if (!Request(0x1E210000 | Page, Answer))
+            if (!Request(kvr::wire::StreamReadClass | Page, Answer))
                 return false;
             std::copy_n(Answer.Data.begin(), 8, I.begin() + (Page - 1) * 8);
         }

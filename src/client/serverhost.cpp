@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
@@ -21,6 +20,7 @@
 
 #include "commserver/commserverproxy.h"
 #include "commserver/serverregistration.h"
+#include "diagnostics/fileaccess.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/platform.h"
 
@@ -78,6 +78,7 @@ bool WaitFor(const std::function<bool()>& Done, int DeadlineMs = ServerDeadlineM
 // The server of this user holds its lock with its process id in it; 0 when none holds it.
 qint64 LockHolder(const std::string& Folder)
 {
+    kvr::diag::RemoveStaleLockFile(kvr::commserver::serverLockPath(Folder));
     QLockFile Lock(QString::fromStdString(kvr::commserver::serverLockPath(Folder)));
     Lock.setStaleLockTime(0);
     if (Lock.tryLock(0)) {
@@ -198,36 +199,30 @@ std::string TLocalServerHost::CarriedServerPath()
 
 bool TLocalServerHost::WriteServerImage(const std::string& Path)
 {
-    QFile Source(QString::fromStdString(CarriedServerPath()));
-    if (!Source.open(QIODevice::ReadOnly) || Source.size() == 0)
+    kvr::diag::ReadOnlyFile Source(CarriedServerPath());
+    if (!Source.IsOpen() || Source.Size() == 0)
         return false;
     // Written beside and renamed over, so a running old copy is never truncated under itself;
     // copied in pieces, not read into memory whole.
-    const QString Target = QString::fromStdString(Path);
-    const QString Temporary = Target + ".new";
-    QFile Out(Temporary);
-    if (!Out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const std::string Temporary = Path + ".new";
+    std::FILE* Out = kvr::diag::OpenFile(Temporary, "wb");
+    if (Out == nullptr)
         return false;
+    std::vector<std::uint8_t> Piece(256 * 1024);
+    long long Copied = 0;
     bool Written = true;
-    QByteArray Piece(256 * 1024, Qt::Uninitialized);
-    qint64 Copied = 0;
     while (Written) {
-        const qint64 N = Source.read(Piece.data(), Piece.size());
-        if (N <= 0) {
-            Written = N == 0 && Copied == Source.size();
+        const std::size_t N = Source.Read(Piece);
+        if (N == 0)
             break;
-        }
-        Written = Out.write(Piece.constData(), N) == N;
-        Copied += N;
+        Written = std::fwrite(Piece.data(), 1, N, Out) == N;
+        Copied += static_cast<long long>(N);
     }
-    Written = Written && Out.flush();
-    Out.close();
-    if (!Written || !Out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-        QFile::remove(Temporary);
-        return false;
-    }
-    if (std::rename(QFile::encodeName(Temporary).constData(), QFile::encodeName(Target).constData()) != 0) {
-        QFile::remove(Temporary);
+    Written = Written && !Source.Failed() && Copied == Source.Size() && std::fflush(Out) == 0 &&
+              ::fchmod(::fileno(Out), S_IRUSR | S_IWUSR | S_IXUSR) == 0;
+    Written = std::fclose(Out) == 0 && Written;
+    if (!Written || std::rename(Temporary.c_str(), Path.c_str()) != 0) {
+        std::remove(Temporary.c_str());
         return false;
     }
     return true;

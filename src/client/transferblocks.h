@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kvrdata/kvrstruct.h"
+#include "kvrdata/wireids.h"
 
 namespace kvr::client::transfer {
 
@@ -27,8 +28,8 @@ constexpr std::uint64_t FirstBytesMask(unsigned Count)
 // Device image --------------------------------------------------------------------------------
 // 8 image bytes a block; block n (from 1) carries image bytes 8(n-1) to 8(n-1)+7.
 
-inline constexpr std::uint32_t ImageReadClass = 0x1A000000;
-inline constexpr std::uint32_t ImageWriteClass = 0x1B000000; // block 0: start of a write
+using wire::ImageReadClass;
+using wire::ImageWriteClass; // block 0: start of a write
 inline constexpr std::size_t ImageBlockSize = 8;
 inline constexpr std::size_t ImageHeaderSize = 200;
 inline constexpr std::size_t ImageMaxSize = 64000;
@@ -53,8 +54,8 @@ int ImageSizeFromHeader(std::span<const std::uint8_t> Header);
 // Configuration streams -----------------------------------------------------------------------
 // 8 bytes a block, 0-based index in the low 15 bits; bit 15 selects the second stream.
 
-inline constexpr std::uint32_t StreamReadClass = 0x1E210000;
-inline constexpr std::uint32_t StreamWriteClass = 0x1E110000;
+using wire::StreamReadClass;
+using wire::StreamWriteClass;
 inline constexpr std::uint32_t StreamAlternateBit = 0x8000;
 inline constexpr unsigned StreamEndIndex = 0x7FFF; // index 0x7FFF marks the end of a write
 inline constexpr std::size_t StreamBlockSize = 8;
@@ -72,7 +73,7 @@ int StreamSizeFromAnswer(const KVRCANBlock& Answer);
 
 // Status pages --------------------------------------------------------------------------------
 
-inline constexpr std::uint32_t StatusRequestClass = 0x05000000;
+using wire::StatusRequestClass;
 inline constexpr std::uint32_t StatusAnswerMask = 0xFF00FFFF; // class byte 0x05 and the module
 inline constexpr unsigned StatusEndPage = 255;
 inline constexpr std::size_t StatusPageSize = 8;
@@ -98,15 +99,15 @@ std::uint32_t StatusRecordStamp(const Kvrdata_ns::TUDPMsg& Msg);
 
 // Setups and names ----------------------------------------------------------------------------
 
-inline constexpr std::uint32_t SerialClass = 0x112E0000;
-inline constexpr std::uint32_t CBID_CH_SETUP_NAME = 0x112A0000;
-inline constexpr std::uint32_t CBID_MX_SETUP_NAME = 0x112F0000;
-inline constexpr std::uint32_t FaderNameClass = 0x11140000;
-inline constexpr std::uint32_t SetupChunkClass = 0x11410000;
-inline constexpr std::uint32_t SetupHeaderClass = 0x11420000;
-inline constexpr std::uint32_t LoadSaveClass = 0x111C0000;
-inline constexpr std::uint32_t TCPBroadcastID = 0x9A000004;
-inline constexpr std::uint32_t ClassMask = 0xFFFF0000;
+inline constexpr std::uint32_t SerialClass = wire::SerialVersionID;
+inline constexpr std::uint32_t CBID_CH_SETUP_NAME = wire::ChSetupNameClass;
+inline constexpr std::uint32_t CBID_MX_SETUP_NAME = wire::MxSetupNameClass;
+using wire::FaderNameClass;
+using wire::SetupChunkClass;
+using wire::SetupHeaderClass;
+using wire::LoadSaveClass;
+using wire::TCPBroadcastID;
+using wire::ClassMask;
 inline constexpr std::size_t SetupChunkSize = 6;
 inline constexpr std::size_t SetupMaxSize = 0xFFFF; // the store command carries 16 bits
 inline constexpr std::size_t SetupNameLength = 12;
@@ -132,10 +133,10 @@ std::vector<std::uint8_t> ConsoleIDStream(unsigned A, std::uint8_t B, std::uint8
 
 // File transfer -------------------------------------------------------------------------------
 
-inline constexpr std::uint32_t FileHeaderID = 0x99000000;
-inline constexpr std::uint32_t FileDataID = 0x98000000;
-inline constexpr std::uint32_t FileEndID = 0x99000001;
-inline constexpr std::uint32_t FlashBurnRunning = 0x82010001;
+using wire::FileHeaderID;
+using wire::FileDataID;
+using wire::FileEndID;
+using wire::FlashBurnRunning;
 inline constexpr std::size_t FileChunkSize = 250;
 inline constexpr std::size_t FileDataPrefix = 5;  // offset (4) and handle (1)
 inline constexpr std::size_t FileHeaderFixed = 11; // the header's bytes before its text

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kvrdata/wireids.h"
+
 namespace kvr::commserver {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -45,7 +47,7 @@ enum QueueKind : std::uint32_t {
 };
 
 // The lowest version a client accepts; GetVersion answers at least this.
-inline constexpr std::int32_t MinimumServerVersion = 0x015A0D00;
+inline constexpr std::int32_t MinimumServerVersion = kvr::wire::ServerVersion;
 
 class ICommServer {
 public:

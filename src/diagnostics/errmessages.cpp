@@ -1,10 +1,9 @@
 #include "diagnostics/errmessages.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "diagnostics/codepage.h"
+#include "diagnostics/fileaccess.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/platform.h"
 
@@ -187,15 +186,21 @@ ErrorMessages::TFileStamp ErrorMessages::CurrentStamp() const
 void ErrorMessages::ReadMessageFile()
 {
     TKVRFI fi("ErrorMessages::ReadMessageFile");
-    std::ifstream in(FFileName, std::ios::binary);
     Messages.clear();
-    if (!in) {
-        InfoFormatter->Trace(0x4000, "No err.err file available!");
+    // A message file is a few hundred lines; one far larger is no message file, and a pipe or a
+    // device under its name is not read at all.
+    constexpr std::size_t MaxFileSize = 4 << 20;
+    std::string problem;
+    const auto bytes = kvr::diag::ReadWholeFile(FFileName, MaxFileSize, &problem);
+    if (!bytes) {
+        if (kvr::diag::KindOf(FFileName) == kvr::diag::FileKind::None)
+            InfoFormatter->Trace(0x4000, "No err.err file available!");
+        else
+            InfoFormatter->Trace(0x4000, "The err.err file is not read: %s", problem.c_str());
         return;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Written by people in whatever editor: its bytes decide the code.
-    Messages = ParseMessageText(kvr::diag::StoredTextOf(text));
+    Messages = ParseMessageText(kvr::diag::StoredTextOf(std::string(bytes->begin(), bytes->end())));
 }
 
 std::string ErrorMessages::GetErrorString(unsigned Code)

@@ -1,5 +1,7 @@
 #include "diagnostics/highrestime.h"
 
+#include "diagnostics/fileaccess.h"
+
 #include <chrono>
 
 #include "diagnostics/codepage.h"
@@ -59,7 +61,7 @@ TKVRLogFileStream::TKVRLogFileStream(const std::string& FileName, unsigned short
     : Name(FileName)
 {
     const char* how = Mode == fmCreate ? "wb" : (Mode & 3) == fmOpenRead ? "rb" : "r+b";
-    File = std::fopen(FileName.c_str(), how);
+    File = kvr::diag::OpenFile(FileName, how);
     if (File == nullptr)
         throw EFileStreamError("Cannot open file \"" + FileName + "\"");
     std::fseek(File, 0, SEEK_END);

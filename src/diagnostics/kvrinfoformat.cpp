@@ -8,6 +8,7 @@
 
 #include "diagnostics/codepage.h"
 #include "diagnostics/kvrinfowatchdog.h"
+#include "diagnostics/fileaccess.h"
 #include "diagnostics/platform.h"
 
 namespace {
@@ -547,7 +548,7 @@ void TKVRInfoFormatter::SaveStrings()
         Buffer.clear();
         return;
     }
-    std::FILE* file = std::fopen(name.c_str(), "ab");
+    std::FILE* file = kvr::diag::OpenFile(name, "ab");
     if (file == nullptr) {
         Setup.DebugOutput("TKVRInfoFormatter::SaveStrings : Unable to write to Log File!");
         return;

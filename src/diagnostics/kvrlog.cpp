@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "diagnostics/codepage.h"
+#include "diagnostics/fileaccess.h"
 #include "diagnostics/platform.h"
 
 namespace {
@@ -43,15 +44,13 @@ void KeepTail(const std::string& Name, std::uintmax_t Size, std::uintmax_t Keep)
         ++partial;
     tail.erase(0, partial);
     std::error_code ec;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temp, ec);
-            return;
-        }
+    std::FILE* out = kvr::diag::OpenFile(temp, "wb");
+    if (out == nullptr)
+        return;
+    const bool written = std::fwrite(tail.data(), 1, tail.size(), out) == tail.size();
+    if (std::fclose(out) != 0 || !written) {
+        std::filesystem::remove(temp, ec);
+        return;
     }
     std::filesystem::rename(temp, Name, ec);
     if (ec)
@@ -131,7 +130,7 @@ void TKVRLog::Flush(int Limit, int Left)
         return;
     std::FILE* file = nullptr;
     if (Destination.Contains(dldFile))
-        file = std::fopen(name.c_str(), "ab"); // a file that cannot be opened loses the lines
+        file = kvr::diag::OpenFile(name, "ab"); // a file that cannot be opened loses the lines
     std::string lines;
     while (static_cast<long long>(FLines.size()) > Left) {
         lines += FLines.front() + "\r\n";

@@ -6,25 +6,38 @@ namespace Kvrdata_ns {
 
 namespace {
 
-constexpr std::array<std::uint32_t, 256> makeTable()
+// Eight tables: table[k][b] is the CRC of byte b followed by k zero bytes, so that eight bytes
+// are taken in one step (a whole project file is checked on every save and open).
+constexpr std::array<std::array<std::uint32_t, 256>, 8> makeTables()
 {
-    std::array<std::uint32_t, 256> table{};
+    std::array<std::array<std::uint32_t, 256>, 8> tables{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t c = i;
         for (int k = 0; k < 8; ++k)
             c = (c >> 1) ^ ((c & 1U) ? 0xEDB88320U : 0U);
-        table[i] = c;
+        tables[0][i] = c;
     }
-    return table;
+    for (std::size_t k = 1; k < 8; ++k)
+        for (std::uint32_t i = 0; i < 256; ++i)
+            tables[k][i] = (tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFFU];
+    return tables;
 }
 
-// Built once at compile time; the table never changes, so concurrent use needs no lock.
-constexpr std::array<std::uint32_t, 256> crcTable = makeTable();
+// Built once at compile time; the tables never change, so concurrent use needs no lock.
+constexpr std::array<std::array<std::uint32_t, 256>, 8> crcTables = makeTables();
 
 std::uint32_t update(std::uint32_t crc, std::span<const std::uint8_t> data)
 {
-    for (const std::uint8_t b : data)
-        crc = (crc >> 8) ^ crcTable[(crc ^ b) & 0xFFU];
+    const auto& t = crcTables;
+    std::size_t i = 0;
+    for (; i + 8 <= data.size(); i += 8) {
+        const std::uint32_t low = crc ^ (std::uint32_t{data[i]} | std::uint32_t{data[i + 1]} << 8 |
+                                         std::uint32_t{data[i + 2]} << 16 | std::uint32_t{data[i + 3]} << 24);
+        crc = t[7][low & 0xFFU] ^ t[6][(low >> 8) & 0xFFU] ^ t[5][(low >> 16) & 0xFFU] ^ t[4][low >> 24] ^
+              t[3][data[i + 4]] ^ t[2][data[i + 5]] ^ t[1][data[i + 6]] ^ t[0][data[i + 7]];
+    }
+    for (; i < data.size(); ++i)
+        crc = (crc >> 8) ^ t[0][(crc ^ data[i]) & 0xFFU];
     return crc;
 }
 
@@ -38,6 +51,11 @@ void BuildCRC32Table()
 std::uint32_t CalcCRC32(std::span<const std::uint8_t> Data)
 {
     return update(0xFFFFFFFFU, Data) ^ 0xFFFFFFFFU;
+}
+
+std::uint32_t ContinueCRC32(std::uint32_t Previous, std::span<const std::uint8_t> Data)
+{
+    return update(Previous ^ 0xFFFFFFFFU, Data) ^ 0xFFFFFFFFU;
 }
 
 namespace {

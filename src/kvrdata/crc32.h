@@ -19,5 +19,7 @@ bool CheckCRC32(TStream* Stream, int Count);
 
 // The same CRC over bytes in memory.
 std::uint32_t CalcCRC32(std::span<const std::uint8_t> Data);
+// The CRC of bytes that follow those whose CRC is Previous (0 for none): a CRC taken in pieces.
+std::uint32_t ContinueCRC32(std::uint32_t Previous, std::span<const std::uint8_t> Data);
 
 } // namespace Kvrdata_ns

@@ -1,5 +1,7 @@
 #include "kvrdata/stream.h"
 
+#include "diagnostics/fileaccess.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -110,9 +112,9 @@ void TMemoryStream::SaveToFile(const std::string& FileName)
 TFileStream::TFileStream(const std::string& FileName, TMode Mode) : FFileName(FileName)
 {
     const char* mode = Mode == fmOpenRead ? "rb" : Mode == fmOpenReadWrite ? "r+b" : "w+b";
-    FFile = std::fopen(FileName.c_str(), mode);
+    FFile = kvr::diag::OpenFile(FileName, mode);
     if (!FFile)
-        throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
+        throw EFOpenError("Cannot open file \"" + FileName + "\". " + kvr::diag::FileErrorCause(errno, FileName));
 }
 
 TFileStream::~TFileStream()

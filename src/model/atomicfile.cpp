@@ -1,6 +1,10 @@
 #include "model/atomicfile.h"
 
+#include "diagnostics/fileaccess.h"
+#include "kvrdata/crc32.h"
+
 #include <climits>
+#include <sys/file.h>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -81,17 +85,13 @@ bool IsWriteProtected(const std::string& path)
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
         return false;
-    return access(path.c_str(), W_OK) != 0 || (info.st_mode & 0222) == 0;
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 || (info.st_mode & 0222) == 0;
 }
 
-AtomicFileWriter::AtomicFileWriter(std::string target) : target_(ResolveLinks(target)) {}
-
-AtomicFileWriter::~AtomicFileWriter() { Discard(); }
-
-void AtomicFileWriter::RemoveStaleTemporaries() const
+void RemoveStaleTemporaries(const std::string& target)
 {
-    const std::string folder = FolderOf(target_);
-    const std::string pattern = NameWithSuffix(target_, kTempSuffix);
+    const std::string folder = FolderOf(target);
+    const std::string pattern = NameWithSuffix(target, kTempSuffix);
     const auto slash = pattern.rfind('/');
     const std::string tempName = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
     // Names of our own temporaries of this target: the pattern with its six X replaced.
@@ -101,36 +101,54 @@ void AtomicFileWriter::RemoveStaleTemporaries() const
         return;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() == tempName.size() && name.compare(0, prefix.size(), prefix) == 0)
-            unlink((folder + "/" + name).c_str());
+        if (name.size() != tempName.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string path = folder + "/" + name;
+        // A write in progress holds a lock on its temporary file; a killed one held none.
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(path.c_str());
+        close(fd);
     }
     closedir(dir);
 }
+
+AtomicFileWriter::AtomicFileWriter(std::string target) : target_(ResolveLinks(target)) {}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+bool AtomicFileWriter::Fail(int error)
+{
+    error_ = error != 0 ? error : EIO;
+    Discard();
+    return false;
+}
+
+std::string AtomicFileWriter::Cause() const { return diag::FileErrorCause(error_, target_); }
 
 bool AtomicFileWriter::Open()
 {
     Discard();
     error_ = 0;
-    struct stat target {};
-    if (stat(target_.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
-        error_ = EISDIR;
-        return false;
-    }
+    written_ = {};
+    if (const int refused = diag::ReplaceError(target_); refused != 0)
+        return Fail(refused);
     // The rename would replace a file whatever its own permissions say.
-    if (IsWriteProtected(target_)) {
-        error_ = EACCES;
-        return false;
-    }
-    RemoveStaleTemporaries();
+    if (IsWriteProtected(target_))
+        return Fail(EACCES);
+    RemoveStaleTemporaries(target_);
     const std::string pattern = NameWithSuffix(target_, kTempSuffix);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        error_ = errno;
-        return false;
-    }
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return Fail(errno);
     temp_.assign(name.data());
+    // Held while the file is written, so that another write's clean-up leaves it alone.
+    flock(fd, LOCK_EX | LOCK_NB);
     // A new file gets the permissions a plain create would have given it; a replaced one keeps its own.
     struct stat existing {};
     if (stat(target_.c_str(), &existing) == 0) {
@@ -142,9 +160,9 @@ bool AtomicFileWriter::Open()
     }
     file_ = fdopen(fd, "wb");
     if (file_ == nullptr) {
+        const int error = errno;
         close(fd);
-        Discard();
-        return false;
+        return Fail(error);
     }
     return true;
 }
@@ -153,31 +171,34 @@ bool AtomicFileWriter::Write(std::span<const std::uint8_t> bytes)
 {
     if (file_ == nullptr)
         return false;
-    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+        return Fail(errno);
+    written_.Size += bytes.size();
+    written_.Crc = Kvrdata_ns::ContinueCRC32(written_.Crc, bytes);
+    return true;
 }
 
-bool AtomicFileWriter::Commit(const std::function<bool(const std::string& completeFile)>& place)
+bool AtomicFileWriter::Commit(const Placer& place)
 {
     if (file_ == nullptr)
         return false;
-    bool ok = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
-    ok = std::fclose(file_) == 0 && ok;
+    // Each step's own error is the cause: a full disk shows at the flush, a broken one at the sync.
+    if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0)
+        return Fail(errno);
+    // The file stays open, and so locked against other writes' clean-up, until it is in place.
+    int error = 0;
+    if (place)
+        error = place(temp_);
+    else if (std::rename(temp_.c_str(), target_.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        return Fail(error);
+    temp_.clear();
+    std::fclose(file_);
     file_ = nullptr;
-    if (ok && place) {
-        ok = place(temp_);
-        if (ok)
-            temp_.clear();
-        else
-            Discard();
-        return ok;
-    }
-    if (ok && std::rename(temp_.c_str(), target_.c_str()) == 0) {
-        temp_.clear();
+    if (!place)
         SyncFolder(target_);
-        return true;
-    }
-    Discard();
-    return false;
+    return true;
 }
 
 void AtomicFileWriter::Discard()
@@ -192,11 +213,17 @@ void AtomicFileWriter::Discard()
     }
 }
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes)
+std::string WriteWholeFile(const std::string& target, std::span<const std::uint8_t> bytes)
 {
-    AtomicFileWriter file(path);
-    return file.Open() && file.Write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) &&
-           file.Commit();
+    AtomicFileWriter file(target);
+    if (file.Open() && file.Write(bytes) && file.Commit())
+        return {};
+    return file.Cause();
+}
+
+std::string WriteWholeFile(const std::string& target, const std::string& text)
+{
+    return WriteWholeFile(target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 } // namespace kvr::model

@@ -3,7 +3,8 @@
 // it is completely written and on disk, so the target's path always holds either the old or the
 // new file, whenever the program is stopped. Temporary files that earlier, interrupted writes of
 // the same target left behind are removed by the next one. A target that is a symbolic link is
-// written into the file the link names; a folder or a write-protected file is not replaced.
+// written into the file the link names; only a regular file is replaced, and only one the user
+// may replace.
 
 #include <cerrno>
 #include <cstdint>
@@ -24,20 +25,34 @@ std::string NameWithSuffix(const std::string& path, const std::string& suffix);
 // An existing file the user may not write: no write permission for us, or no write bit at all
 // (read-only the way the desktop marks a file, which holds even for an administrator).
 bool IsWriteProtected(const std::string& path);
+// Removes the temporary files that writes of target stopped midway (a kill) left beside it; one
+// that a write in progress holds (in this or another program) stays.
+void RemoveStaleTemporaries(const std::string& target);
+
+// What was written, known without reading the file back.
+struct WrittenFile {
+    std::uint64_t Size = 0;
+    std::uint32_t Crc = 0; // CRC-32 of the bytes
+};
 
 class AtomicFileWriter {
 public:
+    // Puts the complete file in place itself; 0 when it did, else the error number.
+    using Placer = std::function<int(const std::string& completeFile)>;
+
     // The target's links are followed here, once.
     explicit AtomicFileWriter(std::string target);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Creates the temporary file; false when that fails, or when the target is a folder or a
-    // write-protected file (Error then says which: EISDIR, EACCES).
+    // Creates the temporary file; false when that fails, or when the target may not be replaced:
+    // a folder, a pipe or a device, a write-protected file, someone else's file in a shared folder.
     bool Open();
+    // The error number of the step that failed (Open, Write or Commit).
     int Error() const { return error_; }
-    bool TargetIsFolder() const { return error_ == EISDIR; }
+    // That failure as a sentence for a message ("Disk full?", "Please check write protection!").
+    std::string Cause() const;
     // The file that is written: the target with its links followed.
     const std::string& Target() const { return target_; }
     // False when fewer bytes were written.
@@ -46,19 +61,24 @@ public:
     // and syncs the folder, or hands the complete file's name to place, which puts it there
     // itself (with the backups of the old file) and says whether it did. False when any of that
     // fails; the temporary file is gone then.
-    bool Commit(const std::function<bool(const std::string& completeFile)>& place = {});
+    bool Commit(const Placer& place = {});
+    // Size and CRC of every byte written so far.
+    const WrittenFile& Written() const { return written_; }
 
 private:
     void Discard();
-    void RemoveStaleTemporaries() const;
+    bool Fail(int error);
 
     std::string target_;
     std::string temp_;
     std::FILE* file_ = nullptr;
     int error_ = 0;
+    WrittenFile written_;
 };
 
-// Writes a whole file at once through an AtomicFileWriter; false when any step fails.
-bool WriteWholeFile(const std::string& path, std::string_view bytes);
+// Writes bytes as the whole new content of target, as AtomicFileWriter does; empty when the
+// file is in place, else why not, as a sentence for a message.
+std::string WriteWholeFile(const std::string& target, std::span<const std::uint8_t> bytes);
+std::string WriteWholeFile(const std::string& target, const std::string& text);
 
 } // namespace kvr::model

@@ -26,13 +26,11 @@ int TDevice::Save(const std::string& fileName)
 
     AtomicFileWriter file(fileName);
     if (!file.Open()) {
-        ShowError("Device", "Save",
-                  std::string("Unable to create file! ") +
-                      (file.TargetIsFolder() ? "A folder has this name!" : "Please check write protection!") + " (" + kvr::diag::PathText(fileName) + ")");
+        ShowError("Device", "Save", "Unable to create file! " + file.Cause() + " (" + kvr::diag::PathText(fileName) + ")");
         return 0;
     }
     if (!file.Write({FImage.data(), length}) || !file.Commit()) {
-        ShowError("Device", "Save", "Unable to write file! Disk full? (" + kvr::diag::PathText(fileName) + ")");
+        ShowError("Device", "Save", "Unable to write file! " + file.Cause() + " (" + kvr::diag::PathText(fileName) + ")");
         return 0;
     }
     return 1;
@@ -50,7 +48,7 @@ int TDevice::Replace(const std::string& fileName)
 
     InputFile file(fileName);
     if (!file.IsOpen()) {
-        ShowCannotOpen(fileName);
+        ShowCannotOpen(file, fileName);
         return 0;
     }
     const long long fileSize = file.Size();

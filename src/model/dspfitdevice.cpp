@@ -1,6 +1,7 @@
 #include "model/dspfitdevice.h"
 
 #include "diagnostics/codepage.h"
+#include "diagnostics/fileaccess.h"
 #include "diagnostics/platform.h"
 #include "kvrdata/byteorder.h"
 #include "model/atomicfile.h"
@@ -40,12 +41,13 @@ std::string WriteReport(TDevice& dev, const FittingInput& in, const FittingResul
     const std::string file = Host().ReportFolder() + FittingReportFileName(name);
     const std::string time = diag::CTimeText(diag::FromSeconds(Host().CurrentTime()));
     // A report for people: UTF-8, names converted from the device's code page.
-    if (WriteWholeFile(file, diag::TextForPeople(FittingReportText(in, r, FitCatalogue(), name, time)))) {
+    const std::string cause = WriteWholeFile(file, diag::TextForPeople(FittingReportText(in, r, FitCatalogue(), name, time)));
+    if (cause.empty()) {
         lastFailedReport.clear();
         return file;
     }
     if (alwaysReportFailure || lastFailedReport != file)
-        Host().ShowErrorBox("The report file \"" + diag::PathText(file) + "\" could not be created!");
+        Host().ShowErrorBox("The report file \"" + diag::PathText(file) + "\" could not be created! " + cause);
     lastFailedReport = file;
     return {};
 }

@@ -1,40 +1,38 @@
 #include "model/fileio.h"
 
 #include "diagnostics/codepage.h"
+#include "kvrdata/crc32.h"
 #include "model/modelhost.h"
-
-#include <sys/stat.h>
 
 namespace kvr::model {
 
 std::size_t InputFile::Read(std::span<std::uint8_t> bytes)
 {
-    if (file_ == nullptr || bytes.empty())
-        return 0;
-    return std::fread(bytes.data(), 1, bytes.size(), file_);
-}
-
-long long InputFile::Size()
-{
-    struct stat info {};
-    if (file_ == nullptr || fstat(fileno(file_), &info) != 0)
-        return -1;
-    return static_cast<long long>(info.st_size);
+    const std::size_t read = file_.Read(bytes);
+    crc_ = Kvrdata_ns::ContinueCRC32(crc_, bytes.first(read));
+    position_ += static_cast<long long>(read);
+    return read;
 }
 
 long long InputFile::Remaining()
 {
-    if (file_ == nullptr)
+    const long long position = position_;
+    std::uint8_t one = 0;
+    if (Read({&one, 1}) == 0)
         return 0;
-    const long long position = std::ftell(file_);
-    const long long size = Size();
-    if (std::fgetc(file_) == EOF)
-        return 0;
-    return size >= 0 && position >= 0 && size > position ? size - position : 1;
+    const long long size = file_.Size();
+    return size > position ? size - position : 1;
 }
 
-void ShowCannotOpen(const std::string& fileName)
+void ShowCannotOpen(const InputFile& file, const std::string& fileName)
 {
+    const diag::FileKind kind = file.File().Kind();
+    if (kind != diag::FileKind::None && kind != diag::FileKind::Regular) {
+        Host().ShowMessage("File \"" + kvr::diag::PathText(fileName) + "\" could not be opened.\n" +
+                               diag::NotAFileText(kvr::diag::PathText(fileName), kind),
+                           "");
+        return;
+    }
     Host().ShowMessage("File \"" + kvr::diag::PathText(fileName) +
                            "\" could not be opened.\nPlease check if the file is still available and not used by an other program.",
                        "");

@@ -96,10 +96,15 @@ public:
     // Files.
     // The new file is written completely to a temporary file beside fileName, which then
     // replaces fileName in one step; place, when given, puts the complete file in place itself
-    // (with the backups of the old one) and says whether it did.
+    // (with the backups of the old one) and returns 0 when it did, else the error number. A
+    // failed save leaves the project's save time as it was.
     int SaveToDisk(const std::string& fileName, bool prepare,
-                   const std::function<bool(const std::string& completeFile)>& place = {});
+                   const std::function<int(const std::string& completeFile)>& place = {});
     int LoadFromDisk(const std::string& fileName, bool quiet);
+    // Size and CRC-32 of the file as the last successful save wrote it or the last successful
+    // load read it, known without reading it again.
+    std::uint64_t FileSize() const { return FFileSize; }
+    std::uint32_t FileCrc() const { return FFileCrc; }
 
     // Online state of the devices.
     int UpdateOnlineState(const TDeviceOnlineRecord& record);
@@ -118,6 +123,8 @@ private:
 
     bool FModified = false;
     int FFitOptions = 0;
+    std::uint64_t FFileSize = 0;
+    std::uint32_t FFileCrc = 0;
     std::vector<std::uint8_t> FBlock;
     std::vector<std::unique_ptr<TDevice>> FDevices;
 };

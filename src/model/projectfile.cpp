@@ -46,7 +46,7 @@ void normaliseConsoleModules(TDevice& device)
 } // namespace
 
 int TProject::SaveToDisk(const std::string& fileName, bool prepare,
-                         const std::function<bool(const std::string& completeFile)>& place)
+                         const std::function<int(const std::string& completeFile)>& place)
 {
     TKVRFI trace("TProject::SaveToDisk");
     if (prepare) {
@@ -62,17 +62,28 @@ int TProject::SaveToDisk(const std::string& fileName, bool prepare,
 
     AtomicFileWriter file(fileName);
     if (!file.Open()) {
-        saveError(std::string("Unable to create file. ") +
-                  (file.TargetIsFolder() ? "A folder has this name!" : "Please check write protection!") + " (" + kvr::diag::PathText(fileName) + ")");
+        saveError("Unable to create file. " + file.Cause() + " (" + kvr::diag::PathText(fileName) + ")");
         return 0;
     }
 
+    // The save time is the project's only once the file is in place.
+    const std::uint32_t savedTime = readBE32(FBlock, ph::Time);
+    struct TimeGuard {
+        std::vector<std::uint8_t>& block;
+        std::uint32_t time;
+        bool keep = false;
+        ~TimeGuard()
+        {
+            if (!keep)
+                writeBE32(block, ph::Time, time);
+        }
+    } timeGuard{FBlock, savedTime};
     writeBE32(FBlock, ph::Time, Host().CurrentTime());
     if (BlockSize() == 0)
         SetBlockSize(HeaderSize);
     SyncDeviceCount();
     if (!file.Write(Block())) {
-        saveError("Unable to write file. Disk full? (" + kvr::diag::PathText(fileName) + ", " + std::to_string(BlockSize()) + " bytes)");
+        saveError("Unable to write file. " + file.Cause() + " (" + kvr::diag::PathText(fileName) + ", " + std::to_string(BlockSize()) + " bytes)");
         return 0;
     }
 
@@ -102,15 +113,18 @@ int TProject::SaveToDisk(const std::string& fileName, bool prepare,
         std::uint8_t length[2];
         writeBE16(length, 0, static_cast<std::uint16_t>(image.size()));
         if (!file.Write(length) || !file.Write(image)) {
-            saveError("Unable to write file! Disk full? (" + kvr::diag::PathText(fileName) + ")");
+            saveError("Unable to write file! " + file.Cause() + " (" + kvr::diag::PathText(fileName) + ")");
             return 0;
         }
     }
 
     if (!file.Commit(place)) {
-        saveError("Unable to write file! Disk full? (" + kvr::diag::PathText(fileName) + ")");
+        saveError("Unable to write file! " + file.Cause() + " (" + kvr::diag::PathText(fileName) + ")");
         return 0;
     }
+    timeGuard.keep = true;
+    FFileSize = file.Written().Size;
+    FFileCrc = file.Written().Crc;
     // Only a file that is completely in place clears the changed state.
     for (auto& device : FDevices)
         device->FChanged = false;
@@ -129,6 +143,8 @@ int TProject::LoadFromDisk(const std::string& fileName, bool quiet)
         return 0;
     FBlock.swap(loaded.FBlock);
     FDevices.swap(loaded.FDevices);
+    FFileSize = loaded.FFileSize;
+    FFileCrc = loaded.FFileCrc;
     FModified = false;
     return 1;
 }
@@ -137,7 +153,7 @@ bool TProject::ReadFile(const std::string& fileName, bool quiet)
 {
     InputFile file(fileName);
     if (!file.IsOpen()) {
-        ShowCannotOpen(fileName);
+        ShowCannotOpen(file, fileName);
         return false;
     }
 
@@ -216,11 +232,14 @@ bool TProject::ReadFile(const std::string& fileName, bool quiet)
             return false;
         }
         const std::size_t length = littleEndianLengths ? readLE16(lengthBytes, 0) : readBE16(lengthBytes, 0);
-        std::vector<std::uint8_t> image(length > TDevice::ImageSize ? 0 : length);
+        // A length no device can have is damage, not a disk error.
         if (length > TDevice::ImageSize) {
-            loadError("Unable to read from file. Possible disk error?");
+            loadError("Device " + std::to_string(j + 1) + " of the file is damaged: its length field says " +
+                      std::to_string(length) + " bytes, more than a device holds (" + std::to_string(TDevice::ImageSize) +
+                      "). File corrupted?");
             return false;
         }
+        std::vector<std::uint8_t> image(length);
         if (file.Read(image) < length) {
             readFailed("Unable to read from file. Possible disk error?", endsBeforeDevices);
             return false;
@@ -236,6 +255,8 @@ bool TProject::ReadFile(const std::string& fileName, bool quiet)
                   std::to_string(deviceCount) + " devices the header announces. File corrupted?");
         return false;
     }
+    FFileSize = static_cast<std::uint64_t>(file.Size());
+    FFileCrc = file.Crc();
     for (int j = 0; j < deviceCount; ++j) {
         FDevices.push_back(std::make_unique<TDevice>(j));
         FDevices.back()->FFitOptions = FFitOptions;

@@ -1,5 +1,9 @@
 #include "platform/pdfprinter.h"
 
+#include <cerrno>
+
+#include "diagnostics/fileaccess.h"
+
 #include <QDir>
 #include <QPageLayout>
 #include <QPageSize>
@@ -85,9 +89,16 @@ void PdfPrinter::BeginDoc()
         return;
     FPrinting = true;
     const QString fileName = FileNameFor(FTitle);
-    FFile = std::make_unique<QSaveFile>(fileName);
-    if (!FFile->open(QIODevice::WriteOnly)) {
-        FErrors.push_back(fileName.toStdString());
+    // Only a regular file of ours is replaced: not a folder or a pipe under the job's name.
+    int refused = diag::ReplaceError(fileName.toStdString());
+    if (refused == 0) {
+        FFile = std::make_unique<QSaveFile>(fileName);
+        errno = 0;
+        if (!FFile->open(QIODevice::WriteOnly))
+            refused = errno != 0 ? errno : EIO;
+    }
+    if (refused != 0) {
+        FErrors.push_back(fileName.toStdString() + " (" + diag::FileErrorCause(refused, fileName.toStdString()) + ")");
         FFile.reset();
         return; // the job runs on without a page; nothing is written
     }
@@ -119,13 +130,17 @@ void PdfPrinter::EndDoc()
     const QString fileName = FFile->fileName();
     // The last buffered bytes go out here; commit does not notice when writing them fails, and
     // would put a cut-off (often empty) document in place.
+    errno = 0;
     const bool written = FFile->flush() && FFile->error() == QFileDevice::NoError;
+    int error = written ? 0 : errno;
     if (!written)
         FFile->cancelWriting();
-    if (FFile->commit() && written)
+    if (FFile->commit() && written) {
         FFiles.push_back(fileName);
-    else
-        FErrors.push_back(fileName.toStdString());
+    } else {
+        error = error != 0 ? error : errno != 0 ? errno : EIO;
+        FErrors.push_back(fileName.toStdString() + " (" + diag::FileErrorCause(error, fileName.toStdString()) + ")");
+    }
     FFile.reset();
 }
 

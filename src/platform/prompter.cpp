@@ -4,6 +4,24 @@
 
 namespace kvr::platform {
 
+namespace {
+
+std::function<QString()>& documentFolderSource()
+{
+    static std::function<QString()> source;
+    return source;
+}
+
+} // namespace
+
+QString documentFolder()
+{
+    const auto& source = documentFolderSource();
+    return source ? source() : QString();
+}
+
+void setDocumentFolderSource(std::function<QString()> source) { documentFolderSource() = std::move(source); }
+
 Answer ScriptedPrompter::messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon)
 {
     records_.push_back({Record::MessageBox, text, caption, buttons, icon});
@@ -45,12 +63,14 @@ std::optional<QString> ScriptedPrompter::inputQuery(const QString& caption, cons
 std::optional<QString> ScriptedPrompter::openFileName(const FileChoice& choice)
 {
     records_.push_back({Record::OpenFile, choice.filter, choice.title, Buttons::OkCancel, Icon::None});
+    fileChoices_.push_back(choice);
     return nextText();
 }
 
 std::optional<QString> ScriptedPrompter::saveFileName(const FileChoice& choice)
 {
     records_.push_back({Record::SaveFile, choice.filter, choice.title, Buttons::OkCancel, Icon::None});
+    fileChoices_.push_back(choice);
     return nextText();
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,11 +17,17 @@ enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCa
 enum class Icon { None, Question, Exclamation, Information, Error };
 enum class Answer { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
 
+// The folder a file dialog opens in when its caller names none: where the user's work is (the
+// open project's folder), as the source the program installs says; empty (the working
+// folder) without one.
+QString documentFolder();
+void setDocumentFolderSource(std::function<QString()> source);
+
 struct FileChoice {
     QString title;
     QString filter;      // "Description|*.ext|Other|*.a;*.b"
     QString defaultExt;  // without the dot
-    QString initialDir;
+    QString initialDir = documentFolder();
     QString fileName;    // proposed name
 };
 
@@ -86,6 +93,8 @@ public:
     const std::vector<Record>& records() const { return records_; }
     // What each folder browser was asked for, in order.
     const std::vector<FolderChoice>& folderChoices() const { return folderChoices_; }
+    // What each file dialog was asked for, in order.
+    const std::vector<FileChoice>& fileChoices() const { return fileChoices_; }
     bool scriptUsedUp() const { return answers_.empty() && texts_.empty(); }
     int unexpected = 0;
 
@@ -96,6 +105,7 @@ private:
     std::deque<std::optional<QString>> texts_;
     std::vector<Record> records_;
     std::vector<FolderChoice> folderChoices_;
+    std::vector<FileChoice> fileChoices_;
 };
 
 // The Qt dialogs. While a long operation runs, a box with only an OK button is shown without

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QVariant>
 
 #include <algorithm>
@@ -15,7 +15,9 @@
 #include <sys/stat.h>
 
 #include "diagnostics/codepage.h"
+#include "diagnostics/fileaccess.h"
 #include "diagnostics/platform.h"
+#include "diagnostics/settingsfile.h"
 #include "gfx/text1252.h"
 #include "platform/text1252.h"
 
@@ -23,33 +25,18 @@ namespace kvr::platform {
 
 namespace {
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
+std::string valuePath(const std::string& key, const std::string& name) { return diag::SettingsValuePath(key, name); }
 
-// One path for a value: key parts and name, lower case, '/' between them; empty parts dropped.
-std::string valuePath(const std::string& key, const std::string& name)
+// Whether writing value would leave the file as it is: the file keeps numbers as text, so a
+// number and its text are the same value; bytes are bytes.
+bool sameStoredValue(const QVariant& stored, const QVariant& value)
 {
-    std::string path;
-    std::string part;
-    auto flush = [&] {
-        if (!part.empty()) {
-            if (!path.empty())
-                path += '/';
-            path += lower(part);
-            part.clear();
-        }
-    };
-    for (const char c : key) {
-        if (c == '\\' || c == '/')
-            flush();
-        else
-            part += c;
-    }
-    flush();
-    return path + '/' + lower(name.empty() ? std::string("(default)") : name);
+    if (!stored.isValid() || !value.isValid())
+        return stored.isValid() == value.isValid();
+    const bool bytes = value.typeId() == QMetaType::QByteArray;
+    if (bytes != (stored.typeId() == QMetaType::QByteArray))
+        return false;
+    return bytes ? stored.toByteArray() == value.toByteArray() : stored.toString() == value.toString();
 }
 
 std::unique_ptr<SettingsStore>& installedStore()
@@ -131,12 +118,7 @@ bool MemorySettingsStore::deleteValue(const std::string& key, const std::string&
 
 std::string IniSettingsStore::defaultFileName()
 {
-    if (const char* dir = std::getenv("KVR_CONFIG_DIR"); dir && *dir)
-        return QDir(QFile::decodeName(dir)).filePath(QStringLiteral("settings.ini")).toStdString();
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return QDir(base).filePath(QStringLiteral("kvrconfig/settings.ini")).toStdString();
+    return diag::SettingsFileName();
 }
 
 IniSettingsStore::IniSettingsStore() : IniSettingsStore(defaultFileName()) {}
@@ -152,13 +134,13 @@ QSettings* IniSettingsStore::settings() const
 {
     // One look at the file's entry decides: it costs no read and never blocks.
     const diag::FileStamp now = diag::StampOf(fileName_);
-    if (now.Exists && !S_ISREG(now.Mode)) {
+    if (now.Exists && (!S_ISREG(now.Mode) || static_cast<long long>(now.Size) > diag::MaxSettingsFileSize)) {
         settings_.reset();
         return nullptr;
     }
     if (!settings_ || now != seen_) {
         settings_.reset(); // the old parse goes before the new one is made
-        settings_ = std::make_unique<QSettings>(QString::fromStdString(fileName_), QSettings::IniFormat);
+        settings_ = ParseOwnSettings(fileName_);
         seen_ = now;
     }
     return settings_.get();
@@ -173,24 +155,34 @@ QVariant IniSettingsStore::readVariant(const std::string& key, const std::string
 bool IniSettingsStore::writeVariant(const std::string& key, const std::string& name, const QVariant& value)
 {
     QSettings* settings = this->settings();
-    if (!settings || !settings->isWritable())
+    if (!settings)
+        return false;
+    const QString path = QString::fromStdString(valuePath(key, name));
+    // The file is written whole at every write: a value that does not change costs none.
+    if (sameStoredValue(settings->value(path), value))
+        return true;
+    // A lock that a killed writer left would hold the write up for half a minute.
+    diag::RemoveStaleLockFile(fileName_ + ".lock");
+    // The whole file, the values of others with it, is parsed and written for a change.
+    QSettings file(QString::fromStdString(fileName_), QSettings::IniFormat);
+    if (!file.isWritable())
         return false;
     if (value.isValid())
-        settings->setValue(QString::fromStdString(valuePath(key, name)), value);
+        file.setValue(path, value);
     else
-        settings->remove(QString::fromStdString(valuePath(key, name)));
-    settings->sync();
-    // Our own write is no change to read again.
-    seen_ = diag::StampOf(fileName_);
-    return settings->status() == QSettings::NoError;
+        file.remove(path);
+    file.sync();
+    // Read again at the next read, with the change in it.
+    settings_.reset();
+    return file.status() == QSettings::NoError;
 }
 
 std::string IniSettingsStore::unusableReason() const
 {
-    if (diag::RegularFileOrNone(fileName_))
+    const std::string reason = diag::UnreadableFileReason(fileName_, diag::MaxSettingsFileSize);
+    if (reason.empty())
         return {};
-    return "The settings file \"" + fileName_ +
-           "\" is not a regular file. The program starts with its default settings and keeps no changes to them.";
+    return "The settings file " + reason + " The program starts with its default settings and keeps no changes to them.";
 }
 
 std::string StoredSettingText(const QString& Text)
@@ -265,6 +257,17 @@ bool IniSettingsStore::deleteValue(const std::string& key, const std::string& na
     if (!valueExists(key, name))
         return false;
     return writeVariant(key, name, QVariant());
+}
+
+std::unique_ptr<QSettings> ParseOwnSettings(const std::string& fileName)
+{
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/kvr-settings-XXXXXX.ini"));
+    const std::string lines = diag::OwnSettingsLines(fileName);
+    if (!copy.open() || copy.write(lines.data(), static_cast<qint64>(lines.size())) != static_cast<qint64>(lines.size()) ||
+        !copy.flush())
+        return std::make_unique<QSettings>(QString::fromStdString(fileName), QSettings::IniFormat);
+    // Parsed here: the copy may go when this returns.
+    return std::make_unique<QSettings>(copy.fileName(), QSettings::IniFormat);
 }
 
 // ---- the installed store ---------------------------------------------------------------------

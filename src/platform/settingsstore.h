@@ -65,10 +65,13 @@ private:
 };
 
 // Settings in an INI file: $KVR_CONFIG_DIR/settings.ini when that variable is set, else the
-// user's configuration folder. Only a regular file (or none yet) is read or written: a pipe or
-// a device there would block the program at its first read, so the store then reads nothing
-// (the defaults stand) and refuses every write. The file is parsed once and again only when it
-// changes (another file, size or time), not at every read: a large file costs one parse.
+// user's configuration folder. Only a regular file (or none yet) of a size settings can have is
+// read or written: a pipe or a device there would block the program at its first read, so the
+// store then reads nothing (the defaults stand) and refuses every write. The file is parsed once
+// and again only when it changes (another file, size or time), not at every read: a large file
+// costs one scan, and only the program's own values (Software\KVR, CLSID) are parsed: values of
+// others in a shared or large file are kept in it but cost no parse. The file is written only
+// when a value changes, and a lock file that a killed writer left behind is taken over at once.
 class IniSettingsStore : public SettingsStore {
 public:
     IniSettingsStore();
@@ -91,7 +94,7 @@ public:
     std::string unusableReason() const;
 
 private:
-    // The parsed file, or null when it is not a regular file (or none yet).
+    // The program's values as the file holds them, or null when the file is not usable.
     QSettings* settings() const;
     QVariant readVariant(const std::string& key, const std::string& name) const;
     bool writeVariant(const std::string& key, const std::string& name, const QVariant& value);
@@ -101,6 +104,9 @@ private:
     mutable diag::FileStamp seen_;
 };
 
+// A parse of the program's own values in a settings file (diag::OwnSettingsLines): they are copied
+// to a file of their own, which goes again as soon as it is parsed. Nothing is written through it.
+std::unique_ptr<QSettings> ParseOwnSettings(const std::string& fileName);
 // A text value of the settings file as the program's strings hold it (UTF-8); a value that an
 // older version stored encoded twice reads as the text it was meant to be.
 std::string StoredSettingText(const QString& Text);

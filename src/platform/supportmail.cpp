@@ -1,5 +1,9 @@
 #include "platform/supportmail.h"
 
+#include <cstdio>
+
+#include "diagnostics/fileaccess.h"
+
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -37,13 +41,14 @@ bool sendSupportMail(const QString& subject, const QString& body, const MailOpen
     const QString dir = folder.isEmpty() ? QDir::tempPath() : folder;
     const QString path =
         QDir(dir).filePath("support-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz") + ".eml");
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(supportMailText(subject, body)) >= 0 && file.flush()) {
-        file.close();
-        if (opener.openFile && opener.openFile(path))
+    const QByteArray text = supportMailText(subject, body);
+    if (std::FILE* file = diag::OpenFile(path.toStdString(), "wb")) {
+        const bool written = std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), file) ==
+                             static_cast<std::size_t>(text.size());
+        if (std::fclose(file) == 0 && written && opener.openFile && opener.openFile(path))
             return true;
     }
-    file.remove();
+    QFile::remove(path);
     QUrlQuery query;
     query.addQueryItem("subject", subject);
     query.addQueryItem("body", body);

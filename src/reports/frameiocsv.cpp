@@ -431,13 +431,16 @@ std::vector<std::string> FrameIOCSVLines(model::TProject& Project, int Device)
     return Export(Project, Device).Lines();
 }
 
-bool WriteFrameIOCSV(model::TProject& Project, int Device, const std::string& FileName)
+bool WriteFrameIOCSV(model::TProject& Project, int Device, const std::string& FileName, std::string* Cause)
 {
     std::string lines;
     for (const std::string& line : FrameIOCSVLines(Project, Device))
         lines += line + "\n";
     // Labels as people and spreadsheets read them; project and device files keep their code page.
-    return model::WriteWholeFile(FileName, diag::TextForPeople(lines));
+    const std::string cause = model::WriteWholeFile(FileName, diag::TextForPeople(lines));
+    if (Cause)
+        *Cause = cause;
+    return cause.empty();
 }
 
 } // namespace kvr::reports

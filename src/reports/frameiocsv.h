@@ -28,7 +28,7 @@ std::vector<std::string> FrameIOCSVLines(model::TProject& Project, int Device);
 
 inline constexpr const char* CSVCreateErrorText = "Unable to create file!";
 // Writes the export through a temporary file; false when it cannot be written completely, and
-// an existing file is then left as it was.
-bool WriteFrameIOCSV(model::TProject& Project, int Device, const std::string& FileName);
+// an existing file is then left as it was. Cause then says why.
+bool WriteFrameIOCSV(model::TProject& Project, int Device, const std::string& FileName, std::string* Cause = nullptr);
 
 } // namespace kvr::reports

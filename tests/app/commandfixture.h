@@ -60,6 +60,8 @@ public:
     void ShowCheckList() override { calls.push_back("ShowCheckList"); }
     void DeviceRemoved() override { calls.push_back("DeviceRemoved"); }
     void ShowStatusNote(const std::string& text) override { notes.push_back(text); }
+    void ShowFileDate(const std::string& date) override { dates.push_back(date); }
+    std::vector<std::string> dates;
     std::vector<std::string> notes;
     void Log(const std::string& line) override { log.push_back(line); }
     bool Called(const std::string& name) const { return std::find(calls.begin(), calls.end(), name) != calls.end(); }

@@ -1,6 +1,8 @@
 // The project file commands on the data model, with scripted answers in a temporary folder.
 #include "commandfixture.h"
 
+#include "../support/hostilefiles.h"
+
 #include "app/projectfiles.h"
 #include "model/dspfitdevice.h"
 #include "model/summingbuses.h"
@@ -21,6 +23,7 @@ using kvr::platform::Answer;
 
 namespace {
 namespace fs = std::filesystem;
+namespace ts = kvr::testsupport;
 }
 
 TEST_F(CommandFixture, NewAddSaveWritesTheFileAndASecondSaveRotatesTheBackups)
@@ -39,7 +42,7 @@ TEST_F(CommandFixture, NewAddSaveWritesTheFileAndASecondSaveRotatesTheBackups)
     EXPECT_EQ(autoSave, 0);
     EXPECT_EQ(Recent(), std::vector<std::string>{P("studio.kvp")});
     EXPECT_TRUE(window.log.empty()); // nothing to rotate yet
-    EXPECT_TRUE(prompts->Texts().empty());
+    EXPECT_TRUE(prompts->Texts().empty()) << prompts->Texts().front().toStdString();
 
     const std::string first = Read(P("studio.kvp"));
     commands.AddDevice();
@@ -659,6 +662,146 @@ TEST_F(CommandFixture, ASaveThatCannotKeepEverythingChangesNothing)
         prompts->answer(Answer::No); // close without saving
         ASSERT_TRUE(commands.CloseProject());
     }
+}
+
+// A shared folder (everyone writes, only owners remove) with the user's project and levels and
+// another user's files among them: the save keeps every version or stops before anything is
+// lost, says which level or file it cannot replace and why (not a full disk), and leaves no name
+// behind that the user could not remove.
+TEST_F(CommandFixture, InASharedFolderEveryVersionIsKeptOrTheSaveStopsNamingWhy)
+{
+    if (const std::string reason = ts::NoOtherUserReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    struct Case {
+        const char* what;
+        std::vector<std::string> othersFiles; // made by the administrator, 0666
+        int levels;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"another user's backup level 3", {"st.kv3"}, 3, "backup level 3"},
+        {"another user's project file", {"st.kvp"}, 5, "only the owner of a file may replace"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path shared = ts::MakeSharedFolder("kvr-shared-save");
+        const auto at = [&](const std::string& name) { return (shared / name).string(); };
+        for (const std::string& name : c.othersFiles) {
+            std::ofstream(at(name)) << "others " << name;
+            fs::permissions(at(name), fs::perms(0666));
+        }
+        std::map<std::string, std::string> before;
+        int saved = -1;
+        std::vector<QString> texts;
+        std::set<std::string> names;
+        {
+            ts::AsOtherUser user;
+            ASSERT_TRUE(user.Active);
+            for (const char* name : {"st.kvp", "st.kv1", "st.kv2"})
+                if (!fs::exists(at(name)))
+                    std::ofstream(at(name)) << "mine " << name;
+            for (const auto& entry : fs::directory_iterator(shared))
+                before[entry.path().filename().string()] = Read(entry.path().string());
+            ASSERT_TRUE(commands.NewProject());
+            commands.AddDevice();
+            fileName = at("st.kvp");
+            prefs.SetBackupLevels(static_cast<std::uint8_t>(c.levels));
+            prompts->answer(Answer::Ok);
+            const std::size_t shown = prompts->Texts().size();
+            saved = commands.SaveProject();
+            const std::vector<QString> all = prompts->Texts();
+            texts.assign(all.begin() + static_cast<std::ptrdiff_t>(shown), all.end());
+            for (const auto& entry : fs::directory_iterator(shared))
+                names.insert(entry.path().filename().string());
+            prompts->answer(Answer::No);
+            ASSERT_TRUE(commands.CloseProject());
+        }
+        EXPECT_EQ(saved, 0);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_TRUE(texts[0].contains(c.says)) << texts[0].toStdString();
+        EXPECT_FALSE(texts[0].contains("Disk full")) << texts[0].toStdString();
+        std::map<std::string, std::string> after;
+        for (const auto& entry : fs::directory_iterator(shared))
+            after[entry.path().filename().string()] = Read(entry.path().string());
+        EXPECT_EQ(after, before) << "every version as it was, nothing left behind";
+        fs::remove_all(shared);
+        prefs.SetBackupLevels(5);
+    }
+}
+
+// A save killed while its file was written leaves a temporary file; the next open of the
+// project removes it, as it completes an interrupted save. One that a save in progress holds stays.
+TEST_F(CommandFixture, TheNextOpenRemovesWhatAKilledSaveLeft)
+{
+    const std::string file = SavedProject("studio.kvp", {"Frame 1"});
+    std::ofstream(P("studio.kvp.tmpAb12Cd")) << "cut short";
+    std::ofstream(P("studio.kvp.tmpXy34Zw")) << "being written";
+    const int writer = ::open(P("studio.kvp.tmpXy34Zw").c_str(), O_RDWR);
+    ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+    ASSERT_TRUE(commands.OpenRecent(file));
+    EXPECT_FALSE(fs::exists(P("studio.kvp.tmpAb12Cd")));
+    EXPECT_TRUE(fs::exists(P("studio.kvp.tmpXy34Zw")));
+    ::close(writer);
+}
+
+// Save copy as onto the project's own file is the project's save: its backups rotate, it counts
+// as saved, and the next save does not take it for another program's change.
+TEST_F(CommandFixture, SaveCopyAsOntoTheProjectsOwnFileSavesItWithItsBackups)
+{
+    const std::string file = SavedProject("studio.kvp", {"Frame 1"});
+    const std::string before = Read(file);
+    ASSERT_TRUE(commands.OpenRecent(file));
+    commands.AddDevice();
+    prompts->file(QString::fromStdString(file));
+    commands.Savecopyas1Click();
+    EXPECT_EQ(Read(P("studio.kv1")), before);
+    EXPECT_FALSE(project->IsChanged());
+    commands.AddDevice();
+    commands.Save1Click();
+    EXPECT_TRUE(prompts->Texts().empty());
+    EXPECT_TRUE(prompts->scriptUsedUp());
+}
+
+// The project page's date follows saves that succeeded only.
+TEST_F(CommandFixture, AFailedSaveLeavesTheDateOfTheLastOneThatSucceeded)
+{
+    ASSERT_TRUE(commands.NewProject());
+    commands.AddDevice();
+    fileName = P("studio.kvp");
+    ASSERT_EQ(commands.SaveProject(), 1);
+    ASSERT_EQ(window.dates.size(), 1u);
+    const std::string date = project->GetFileDate();
+    fs::permissions(fileName, fs::perms(0444));
+    commands.AddDevice();
+    prompts->answer(Answer::Ok);
+    EXPECT_EQ(commands.SaveProject(), 0);
+    EXPECT_EQ(window.dates.size(), 1u);
+    EXPECT_EQ(project->GetFileDate(), date);
+    fs::permissions(fileName, fs::perms(0644));
+}
+
+// A file of the project's size but another time is read to see whether it changed; one of
+// another size is not read at all, however large.
+TEST_F(CommandFixture, TheCheckBeforeASaveReadsNoMoreThanItMust)
+{
+    const std::string file = SavedProject("studio.kvp", {"Frame 1"});
+    ASSERT_TRUE(commands.OpenRecent(file));
+    const std::string saved = Read(file);
+    // Touched, not changed: no question.
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+    commands.AddDevice();
+    commands.Save1Click();
+    EXPECT_TRUE(prompts->Texts().empty());
+    // Replaced by a huge file: the question comes at once.
+    ASSERT_TRUE(ts::MakeSparse(file, 1LL << 30));
+    commands.AddDevice();
+    prompts->answer(Answer::No);
+    prompts->answer(Answer::Ok); // File not saved!
+    const auto start = std::chrono::steady_clock::now();
+    commands.Save1Click();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(prompts->Texts().size(), 2u);
+    EXPECT_EQ(fs::file_size(file), 1ull << 30);
 }
 
 TEST_F(CommandFixture, OnlyAFileThatExistsEntersTheRecentList)

@@ -77,7 +77,7 @@ protected:
     {
         Write("complete.tmp", "new");
         return ReplaceWithBackups(P("complete.tmp"), P(name), levels, [this](const std::string& line) { log.push_back(line); },
-                                  proceed);
+                                  proceed) == 0;
     }
     std::set<std::string> Names() const
     {

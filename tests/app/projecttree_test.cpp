@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/projectaccess.h"
 #include "model/device.h"
 #include "model/project.h"
@@ -155,4 +157,61 @@ TEST_F(TreeProject, ASelectionLeadsToItsDevicePageAndSlot)
     EXPECT_EQ(RouteNode(nodes, console).Page, TreePage::Console);
     EXPECT_EQ(RouteNode(nodes, -1).Page, TreePage::None);
     EXPECT_EQ(RouteNode(nodes, static_cast<int>(nodes.size())).Page, TreePage::None);
+}
+
+TEST_F(TreeProject, ANodeEnablesTheDeviceCommandsOfWhatItShows)
+{
+    model.SetName("Audio System");
+    Add("Frame");
+    MakeFixedModel(Add("Panel"));
+    const auto nodes = ProjectTreeNodes(*project);
+    using C = MainCommand;
+    // Every command acts on a device of a frame, but the fitting report reads a panel's as well.
+    const std::vector<C> frameCommands{C::LoadexistingDevice1, C::ExtractMPJ1, C::ExportFrameIOasCSV1,
+                                       C::RemoveDevice1,       C::LoadtoDevice1, C::LoadFromDevice1};
+    struct Case {
+        int device;
+        std::string text; // empty: the device's own node
+        bool frame;
+        bool report;
+    } const cases[] = {
+        {-1, "Audio System", false, false},
+        {0, "Frame", true, true},
+        {0, "DSP Frame I/O", true, true},
+        {1, "", false, true},
+    };
+    for (const Case& c : cases) {
+        int index = IndexOf(nodes, c.device, c.text);
+        for (std::size_t i = 0; c.text.empty() && i < nodes.size() && index == -1; ++i)
+            if (nodes[i].Device == c.device && nodes[i].Level == 1)
+                index = static_cast<int>(i);
+        ASSERT_NE(index, -1) << c.text;
+        const PageRoute route = RouteNode(nodes, index);
+        const auto states = NodeCommands(&route);
+        std::map<C, bool> enabled;
+        for (const CommandState& s : states)
+            EXPECT_TRUE(enabled.emplace(s.Command, s.Enabled).second) << c.text << ": a command set twice";
+        EXPECT_EQ(enabled.size(), frameCommands.size() + 1) << c.text;
+        for (const C command : frameCommands)
+            EXPECT_EQ(enabled[command], c.frame) << c.text << ": " << CommandName(command);
+        EXPECT_EQ(enabled[C::Fittingreport1], c.report) << c.text;
+    }
+    // No node: nothing to remove; the other commands keep their state.
+    EXPECT_EQ(NodeCommands(nullptr), (std::vector<CommandState>{{C::RemoveDevice1, false}}));
+    EXPECT_EQ(BuiltTreeCommands({.AddEnabled = true, .RemoveEnabled = false}),
+              (std::vector<CommandState>{{C::RemoveDevice1, false}, {C::AddSystem1, true}}));
+}
+
+TEST(MainCommands, EachNamesAnItemOfTheMenusOrPopups)
+{
+    for (std::size_t i = 0; i < MainCommandCount; ++i) {
+        const std::string_view name = CommandName(static_cast<MainCommand>(i));
+        bool found = false;
+        for (const auto& table : {MainMenuItems(), MainPopupItems()})
+            for (const MenuItemSpec& item : table)
+                found = found || item.Name == name;
+        EXPECT_TRUE(found) << name;
+    }
+    for (const ToolButtonSpec& button : MainToolButtons())
+        EXPECT_EQ(button.Name.empty(), !button.Handler.has_value()) << button.Name;
 }

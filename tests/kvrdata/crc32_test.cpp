@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 
 using namespace Kvrdata_ns;
@@ -53,4 +55,32 @@ TEST(Crc32, CheckOnAStreamShorterThanItsTrailer)
 {
     auto stream = streamOf("ab");
     EXPECT_FALSE(CheckCRC32(&stream, 0));
+}
+
+// Lengths on both sides of the eight-byte steps, whole and taken in uneven pieces.
+TEST(Crc32, KnownValuesWholeAndInPieces)
+{
+    struct Case {
+        std::string text;
+        std::uint32_t crc;
+    };
+    const Case cases[] = {
+        {"a", 0xE8B7BE43U},
+        {"abc", 0x352441C2U},
+        {"message digest", 0x20159D7FU},
+        {"abcdefghijklmnopqrstuvwxyz", 0x4C2750BDU},
+        {"The quick brown fox jumps over the lazy dog", 0x414FA339U},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890", 0x7CA94A72U},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(c.text.data()), c.text.size());
+        EXPECT_EQ(CalcCRC32(bytes), c.crc);
+        for (std::size_t piece : {1U, 3U, 7U, 9U}) {
+            std::uint32_t crc = 0;
+            for (std::size_t at = 0; at < bytes.size(); at += piece)
+                crc = ContinueCRC32(crc, bytes.subspan(at, std::min(piece, bytes.size() - at)));
+            EXPECT_EQ(crc, c.crc) << "pieces of " << piece;
+        }
+    }
 }

@@ -156,7 +156,8 @@ TEST_F(DeviceFitting, ReportFailureIsShownOncePerCommand)
 {
     host.folder = "/nonexistent-folder-for-reports/";
     const std::string expected =
-        "The report file \"/nonexistent-folder-for-reports/fitting_New Device.txt\" could not be created!";
+        "The report file \"/nonexistent-folder-for-reports/fitting_New Device.txt\" could not be created! The folder does not "
+        "exist!";
     EXPECT_EQ(RunDSPFitting(dev, kFitWriteReport), "");
     EXPECT_EQ(RunDSPFitting(dev, kFitWriteReport), "");
     EXPECT_EQ(host.Texts(), std::vector<std::string>{expected});

@@ -293,14 +293,25 @@ TEST_F(FileTest, RefusedProjectFilesLeaveTheOpenProjectUntouched)
     const std::string prefix = "Error: Project->LoadFromDisk: ";
     Bytes damaged = deviceImage(2);
     damaged[60] = 5; // more structures than the area holds
-    Bytes longLength = projectFile({version(5, 1, 9), {}, {deviceImage(1)}});
-    writeBE16(longLength, 100, 64001);
-    longLength.resize(100 + 2 + 64001, 0);
+    // A damaged length field: what is wrong is said, not a disk error (enough bytes follow that
+    // the image could be read).
+    const auto withLength = [](std::uint16_t length, bool littleEndian) {
+        Bytes file = projectFile({littleEndian ? version(0, 0, 1) : version(5, 1, 9), {}, {deviceImage(1)}, littleEndian,
+                                  littleEndian});
+        writeBE16(file, 100, length); // as a hex editor writes it, whatever the layout
+        file.resize(100 + 2 + 65535, 0);
+        return file;
+    };
+    const auto damagedLength = [&](std::uint16_t length) {
+        return prefix + "Device 1 of the file is damaged: its length field says " + std::to_string(length) +
+               " bytes, more than a device holds (64000). File corrupted?!";
+    };
 
     struct Case {
         const char* what;
         Bytes file;
         std::string message;
+        bool olderVersion = false; // warned of first
     };
     const Case cases[] = {
         {"not a project file", Bytes{'M', 'P', 'J', '2', 0, 0}, prefix + "No valid project file!!"},
@@ -312,7 +323,11 @@ TEST_F(FileTest, RefusedProjectFilesLeaveTheOpenProjectUntouched)
          prefix + "The file ends before the project's 2 devices!"},
         {"short image", [] { Bytes f = projectFile({version(5, 1, 9), {}, {deviceImage(1)}}); f.pop_back(); return f; }(),
          prefix + "The file ends before the project's 1 device!"},
-        {"image longer than 64000", longLength, prefix + "Unable to read from file. Possible disk error?!"},
+        {"length 64001", withLength(64001, false), damagedLength(64001)},
+        {"length 0xFFFF", withLength(0xFFFF, false), damagedLength(0xFFFF)},
+        {"length 0x7FFF in a little-endian layout", withLength(0x7FFF, true), damagedLength(0xFF7F), true},
+        {"length 0x7FFF, the file ending before", [&] { Bytes f = withLength(0x7FFF, false); f.resize(1000); return f; }(),
+         prefix + "The file ends before the project's 1 device!"},
         {"damaged image", projectFile({version(5, 1, 9), {}, {deviceImage(1), damaged}}),
          prefix + "Device 2 of the file is damaged: the structures do not fill their area!"},
     };
@@ -325,7 +340,8 @@ TEST_F(FileTest, RefusedProjectFilesLeaveTheOpenProjectUntouched)
         host.shown.clear();
 
         EXPECT_EQ(0, project.LoadFromDisk(write("refused.kvp", c.file), false));
-        EXPECT_EQ((std::vector<std::string>{c.message}), host.Texts());
+        ASSERT_EQ(host.Texts().size(), c.olderVersion ? 2u : 1u);
+        EXPECT_EQ(c.message, host.Texts().back());
         EXPECT_EQ(block, Bytes(project.Block().begin(), project.Block().end()));
         ASSERT_EQ(1, project.DeviceCount());
         EXPECT_EQ(image, project.Device(0)->GetAllData());
@@ -441,7 +457,7 @@ TEST_F(FileTest, FailedSavesKeepTheOldFileAndTheChangedState)
     fillProject(project);
     const std::string missingDir = path("no/such/dir/p.kvp");
     EXPECT_EQ(0, project.SaveToDisk(missingDir, true));
-    EXPECT_EQ((std::vector<std::string>{"Error: Project->SaveToDisk: Unable to create file. Please check write protection! (" +
+    EXPECT_EQ((std::vector<std::string>{"Error: Project->SaveToDisk: Unable to create file. The folder does not exist! (" +
                                         missingDir + ")!"}),
               host.Texts());
     EXPECT_TRUE(project.IsModified());
@@ -465,6 +481,19 @@ TEST_F(FileTest, FailedSavesKeepTheOldFileAndTheChangedState)
     EXPECT_NE(5u, project.Device(0)->GetChangeTime());
     project.Device(0)->SetData(3, Bytes{1});
     EXPECT_EQ(5u, project.Device(0)->GetChangeTime());
+
+    // A save refused once the file is written (its place not writable) names that cause, not a
+    // full disk, and the project keeps the date of the save that succeeded.
+    const std::string date = project.GetFileDate();
+    host.now = 500000;
+    host.shown.clear();
+    EXPECT_EQ(0, project.SaveToDisk(path("p.kvp"), false, [](const std::string&) { return EACCES; }));
+    EXPECT_EQ((std::vector<std::string>{"Error: Project->SaveToDisk: Unable to write file! Please check write protection! (" +
+                                        path("p.kvp") + ")!"}),
+              host.Texts());
+    EXPECT_EQ(project.GetFileDate(), date);
+    EXPECT_TRUE(project.IsChanged());
+    EXPECT_EQ(1u + 1u, filesInDir()) << "no temporary file is left";
 }
 
 TEST_F(FileTest, PreparedSavesStoreFaderModulesOfType21AsType20)
@@ -578,7 +607,7 @@ TEST_F(FileTest, DeviceSaveReportsFilesItCannotCreate)
     TDevice device;
     const std::string file = path("none/d.kvf");
     EXPECT_EQ(0, device.Save(file));
-    EXPECT_EQ((std::vector<std::string>{"Error: Device->Save: Unable to create file! Please check write protection! (" + file + ")!"}),
+    EXPECT_EQ((std::vector<std::string>{"Error: Device->Save: Unable to create file! The folder does not exist! (" + file + ")!"}),
               host.Texts());
 }
 
@@ -607,6 +636,10 @@ TEST_F(FileTest, SavesReplaceOnlyWhatTheyMayAndWriteThroughLinks)
              fs::create_directory(path("folder" + ext));
              return path("folder" + ext);
          }, "", "A folder has this name!"},
+        {"named pipe", [&](const std::string& ext) {
+             ::mkfifo(path("pipe" + ext).c_str(), 0666);
+             return path("pipe" + ext);
+         }, "", "The name belongs to a named pipe, not a file!"},
         {"link to a file in another folder", [&](const std::string& ext) {
              fs::create_directories(path("shared"));
              write("shared/real" + ext, old);
@@ -630,7 +663,7 @@ TEST_F(FileTest, SavesReplaceOnlyWhatTheyMayAndWriteThroughLinks)
                 const std::string prefix = isProject ? "Error: Project->SaveToDisk: Unable to create file. "
                                                      : "Error: Device->Save: Unable to create file! ";
                 EXPECT_EQ((std::vector<std::string>{prefix + c.cause + " (" + target + ")!"}), host.Texts());
-                EXPECT_TRUE(fs::is_directory(target) || read(target) == old);
+                EXPECT_TRUE(fs::is_directory(target) || fs::is_fifo(target) || read(target) == old);
             } else {
                 EXPECT_EQ(1, result);
                 EXPECT_TRUE(host.shown.empty());

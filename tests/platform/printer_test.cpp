@@ -131,7 +131,9 @@ TEST(PdfPrinter, DocumentsTheDiskCannotTakeWholeAreReportedAndLeaveNoFile)
             Page(printer, "lost");
             printer.EndDoc();
         }
-        EXPECT_EQ((std::vector<std::string>{folder.filePath(QString::fromStdString(title + ".pdf")).toStdString()}),
+        // The limit stands in for a full disk: the system calls it a file too large.
+        EXPECT_EQ((std::vector<std::string>{folder.filePath(QString::fromStdString(title + ".pdf")).toStdString() +
+                                            " (The file is too large for the file system!)"}),
                   printer.TakeErrors());
         EXPECT_TRUE(printer.Files().empty());
         EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -109,9 +110,10 @@ TEST(IniSettingsStore, ReadsAndWritesOnlyARegularFile)
     struct Case {
         const char* name;
         bool usable;
+        const char* kind = "";
     } const cases[] = {
-        {"regular.ini", true}, {"linktoregular.ini", true}, {"missing.ini", true},
-        {"pipe.ini", false},   {"linktopipe.ini", false},   {"folder.ini", false},
+        {"regular.ini", true}, {"linktoregular.ini", true},         {"missing.ini", true},
+        {"pipe.ini", false, "a named pipe"}, {"linktopipe.ini", false, "a named pipe"}, {"folder.ini", false, "a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,8 +135,8 @@ TEST(IniSettingsStore, ReadsAndWritesOnlyARegularFile)
         EXPECT_EQ(level, std::nullopt);
         EXPECT_FALSE(store.writeInteger(DefinitionKey, "Level", 8));
         EXPECT_FALSE(store.valueExists(DefinitionKey, "Level"));
-        EXPECT_EQ(store.unusableReason(), "The settings file \"" + file +
-                                              "\" is not a regular file. The program starts with its default settings and "
+        EXPECT_EQ(store.unusableReason(), "The settings file \"" + file + "\" is " + c.kind +
+                                              ", not a file. The program starts with its default settings and "
                                               "keeps no changes to them.");
     }
     struct stat info {};
@@ -177,4 +179,30 @@ TEST(IniSettingsStore, TheFileIsParsedOnceAndAgainOnlyWhenItChanges)
     ASSERT_TRUE(store.writeInteger(DefinitionKey, "Level", 3));
     EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 3);
     EXPECT_EQ(IniSettingsStore(file).readInteger(DefinitionKey, "Level"), 3);
+}
+
+// A settings file shared with other programs: only this program's values are parsed (a file
+// grown large with others' values costs a scan, not a parse of every value), and a write keeps
+// every value of the others as it was.
+TEST(IniSettingsStore, ValuesOfOthersAreKeptButNotParsed)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("settings.ini").toStdString();
+    const std::string others = "[General]\nshared=1\n\n[software]\nother\\tool\\path=\"a, b\"\nother\\tool\\long=first\\\n"
+                               "kvr\\kx7300\\definition\\level=9\n";
+    FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string text = others + "kvr\\kx7300\\definition\\level=3\n";
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+
+    IniSettingsStore store(file);
+    EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 3) << "a continued value of others is not read as ours";
+    EXPECT_FALSE(store.readString("Software\\Other\\Tool", "Path").has_value());
+    ASSERT_TRUE(store.writeInteger(DefinitionKey, "Level", 4));
+    EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 4);
+    QSettings all(QString::fromStdString(file), QSettings::IniFormat);
+    EXPECT_EQ(all.value("shared").toString(), "1");
+    EXPECT_EQ(all.value("software/other/tool/path").toString(), "a, b");
+    EXPECT_EQ(all.value("software/kvr/kx7300/definition/level").toString(), "4");
 }

@@ -79,7 +79,7 @@ protected:
         Frame->SetFocus(ModuleNode(0, 0));
         Up = std::make_unique<FirmwareUpdate>(*Frame);
         Up->ChooseFile = [] { return std::optional<std::string>("/fw/new.upd"); };
-        Up->ReadFile = [this](const std::string&) { return std::optional<std::vector<std::uint8_t>>(File); };
+        Up->ReadFile = [this](const std::string&, std::string&) { return std::optional<std::vector<std::uint8_t>>(File); };
         Up->Progress.CancelRequested = [this] { return Cancel; };
         Up->Progress.ClearCancel = [this] { Cancel = false; };
         Server->onSendBlock = [this](std::int32_t H, const kvr::commserver::Bytes& B) {

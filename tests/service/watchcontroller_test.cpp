@@ -162,7 +162,8 @@ TEST_F(Watch, AChangeTheFileCannotTakeIsSaidOnceAndKept)
     controller->RefreshWatchList(); // as on the window's next activation
     EXPECT_EQ(IDs(), (std::vector<std::int32_t>{0x0102}));
     EXPECT_EQ(messages, (std::vector<std::string>{"Unable to write the watch list " + file.toStdString() +
-                                                  "! The change is kept only while this window is open."}));
+                                                  "! Please check write protection! The change is kept only while this "
+                                                  "window is open."}));
     EXPECT_EQ(QFileInfo(file).size(), 60 + 12) << "the old file is left as it was";
 
     ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));

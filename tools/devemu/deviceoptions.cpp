@@ -1,7 +1,6 @@
 #include "devemu/deviceoptions.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +8,7 @@
 
 #include "devemu/devicemodel.h"
 #include "diagnostics/codepage.h"
+#include "diagnostics/fileaccess.h"
 #include "kvrdata/byteorder.h"
 
 namespace kvr::devemu {
@@ -99,13 +99,10 @@ bool parseDevice(const std::string& text, DeviceOptions& d, std::string& error)
             // Typed in a UTF-8 terminal; a device holds its name in its code page.
             d.identity.name = diag::StoredTextOf(value);
         } else if (key == "image") {
-            QFile file(QString::fromStdString(value));
-            if (!file.open(QIODevice::ReadOnly)) {
-                error = "cannot read " + value;
+            const auto bytes = kvr::diag::ReadWholeFile(value, DeviceModel::ImageMax + 1, &error);
+            if (!bytes)
                 return false;
-            }
-            const QByteArray bytes = file.read(DeviceModel::ImageMax + 1);
-            d.image.assign(bytes.begin(), bytes.end());
+            d.image = *bytes;
             // A device file holds the image as it stands, its header giving its length.
             if (d.image.size() < DeviceModel::ImageHeaderSize || d.image.size() > DeviceModel::ImageMax ||
                 std::string(d.image.begin(), d.image.begin() + 4) != "MPJ2" || kvr::readBE16(d.image, 58) != d.image.size()) {
@@ -163,14 +160,11 @@ bool parseDevice(const std::string& text, DeviceOptions& d, std::string& error)
                 error = "bad status=" + value;
                 return false;
             }
-            QFile file(QString::fromStdString(value.substr(colon + 1)));
-            if (!file.open(QIODevice::ReadOnly)) {
-                error = "cannot read " + value.substr(colon + 1);
+            const auto bytes = kvr::diag::ReadWholeFile(value.substr(colon + 1), 255 * 8 + 1, &error);
+            if (!bytes)
                 return false;
-            }
-            const QByteArray bytes = file.read(255 * 8 + 1);
-            const auto pages = kvr::devemu::statusPagesFromImage(kvr::commserver::Bytes(bytes.begin(), bytes.end()));
-            if (pages.empty() || bytes.size() > 255 * 8) {
+            const auto pages = kvr::devemu::statusPagesFromImage(kvr::commserver::Bytes(bytes->begin(), bytes->end()));
+            if (pages.empty() || bytes->size() > 255 * 8) {
                 error = value.substr(colon + 1) + " is no status page (1 to 2040 bytes)";
                 return false;
             }

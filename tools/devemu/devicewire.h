@@ -1,6 +1,7 @@
 #pragma once
 // What the parts of the device model share: the block classes and IDs the device answers, its
 // limits and the byte helpers of its answers.
+// Kept apart from kvrdata/wireids.h on purpose: the emulator cross-checks the program's wire words.
 
 #include <algorithm>
 #include <cstdint>

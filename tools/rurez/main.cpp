@@ -52,6 +52,7 @@
 #include "commserver/server/serverlog.h"
 #include "commserver/serialports/serialportmap.h"
 #include "commserver/serverregistration.h"
+#include "diagnostics/fileaccess.h"
 #include "kvr/version.h"
 
 namespace {
@@ -208,7 +209,8 @@ int main(int argc, char** argv)
     if (config.serialPorts.empty()) {
         auto stored = std::make_shared<StoredSerialPorts>();
         stored->onNotice = [](const std::string& notice) { std::fprintf(stderr, "rurez: %s\n", notice.c_str()); };
-        stored->current(); // read once now; again only when the file changes
+        // Read when a serial line is first asked for, and again only when the file changes: the
+        // settings file may be large, and most servers never open a serial line.
         config.serialPortSource = [stored] { return serialPortMap(stored->current()); };
     }
     // Tests stand in for a foreign user by naming another owner.
@@ -225,6 +227,9 @@ int main(int argc, char** argv)
     // The terminal, if any, is the program's that started this server: Qt's own messages about
     // links that went away belong to the server's log.
     logQtMessagesTo(config.folder);
+    // A lock left empty by a server killed while it took it names no process and would keep
+    // every later server out.
+    kvr::diag::RemoveStaleLockFile(serverLockPath(config.folder));
     QLockFile lock(QString::fromStdString(serverLockPath(config.folder)));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "controls/shownrow.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
 #include "platform/text1252.h"
@@ -55,7 +56,9 @@ TLinkSelectForm::TLinkSelectForm(QWidget* Parent) : QDialog(Parent)
     layout->addLayout(buttons);
     // Grows past the usual width only where the fonts ask for it, and never past the maximum.
     resize(std::clamp(minimumSizeHint().width(), 228, maximumWidth()), 376);
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    // "Select" takes the node shown highlighted, and is offered for a channel or port only.
+    controls::followShownRow(TreeView1, [this](int) {
+        const QTreeWidgetItem* item = controls::shownItem(TreeView1);
         Button1->setEnabled(item && item->data(0, Qt::UserRole).toInt() >= 0);
     });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { Button1Click(); });
@@ -102,7 +105,7 @@ bool TLinkSelectForm::Choose(int Mode, LinkChoice& Choice)
 
 void TLinkSelectForm::Button1Click()
 {
-    QTreeWidgetItem* item = TreeView1->currentItem();
+    QTreeWidgetItem* item = controls::shownItem(TreeView1);
     if (!item) {
         reject();
         return;

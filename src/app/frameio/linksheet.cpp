@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/frameio/linkpage.h"
+#include "controls/shownrow.h"
 #include "model/linkaccess.h"
 #include "platform/currentprompter.h"
 #include "platform/text1252.h"
@@ -51,10 +52,9 @@ TLinkSheet::TLinkSheet(QWidget* Parent) : QWidget(Parent)
     connect(Button61, &QPushButton::clicked, this, [this] { Button61Click(); });
     connect(add6, &QAction::triggered, this, [this] { Button1Click(); });
     connect(remove7, &QAction::triggered, this, [this] { Button61Click(); });
-    connect(LinkList, &QTreeWidget::itemSelectionChanged, this,
-            [this] { Button61->setEnabled(!LinkList->selectedItems().isEmpty()); });
+    controls::followShownRow(LinkList, [this](int Row) { Button61->setEnabled(Row >= 0); });
     connect(LinkList, &QWidget::customContextMenuRequested, this, [this, remove7](const QPoint& At) {
-        remove7->setEnabled(!LinkList->selectedItems().isEmpty());
+        remove7->setEnabled(controls::shownRow(LinkList) >= 0);
         LinkPopUp->popup(LinkList->viewport()->mapToGlobal(At));
     });
 }
@@ -67,8 +67,7 @@ void TLinkSheet::LinkSheetShow()
 
 void TLinkSheet::FillLinkList()
 {
-    const QModelIndex current = LinkList->currentIndex();
-    const int selected = LinkList->selectedItems().isEmpty() ? -1 : current.row();
+    const int selected = controls::shownRow(LinkList);
     LinkList->clear();
     model::TProject* project = Project ? Project() : nullptr;
     if (!project)
@@ -80,10 +79,8 @@ void TLinkSheet::FillLinkList()
             item->setText(c, platform::fromCp1252(texts[c]));
         item->setData(0, Qt::UserRole, r.ID);
     }
-    if (selected >= 0 && selected < LinkList->topLevelItemCount()) {
-        LinkList->setCurrentItem(LinkList->topLevelItem(selected));
-        Button61->setEnabled(true);
-    }
+    controls::showRow(LinkList, selected);
+    Button61->setEnabled(controls::shownRow(LinkList) >= 0);
     QCoreApplication::processEvents();
 }
 
@@ -98,10 +95,10 @@ void TLinkSheet::Button1Click()
 void TLinkSheet::Button61Click()
 {
     model::TProject* project = Project ? Project() : nullptr;
-    const auto selected = LinkList->selectedItems();
-    if (!project || selected.isEmpty())
+    const QTreeWidgetItem* selected = controls::shownItem(LinkList);
+    if (!project || selected == nullptr)
         return;
-    model::DeleteDeviceLink(*project, selected.front()->data(0, Qt::UserRole).toInt());
+    model::DeleteDeviceLink(*project, selected->data(0, Qt::UserRole).toInt());
     FillLinkList();
     Button61->setFocus();
 }

@@ -9,6 +9,7 @@
 #include "kvrdata/byteorder.h"
 #include "model/cardtypetable.h"
 #include "model/channelname.h"
+#include "model/device.h"
 #include "model/slottablecolumns.h"
 #include "model/sourcenames.h"
 
@@ -242,7 +243,7 @@ std::string PortName(const PaintSources& Sources, int Slot)
 {
     if (Sources.Project == nullptr || !IsDSPSlot(Slot))
         return {};
-    const int ref = readBE16(Sources.Header, 98 + 2 * static_cast<std::size_t>(Slot / 10));
+    const int ref = readBE16(Sources.Header, dh::DSPCardLogics + 2 * static_cast<std::size_t>(Slot / 10));
     return GetLogicSourceName(*Sources.Project, ref, Sources.Device);
 }
 

@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "controls/shownrow.h"
 #include "platform/currentprompter.h"
 #include "platform/text1252.h"
 
@@ -122,12 +123,12 @@ void ProjectPanel::BuildPotsTab()
     addTab(TabSheet6, "Global Potentiometers");
 
     // Choosing a name only shows it; each edit stores it.
-    connect(ListBox4, &QListWidget::currentRowChanged, this, [this](int row) {
+    controls::followShownRow(ListBox4, [this](int row) {
         Edit22->setEnabled(row >= 0);
         Edit22->setText(row >= 0 ? ListBox4->item(row)->text() : QString());
     });
     connect(Edit22, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const int row = ListBox4->currentRow();
+        const int row = controls::shownRow(ListBox4);
         if (row < 0 || !TakeProject())
             return;
         FOptions->SetPotName(row, platform::toCp1252(text));

@@ -11,6 +11,7 @@
 
 #include "app/projectpages/projectpanel.h"
 #include "controls/dragtarget.h"
+#include "controls/shownrow.h"
 #include "platform/text1252.h"
 
 namespace kvr::app {
@@ -75,11 +76,10 @@ void ProjectPanel::BuildLogicsTab()
     outer->addWidget(panel, 0, 0);
     addTab(TabSheet12, "Global Logics");
 
-    connect(ListView21, &QTreeWidget::itemSelectionChanged, this, [this] {
+    controls::followShownRow(ListView21, [this](int Row) {
         if (!FLogics)
             return;
-        const QList<QTreeWidgetItem*> items = ListView21->selectedItems();
-        FLogics->Select(items.isEmpty() ? -1 : ListView21->indexOfTopLevelItem(items.front()));
+        FLogics->Select(Row);
         ShowLogicSelection();
     });
     connect(ListView21, &QTreeWidget::itemDoubleClicked, this, [this] {
@@ -118,6 +118,8 @@ void ProjectPanel::ShowLogicSelection()
 {
     const int selected = FLogics ? FLogics->Selected() : -1;
     Button57->setEnabled(selected >= 0);
+    // The name edits the global logic shown chosen; with none it waits.
+    Edit30->setEnabled(selected >= 0);
     if (selected < 0)
         return;
     Panel37->setText(ListView21->topLevelItem(selected)->text(3));
@@ -138,9 +140,7 @@ void ProjectPanel::TabSheet12Show()
     for (int row = 0; row < rows; ++row)
         ShowLogicRow(row);
     // The selection stays where it was.
-    ListView21->clearSelection();
-    if (QTreeWidgetItem* item = ListView21->topLevelItem(FLogics->Selected()))
-        item->setSelected(true);
+    controls::showRow(ListView21, FLogics->Selected());
     ShowLogicSelection();
 }
 
@@ -172,12 +172,7 @@ void ProjectPanel::SenderDropped(bool OnList, const QPoint& At)
     if (OnList) {
         QTreeWidgetItem* item = ListView21->itemAt(At);
         const int row = item ? ListView21->indexOfTopLevelItem(item) : -1;
-        {
-            const QSignalBlocker blocker(ListView21);
-            ListView21->clearSelection();
-            if (item)
-                item->setSelected(true);
-        }
+        controls::showRow(ListView21, row);
         FLogics->DropOnRow(row);
     } else {
         FLogics->DropOnSource();

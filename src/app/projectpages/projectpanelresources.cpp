@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/projectpages/projectpanel.h"
+#include "controls/shownrow.h"
 #include "platform/text1252.h"
 
 namespace kvr::app {
@@ -121,8 +122,9 @@ void ProjectPanel::BuildResourcesTab()
         change(*FResources);
         ShowResources();
     };
-    connect(GlobalResList, &QListWidget::currentRowChanged, this,
-            [apply](int row) { apply([row](GlobalResources& r) { r.Click(row); }); });
+    controls::followShownRow(GlobalResList, [apply](int row) { apply([row](GlobalResources& r) { r.Click(row); }); });
+    controls::followShownRow(ListView11);
+    controls::followShownRow(ListBox8);
     connect(Button2, &QPushButton::clicked, this, [apply] { apply([](GlobalResources& r) { r.Add(); }); });
     connect(Button63, &QPushButton::clicked, this, [apply] { apply([](GlobalResources& r) { r.Remove(); }); });
     connect(GRText, &QLineEdit::textEdited, this, [apply](const QString& text) {
@@ -135,15 +137,12 @@ void ProjectPanel::BuildResourcesTab()
     connect(FModeButtons, &QButtonGroup::idClicked, this,
             [apply](int mode) { apply([mode](GlobalResources& r) { r.ChooseMode(mode); }); });
     const auto addSubscriber = [this, apply] {
-        apply([this](GlobalResources& r) { r.AddSubscriber(ListBox8->currentRow()); });
+        apply([this](GlobalResources& r) { r.AddSubscriber(controls::shownRow(ListBox8)); });
     };
     connect(Button64, &QPushButton::clicked, this, addSubscriber);
     connect(ListBox8, &QListWidget::itemDoubleClicked, this, addSubscriber);
     const auto removeSubscriber = [this, apply] {
-        apply([this](GlobalResources& r) {
-            QTreeWidgetItem* item = ListView11->currentItem();
-            r.RemoveSubscriber(item ? ListView11->indexOfTopLevelItem(item) : -1);
-        });
+        apply([this](GlobalResources& r) { r.RemoveSubscriber(controls::shownRow(ListView11)); });
     };
     connect(Button65, &QPushButton::clicked, this, removeSubscriber);
     connect(ListView11, &QTreeWidget::itemDoubleClicked, this, removeSubscriber);
@@ -170,7 +169,7 @@ void ProjectPanel::ShowResources()
         GlobalResList->clear();
         GlobalResList->addItems(names);
     }
-    GlobalResList->setCurrentRow(r.Selected());
+    controls::showRow(GlobalResList, r.Selected());
     Button2->setEnabled(r.AddEnabled());
     Button63->setEnabled(e.Enabled);
     for (QWidget* w : GroupBox41->findChildren<QWidget*>())

@@ -1,6 +1,7 @@
 #include "commserver/server/commservercore.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 #include <QTimer>
 

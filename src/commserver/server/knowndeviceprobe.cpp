@@ -6,25 +6,22 @@
 #include <utility>
 
 #include "kvrdata/byteorder.h"
+#include "kvrdata/wireids.h"
 
 namespace kvr::commserver {
 
 namespace {
 
-constexpr std::uint32_t SerialVersionId = 0x112E0000;
-constexpr std::uint32_t ModuleListId = 0x0600FFFF;
-constexpr std::uint32_t ModuleInfoClass = 0x0600;
 constexpr int ModuleListQuietMs = 300;
 
-// Firmware before 5.20 keeps its identity in the configuration image (bytes 8-31 and 72-87);
-// later firmware in the information pages of its first configuration stream.
-bool olderFirmware(std::uint32_t version) { return version >= 0x05000000 && version <= 0x0513FFFF; }
-
+// The blocks that hold a device's identity: image blocks 2-4 and 10-11 (bytes 8-31 and 72-87), or
+// the information pages 1-4 of the first configuration stream.
 std::vector<std::uint32_t> identityPages(std::uint32_t firmware)
 {
-    if (olderFirmware(firmware))
-        return {0x1A000002, 0x1A000003, 0x1A000004, 0x1A00000A, 0x1A00000B};
-    return {0x1E210001, 0x1E210002, 0x1E210003, 0x1E210004};
+    if (wire::IdentityInImage(firmware))
+        return {wire::ImageReadClass | 2, wire::ImageReadClass | 3, wire::ImageReadClass | 4,
+                wire::ImageReadClass | 0x0A, wire::ImageReadClass | 0x0B};
+    return {wire::StreamReadClass | 1, wire::StreamReadClass | 2, wire::StreamReadClass | 3, wire::StreamReadClass | 4};
 }
 
 std::string textUpToZero(std::span<const std::uint8_t> bytes)
@@ -76,7 +73,7 @@ void KnownDeviceProbe::start()
             QTimer::singleShot(0, this, [this] { finish(false); });
             return;
         }
-        request(SerialVersionId);
+        request(wire::SerialVersionID);
     };
     link_->open();
 }
@@ -92,7 +89,7 @@ void KnownDeviceProbe::frame(const DeviceFrame& f)
     if (done_)
         return;
     const auto data = f.payload();
-    if (f.id == SerialVersionId && data.size() >= 8 && pages_.empty() && !listing_) {
+    if (f.id == wire::SerialVersionID && data.size() >= 8 && pages_.empty() && !listing_) {
         identity_.serial = readBE32(data, 0) & 0xFFFFFF;
         firmware_ = readBE32(data, 4);
         for (const std::uint32_t page : identityPages(firmware_)) {
@@ -107,7 +104,7 @@ void KnownDeviceProbe::frame(const DeviceFrame& f)
             identityComplete();
         return;
     }
-    if (listing_ && (f.id >> 16) == ModuleInfoClass && (f.id & 0xFFFF) != 0xFFFF && data.size() >= 2) {
+    if (listing_ && (f.id & wire::ClassMask) == wire::ModuleInfoClass && (f.id & wire::AllModules) != wire::AllModules && data.size() >= 2) {
         if (data[0] != 0 && identity_.modules.size() < DeviceStatusModulesMax)
             identity_.modules.push_back({static_cast<std::uint16_t>(f.id & 0xFFFF), data[0], data[1]});
         quiet_->start(ModuleListQuietMs);
@@ -119,7 +116,7 @@ void KnownDeviceProbe::identityComplete()
     Bytes bytes;
     for (const auto& [id, page] : pages_)
         bytes.insert(bytes.end(), page.begin(), page.end());
-    if (olderFirmware(firmware_)) {
+    if (wire::IdentityInImage(firmware_)) {
         // Image bytes 8-31 then 72-87.
         identity_.projectId = readBE32(bytes, 4);
         identity_.name = textUpToZero(std::span(bytes).subspan(8, 10));
@@ -131,7 +128,7 @@ void KnownDeviceProbe::identityComplete()
         identity_.projectId = readBE32(bytes, 28);
     }
     listing_ = true;
-    request(ModuleListId);
+    request(wire::ModuleListID);
     quiet_->start(ModuleListQuietMs * 3);
 }
 

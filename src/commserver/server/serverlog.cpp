@@ -1,16 +1,20 @@
 #include "commserver/server/serverlog.h"
 
-#include <QFile>
+#include <cstdint>
+#include <cstdio>
+
 #include <QString>
 #include <QtGlobal>
 
 #include "diagnostics/codepage.h"
+#include "diagnostics/fileaccess.h"
+#include "diagnostics/platform.h"
 
 namespace kvr::commserver {
 
 namespace {
 
-constexpr qint64 LogSizeLimit = 1024 * 1024;
+constexpr std::uint64_t LogSizeLimit = 1024 * 1024;
 
 std::string& qtLogFolder()
 {
@@ -43,12 +47,17 @@ void appendServerLog(const std::string& folder, const std::string& line)
 {
     if (folder.empty())
         return;
-    QFile file(QString::fromStdString(serverLogPath(folder)));
-    if (file.size() > LogSizeLimit)
-        file.remove();
+    const std::string name = serverLogPath(folder);
+    // The log stays small: it starts afresh past a megabyte.
+    if (const diag::FileStamp stamp = diag::StampOf(name); stamp.Exists && stamp.Size > LogSizeLimit)
+        std::remove(name.c_str());
     // A log for people: UTF-8 (the lines are stored text), the mark at the start.
-    if (file.open(QIODevice::Append | QIODevice::Text))
-        file.write(QByteArray::fromStdString(diag::LinesForPeople(line + "\n", file.size() == 0)));
+    if (std::FILE* file = diag::OpenFile(name, "ab")) {
+        const bool fresh = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0;
+        const std::string text = diag::LinesForPeople(line + "\n", fresh);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
 }
 
 void logQtMessagesTo(const std::string& folder)

@@ -5,6 +5,7 @@
 #include "console/pages/usergroupspanel.h"
 
 #include "console/keyfunctioncatalogue.h"
+#include "controls/shownrow.h"
 
 #include "platform/text1252.h"
 
@@ -149,6 +150,7 @@ void ConsolePage::Build()
     auto* paletteLayout = new QVBoxLayout(GroupBox12);
     ListView2 = new ModulePaletteView(controller_, GroupBox12);
     ListView2->Changed = [this] { Refresh(); };
+    controls::followShownRow(ListView2);
     ConsoleImg->PaletteSelection = [this] { return ListView2->SelectedType(); };
     paletteLayout->addWidget(ListView2);
     lower->addWidget(GroupBox12, 1);

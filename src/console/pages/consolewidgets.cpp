@@ -186,9 +186,11 @@ void ModulePaletteView::showEvent(QShowEvent* event)
 
 void ModulePaletteView::startDrag(Qt::DropActions)
 {
-    QListWidgetItem* item = currentItem();
-    if (!item)
+    // The module shown chosen is dragged.
+    const QList<QListWidgetItem*> selected = selectedItems();
+    if (selected.isEmpty())
         return;
+    QListWidgetItem* item = selected.front();
     page_.StartPaletteDrag();
     auto* drag = new QDrag(this);
     drag->setMimeData(MakeModuleDrag(item->data(Qt::UserRole).toInt()));

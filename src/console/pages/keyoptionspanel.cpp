@@ -3,6 +3,7 @@
 #include "console/keycaption.h"
 #include "console/pages/keypreviewimage.h"
 #include "controls/dragtarget.h"
+#include "controls/shownrow.h"
 #include "gfx/hidpi.h"
 #include "platform/currentprompter.h"
 #include "platform/text1252.h"
@@ -139,7 +140,8 @@ protected:
             (event->position().toPoint() - pressAt_).manhattanLength() < 5)
             return;
         pressed_ = false;
-        const int row = indexOfTopLevelItem(currentItem());
+        // The drag carries the row shown chosen, none after a press that took the highlight off.
+        const int row = controls::shownRow(this);
         if (row < 0)
             return;
         auto* data = new QMimeData;
@@ -151,8 +153,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
         QTreeWidget::mouseDoubleClickEvent(event);
-        const int row = indexOfTopLevelItem(currentItem());
-        if (row >= 0 && currentItem()->isSelected() && DoubleClicked)
+        const int row = controls::shownRow(this);
+        if (row >= 0 && DoubleClicked)
             DoubleClicked(row);
     }
     void contextMenuEvent(QContextMenuEvent* event) override
@@ -182,12 +184,12 @@ private:
         QTreeWidgetItem* target = itemAt(drop.position().toPoint());
         const int to = indexOfTopLevelItem(target);
         if (drop.mimeData()->hasFormat(kLampRowMime)) {
-            const int from = indexOfTopLevelItem(currentItem());
+            const int from = controls::shownRow(this);
             if (from >= 0 && RowDropped)
                 RowDropped(from, to);
             return;
         }
-        setCurrentItem(target);
+        controls::showRow(this, to);
         if (LogicDropped)
             LogicDropped(to);
     }
@@ -401,7 +403,13 @@ void KeyOptionsPanel::BuildLampSources(QFormLayout& form)
     UDLampSource = LampPopup->addAction("Set Source = Self");
     UDLampSource->setObjectName("UDLampSource");
 
-    list->Popup = [this](const QPoint& at) { LampPopup->popup(at); };
+    controls::followShownRow(ListView1);
+    // The popup sets the row shown chosen, and offers nothing without one.
+    list->Popup = [this](const QPoint& at) {
+        for (QAction* item : LampPopup->actions())
+            item->setEnabled(SelectedLampRow() >= 0);
+        LampPopup->popup(at);
+    };
     list->RowDropped = [this](int from, int to) { Edit([&](KeyEditor& e) { e.LampRowDropped(from, to); }); };
     list->AcceptsLogic = [this](const QMimeData* data) {
         return Picker && Picker->IsSourceDrag(SourceWindow::Logic, data);
@@ -417,9 +425,7 @@ void KeyOptionsPanel::BuildLampSources(QFormLayout& form)
 
 int KeyOptionsPanel::SelectedLampRow() const
 {
-    if (!shown_.LampSourceList || !ListView1->currentItem() || !ListView1->currentItem()->isSelected())
-        return -1;
-    return ListView1->indexOfTopLevelItem(ListView1->currentItem());
+    return shown_.LampSourceList ? controls::shownRow(ListView1) : -1;
 }
 
 void KeyOptionsPanel::FocusLabel()

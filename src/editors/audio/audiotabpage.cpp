@@ -36,20 +36,6 @@ model::TDevice* AudioTabPage::Device() const
     return dev != nullptr && !dev->IsDummy() ? dev : nullptr;
 }
 
-int CurrentRow(const QTreeWidget* List)
-{
-    const QTreeWidgetItem* item = List->currentItem();
-    return item && item->isSelected() ? List->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)) : -1;
-}
-
-void SelectRow(QTreeWidget* List, int Row)
-{
-    QTreeWidgetItem* item = Row >= 0 && Row < List->topLevelItemCount() ? List->topLevelItem(Row) : nullptr;
-    List->setCurrentItem(item);
-    if (!item)
-        List->clearSelection();
-}
-
 void BuildAudioTabPages(EditorHost& Host, QTabWidget* Tabs)
 {
     for (int tab = 0; tab < Tabs->count(); ++tab) {

@@ -42,8 +42,4 @@ void InstallAudioTabFrames(EditorHost& Host, AudioPageHost& Pages, QTabWidget* T
 // The page in a tab, null for the tabs without one.
 AudioTabPage* AudioTabPageOf(QWidget* Tab);
 
-// List helpers of the pages.
-int CurrentRow(const QTreeWidget* List);
-void SelectRow(QTreeWidget* List, int Row);
-
 } // namespace kvr::editors

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "controls/dragtarget.h"
+#include "controls/shownrow.h"
 #include "editors/audio/channelassignment.h"
 #include "editors/dsp/dspicons.h"
 #include "editors/common/editorhost.h"
@@ -45,17 +46,6 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption)
     button->setObjectName(name);
     button->setFixedWidth(40);
     return button;
-}
-
-int Row(const QTreeWidget* list)
-{
-    const QTreeWidgetItem* item = list->currentItem();
-    return item ? list->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)) : -1;
-}
-
-void SelectRow(QTreeWidget* list, int row)
-{
-    list->setCurrentItem(row >= 0 && row < list->topLevelItemCount() ? list->topLevelItem(row) : nullptr);
 }
 
 void FillFunctions(QTreeWidget* list, const std::vector<ChainFunction>& functions)
@@ -119,26 +109,29 @@ TChannelAssignmentPage::TChannelAssignmentPage(EditorHost& Host, QWidget* Parent
     layout->addWidget(GroupBox22, 2);
     GroupBox22->hide();
 
-    connect(ListView6, &QTreeWidget::itemClicked, this, [this] { ListView6SelectItem(); });
+    controls::followShownRow(ListView6, [this](int) { ListView6SelectItem(); });
+    controls::followShownRow(ListView7);
+    controls::followShownRow(ListView8);
+    // ">>" removes the chain's function shown chosen, and only then is it offered.
+    controls::followShownRow(ListView9, [this](int Row) { Button29->setEnabled(Row >= 0); });
     connect(Button26, &QPushButton::clicked, this, [this] { AssignClick(); });
     connect(ListView7, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        ListView7->setCurrentItem(item);
+        controls::showRow(ListView7, ListView7->indexOfTopLevelItem(item));
         AssignClick();
     });
     connect(Button27, &QPushButton::clicked, this, [this] { UnassignClick(); });
     connect(Button28, &QPushButton::clicked, this, [this] { AddFunctionClick(); });
     connect(ListView8, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         // A double click appends.
-        ListView8->setCurrentItem(item);
-        ListView9->setCurrentItem(nullptr);
+        controls::showRow(ListView8, ListView8->indexOfTopLevelItem(item));
+        controls::showRow(ListView9, -1);
         AddFunctionClick();
     });
     connect(Button29, &QPushButton::clicked, this, [this] { RemoveFunctionClick(); });
     connect(ListView9, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        ListView9->setCurrentItem(item);
+        controls::showRow(ListView9, ListView9->indexOfTopLevelItem(item));
         RemoveFunctionClick();
     });
-    connect(ListView9, &QTreeWidget::itemClicked, this, [this] { Button29->setEnabled(true); });
     ListView9->installEventFilter(this);
     for (QTreeWidget* list : {ListView6, ListView7, ListView8, ListView9})
         list->viewport()->installEventFilter(this);
@@ -211,7 +204,7 @@ void TChannelAssignmentPage::Drop(QTreeWidget* Target, QTreeWidget* From, QTreeW
 {
     const int under = Under ? Target->indexOfTopLevelItem(Under) : -1;
     if (Target == ListView6 && From == ListView7) {
-        SelectRow(ListView6, under);
+        controls::showRow(ListView6, under);
         AssignClick();
     } else if (Target == ListView6) {
         // Fader A dragged onto fader B.
@@ -220,7 +213,7 @@ void TChannelAssignmentPage::Drop(QTreeWidget* Target, QTreeWidget* From, QTreeW
         if (!rules || a < 0 || under < 0 || FFillingAssignment)
             return;
         rules->Swap(a, under);
-        SelectRow(ListView6, under);
+        controls::showRow(ListView6, under);
         FillChannelAssignment();
         ListView6SelectItem();
     } else if (Target == ListView7) {
@@ -228,10 +221,10 @@ void TChannelAssignmentPage::Drop(QTreeWidget* Target, QTreeWidget* From, QTreeW
     } else if (Target == ListView8) {
         RemoveFunctionClick();
     } else if (From == ListView8) {
-        SelectRow(ListView9, under);
+        controls::showRow(ListView9, under);
         AddFunctionClick();
     } else {
-        const int a = Row(ListView9);
+        const int a = controls::shownRow(ListView9);
         auto rules = Rules();
         if (!rules || SelectedFader() < 0 || a < 0 || under < 0)
             return;
@@ -249,12 +242,12 @@ std::unique_ptr<ChannelAssignment> TChannelAssignmentPage::Rules()
 
 int TChannelAssignmentPage::SelectedFader() const
 {
-    return Row(ListView6);
+    return controls::shownRow(ListView6);
 }
 
 void TChannelAssignmentPage::SelectFader(int Fader)
 {
-    SelectRow(ListView6, Fader);
+    controls::showRow(ListView6, Fader);
     ListView6SelectItem();
 }
 
@@ -265,7 +258,7 @@ void TChannelAssignmentPage::FillChannelAssignment()
         return;
     FFillingAssignment = true;
     const int fader = SelectedFader();
-    const int channel = Row(ListView7);
+    const int channel = controls::shownRow(ListView7);
     ListView6->clear();
     for (const FaderLine& line : rules->FaderLines()) {
         auto* item = new QTreeWidgetItem(ListView6, {QString::fromStdString(line.Fader), platform::fromCp1252(line.Channel)});
@@ -277,8 +270,8 @@ void TChannelAssignmentPage::FillChannelAssignment()
         item->setData(0, Qt::UserRole, c.Number);
     }
     // Selections survive a refill while their index is still valid.
-    SelectRow(ListView6, KeepIndex(fader, ListView6->topLevelItemCount(), -1));
-    SelectRow(ListView7, KeepIndex(channel, ListView7->topLevelItemCount(), -1));
+    controls::showRow(ListView6, KeepIndex(fader, ListView6->topLevelItemCount(), -1));
+    controls::showRow(ListView7, KeepIndex(channel, ListView7->topLevelItemCount(), -1));
     FHost.UpdateResourceGauges();
     FFillingAssignment = false;
 }
@@ -293,13 +286,13 @@ void TChannelAssignmentPage::ListView6SelectItem()
     }
     FHost.ScheduleFaderConfigurationHide(false);
     GroupBox22->show();
-    const int row = Row(ListView9);
-    const int availableRow = Row(ListView8);
+    const int row = controls::shownRow(ListView9);
+    const int availableRow = controls::shownRow(ListView8);
     FillFunctions(ListView8, ChannelAssignment::AvailableFunctions());
-    SelectRow(ListView8, KeepIndex(availableRow, ListView8->topLevelItemCount(), -1));
+    controls::showRow(ListView8, KeepIndex(availableRow, ListView8->topLevelItemCount(), -1));
     const auto chain = rules->Chain(fader);
     FillFunctions(ListView9, chain);
-    SelectRow(ListView9, KeepIndex(row, ListView9->topLevelItemCount(), -1));
+    controls::showRow(ListView9, KeepIndex(row, ListView9->topLevelItemCount(), -1));
     ComboBox8->clear();
     ComboBox8->addItem("None");
     model::TProject* project = FHost.Project();
@@ -309,7 +302,7 @@ void TChannelAssignmentPage::ListView6SelectItem()
         ComboBox8->addItem(platform::fromCp1252(name));
     }
     ComboBox8->setCurrentIndex(rules->GlobalPot(fader));
-    Button29->setEnabled(!chain.empty() && ListView9->currentItem() != nullptr);
+    Button29->setEnabled(!chain.empty() && controls::shownRow(ListView9) >= 0);
     Button28->setEnabled(rules->CanAddFunction(fader));
     FHost.UpdateResourceGauges();
 }
@@ -317,16 +310,16 @@ void TChannelAssignmentPage::ListView6SelectItem()
 void TChannelAssignmentPage::AssignClick()
 {
     auto rules = Rules();
-    const int line = Row(ListView7);
+    const int line = controls::shownRow(ListView7);
     if (FFillingAssignment || !rules || line < 0 || ListView6->topLevelItemCount() == 0)
         return;
     if (SelectedFader() < 0)
-        SelectRow(ListView6, 0);
+        controls::showRow(ListView6, 0);
     const int fader = SelectedFader();
     rules->Assign(fader, ListView7->topLevelItem(line)->data(0, Qt::UserRole).toInt());
     FillChannelAssignment();
     SelectFader(std::min(fader + 1, ListView6->topLevelItemCount() - 1));
-    SelectRow(ListView7, std::min(line, ListView7->topLevelItemCount() - 1));
+    controls::showRow(ListView7, std::min(line, ListView7->topLevelItemCount() - 1));
 }
 
 void TChannelAssignmentPage::UnassignClick()
@@ -344,10 +337,10 @@ void TChannelAssignmentPage::AddFunctionClick()
 {
     auto rules = Rules();
     const int fader = SelectedFader();
-    const QTreeWidgetItem* item = ListView8->currentItem();
+    const QTreeWidgetItem* item = controls::shownItem(ListView8);
     if (!rules || fader < 0 || !item)
         return;
-    const std::string refusal = rules->AddFunction(fader, item->data(0, Qt::UserRole).toInt(), Row(ListView9));
+    const std::string refusal = rules->AddFunction(fader, item->data(0, Qt::UserRole).toInt(), controls::shownRow(ListView9));
     if (!refusal.empty())
         platform::prompter().messageBox(QString::fromStdString(refusal), "Error", platform::Buttons::Ok,
                                         platform::Icon::Error);
@@ -358,7 +351,7 @@ void TChannelAssignmentPage::RemoveFunctionClick()
 {
     auto rules = Rules();
     const int fader = SelectedFader();
-    const int row = Row(ListView9);
+    const int row = controls::shownRow(ListView9);
     if (!rules || fader < 0 || row < 0)
         return;
     rules->RemoveFunction(fader, row);

@@ -19,6 +19,7 @@
 
 #include "controls/dragtarget.h"
 #include "controls/kvrpoti3.h"
+#include "controls/shownrow.h"
 #include "diagnostics/kvrassert.h"
 #include "editors/common/editorhost.h"
 #include "editors/sources/rowdrag.h"
@@ -147,7 +148,7 @@ void TFaderChannelFrame::BuildList()
         FEditor->Remove();
         ShowRows();
     });
-    connect(FCHList, &QTreeWidget::itemSelectionChanged, this, [this] {
+    controls::followShownRow(FCHList, [this](int) {
         if (!FFillingList)
             FCHListSelectItem();
     });
@@ -346,11 +347,8 @@ void TFaderChannelFrame::ShowRows()
         item->setText(2, fromCp1252(row.Pool));
         item->setData(0, Qt::UserRole, row.Number);
     }
-    QTreeWidgetItem* selected = FEditor->Selected() >= 0 ? FCHList->topLevelItem(FEditor->Selected()) : nullptr;
-    FCHList->setCurrentItem(selected);
-    if (!selected)
-        FCHList->clearSelection();
-    else
+    controls::showRow(FCHList, FEditor->Selected());
+    if (QTreeWidgetItem* selected = controls::shownItem(FCHList))
         FCHList->scrollToItem(selected);
     FFillingList = false;
     ListActionStates();
@@ -368,8 +366,7 @@ void TFaderChannelFrame::ListActionStates()
 
 void TFaderChannelFrame::FCHListSelectItem()
 {
-    QTreeWidgetItem* item = FCHList->currentItem();
-    const int row = item && item->isSelected() ? FCHList->indexOfTopLevelItem(item) : -1;
+    const int row = controls::shownRow(FCHList);
     FEditor->Select(row);
     if (row < 0)
         for (QGroupBox* group : {GeneralGroup, FaderstartGroup, OutputMuteGroup, LogicGroup})
@@ -420,7 +417,7 @@ void TFaderChannelFrame::Fill(const FaderChannelView& v)
     for (std::size_t i = 0; i < 5; ++i)
         FSMuteLogic[i]->setText(fromCp1252(v.MuteLogicCaptions[i]));
     FCHLabelEdit->setText(fromCp1252(v.Label));
-    if (QTreeWidgetItem* row = FCHList->currentItem()) {
+    if (QTreeWidgetItem* row = controls::shownItem(FCHList)) {
         row->setText(0, fromCp1252(v.RowCaption));
         FCHList->scrollToItem(row);
     }

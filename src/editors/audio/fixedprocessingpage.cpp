@@ -20,7 +20,7 @@
 #include <algorithm>
 
 #include "controls/dragtarget.h"
-#include "controls/rowpress.h"
+#include "controls/shownrow.h"
 #include "editors/dsp/dspicons.h"
 #include "editors/dsp/devparaform.h"
 #include "editors/common/editorhost.h"
@@ -79,12 +79,6 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, int 
     if (width > 0)
         button->setFixedWidth(width);
     return button;
-}
-
-int Row(const QTreeWidget* list)
-{
-    const QTreeWidgetItem* item = list->currentItem();
-    return item ? list->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)) : -1;
 }
 
 void FillFunctions(QTreeWidget* list, const std::vector<ProcessingFunction>& functions)
@@ -206,8 +200,11 @@ TFixedProcessingPage::TFixedProcessingPage(EditorHost& Host, QWidget* Parent) : 
     layout->addStretch(0); // keeps the list at the left while the edit group is hidden
     GroupBox32->hide();
 
-    connect(ListBox2, &QListWidget::itemClicked, this, [this] { ListBox2Click(); });
-    controls::selectRowOnRightPress(ListBox2, [this](int) { ListBox2Click(); });
+    controls::followShownRow(ListBox2, [this](int) { ListBox2Click(); });
+    // ">>" removes the function the chain shows chosen, and only then is it offered.
+    controls::followShownRow(ListView16, [this](int Row) { Button39->setEnabled(Row >= 0); });
+    for (QTreeWidget* offers : {ListView17, ListView10})
+        controls::followShownRow(offers);
     connect(Button40, &QPushButton::clicked, this, [this] { AddClick(); });
     connect(Button41, &QPushButton::clicked, this, [this] { RemoveClick(); });
     connect(Edit20, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -245,12 +242,12 @@ TFixedProcessingPage::TFixedProcessingPage(EditorHost& Host, QWidget* Parent) : 
     for (QTreeWidget* offersList : {ListView17, ListView10})
         connect(offersList, &QTreeWidget::itemDoubleClicked, this, [this, offersList](QTreeWidgetItem* item) {
             // A double click appends.
-            offersList->setCurrentItem(item);
-            ListView16->setCurrentItem(nullptr);
+            controls::showRow(offersList, offersList->indexOfTopLevelItem(item));
+            controls::chooseRow(ListView16, -1);
             AddFunction(offersList);
         });
     connect(ListView16, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        ListView16->setCurrentItem(item);
+        controls::chooseRow(ListView16, ListView16->indexOfTopLevelItem(item));
         EditFunction();
     });
     ListBox2->installEventFilter(this);
@@ -296,7 +293,7 @@ void TFixedProcessingPage::Dropped(QTreeWidget* Target, QTreeWidget* Source, con
     }
     if (Source == ListView16) {
         auto rules = Rules();
-        const int from = Row(ListView16);
+        const int from = controls::shownRow(ListView16);
         const int index = SelectedProcessing();
         if (!rules || !under || from < 0 || index < 0)
             return;
@@ -305,7 +302,7 @@ void TFixedProcessingPage::Dropped(QTreeWidget* Target, QTreeWidget* Source, con
         return;
     }
     // An added function goes in before the item under the mouse, or at the end.
-    ListView16->setCurrentItem(under);
+    controls::chooseRow(ListView16, under ? ListView16->indexOfTopLevelItem(under) : -1);
     AddFunction(Source);
 }
 
@@ -357,6 +354,7 @@ bool TFixedProcessingPage::eventFilter(QObject* Watched, QEvent* Event)
         QAction* add = menu.addAction("Add");
         add->setEnabled(Button40->isEnabled());
         QAction* remove = menu.addAction("Remove");
+        remove->setEnabled(Button41->isEnabled());
         QAction* chosen = menu.exec(static_cast<QContextMenuEvent*>(Event)->globalPos());
         if (chosen == add)
             AddClick();
@@ -378,7 +376,7 @@ std::unique_ptr<FixedProcessingPage> TFixedProcessingPage::Rules() const
 
 int TFixedProcessingPage::SelectedProcessing() const
 {
-    return ListBox2->currentRow();
+    return controls::shownRow(ListBox2);
 }
 
 void TFixedProcessingPage::RebuildSources()
@@ -414,7 +412,7 @@ void TFixedProcessingPage::FillFixedProcessing()
         return;
     }
     const bool exists = selected < ListBox2->count();
-    ListBox2->setCurrentRow(exists ? selected : -1);
+    controls::showRow(ListBox2, exists ? selected : -1);
     Button41->setEnabled(exists);
     ListBox2Click();
     FHost.UpdateResourceGauges();
@@ -427,6 +425,7 @@ void TFixedProcessingPage::ListBox2Click()
     const int index = SelectedProcessing();
     if (!rules || index < 0 || !rules->View(index, view)) {
         GroupBox32->hide();
+        Button41->setEnabled(false);
         return;
     }
     FFillingFixedProcessing = true;
@@ -434,10 +433,10 @@ void TFixedProcessingPage::ListBox2Click()
     Button41->setEnabled(true);
     CheckBox20->setChecked(view.Stereo);
     Panel16->setText(platform::fromCp1252(view.SourceText));
-    const int row = Row(ListView16);
+    const int row = controls::shownRow(ListView16);
     FillFunctions(ListView16, view.Functions);
-    if (row >= 0 && row < ListView16->topLevelItemCount())
-        ListView16->setCurrentItem(ListView16->topLevelItem(row));
+    controls::showRow(ListView16, row);
+    Button39->setEnabled(controls::shownRow(ListView16) >= 0);
     const bool canAdd = rules->CanAddFunction();
     Button38->setEnabled(canAdd);
     Button58->setEnabled(canAdd);
@@ -456,7 +455,7 @@ void TFixedProcessingPage::AddClick()
     ListBox2->clear();
     for (const std::string& label : rules->Labels())
         ListBox2->addItem(platform::fromCp1252(label));
-    ListBox2->setCurrentRow(index);
+    controls::showRow(ListBox2, index);
     FillFixedProcessing();
     RebuildSources();
 }
@@ -476,13 +475,13 @@ void TFixedProcessingPage::AddFunction(QTreeWidget* Offers)
 {
     auto rules = Rules();
     const int index = SelectedProcessing();
-    const QTreeWidgetItem* item = Offers->currentItem();
+    const QTreeWidgetItem* item = controls::shownItem(Offers);
     if (FFillingFixedProcessing || !rules || index < 0 || !item)
         return;
     ProcessingFunction offer;
     offer.Type = item->data(0, Qt::UserRole).toInt();
     offer.Maximum = item->data(0, Qt::UserRole + 1).toInt();
-    const std::string refusal = rules->AddFunction(index, offer, Row(ListView16));
+    const std::string refusal = rules->AddFunction(index, offer, controls::shownRow(ListView16));
     if (!refusal.empty())
         platform::prompter().showMessage(QString::fromStdString(refusal));
     ListBox2Click();
@@ -493,7 +492,7 @@ void TFixedProcessingPage::RemoveFunctionClick()
 {
     auto rules = Rules();
     const int index = SelectedProcessing();
-    const int row = Row(ListView16);
+    const int row = controls::shownRow(ListView16);
     if (FFillingFixedProcessing || !rules || index < 0 || row < 0)
         return;
     rules->RemoveFunction(index, row);
@@ -505,7 +504,7 @@ void TFixedProcessingPage::EditFunction()
 {
     auto rules = Rules();
     const int index = SelectedProcessing();
-    const int row = Row(ListView16);
+    const int row = controls::shownRow(ListView16);
     if (!rules || index < 0 || row < 0)
         return;
     if (!FEditor) {

@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "controls/rowpress.h"
+#include "controls/shownrow.h"
 #include "editors/audio/audiotabpage.h"
 #include "editors/common/editorhost.h"
 #include "editors/audio/globalpool.h"
@@ -93,24 +93,23 @@ TGlobalPoolFrame::TGlobalPoolFrame(EditorHost& Host, QWidget* Owner, int DeviceI
             Changed(row);
     });
     connect(RemoveLine, &QAction::triggered, this, [this] {
-        const int row = CurrentRow(Lines);
+        const int row = controls::shownRow(Lines);
         if (row >= 0 && GlobalPoolEditor(*FHost.Project(), FDeviceIndex).RemoveLine(row))
             Changed(-1);
     });
     connect(InputBox, &QComboBox::activated, this, [this](int Item) {
-        const int row = CurrentRow(Lines);
+        const int row = controls::shownRow(Lines);
         if (row >= 0 && Item >= 0 &&
             GlobalPoolEditor(*FHost.Project(), FDeviceIndex).SetInput(row, InputBox->itemData(Item).toUInt()))
             Changed(row);
     });
     connect(ReserveLineBox, &QComboBox::activated, this, [this](int Item) {
-        const int row = CurrentRow(Lines);
+        const int row = controls::shownRow(Lines);
         if (row >= 0 && Item >= 0 &&
             GlobalPoolEditor(*FHost.Project(), FDeviceIndex).SetReserve(row, ReserveLineBox->itemData(Item).toInt()))
             Changed(row);
     });
-    connect(Lines, &QTreeWidget::itemClicked, this, [this] { LinesSelectItem(); });
-    controls::selectRowOnRightPress(Lines, [this](int) { LinesSelectItem(); });
+    controls::followShownRow(Lines, [this](int) { LinesSelectItem(); });
     Refresh();
     setVisible(true);
 }
@@ -119,7 +118,7 @@ void TGlobalPoolFrame::Changed(int Row)
 {
     if (Row >= 0) {
         Refresh();
-        SelectRow(Lines, Row);
+        controls::showRow(Lines, Row);
         LinesSelectItem();
     } else {
         Refresh();
@@ -138,7 +137,7 @@ void TGlobalPoolFrame::Refresh()
 
     AddLine->setEnabled(editor.MayAddLine());
     RemoveLine->setEnabled(false);
-    const int row = CurrentRow(Lines);
+    const int row = controls::shownRow(Lines);
     Lines->clear();
     if (editor.SourceDeviceIndex() < 0) {
         Lines->setEnabled(false);
@@ -150,13 +149,13 @@ void TGlobalPoolFrame::Refresh()
     for (const PoolLineRow& r : editor.Lines())
         new QTreeWidgetItem(Lines, {Text(r.Number), Text(r.Line), Text(r.LocalInput), Text(r.RemoteOutput),
                                     Text(r.ReservedFor)});
-    SelectRow(Lines, row);
+    controls::showRow(Lines, row);
     LinesSelectItem();
 }
 
 void TGlobalPoolFrame::LinesSelectItem()
 {
-    const int row = CurrentRow(Lines);
+    const int row = controls::shownRow(Lines);
     const bool selected = row >= 0 && Lines->topLevelItemCount() > 0;
     RemoveLine->setEnabled(selected);
     InputBox->setEnabled(selected);

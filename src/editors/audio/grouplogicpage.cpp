@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "controls/shownrow.h"
 #include "editors/audio/grouplogic.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
@@ -120,16 +121,17 @@ TMuteLogicsPage::TMuteLogicsPage(EditorHost& Host, QWidget* Parent) : AudioTabPa
     labels->setFixedWidth(260);
     layout->addStretch();
 
-    connect(ListBox5, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (FTabGuard || row < 0 || !Device())
+    controls::followShownRow(ListBox5, [this](int row) {
+        if (FTabGuard || !Device())
             return;
+        // The label edits the mute logic shown chosen; with none it waits.
         FEditGuard = true;
-        Edit1->setText(platform::fromCp1252(MuteLogics(*Device()).Names()[static_cast<std::size_t>(row)]));
+        Edit1->setText(row >= 0 ? platform::fromCp1252(MuteLogics(*Device()).Names()[static_cast<std::size_t>(row)]) : QString());
         FEditGuard = false;
-        Edit1->setEnabled(true);
+        Edit1->setEnabled(row >= 0);
     });
     connect(Edit1, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const int row = ListBox5->currentRow();
+        const int row = controls::shownRow(ListBox5);
         if (FEditGuard || row < 0 || !Device())
             return;
         MuteLogics(*Device()).SetName(row, platform::toCp1252(text));

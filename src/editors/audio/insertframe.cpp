@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controls/dragtarget.h"
+#include "controls/shownrow.h"
 #include "controls/updown.h"
 #include "editors/audio/audiotabpage.h"
 #include "editors/common/editorhost.h"
@@ -117,8 +118,8 @@ TInsertFrame::TInsertFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
                                                            SISource})
         target->installEventFilter(this);
 
-    connect(FaderList, &QTreeWidget::itemClicked, this, [this] { FixedSelected(); });
-    connect(SIList, &QTreeWidget::itemClicked, this, [this] { SwitchableSelected(); });
+    controls::followShownRow(FaderList, [this](int) { FixedSelected(); });
+    controls::followShownRow(SIList, [this](int) { SwitchableSelected(); });
     connect(FaderList, &QTreeWidget::itemDoubleClicked, this, [this] { SelectSource(atFixedInsert); });
     connect(SIList, &QTreeWidget::itemDoubleClicked, this, [this] { SelectSource(atSwitchableInsert); });
     connect(Button1, &QPushButton::clicked, this, [this] { SelectSource(atFixedInsert); });
@@ -127,7 +128,7 @@ TInsertFrame::TInsertFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
     connect(SISelEdit, &QLineEdit::textChanged, this, [this](const QString& Text) { RoutingEdited(Text); });
     // A text that stores nothing (not a number, below 0) gives way to the stored routing when left.
     platform::ShowStoredOnLeave(SISelEdit, [this] {
-        const int row = CurrentRow(SIList);
+        const int row = controls::shownRow(SIList);
         const auto rows = InsertPoints(*FHost.Project(), FDeviceIndex).SwitchableRows();
         return row >= 0 && row < static_cast<int>(rows.size())
                    ? QString::number(rows[static_cast<std::size_t>(row)].Routing)
@@ -136,7 +137,7 @@ TInsertFrame::TInsertFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
     connect(SILabel, &QLineEdit::textEdited, this, [this] { LabelEdited(false); });
     connect(SILabel, &QLineEdit::editingFinished, this, [this] { LabelEdited(true); });
     connect(SIClear, &QPushButton::clicked, this, [this] {
-        const int row = CurrentRow(SIList);
+        const int row = controls::shownRow(SIList);
         if (row < 0)
             return;
         InsertPoints(*FHost.Project(), FDeviceIndex).Clear(row);
@@ -162,23 +163,23 @@ TInsertFrame::~TInsertFrame()
 
 void TInsertFrame::FillFixedInserts()
 {
-    const int row = CurrentRow(FaderList);
+    const int row = controls::shownRow(FaderList);
     FaderList->clear();
     for (const FixedInsertRow& r : InsertPoints(*FHost.Project(), FDeviceIndex).FixedRows())
         new QTreeWidgetItem(FaderList, {Text(r.Fader), Text(r.Channel), Text(r.Source)});
-    SelectRow(FaderList, row);
+    controls::showRow(FaderList, row);
     FixedSelected();
 }
 
 void TInsertFrame::FillSwitchableInserts()
 {
-    const int row = CurrentRow(SIList);
+    const int row = controls::shownRow(SIList);
     SIList->clear();
     for (const SwitchableInsertRow& r : InsertPoints(*FHost.Project(), FDeviceIndex).SwitchableRows()) {
         auto* item = new QTreeWidgetItem(SIList, {Text(r.Label), Text(r.Send), Text(r.Return)});
         item->setTextAlignment(1, Qt::AlignCenter);
     }
-    SelectRow(SIList, row);
+    controls::showRow(SIList, row);
     SwitchableSelected();
 }
 
@@ -195,7 +196,7 @@ void TInsertFrame::EnableSwitchableInsertEdit(bool Enable)
 
 void TInsertFrame::FixedSelected()
 {
-    const int row = CurrentRow(FaderList);
+    const int row = controls::shownRow(FaderList);
     EnableFixedInsertEdit(row >= 0);
     if (row < 0)
         return;
@@ -207,7 +208,7 @@ void TInsertFrame::FixedSelected()
 
 void TInsertFrame::SwitchableSelected()
 {
-    const int row = CurrentRow(SIList);
+    const int row = controls::shownRow(SIList);
     EnableSwitchableInsertEdit(row >= 0);
     if (row < 0)
         return;
@@ -224,7 +225,7 @@ void TInsertFrame::SwitchableSelected()
 
 void TInsertFrame::LabelEdited(bool EditingEnded)
 {
-    const int row = CurrentRow(SIList);
+    const int row = controls::shownRow(SIList);
     if (FInLabel || row < 0 || !SILabel->isEnabled())
         return;
     const QString text = SILabel->text();
@@ -249,7 +250,7 @@ void TInsertFrame::LabelEdited(bool EditingEnded)
 
 void TInsertFrame::RoutingEdited(const QString& Typed)
 {
-    const int row = CurrentRow(SIList);
+    const int row = controls::shownRow(SIList);
     if (FInRouting || row < 0)
         return;
     FInRouting = true;
@@ -264,7 +265,7 @@ void TInsertFrame::RoutingEdited(const QString& Typed)
 void TInsertFrame::SelectSource(int Kind)
 {
     QTreeWidget* list = Kind == atFixedInsert ? FaderList : SIList;
-    const int row = CurrentRow(list);
+    const int row = controls::shownRow(list);
     AudioSourcePicker* audio = FHost.AudioSources();
     if (row < 0 || !audio)
         return;
@@ -288,7 +289,7 @@ void TInsertFrame::SelectSource(int Kind)
 TargetSelection TInsertFrame::Selection(int Kind)
 {
     TargetSelection sel;
-    sel.Element = CurrentRow(Kind == atFixedInsert ? FaderList : SIList);
+    sel.Element = controls::shownRow(Kind == atFixedInsert ? FaderList : SIList);
     return sel;
 }
 
@@ -330,7 +331,7 @@ void TInsertFrame::SourceDropped(QObject* Watched, QTreeWidget* List, QDropEvent
 {
     if (List) {
         QTreeWidgetItem* item = List->itemAt(Drop.position().toPoint());
-        SelectRow(List, item ? List->indexOfTopLevelItem(item) : -1);
+        controls::chooseRow(List, item ? List->indexOfTopLevelItem(item) : -1);
         if (!item)
             return;
     }

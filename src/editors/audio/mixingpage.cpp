@@ -16,8 +16,8 @@
 #include <QVBoxLayout>
 
 #include "controls/dragtarget.h"
-#include "controls/rowpress.h"
 #include "controls/kvrpoti3.h"
+#include "controls/shownrow.h"
 #include "editors/common/editorhost.h"
 #include "editors/audio/mixingfunctions.h"
 #include "editors/common/sourceassign.h"
@@ -203,8 +203,7 @@ TMixingFunctionsPage::TMixingFunctionsPage(EditorHost& Host, QWidget* Parent) : 
     Edit25->Clicked = [this] { BusCountClick(false); };
     connect(Edit24, &QSpinBox::editingFinished, this, [this] { Edit24->Commit(); });
     connect(Edit25, &QSpinBox::editingFinished, this, [this] { Edit25->Commit(); });
-    connect(ListView13, &QTreeWidget::itemClicked, this, [this] { ListView13SelectItem(); });
-    controls::selectRowOnRightPress(ListView13, [this](int) { ListView13SelectItem(); });
+    controls::followShownRow(ListView13, [this](int) { ListView13SelectItem(); });
     connect(Edit23, &QLineEdit::textEdited, this, [this](const QString& Typed) {
         const int row = SelectedRow();
         if (row < 0 || FFilling || !Device())
@@ -212,7 +211,7 @@ TMixingFunctionsPage::TMixingFunctionsPage(EditorHost& Host, QWidget* Parent) : 
         ListView13->topLevelItem(row)->setText(0, Typed);
         MixingFunctionsTab(*Project(), DeviceIndex()).SetLabel(row, platform::toCp1252(Typed));
         RebuildAudioWindow();
-        SelectRow(ListView13, row);
+        controls::showRow(ListView13, row);
     });
     connect(CheckBox17, &QCheckBox::clicked, this, [this](bool On) {
         const int row = SelectedRow();
@@ -260,7 +259,7 @@ TMixingFunctionsPage::TMixingFunctionsPage(EditorHost& Host, QWidget* Parent) : 
         if (row < 0 || FFilling || !Device() || Item < 0)
             return;
         MixingFunctionsTab(*Project(), DeviceIndex()).SetOutputSelector(row, ComboBox12->itemData(Item).toInt());
-        SelectRow(ListView13, row);
+        controls::showRow(ListView13, row);
         ListView13->topLevelItem(row)->setText(4, Item == 0 ? QString() : ComboBox12->itemText(Item));
     });
     connect(CFOutDisabled, &QCheckBox::clicked, this, [this](bool On) {
@@ -268,7 +267,7 @@ TMixingFunctionsPage::TMixingFunctionsPage(EditorHost& Host, QWidget* Parent) : 
         if (row < 0 || FFilling || !Device())
             return;
         MixingFunctionsTab(*Project(), DeviceIndex()).SetCFOutDisabled(row, On);
-        SelectRow(ListView13, row);
+        controls::showRow(ListView13, row);
     });
     connect(Button46, &QPushButton::clicked, this, [this] { SelectTalkSource(atTalk1); });
     connect(Button48, &QPushButton::clicked, this, [this] { SelectTalkSource(atTalk2); });
@@ -278,7 +277,7 @@ TMixingFunctionsPage::TMixingFunctionsPage(EditorHost& Host, QWidget* Parent) : 
 
 int TMixingFunctionsPage::SelectedRow() const
 {
-    return CurrentRow(ListView13);
+    return controls::shownRow(ListView13);
 }
 
 void TMixingFunctionsPage::TabShow()
@@ -337,7 +336,7 @@ void TMixingFunctionsPage::FillMixingFunctions()
         }
     }
     FHost.UpdateResourceGauges();
-    SelectRow(ListView13, row);
+    controls::showRow(ListView13, row);
     ListView13SelectItem();
 }
 
@@ -351,10 +350,12 @@ void TMixingFunctionsPage::ListView13SelectItem()
     const int row = SelectedRow();
     const bool selected = row >= 0 && Device();
     for (QWidget* w : std::initializer_list<QWidget*>{Edit23, CheckBox17, CheckBox18, Button47, Button49, Panel27,
-                                                      Panel29, CFOutDisabled})
+                                                      Panel29, CFOutDisabled, ComboBox12})
         w->setEnabled(selected);
-    if (!selected)
+    if (!selected) {
+        ListView13->removeAction(MMDelete1);
         return;
+    }
     Guard guard(FFilling);
     MixingFunctionsTab tab(*Project(), DeviceIndex());
     TBusRecord record;
@@ -512,8 +513,7 @@ void TMixingFunctionsPage::SourceDropped(QObject* Watched, QDropEvent& Drop)
         QTreeWidgetItem* item = ListView13->itemAt(at);
         if (!item)
             return;
-        SelectRow(ListView13, ListView13->indexOfTopLevelItem(item));
-        ListView13SelectItem();
+        controls::chooseRow(ListView13, ListView13->indexOfTopLevelItem(item));
         target = MixingFunctionsTab::ConditionKindOfColumn(ColumnAt(ListView13, at));
         if (target == 0)
             return;

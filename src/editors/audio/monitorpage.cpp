@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controls/dragtarget.h"
-#include "controls/rowpress.h"
+#include "controls/shownrow.h"
 #include "editors/sources/audiosourcetree.h"
 #include "editors/common/editorhost.h"
 #include "editors/audio/monitorfunctions.h"
@@ -80,15 +80,14 @@ TMonitorFunctionsPage::TMonitorFunctionsPage(EditorHost& Host, QWidget* Parent) 
     connect(clear, &QAction::triggered, this, [this] { ClearClick(); });
     connect(Button3, &QPushButton::clicked, this, [this] { AssignClick(); });
     connect(Button4, &QPushButton::clicked, this, [this] { ClearAllClick(); });
-    connect(ListView18, &QTreeWidget::itemClicked, this, [this] { Button3->setEnabled(true); });
-    controls::selectRowOnRightPress(ListView18, [this](int) { Button3->setEnabled(true); });
+    controls::followShownRow(ListView18, [this](int) { BusChosen(); });
     connect(ListView18, &QTreeWidget::itemDoubleClicked, this, [this] {
-        Button3->setEnabled(true);
+        BusChosen();
         AssignClick();
     });
-    connect(ListView22, &QTreeWidget::itemSelectionChanged, this, [this] { SelectorChosen(); });
+    controls::followShownRow(ListView22, [this](int) { SelectorChosen(); });
     connect(ComboBox13, &QComboBox::activated, this, [this](int item) {
-        const int row = CurrentRow(ListView22);
+        const int row = controls::shownRow(ListView22);
         if (FSelectingSelector || row < 0 || !Device())
             return;
         MonitorFunctions(*Project(), DeviceIndex()).SetSelectorList(row, item);
@@ -115,8 +114,8 @@ void TMonitorFunctionsPage::Fill()
     if (!Device())
         return;
     MonitorFunctions tab(*Project(), DeviceIndex());
-    const int bus = CurrentRow(ListView18);
-    const int selector = CurrentRow(ListView22);
+    const int bus = controls::shownRow(ListView18);
+    const int selector = controls::shownRow(ListView22);
     FSelectingSelector = true;
     ListView18->clear();
     for (const MonitorBusRow& row : tab.BusRows()) {
@@ -133,17 +132,30 @@ void TMonitorFunctionsPage::Fill()
     ComboBox13->clear();
     for (const std::string& text : tab.ListItems())
         ComboBox13->addItem(platform::fromCp1252(text));
-    SelectRow(ListView18, bus);
-    SelectRow(ListView22, selector);
+    controls::showRow(ListView18, bus);
+    controls::showRow(ListView22, selector);
     ComboBox13->setEnabled(false);
-    Button3->setEnabled(false);
     FSelectingSelector = false;
+    BusChosen();
+}
+
+// "Assign ..." and the popup items act on the bus shown chosen, and are offered only then.
+void TMonitorFunctionsPage::BusChosen()
+{
+    const bool chosen = controls::shownRow(ListView18) >= 0;
+    Button3->setEnabled(chosen);
+    for (QAction* item : ListView18->actions())
+        item->setEnabled(chosen);
 }
 
 void TMonitorFunctionsPage::SelectorChosen()
 {
-    const int row = CurrentRow(ListView22);
-    if (FSelectingSelector || row < 0)
+    const int row = controls::shownRow(ListView22);
+    if (FSelectingSelector)
+        return;
+    // The drop-down sets the list of the selector shown chosen, and is offered only then.
+    ComboBox13->setEnabled(row >= 0);
+    if (row < 0)
         return;
     FSelectingSelector = true;
     ComboBox13->setEnabled(true);
@@ -153,7 +165,7 @@ void TMonitorFunctionsPage::SelectorChosen()
 
 void TMonitorFunctionsPage::AssignClick()
 {
-    const int row = CurrentRow(ListView18);
+    const int row = controls::shownRow(ListView18);
     AudioSourcePicker* audio = FHost.AudioSources();
     if (row < 0 || !audio || !Device())
         return;
@@ -165,7 +177,7 @@ void TMonitorFunctionsPage::AssignClick()
 
 void TMonitorFunctionsPage::ClearClick()
 {
-    const int row = CurrentRow(ListView18);
+    const int row = controls::shownRow(ListView18);
     if (row < 0 || !Device())
         return;
     MonitorFunctions(*Project(), DeviceIndex()).ClearBus(row);
@@ -183,7 +195,7 @@ void TMonitorFunctionsPage::ClearAllClick()
 TargetSelection TMonitorFunctionsPage::Selection(int)
 {
     TargetSelection sel;
-    sel.Element = CurrentRow(ListView18);
+    sel.Element = controls::shownRow(ListView18);
     return sel;
 }
 
@@ -200,10 +212,9 @@ bool TMonitorFunctionsPage::eventFilter(QObject* Watched, QEvent* Event)
                 AudioSourcePicker* audio = FHost.AudioSources();
                 if (!audio)
                     return;
-                SelectRow(ListView18, RowAt(ListView18, Drop.position().toPoint()));
+                controls::chooseRow(ListView18, RowAt(ListView18, Drop.position().toPoint()));
                 audio->SetTargetKind(atMonitorBus);
                 audio->Assign();
-                Button3->setEnabled(true);
             }}))
         return true;
     return QWidget::eventFilter(Watched, Event);

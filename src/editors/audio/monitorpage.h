@@ -38,6 +38,7 @@ protected:
 
 private:
     void SelectorChosen();
+    void BusChosen();
     bool FSelectingSelector = false;
 };
 

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 #include "controls/dragtarget.h"
-#include "controls/rowpress.h"
+#include "controls/shownrow.h"
 #include "editors/sources/rowdrag.h"
 #include "editors/sources/sourcedrag.h"
 #include "platform/text1252.h"
@@ -116,14 +116,12 @@ TOutputFunctionsPage::TOutputFunctionsPage(EditorHost& Host, QWidget* Parent) : 
     RemoveSourceItem = PopupMenu18->addAction("Remove Source");
 
     FPage.Changed = [this] { Show(); };
-    connect(ListBox1, &QListWidget::itemClicked, this, [this] { FPage.SelectFunction(ListBox1->currentRow()); });
-    controls::selectRowOnRightPress(ListBox1, [this](int Row) { FPage.SelectFunction(Row); });
+    controls::followShownRow(ListBox1, [this](int Row) { FPage.SelectFunction(Row); });
     connect(Button30, &QPushButton::clicked, this, [this] { FPage.Add(); });
     connect(Button31, &QPushButton::clicked, this, [this] { FPage.Remove(); });
     connect(Edit6, &QLineEdit::textEdited, this,
             [this](const QString& text) { FPage.SetLabel(platform::toCp1252(text)); });
-    connect(ListView15, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item) { FPage.SelectRow(ListView15->indexOfTopLevelItem(item)); });
+    controls::followShownRow(ListView15, [this](int Row) { FPage.SelectRow(Row); });
     connect(ListView15, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
         FPage.SelectRow(ListView15->indexOfTopLevelItem(item));
         FPage.DoubleClick(column);
@@ -142,7 +140,7 @@ TOutputFunctionsPage::TOutputFunctionsPage(EditorHost& Host, QWidget* Parent) : 
     connect(SetLevel2, &QAction::triggered, this, [this] { FPage.ToggleLevel(2); });
     connect(ListView15, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (QTreeWidgetItem* item = ListView15->itemAt(at))
-            FPage.SelectRow(ListView15->indexOfTopLevelItem(item));
+            controls::chooseRow(ListView15, ListView15->indexOfTopLevelItem(item));
         PopupMenu18Popup();
         PopupMenu18->popup(ListView15->viewport()->mapToGlobal(at));
     });
@@ -167,7 +165,7 @@ void TOutputFunctionsPage::Show()
         for (const std::string& line : FShownLines)
             ListBox1->addItem(platform::fromCp1252(line));
     }
-    ListBox1->setCurrentRow(FPage.Selected());
+    controls::showRow(ListBox1, FPage.Selected());
     Button30->setEnabled(FPage.AddEnabled());
     AddItem->setEnabled(FPage.AddEnabled());
     Button31->setEnabled(FPage.RemoveEnabled());
@@ -190,8 +188,7 @@ void TOutputFunctionsPage::ShowRows()
                                          platform::fromCp1252(row.Level1), platform::fromCp1252(row.Source2),
                                          platform::fromCp1252(row.Level2)});
     }
-    const int selected = FPage.SelectedRow();
-    ListView15->setCurrentItem(selected >= 0 ? ListView15->topLevelItem(selected) : nullptr);
+    controls::showRow(ListView15, FPage.SelectedRow());
     const std::vector<std::string>& texts = FPage.RowTexts();
     QLabel* labels[] = {lblOutfktCond, lblOutfktSrcL, lblOutfktPotL, lblOutfktSrcR, lblOutfktPotR};
     for (std::size_t i = 0; i < 5; ++i)
@@ -256,12 +253,8 @@ void TOutputFunctionsPage::Drop(QDropEvent* Event)
 bool TOutputFunctionsPage::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == ListBox1) {
-        if (Event->type() == QEvent::KeyRelease) {
-            if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete)
-                FPage.Remove();
-            else
-                FPage.SelectFunction(ListBox1->currentRow());
-        }
+        if (Event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete)
+            FPage.Remove();
         return QWidget::eventFilter(Watched, Event);
     }
     if (Watched == ListView15) {
@@ -281,7 +274,6 @@ bool TOutputFunctionsPage::eventFilter(QObject* Watched, QEvent* Event)
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(Event);
         const int row = RowAt(ListView15, mouse->position().toPoint());
-        FPage.SelectRow(row);
         FRowDrag.Arm(mouse->button() == Qt::LeftButton && row > 0, mouse->position().toPoint());
         return false;
     }

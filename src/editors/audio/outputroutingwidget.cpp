@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "controls/dragtarget.h"
-#include "controls/rowpress.h"
+#include "controls/shownrow.h"
 #include "editors/sources/sourcedrag.h"
 #include "platform/text1252.h"
 
@@ -38,6 +38,7 @@ TOutputRoutingPage::TOutputRoutingPage(EditorHost& Host, QWidget* Parent) : QWid
     auto* assignItem = new QAction("Assign ...", ListView12);
     auto* clearItem = new QAction("Clear", ListView12);
     ListView12->addActions({assignItem, clearItem});
+    RowCommands = {assignItem, clearItem};
     inner->addWidget(ListView12, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -74,9 +75,7 @@ TOutputRoutingPage::TOutputRoutingPage(EditorHost& Host, QWidget* Parent) : QWid
     layout->addWidget(group);
 
     FPage.Changed = [this] { Show(); };
-    connect(ListView12, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item) { FPage.Select(ListView12->indexOfTopLevelItem(item)); });
-    controls::selectRowOnRightPress(ListView12, [this](int Row) { FPage.Select(Row); });
+    controls::followShownRow(ListView12, [this](int Row) { FPage.Select(Row); });
     connect(ListView12, &QTreeWidget::itemDoubleClicked, this, [this] { FPage.PickSource(); });
     connect(Button42, &QPushButton::clicked, this, [this] { FPage.PickSource(); });
     connect(assignItem, &QAction::triggered, this, [this] { FPage.PickSource(); });
@@ -105,12 +104,13 @@ void TOutputRoutingPage::Show()
         FShownRows = rows;
     }
     const int selected = FPage.Selected();
-    QTreeWidgetItem* current = selected >= 0 ? ListView12->topLevelItem(selected) : nullptr;
-    if (ListView12->currentItem() != current)
-        ListView12->setCurrentItem(current);
-    if (current)
-        ListView12->scrollToItem(current);
+    if (controls::shownRow(ListView12) != selected)
+        controls::showRow(ListView12, selected);
+    if (selected >= 0)
+        ListView12->scrollToItem(ListView12->topLevelItem(selected));
     Button42->setEnabled(FPage.AssignEnabled());
+    for (QAction* command : RowCommands)
+        command->setEnabled(FPage.AssignEnabled());
     GroupBox37->setVisible(FPage.CSRoutingVisible());
     CheckBox26->setChecked(FPage.CSRoutingBox());
     GroupBox36->setVisible(FPage.MuteLogicVisible());

@@ -8,6 +8,7 @@
 
 #include "editors/audio/outputrouting.h"
 
+class QAction;
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
@@ -29,6 +30,8 @@ public:
     std::array<QCheckBox*, kRoutingMuteLogics> MuteBoxes{}; // CheckBox21 to CheckBox25
     QGroupBox* GroupBox37 = nullptr; // "CS-Routing"
     QCheckBox* CheckBox26 = nullptr; // "Enable"
+    // The list's popup items "Assign ..." and "Clear", offered while a row is chosen.
+    std::array<QAction*, 2> RowCommands{};
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/shownrow.h"
 #include "editors/common/editorhost.h"
 #include "editors/common/sourcepicker.h"
 #include "model/faderaccess.h"
@@ -48,11 +49,7 @@ TInputPoolsPage::TInputPoolsPage(EditorHost& Host, QWidget* Parent) : AudioTabPa
     layout->addWidget(box);
     layout->addStretch();
 
-    connect(ListBox3, &QListWidget::itemClicked, this, [this] { ListBox3Click(); });
-    connect(ListBox3, &QListWidget::currentRowChanged, this, [this] {
-        if (!FFillingPool)
-            ListBox3Click();
-    });
+    controls::followShownRow(ListBox3, [this](int) { ListBox3Click(); });
     connect(Edit21, &QLineEdit::textEdited, this, [this] { StoreLabel(false); });
     connect(Edit21, &QLineEdit::editingFinished, this, [this] { StoreLabel(true); });
     connect(Button59, &QPushButton::clicked, this, [this] { AddClick(); });
@@ -61,7 +58,7 @@ TInputPoolsPage::TInputPoolsPage(EditorHost& Host, QWidget* Parent) : AudioTabPa
 
 int TInputPoolsPage::SelectedPool() const
 {
-    const int line = ListBox3->currentRow();
+    const int line = controls::shownRow(ListBox3);
     return line >= 0 && line < static_cast<int>(FPoolIndex.size()) ? FPoolIndex[static_cast<std::size_t>(line)] : -1;
 }
 
@@ -69,7 +66,7 @@ void TInputPoolsPage::TabShow()
 {
     if (!Device())
         return;
-    const int line = ListBox3->currentRow();
+    const int line = controls::shownRow(ListBox3);
     FFillingPool = true;
     ListBox3->clear();
     FPoolIndex.clear();
@@ -83,7 +80,7 @@ void TInputPoolsPage::TabShow()
     FFillingPool = false;
     if (line >= 0 && line < ListBox3->count()) {
         FFillingPool = true;
-        ListBox3->setCurrentRow(line);
+        controls::showRow(ListBox3, line);
         FFillingPool = false;
         ListBox3Click();
         if (Edit21->isEnabled() && Edit21->isVisible())
@@ -94,8 +91,15 @@ void TInputPoolsPage::TabShow()
 void TInputPoolsPage::ListBox3Click()
 {
     const int pool = SelectedPool();
-    if (pool < 0 || !Device())
+    if (pool < 0 || !Device()) {
+        // No pool chosen: the label and "Remove" wait for one.
+        FFillingPool = true;
+        Edit21->clear();
+        FFillingPool = false;
+        Edit21->setEnabled(false);
+        Button60->setEnabled(false);
         return;
+    }
     std::string name;
     model::GetPoolName(*Device(), pool, name);
     FFillingPool = true;
@@ -120,7 +124,7 @@ void TInputPoolsPage::StoreLabel(bool EditingEnded)
             return;
     }
     InputPools(*Device()).Rename(pool, platform::toCp1252(text));
-    ListBox3->currentItem()->setText(text);
+    ListBox3->item(controls::shownRow(ListBox3))->setText(text);
 }
 
 void TInputPoolsPage::AddClick()
@@ -186,7 +190,7 @@ TPotentiometerPage::TPotentiometerPage(EditorHost& Host, QWidget* Parent) : Audi
     Label76->hide();
     ComboBox11->hide();
 
-    connect(ListView19, &QTreeWidget::itemSelectionChanged, this, [this] { ListView19Click(); });
+    controls::followShownRow(ListView19, [this](int) { ListView19Click(); });
     connect(Edit26, &QLineEdit::textEdited, this, [this] { StoreLabel(false); });
     connect(Edit26, &QLineEdit::editingFinished, this, [this] { StoreLabel(true); });
     connect(ComboBox11, &QComboBox::activated, this, [this](int index) {
@@ -195,13 +199,13 @@ TPotentiometerPage::TPotentiometerPage(EditorHost& Host, QWidget* Parent) : Audi
             return;
         const ExternalPot& entry = FExtPotTable[static_cast<std::size_t>(index)];
         Potentiometers(*Device()).SetExternal(pot, entry);
-        ListView19->currentItem()->setText(3, index == 0 ? QString("None") : platform::fromCp1252(entry.Text));
+        ListView19->topLevelItem(controls::shownRow(ListView19))->setText(3, index == 0 ? QString("None") : platform::fromCp1252(entry.Text));
     });
 }
 
 int TPotentiometerPage::SelectedPot() const
 {
-    const int row = CurrentRow(ListView19);
+    const int row = controls::shownRow(ListView19);
     return row >= 0 ? ListView19->topLevelItem(row)->data(0, Qt::UserRole).toInt() : -1;
 }
 
@@ -236,9 +240,20 @@ void TPotentiometerPage::TabShow()
 
 void TPotentiometerPage::ListView19Click()
 {
-    const int row = CurrentRow(ListView19);
-    if (FFillingPots || row < 0 || !Device())
+    const int row = controls::shownRow(ListView19);
+    if (FFillingPots || !Device())
         return;
+    if (row < 0) {
+        // No pot chosen: its fields wait for one.
+        FFillingPots = true;
+        Edit26->clear();
+        FFillingPots = false;
+        Edit26->setEnabled(false);
+        ComboBox11->setEnabled(false);
+        Label76->hide();
+        ComboBox11->hide();
+        return;
+    }
     FFillingPots = true;
     Potentiometers pots(*Device());
     const int pot = SelectedPot();
@@ -263,7 +278,7 @@ void TPotentiometerPage::StoreLabel(bool EditingEnded)
     if (text.isEmpty() != EditingEnded)
         return;
     Potentiometers(*Device()).SetName(pot, platform::toCp1252(text));
-    ListView19->currentItem()->setText(2, text);
+    ListView19->topLevelItem(controls::shownRow(ListView19))->setText(2, text);
     if (AudioSourcePicker* audio = FHost.AudioSources()) {
         audio->SetDeviceIndex(DeviceIndex());
         audio->BuildSourceTree();

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "controls/dragtarget.h"
-#include "controls/rowpress.h"
+#include "controls/shownrow.h"
 #include "editors/audio/audiotabpage.h"
 #include "editors/common/editorhost.h"
 #include "editors/sources/rowdrag.h"
@@ -138,11 +138,9 @@ TSOFFrame::TSOFFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
     connect(RemoveButton, &QPushButton::clicked, this, [this] { DelSOF(); });
     connect(add, &QAction::triggered, this, [this] { AddSOF(); });
     connect(remove, &QAction::triggered, this, [this] { DelSOF(); });
-    connect(SOFList, &QListWidget::itemClicked, this, [this] { SOFListClick(); });
-    controls::selectRowOnRightPress(SOFList, [this](int) { SOFListClick(); });
-    connect(InputList, &QListWidget::itemClicked, this, [this] { ShowInput(); });
-    connect(SourceList, &QTreeWidget::itemClicked, this, [this] { RowSelected(); });
-    controls::selectRowOnRightPress(SourceList, [this](int) { RowSelected(); });
+    controls::followShownRow(SOFList, [this](int) { SOFListClick(); });
+    controls::followShownRow(InputList, [this](int) { ShowInput(); });
+    controls::followShownRow(SourceList, [this](int) { RowSelected(); });
     connect(SourceList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int Column) {
         RowSelected();
         if (Column == kConditionColumn)
@@ -162,7 +160,7 @@ TSOFFrame::TSOFFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
         if (row < 0)
             return;
         ShowInput();
-        SelectRow(SourceList, row);
+        controls::showRow(SourceList, row);
         RowSelected();
     });
     connect(RemoveSource, &QAction::triggered, this, [this] {
@@ -194,19 +192,17 @@ TSOFFrame::~TSOFFrame()
 
 int TSOFFrame::SelectedSOF() const
 {
-    const QListWidgetItem* item = SOFList->currentItem();
-    return item && item->isSelected() ? SOFList->row(item) : -1;
+    return controls::shownRow(SOFList);
 }
 
 int TSOFFrame::SelectedInput() const
 {
-    const QListWidgetItem* item = InputList->currentItem();
-    return item && item->isSelected() ? InputList->row(item) : -1;
+    return controls::shownRow(InputList);
 }
 
 int TSOFFrame::SelectedRow() const
 {
-    return CurrentRow(SourceList);
+    return controls::shownRow(SourceList);
 }
 
 void TSOFFrame::FillSOFList()
@@ -216,14 +212,8 @@ void TSOFFrame::FillSOFList()
     SOFList->clear();
     for (const std::string& label : editor.Labels())
         SOFList->addItem(Text(label));
-    if (selected >= 0 && selected < SOFList->count()) {
-        SOFList->setCurrentRow(selected);
-        RemoveButton->setEnabled(true);
-    } else {
-        SOFList->setCurrentRow(-1);
-        SOFList->clearSelection();
-        RemoveButton->setEnabled(false);
-    }
+    controls::showRow(SOFList, selected);
+    RemoveButton->setEnabled(SelectedSOF() >= 0);
     AddButton->setEnabled(editor.MayAdd());
     if (SOFList->count() == 0)
         RemoveButton->setEnabled(false);
@@ -238,12 +228,15 @@ void TSOFFrame::SOFListClick()
         action->setEnabled(selected);
     for (QWidget* w : std::initializer_list<QWidget*>{Panel1, Panel2, txtSOFName, RemoveButton})
         w->setEnabled(selected);
+    for (QAction* item : SOFList->actions())
+        if (item->text() == "Remove")
+            item->setEnabled(selected);
     if (!selected) {
         SourceList->clear();
         return;
     }
     if (SelectedInput() < 0)
-        InputList->setCurrentRow(0);
+        controls::showRow(InputList, 0);
     ShowInput();
 }
 
@@ -251,8 +244,15 @@ void TSOFFrame::ShowInput()
 {
     const int sof = SelectedSOF();
     const int input = SelectedInput();
-    if (sof < 0 || input < 0)
+    if (sof < 0)
         return;
+    if (input < 0) {
+        // No input chosen: no source row to act on.
+        SourceList->clear();
+        InsertSource->setEnabled(false);
+        RowSelected();
+        return;
+    }
     SOFEditor editor(*FHost.Project(), FDeviceIndex);
     FUpdating = true;
     int row = std::max(SelectedRow(), 0);
@@ -266,7 +266,7 @@ void TSOFFrame::ShowInput()
     InsertSource->setEnabled(rows.size() < 5);
     if (row >= SourceList->topLevelItemCount())
         row = SourceList->topLevelItemCount() - 1;
-    SelectRow(SourceList, row);
+    controls::showRow(SourceList, row);
     RowSelected();
     FUpdating = false;
 }
@@ -296,7 +296,7 @@ void TSOFFrame::AddSOF()
     if (index < 0)
         return;
     FillSOFList();
-    SOFList->setCurrentRow(index);
+    controls::showRow(SOFList, index);
     SOFListClick();
     if (AudioSourcePicker* audio = FHost.AudioSources())
         audio->BuildSourceTree();
@@ -439,13 +439,13 @@ void TSOFFrame::SourceDropped(QDropEvent& Drop)
         const int from = SelectedRow();
         if (SOFEditor(*FHost.Project(), FDeviceIndex).MoveSource(SelectedSOF(), SelectedInput(), target, from)) {
             ShowInput();
-            SelectRow(SourceList, target);
+            controls::showRow(SourceList, target);
             RowSelected();
         }
         return;
     }
     const int column = ColumnAt(SourceList, at);
-    SelectRow(SourceList, target);
+    controls::showRow(SourceList, target);
     RowSelected();
     if (target < 0)
         return;

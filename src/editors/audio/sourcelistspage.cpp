@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "controls/dragtarget.h"
+#include "controls/shownrow.h"
 #include "editors/sources/audiosourcetree.h"
 #include "editors/common/editorhost.h"
 #include "editors/sources/rowdrag.h"
@@ -126,24 +127,20 @@ TSourceListsPage::TSourceListsPage(EditorHost& Host, QWidget* Parent) : AudioTab
     ListView20->addAction(separator);
     popup("Remove", Button54);
 
-    connect(ListBox6, &QListWidget::itemClicked, this, [this] { FillSelectorSourceList(); });
-    connect(ListBox6, &QListWidget::currentRowChanged, this, [this] {
-        if (!FSourceListFilling)
-            FillSelectorSourceList();
-    });
+    controls::followShownRow(ListBox6, [this](int) { FillSelectorSourceList(); });
     connect(Edit27, &QLineEdit::textEdited, this, [this](const QString& text) {
         auto lists = Lists();
         if (FSourceListFilling || !lists || SelectedList() < 0)
             return;
         lists->SetLabel(SelectedList(), platform::toCp1252(text));
-        ListBox6->currentItem()->setText(text);
+        ListBox6->item(SelectedList())->setText(text);
     });
     connect(Edit28, &QLineEdit::textEdited, this, [this](const QString& text) {
         auto lists = Lists();
         if (FSourceListFilling || !lists || SelectedList() < 0 || SelectedEntry() < 0)
             return;
         lists->SetText(SelectedList(), SelectedEntry(), platform::toCp1252(text));
-        ListView20->currentItem()->setText(1, text);
+        ListView20->topLevelItem(SelectedEntry())->setText(1, text);
     });
     connect(Button53, &QPushButton::clicked, this, [this] { AddClick(); });
     connect(Button55, &QPushButton::clicked, this, [this] { InsertClick(); });
@@ -159,7 +156,7 @@ TSourceListsPage::TSourceListsPage(EditorHost& Host, QWidget* Parent) : AudioTab
         FillSelectorSourceList();
         PickerToRowDevice();
     });
-    connect(ListView20, &QTreeWidget::itemSelectionChanged, this, [this] {
+    controls::followShownRow(ListView20, [this](int) {
         if (!FSourceListFilling)
             RefreshSourceListEntry();
     });
@@ -180,9 +177,14 @@ std::unique_ptr<SelectorSourceLists> TSourceListsPage::Lists()
     return Device() ? std::make_unique<SelectorSourceLists>(*Project(), DeviceIndex()) : nullptr;
 }
 
+int TSourceListsPage::SelectedEntry() const
+{
+    return controls::shownRow(ListView20);
+}
+
 int TSourceListsPage::SelectedList() const
 {
-    return ListBox6->currentRow();
+    return controls::shownRow(ListBox6);
 }
 
 void TSourceListsPage::Register(SourceTarget* Target)
@@ -204,7 +206,7 @@ void TSourceListsPage::ListLabels()
     ListBox6->clear();
     for (const std::string& label : lists->ListLabels())
         ListBox6->addItem(platform::fromCp1252(label));
-    ListBox6->setCurrentRow(selected);
+    controls::showRow(ListBox6, selected);
     FSourceListFilling = filling;
 }
 
@@ -215,7 +217,7 @@ void TSourceListsPage::TabShow()
         return;
     ListLabels();
     FSourceListFilling = true;
-    ListBox6->setCurrentRow(0);
+    controls::showRow(ListBox6, 0);
     FSourceListFilling = false;
     FillSelectorSourceList();
     if (AudioSourcePicker* audio = FHost.AudioSources()) {
@@ -243,9 +245,21 @@ void TSourceListsPage::FillSelectorSourceList()
 {
     auto lists = Lists();
     const int list = SelectedList();
-    if (!lists || list < 0)
+    if (!lists)
         return;
     EnableEdits(false, false);
+    // With no list chosen there is nothing to show or edit.
+    Button56->setEnabled(list >= 0);
+    Edit27->setEnabled(list >= 0);
+    if (list < 0) {
+        const bool filling = FSourceListFilling;
+        FSourceListFilling = true;
+        Edit27->clear();
+        ListView20->clear();
+        FSourceListFilling = filling;
+        RefreshSourceListEntry();
+        return;
+    }
     const int selected = SelectedEntry();
     FSourceListFilling = true;
     Label103->setText(QString::fromStdString(lists->AvailableText()));
@@ -261,7 +275,7 @@ void TSourceListsPage::FillSelectorSourceList()
         item->setData(1, Qt::UserRole, row.Device);
     }
     FSourceListFilling = false;
-    SelectRow(ListView20, selected);
+    controls::showRow(ListView20, selected);
     EnableEdits(canAdd && lists->CanAdd(list), !rows.empty() && SelectedEntry() >= 0);
     RefreshSourceListEntry();
 }
@@ -327,7 +341,7 @@ void TSourceListsPage::AddClick()
     if (row < 0)
         return;
     FillSelectorSourceList();
-    SelectRow(ListView20, row);
+    controls::showRow(ListView20, row);
     RefreshSourceListEntry();
     if (AudioSourcePicker* audio = FHost.AudioSources()) {
         audio->SetTargetKind(atSourceListLeft);
@@ -461,8 +475,7 @@ void TSourceListsPage::Dropped(QObject* Watched, QDropEvent& Drop)
         QTreeWidgetItem* item = ListView20->itemAt(at);
         const int column = ColumnAt(ListView20, at);
         if (item && (column == kLeftColumn || column == kRightColumn)) {
-            SelectRow(ListView20, ListView20->indexOfTopLevelItem(item));
-            RefreshSourceListEntry();
+            controls::chooseRow(ListView20, ListView20->indexOfTopLevelItem(item));
             audio->SetTargetKind(column == kLeftColumn ? atSourceListLeft : atSourceListRight);
             audio->Assign();
         }

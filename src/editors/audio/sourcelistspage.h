@@ -60,7 +60,7 @@ private:
     void Dropped(QObject* Watched, QDropEvent& Drop);
     std::unique_ptr<SelectorSourceLists> Lists();
     int SelectedList() const;
-    int SelectedEntry() const { return CurrentRow(ListView20); }
+    int SelectedEntry() const;
     void Register(SourceTarget* Target);
     void EnableEdits(bool Add, bool Remove);
     void ListLabels();

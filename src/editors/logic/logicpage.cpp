@@ -210,6 +210,9 @@ void LogicPage::RefreshRow(int Index)
     LogicListRow row;
     if (dev != nullptr && Index >= 0 && Index < static_cast<int>(FRows.size()) && ReadRow(*dev, FKind, Index, row))
         FRows[static_cast<std::size_t>(Index)] = row;
+    // A new label is a new name in the logic-source window, shown there at once.
+    if (dev != nullptr && dev->FLogicSourcesChanged)
+        RebuildLogicSources();
 }
 
 bool LogicPage::Select(int Row)

@@ -17,6 +17,7 @@
 
 #include "controls/dragtarget.h"
 #include "controls/kvrpoti3.h"
+#include "controls/shownrow.h"
 #include "editors/common/editorhost.h"
 #include "editors/sources/rowdrag.h"
 #include "editors/common/sourceassign.h"
@@ -64,20 +65,6 @@ QLabel* SourcePanel(QWidget* Parent, const char* Name)
     return panel;
 }
 
-int RowOf(QTreeWidget* List)
-{
-    QTreeWidgetItem* item = List->currentItem();
-    return item ? List->indexOfTopLevelItem(item) : -1;
-}
-
-// The row the list shows highlighted, -1 for none (a Ctrl+click takes the highlight off the
-// current row).
-int SelectedRowOf(QTreeWidget* List)
-{
-    const QList<QTreeWidgetItem*> selected = List->selectedItems();
-    return selected.isEmpty() ? -1 : List->indexOfTopLevelItem(selected.first());
-}
-
 // The row count of a list made exactly Count, reusing the rows there are.
 void SizeRows(QTreeWidget* List, int Count)
 {
@@ -85,14 +72,6 @@ void SizeRows(QTreeWidget* List, int Count)
         delete List->takeTopLevelItem(List->topLevelItemCount() - 1);
     while (List->topLevelItemCount() < Count)
         new QTreeWidgetItem(List);
-}
-
-void SelectRow(QTreeWidget* List, int Row)
-{
-    QTreeWidgetItem* item = Row >= 0 && Row < List->topLevelItemCount() ? List->topLevelItem(Row) : nullptr;
-    List->setCurrentItem(item);
-    if (!item)
-        List->clearSelection();
 }
 
 } // namespace
@@ -142,7 +121,7 @@ void LogicPageWidget::BuildList()
         connect(item, &QAction::triggered, button, &QPushButton::click);
         (button == Button10 ? ListAdd : ListRemove) = item;
     }
-    connect(ListView3, &QTreeWidget::currentItemChanged, this, [this] { SelectedRowChanged(); });
+    controls::followShownRow(ListView3, [this](int) { SelectedRowChanged(); });
     ListView3->installEventFilter(this);
     ListView3->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(Button10, &QPushButton::clicked, this, [this] {
@@ -213,12 +192,20 @@ void LogicPageWidget::BuildFunctionPanel()
             Edit15->setText(QString::number(FFunction.BusPosition));
             ShowRows();
         });
-    connect(ListView4, &QTreeWidget::itemSelectionChanged, this, [this] {
+    controls::followShownRow(ListView4, [this](int Row) {
         if (FShowing)
             return;
-        FFunction.SelectSource(SelectedRowOf(ListView4));
-        Button14->setEnabled(FFunction.RemoveSourceEnabled());
+        FFunction.SelectSource(Row);
+        EnableRemoveSource(FFunction.RemoveSourceEnabled());
     });
+    // The list's popup offers the buttons' commands, each enabled as its button is.
+    ListView4->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (QPushButton* button : {Button13, Button14}) {
+        auto* item = new QAction(button == Button13 ? "Add Source" : "Remove Source", ListView4);
+        ListView4->addAction(item);
+        connect(item, &QAction::triggered, button, &QPushButton::click);
+        (button == Button13 ? SourceAdd : SourceRemove) = item;
+    }
     connect(Button13, &QPushButton::clicked, this, [this] {
         if (LogicSourcePicker* picker = FHost.LogicSources()) {
             picker->BuildSourceTree();
@@ -380,6 +367,8 @@ void LogicPageWidget::BuildGPOPanel()
     auto* assignItem = new QAction("Assign ...", ListView14);
     auto* clear = new QAction("Clear", ListView14);
     ListView14->addActions({assignItem, clear});
+    GPOAssign = assignItem;
+    GPOClear = clear;
     layout->addWidget(ListView14);
     auto* buttons = new QHBoxLayout;
     Button5 = Named(new QPushButton("Assign ...", GPOPanel), "Button5");
@@ -388,11 +377,11 @@ void LogicPageWidget::BuildGPOPanel()
     buttons->addWidget(Button9);
     buttons->addStretch();
     layout->addLayout(buttons);
-    connect(ListView14, &QTreeWidget::itemSelectionChanged, this, [this] {
+    controls::followShownRow(ListView14, [this](int Row) {
         if (FShowing)
             return;
-        FGPOs.Select(SelectedRowOf(ListView14));
-        Button5->setEnabled(FGPOs.AssignEnabled());
+        FGPOs.Select(Row);
+        EnableGPOCommands();
     });
     const auto assign = [this] {
         if (FGPOs.Selected() >= 0)
@@ -473,7 +462,7 @@ void LogicPageWidget::ShowRows()
         item->setText(1, fromCp1252(rows[i].ILBus));
         item->setText(2, fromCp1252(rows[i].Conc));
     }
-    SelectRow(ListView3, FPage.Selected());
+    controls::showRow(ListView3, FPage.Selected());
     EnableAdd(FPage.AddEnabled());
     EnableRemove(FPage.RemoveEnabled());
     FShowing = was;
@@ -483,7 +472,7 @@ void LogicPageWidget::SelectedRowChanged()
 {
     if (FShowing)
         return;
-    if (!FPage.Select(RowOf(ListView3))) {
+    if (!FPage.Select(controls::shownRow(ListView3))) {
         ShowRows(); // refused while the editor is filled: the old row again
         return;
     }
@@ -494,6 +483,12 @@ void LogicPageWidget::EnableAdd(bool Enabled)
 {
     Button10->setEnabled(Enabled);
     ListAdd->setEnabled(Enabled);
+}
+
+void LogicPageWidget::EnableRemoveSource(bool Enabled)
+{
+    Button14->setEnabled(Enabled);
+    SourceRemove->setEnabled(Enabled);
 }
 
 void LogicPageWidget::EnableRemove(bool Enabled)
@@ -534,8 +529,8 @@ void LogicPageWidget::ShowFunction()
     for (std::size_t i = 0; i < FFunction.Sources.size(); ++i)
         ListView4->topLevelItem(static_cast<int>(i))
             ->setText(0, WithCondition(FFunction.Sources[i].Caption, FFunction.Sources[i].ImageIndex));
-    SelectRow(ListView4, FFunction.SelectedSource);
-    Button14->setEnabled(FFunction.RemoveSourceEnabled());
+    controls::showRow(ListView4, FFunction.SelectedSource);
+    EnableRemoveSource(FFunction.RemoveSourceEnabled());
     FShowing = was;
 }
 
@@ -585,9 +580,15 @@ void LogicPageWidget::ShowGPOList()
     SizeRows(ListView14, static_cast<int>(FGPOs.Rows().size()));
     for (int i = 0; i < static_cast<int>(FGPOs.Rows().size()); ++i)
         ShowGPORow(i);
-    SelectRow(ListView14, FGPOs.Selected());
-    Button5->setEnabled(FGPOs.AssignEnabled());
+    controls::showRow(ListView14, FGPOs.Selected());
+    EnableGPOCommands();
     FShowing = was;
+}
+
+void LogicPageWidget::EnableGPOCommands()
+{
+    for (QObject* command : {static_cast<QObject*>(Button5), static_cast<QObject*>(GPOAssign), static_cast<QObject*>(GPOClear)})
+        command->setProperty("enabled", FGPOs.AssignEnabled());
 }
 
 void LogicPageWidget::ShowGPORow(int Row)
@@ -625,6 +626,9 @@ void LogicPageWidget::PickLogicSource(int Kind, std::uint16_t Current)
 
 bool LogicPageWidget::eventFilter(QObject* Watched, QEvent* Event)
 {
+    // The lists' events while the page is still building itself.
+    if (ListView14 == nullptr)
+        return QWidget::eventFilter(Watched, Event);
     const bool ownRows = Watched == ListView3->viewport();
     const bool audio = Watched == Panel17;
     const bool logic = Watched == ListView4->viewport() || Watched == Panel18 || Watched == Panel20 ||
@@ -705,7 +709,8 @@ void LogicPageWidget::Dropped(QObject* Watched, QDropEvent& Event)
     if (!picker)
         return;
     if (Watched == ListView4->viewport()) {
-        FFunction.SelectSource(RowAt(ListView4, at));
+        // The row under the drop is chosen, or none beside the rows: then the source is appended.
+        controls::chooseRow(ListView4, RowAt(ListView4, at));
         picker->SetTargetKind(ltLogicFunction);
     } else if (Watched == ListView14->viewport()) {
         // The row under the drop point is selected, or none; beside the rows nothing is assigned.

@@ -58,6 +58,9 @@ public:
     QTreeWidget* ListView4 = nullptr;
     QPushButton* Button13 = nullptr; // "Add Source ..."
     QPushButton* Button14 = nullptr; // "Remove Source"
+    // The source list's popup items "Add Source" and "Remove Source".
+    QAction* SourceAdd = nullptr;
+    QAction* SourceRemove = nullptr;
     // Logic delay.
     QGroupBox* DelayPanel = nullptr;
     QLineEdit* Edit17 = nullptr;
@@ -86,6 +89,9 @@ public:
     QTreeWidget* ListView14 = nullptr;
     QPushButton* Button5 = nullptr; // "Assign ..."
     QPushButton* Button9 = nullptr; // "Clear All"
+    // The GPO list's popup items "Assign ..." and "Clear", enabled as "Assign ..." is.
+    QAction* GPOAssign = nullptr;
+    QAction* GPOClear = nullptr;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -94,6 +100,8 @@ private:
     void BuildList();
     void EnableAdd(bool Enabled);
     void EnableRemove(bool Enabled);
+    void EnableRemoveSource(bool Enabled);
+    void EnableGPOCommands();
     void BuildFunctionPanel();
     void BuildDelayPanel();
     void BuildScriptPanel();

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "controls/kvrpoti3.h"
+#include "controls/shownrow.h"
 #include "editors/common/editorhost.h"
 #include "model/project.h"
 #include "platform/text1252.h"
@@ -63,7 +64,6 @@ TAudioResWin::TAudioResWin(EditorHost& Host, QWidget* Parent)
     connect(Button2, &QPushButton::clicked, this, &QWidget::hide);
     connect(CheckBox1, &QCheckBox::clicked, this, [this](bool on) { FTree.SetPhaseReverse(on); });
     connect(ComboBox1, &QComboBox::activated, this, [this](int index) { FTree.SetPotIndex(index); });
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { TreeView1Change(); });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] {
         TreeView1->CancelDrag();
         Assign();
@@ -127,7 +127,7 @@ void TAudioResWin::TreeView1Change()
 {
     if (FFilling || FTree.FBuilding)
         return;
-    FTree.Select(SourceTreeWidget::NodeOf(TreeView1->currentItem()));
+    FTree.Select(SourceTreeWidget::NodeOf(controls::shownItem(TreeView1)));
     Button1->setEnabled(FTree.AssignEnabled());
 }
 

@@ -61,6 +61,7 @@ protected:
 private:
     void ShowTree(bool Refill) override;
     void ShowPots();
+    void NodeChosen() override { TreeView1Change(); }
     void TreeView1Change();
     void Poti1Change();
 

@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "controls/shownrow.h"
 #include "editors/common/editorhost.h"
 #include "model/project.h"
 #include "platform/currentprompter.h"
@@ -45,7 +46,6 @@ TResWindow::TResWindow(EditorHost& Host, QWidget* Parent)
     layout->addLayout(buttons);
     connect(Button2, &QPushButton::clicked, this, [this] { Assign(AssignSender::Button); });
     connect(Button1, &QPushButton::clicked, this, &QWidget::hide);
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { TreeView1Change(); });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] {
         TreeView1->CancelDrag();
         Assign(AssignSender::Button);
@@ -74,7 +74,7 @@ void TResWindow::SetConditionIndex(int Index)
 
 void TResWindow::BuildSourceTree()
 {
-    const bool refill = FTree.BuildSourceTree(FHost.Project(), FHost.CurrentDevice(), FHost.HideUnnamedSources(),
+    const bool refill = FTree.BuildSourceTree(FHost.Project(), FShownDevice.value_or(FHost.CurrentDevice()), FHost.HideUnnamedSources(),
                                               [this] { FHost.PumpMessages(); });
     ShowTree(refill);
 }
@@ -97,7 +97,7 @@ void TResWindow::TreeView1Change()
 {
     if (FFilling || FTree.FBuilding)
         return;
-    FTree.Select(SourceTreeWidget::NodeOf(TreeView1->currentItem()));
+    FTree.Select(SourceTreeWidget::NodeOf(controls::shownItem(TreeView1)));
     Button2->setEnabled(FTree.AssignEnabled());
 }
 

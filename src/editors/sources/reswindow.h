@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 #include "editors/sources/logicsourcetree.h"
 #include "editors/common/sourceassign.h"
@@ -37,6 +38,9 @@ public:
 
     // The form that last activated and so owns the window.
     void SetOwnerForm(const QWidget* Owner) { FOwnerForm = Owner; }
+    // The device whose sources the tree shows from the next build on: the main window's current
+    // one without a device given, else the device of the index (a watch window's device).
+    void ShowSourcesOf(std::optional<int> DeviceIndex) { FShownDevice = DeviceIndex; }
     const LogicSourceTree& Tree() const { return FTree; }
 
     std::uint16_t FSourceRef = 0;
@@ -51,12 +55,14 @@ protected:
 
 private:
     void ShowTree(bool Refill) override;
+    void NodeChosen() override { TreeView1Change(); }
     void TreeView1Change();
 
     LogicSourceTree FTree;
     SourceTargets FTargets;
     int FTargetKind = 0;
     const QWidget* FOwnerForm = nullptr;
+    std::optional<int> FShownDevice;
 };
 
 } // namespace kvr::editors

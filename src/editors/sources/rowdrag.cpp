@@ -40,8 +40,11 @@ RowDragList::RowDragList(QWidget* Parent) : QTreeWidget(Parent)
 void RowDragList::mousePressEvent(QMouseEvent* Event)
 {
     QTreeWidget::mousePressEvent(Event);
+    // The drag carries the row the list shows chosen: a press that leaves its row unhighlighted
+    // arms none.
     const QPoint at = Event->position().toPoint();
-    FDrag.Arm(Event->button() == Qt::LeftButton && itemAt(at) != nullptr, at);
+    const QTreeWidgetItem* pressed = itemAt(at);
+    FDrag.Arm(Event->button() == Qt::LeftButton && pressed != nullptr && pressed->isSelected(), at);
 }
 
 void RowDragList::mouseMoveEvent(QMouseEvent* Event)

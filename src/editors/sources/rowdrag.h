@@ -15,7 +15,7 @@ QMimeData* MakeRowDrag(const QWidget* From);
 bool IsRowDragFrom(const QMimeData* Data, const QWidget* From);
 
 // A report list that starts a row drag when the left button moved 5 pixels after a press on a
-// row. It takes no drop itself: the page filters its viewport's drag events.
+// row that the press left highlighted. It takes no drop itself: the page filters its viewport's drag events.
 class RowDragList : public QTreeWidget {
 public:
     explicit RowDragList(QWidget* Parent = nullptr);

@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "controls/shownrow.h"
+
 namespace kvr::editors {
 
 SourceWindow::SourceWindow(EditorHost& Host, SourceDragKind Kind, const char* Name, const char* Caption, int Width,
@@ -24,6 +26,8 @@ SourceWindow::SourceWindow(EditorHost& Host, SourceDragKind Kind, const char* Na
     layout->setSpacing(0);
     TreeView1 = new SourceTreeWidget(Kind, this);
     TreeView1->setObjectName("TreeView1");
+    // Assign takes the node the tree shows highlighted, none after a Ctrl+click took it off.
+    controls::followShownRow(TreeView1, [this](int) { NodeChosen(); });
     layout->addWidget(TreeView1, 1);
     FBottom = new QWidget(this);
     FBottom->setObjectName("Panel1");

@@ -29,6 +29,8 @@ protected:
     virtual void Rebuild() = 0;
     // Shows the tree (refilled or not), its selection and the controls that follow them.
     virtual void ShowTree(bool Refill) = 0;
+    // The user chose another node of the tree, or took the highlight off.
+    virtual void NodeChosen() = 0;
     // The bottom panel the window fills with its controls.
     QWidget* BottomPanel() const { return FBottom; }
 

@@ -188,10 +188,13 @@ std::string ProtocolFileText(const TTextDocument& Doc, const std::vector<TFactor
 }
 
 bool WriteProtocolFile(const std::string& Path, const TTextDocument& Doc, const std::vector<TFactoryTest>& Entries,
-                       const TProtocolHeader& Header)
+                       const TProtocolHeader& Header, std::string* Cause)
 {
     // Read by people in an editor: UTF-8, not the program's code page.
-    return model::WriteWholeFile(Path, diag::TextForPeople(ProtocolFileText(Doc, Entries, Header)));
+    const std::string cause = model::WriteWholeFile(Path, diag::TextForPeople(ProtocolFileText(Doc, Entries, Header)));
+    if (Cause)
+        *Cause = cause;
+    return cause.empty();
 }
 
 std::string ProposedFileName(const std::string& DeviceName)

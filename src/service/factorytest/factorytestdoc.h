@@ -72,9 +72,10 @@ struct TProtocolHeader {
 // The saved file's whole text with CR LF line ends.
 std::string ProtocolFileText(const TTextDocument& Doc, const std::vector<TFactoryTest>& Entries,
                              const TProtocolHeader& Header);
-// Writes through a temporary file; false when the file could not be written, nothing half-written.
-bool WriteProtocolFile(const std::string& Path, const TTextDocument& Doc,
-                       const std::vector<TFactoryTest>& Entries, const TProtocolHeader& Header);
+// Writes through a temporary file; false when the file could not be written, nothing half-written,
+// and Cause then says why.
+bool WriteProtocolFile(const std::string& Path, const TTextDocument& Doc, const std::vector<TFactoryTest>& Entries,
+                       const TProtocolHeader& Header, std::string* Cause = nullptr);
 
 // The save dialog's proposal: "KVR FT for <device>.TXT" with path characters replaced.
 std::string ProposedFileName(const std::string& DeviceName);

@@ -154,8 +154,9 @@ void TFactoryTestFrm::Save()
     FRun->SetStatus("Preparing protocol output ...");
     BuildDocument(FDoc, FRun->Entries, FRun->DeviceName());
     FRun->SetStatus(std::to_string(FDoc.Pages.size() + 1) + " pages processed");
-    if (!WriteProtocolFile(path->toStdString(), FDoc, FRun->Entries, {FRun->ProjectText(), FStatusName}))
-        FRun->SetStatus("The protocol could not be written to " + platform::toCp1252(*path));
+    std::string cause;
+    if (!WriteProtocolFile(path->toStdString(), FDoc, FRun->Entries, {FRun->ProjectText(), FStatusName}, &cause))
+        FRun->SetStatus("The protocol could not be written to " + platform::toCp1252(*path) + ". " + cause);
 }
 
 void TFactoryTestFrm::reject()

@@ -5,6 +5,7 @@
 
 #include "diagnostics/codepage.h"
 #include "diagnostics/kvrinfoformat.h"
+#include "kvrdata/wireids.h"
 #include "service/maintenance/maintenanceframe.h"
 #include "service/maintenance/mtnmessages.h"
 #include "service/moduleinfo/moduletexts.h"
@@ -13,8 +14,6 @@ namespace kvr::service {
 
 namespace {
 
-constexpr std::uint32_t CmdModuleInfo = 0x06000000;
-constexpr std::uint32_t CmdCardRead = 0x01100000;
 
 std::string Trim(std::string S)
 {
@@ -93,7 +92,7 @@ bool FactoryTestRun::CollectHardware()
 void FactoryTestRun::CollectModule(std::uint16_t M)
 {
     std::uint8_t d[8] = {};
-    if (!Request(CmdModuleInfo | M, 0, 0, 0, d)) {
+    if (!Request(wire::ModuleInfoClass | M, 0, 0, 0, d)) {
         InfoFormatter->ShowMessage(mmModuleNoAnswer, "");
         return;
     }
@@ -110,7 +109,7 @@ void FactoryTestRun::CollectModule(std::uint16_t M)
         return;
     for (int slot = 0; slot < 10; ++slot) {
         Advance();
-        if (!Request(CmdCardRead | M, 2, static_cast<std::uint8_t>(16 * slot), 0, d) || d[0] == 0 || d[0] == 0xFF)
+        if (!Request(wire::CardReadClass | M, 2, static_cast<std::uint8_t>(16 * slot), 0, d) || d[0] == 0 || d[0] == 0xFF)
             continue;
         TFactoryTest card;
         card.Carrier = M;
@@ -127,7 +126,7 @@ std::string FactoryTestRun::GetCorrectionValues(std::uint16_t Carrier, int Slot)
 {
     std::vector<std::uint8_t> page(CardPageSize, 0);
     for (std::size_t offset = 0; offset < CardPageSize; offset += 8) {
-        if (!Request(CmdCardRead | Carrier, 2, static_cast<std::uint8_t>(16 * Slot), static_cast<std::uint8_t>(offset), &page[offset])) {
+        if (!Request(wire::CardReadClass | Carrier, 2, static_cast<std::uint8_t>(16 * Slot), static_cast<std::uint8_t>(offset), &page[offset])) {
             InfoFormatter->ShowMessage(mmIncompleteData, "");
             return {};
         }

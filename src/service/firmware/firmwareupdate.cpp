@@ -1,14 +1,14 @@
 #include "service/firmware/firmwareupdate.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "client/highrestimer.h"
 #include "diagnostics/codepage.h"
+#include "diagnostics/fileaccess.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/waitcursor.h"
 #include "kvrdata/byteorder.h"
+#include "kvrdata/wireids.h"
 #include "service/maintenance/maintenanceframe.h"
 #include "service/maintenance/mtnmessages.h"
 
@@ -30,14 +30,10 @@ void ClearFilter(TKVRCommunicationClient& C)
 
 FirmwareUpdate::FirmwareUpdate(MaintenanceFrame& Frame) : F(Frame)
 {
-    ReadFile = [](const std::string& Path) -> std::optional<std::vector<std::uint8_t>> {
-        std::ifstream in(Path, std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad())
-            return std::nullopt;
-        return bytes;
+    ReadFile = [](const std::string& Path, std::string& Problem) {
+        // Far more than the firmware of any module; a larger file is not an update file.
+        constexpr std::size_t MaxUpdateFileSize = 64 << 20;
+        return diag::ReadWholeFile(Path, MaxUpdateFileSize, &Problem);
     };
 }
 
@@ -69,7 +65,7 @@ void FirmwareUpdate::Execute()
     std::vector<std::uint32_t> versions;
     for (const auto& e : entries) {
         KVRCANBlock request;
-        request.ID = 0x06000000u | e.Value;
+        request.ID = wire::ModuleInfoClass | e.Value;
         KVRCANBlock reply = request;
         // A module that does not answer keeps the version of the one before it.
         if (F.RequestLoggedBlock(request, reply, request.ID, 0, 0))
@@ -87,7 +83,12 @@ void FirmwareUpdate::Execute()
             return;
         }
     } else {
-        const auto bytes = ReadFile ? ReadFile(*path) : std::nullopt;
+        std::string problem;
+        const auto bytes = ReadFile ? ReadFile(*path, problem) : std::nullopt;
+        if (!bytes && !problem.empty()) {
+            InfoFormatter->ShowMessage(mmText, "", problem.c_str());
+            return;
+        }
         auto parsed = bytes ? ParseUpdateFile(*bytes) : std::nullopt;
         if (!parsed) {
             InfoFormatter->ShowMessage(mmCorruptFile, "", diag::PathText(*path).c_str());
@@ -108,9 +109,13 @@ void FirmwareUpdate::Execute()
     }
 
     // The records go out as the file holds them now.
-    const auto bytes = ReadFile ? ReadFile(*path) : std::nullopt;
+    std::string problem;
+    const auto bytes = ReadFile ? ReadFile(*path, problem) : std::nullopt;
     if (!bytes) {
-        InfoFormatter->ShowMessage(mmFileNotOpened, "");
+        if (problem.empty())
+            InfoFormatter->ShowMessage(mmFileNotOpened, "");
+        else
+            InfoFormatter->ShowMessage(mmText, "", problem.c_str());
         ClearFilter(c);
         return;
     }

@@ -35,7 +35,8 @@ public:
     explicit FirmwareUpdate(MaintenanceFrame& Frame);
 
     std::function<std::optional<std::string>()> ChooseFile;                          // the open dialog
-    std::function<std::optional<std::vector<std::uint8_t>>(const std::string&)> ReadFile; // the whole file
+    // The whole file; nothing, with why in Problem, when it cannot be read as an update file.
+    std::function<std::optional<std::vector<std::uint8_t>>(const std::string& Path, std::string& Problem)> ReadFile;
     std::function<void(bool Enabled)> EnableTree;
     TUpdateProgress Progress;
     bool BurnOnly = false;                  // the hidden "Burn Only" entry

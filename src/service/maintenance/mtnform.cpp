@@ -164,6 +164,7 @@ TMtnForm::TMtnForm(QWidget* Parent) : QDialog(Parent)
 
     ModulesPopUp = new QMenu(this);
     ModulesPopUp->setObjectName("ModulesPopUp");
+    FCommands = BuiltInCommands();
     BuildMenus();
 
     connect(ModuleVST, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Current, QTreeWidgetItem*) {
@@ -304,34 +305,31 @@ void TMtnForm::BuildMenus()
     }
 }
 
-void TMtnForm::Run(const std::string& Name)
+std::map<std::string, std::function<void()>> TMtnForm::BuiltInCommands()
 {
-    if (!FFrame)
-        return;
-    ServiceActions& act = *FActions;
-    MaintenanceFrame& f = *FFrame;
-    const std::map<std::string, std::function<void()>> builtIn = {
+    // Run calls a command only while a frame (and its service actions) is there.
+    return {
         {"CloseFormActn", [this] { hide(); }},
-        {"AddDeviceActn", [&f] { f.AddDevice(); }},
-        {"CloseDeviceActn", [&f] { f.CloseDevice(); }},
-        {"RefreshAllDevicesActn", [&f] { f.RefreshAllDevices(); }},
-        {"ResetDeviceActn", [&act] { act.ResetDevice(); }},
-        {"ResetModuleActn", [&act] { act.ResetModule(); }},
-        {"LampTestOn", [&act] { act.LampTest(true); }},
-        {"LampTestOff", [&act] { act.LampTest(false); }},
-        {"ClearParamMemActn", [&act] { act.ClearParamMem(); }},
-        {"ResetHourMeterActn", [&act] { act.ResetHourMeter(); }},
-        {"SaveSetup0Actn", [&act] { act.SaveSetup0(); }},
-        {"SaveSetup1_6Actn", [&act] { act.SaveSetup1_6(); }},
-        {"DeleteMixerSetupNamesActn", [&act] { act.DeleteMixerSetupNames(); }},
-        {"DeleteChannelSetupNames", [&act] { act.DeleteChannelSetupNames(); }},
-        {"DeleteChannelSetups", [&act] { act.DeleteChannelSetups(); }},
-        {"SetDHCPActn", [&act] { act.SetDHCP(); }},
-        {"SwitchMLCard", [&act] { act.SwitchMLCard(); }},
-        {"ShowProtocolMM", [this, &f] { f.SetProtocol(Action("ShowProtocolMM")->isChecked()); }},
-        {"FilterUDPErrors", [this, &f] { f.SetFilterForeignUDP(Action("FilterUDPErrors")->isChecked()); }},
+        {"AddDeviceActn", [this] { FFrame->AddDevice(); }},
+        {"CloseDeviceActn", [this] { FFrame->CloseDevice(); }},
+        {"RefreshAllDevicesActn", [this] { FFrame->RefreshAllDevices(); }},
+        {"ResetDeviceActn", [this] { FActions->ResetDevice(); }},
+        {"ResetModuleActn", [this] { FActions->ResetModule(); }},
+        {"LampTestOn", [this] { FActions->LampTest(true); }},
+        {"LampTestOff", [this] { FActions->LampTest(false); }},
+        {"ClearParamMemActn", [this] { FActions->ClearParamMem(); }},
+        {"ResetHourMeterActn", [this] { FActions->ResetHourMeter(); }},
+        {"SaveSetup0Actn", [this] { FActions->SaveSetup0(); }},
+        {"SaveSetup1_6Actn", [this] { FActions->SaveSetup1_6(); }},
+        {"DeleteMixerSetupNamesActn", [this] { FActions->DeleteMixerSetupNames(); }},
+        {"DeleteChannelSetupNames", [this] { FActions->DeleteChannelSetupNames(); }},
+        {"DeleteChannelSetups", [this] { FActions->DeleteChannelSetups(); }},
+        {"SetDHCPActn", [this] { FActions->SetDHCP(); }},
+        {"SwitchMLCard", [this] { FActions->SwitchMLCard(); }},
+        {"ShowProtocolMM", [this] { FFrame->SetProtocol(Action("ShowProtocolMM")->isChecked()); }},
+        {"FilterUDPErrors", [this] { FFrame->SetFilterForeignUDP(Action("FilterUDPErrors")->isChecked()); }},
         {"ClearMemoMM", [this] { MaintenanceMemo->clear(); }},
-        {"ShowFileAct", [&f] { f.ShowFile(); }},
+        {"ShowFileAct", [this] { FFrame->ShowFile(); }},
         {"ModuleInfoActn", [this] { FInfo->ModuleInfoAction(); }},
         {"AllModuleInfoActn", [this] { FInfo->AllModuleInfoAction(); }},
         {"SerialNumbersActn", [this] { FInfo->SerialNumbersAction(); }},
@@ -342,25 +340,25 @@ void TMtnForm::Run(const std::string& Name)
              FUpdate->Execute();
          }},
         {"SendCANBlockActn",
-         [this, &f] {
+         [this] {
              if (!FSender)
-                 FSender = new TCBSendForm([&f](const KVRCANBlock& CB) { f.SendLoggedBlock(CB); }, this);
+                 FSender = new TCBSendForm([this](const KVRCANBlock& CB) { FFrame->SendLoggedBlock(CB); }, this);
              FSender->show();
              FSender->raise();
          }},
         {"SetDeviceIPActn",
-         [this, &f] {
-             TSetIPForm form(f.KVRCC(), this);
+         [this] {
+             TSetIPForm form(FFrame->KVRCC(), this);
              form.exec();
          }},
         {"AdjustContrastActn",
-         [this, &f] {
-             TAdjustmentsForm form(f.KVRCC(), this);
+         [this] {
+             TAdjustmentsForm form(FFrame->KVRCC(), this);
              form.exec();
          }},
         {"ShowInternalCANActn",
-         [this, &f] {
-             TModuleNode* node = f.Focused();
+         [this] {
+             TModuleNode* node = FFrame->Focused();
              if (!node || !node->DeviceNode()->Rec.Device)
                  return;
              const TDeviceInfo_cza& device = *node->DeviceNode()->Rec.Device;
@@ -374,35 +372,41 @@ void TMtnForm::Run(const std::string& Name)
              monitor->show();
          }},
         {"FactoryTestActn",
-         [this, &f] {
-             TModuleNode* node = f.Focused();
+         [this] {
+             TModuleNode* node = FFrame->Focused();
              if (!node || node->Level() != 0 || !node->Rec.Device)
                  return;
              if (InfoFormatter->ShowMessage(mmInternetQuestion, "YN") != mrYes)
                  return;
-             TFactoryTestFrm form(f, *node->Rec.Device, std::make_unique<NetworkFetcher>(), FactoryTestBaseUrl(f.Settings()),
+             TFactoryTestFrm form(*FFrame, *node->Rec.Device, std::make_unique<NetworkFetcher>(), FactoryTestBaseUrl(FFrame->Settings()),
                                   nullptr, this);
              form.setFont(font());
              form.exec();
          }},
-        {"BurnOnly", [this, &f] { f.MutableItem("BurnOnly").Checked = Action("BurnOnly")->isChecked(); }},
+        {"BurnOnly", [this] { FFrame->MutableItem("BurnOnly").Checked = Action("BurnOnly")->isChecked(); }},
         {"XMLModuleList",
-         [this, &f] {
-             if (!f.Focused())
+         [this] {
+             if (!FFrame->Focused())
                  return;
              std::vector<std::string> lines;
-             WriteModuleListXML(lines, f.Focused()->DeviceNode()->Rec.Device, f.Connected());
+             WriteModuleListXML(lines, FFrame->Focused()->DeviceNode()->Rec.Device, FFrame->Connected());
              for (const std::string& line : lines)
                  MaintenanceMemo->appendPlainText(Text(line));
          }},
     };
+}
+
+void TMtnForm::Run(const std::string& Name)
+{
+    if (!FFrame)
+        return;
     if (const auto h = Handlers.find(Name); h != Handlers.end()) {
         h->second();
-    } else if (const auto b = builtIn.find(Name); b != builtIn.end()) {
+    } else if (const auto b = FCommands.find(Name); b != FCommands.end()) {
         b->second();
     } else if (Name.rfind("ID", 0) == 0) {
         const std::string digits = Name.substr(Name[2] == '_' ? 3 : 2);
-        act.SetModuleID(std::stoi(digits) - 1);
+        FActions->SetModuleID(std::stoi(digits) - 1);
     }
     SyncView();
 }

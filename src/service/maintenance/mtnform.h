@@ -60,6 +60,8 @@ public:
     QAction* Action(const std::string& Name) const;
     // Commands of later tools hook in here by action name.
     std::map<std::string, std::function<void()>> Handlers;
+    // The form's own commands by action name, built once.
+    const std::map<std::string, std::function<void()>>& Commands() const { return FCommands; }
 
     // Shows the frame's state now (normally queued after every change).
     void SyncView();
@@ -84,6 +86,7 @@ private:
     void AddEntries(QMenu* Menu, const std::vector<TMtnMenuEntry>& Entries);
     QAction* MakeAction(const std::string& Name);
     void Run(const std::string& Name);
+    std::map<std::string, std::function<void()>> BuiltInCommands();
     void RebuildTree();
     void AddItems(QTreeWidgetItem* Parent, TModuleNode& Node);
     void ApplyStates();
@@ -97,6 +100,7 @@ private:
     TCBSendForm* FSender = nullptr;
     std::vector<Bound> FBound;
     std::map<std::string, QAction*> FActionsByName;
+    std::map<std::string, std::function<void()>> FCommands;
     unsigned FShownGeneration = ~0u;
     bool FSyncQueued = false;
     bool FSyncing = false;

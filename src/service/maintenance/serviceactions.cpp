@@ -3,6 +3,7 @@
 #include "client/setupservices.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/waitcursor.h"
+#include "kvrdata/wireids.h"
 #include "service/maintenance/maintenanceframe.h"
 #include "service/maintenance/mtnmessages.h"
 
@@ -15,7 +16,6 @@ constexpr std::uint32_t CmdTestMode = 0x01F2;
 constexpr std::uint32_t CmdHourMeter = 0x01FA;
 constexpr std::uint32_t CmdModuleID = 0x01FE;
 constexpr std::uint32_t CmdCardWrite = 0x0120;
-constexpr std::uint32_t IdLoadSave = 0x111C0000;
 constexpr std::uint32_t IdClearParams = 0x111CFFFF;
 constexpr std::uint8_t SaveSetupCode = 11;
 constexpr std::uint8_t ClearParamsCode = 9;
@@ -142,7 +142,7 @@ void ServiceActions::SaveSetup0()
     if (!node || node->Level() != 0 || Ask(mmSaveSetup0Question, "YN") != mrYes)
         return;
     KVRCANBlock cb;
-    cb.ID = IdLoadSave;
+    cb.ID = wire::LoadSaveClass;
     cb.Len = 2;
     cb.Data[0] = SaveSetupCode;
     F.KVRCC().SendBlock(cb);
@@ -155,7 +155,7 @@ void ServiceActions::SaveSetup1_6()
         return;
     for (std::uint8_t n = 1; n <= 6; ++n) {
         KVRCANBlock cb;
-        cb.ID = IdLoadSave;
+        cb.ID = wire::LoadSaveClass;
         cb.Len = 2;
         cb.Data[0] = SaveSetupCode;
         cb.Data[1] = n;

@@ -17,7 +17,7 @@
 
 namespace kvr::service {
 
-bool SaveTextFile(const QString& Path, const QString& Text)
+std::string SaveTextFile(const QString& Path, const QString& Text)
 {
     return model::WriteWholeFile(platform::ToNativePath(Path), platform::TextForPeople(Text));
 }
@@ -61,8 +61,8 @@ void TModuleInfoForm::SaveBtnClick()
     const auto path = platform::prompter().saveFileName(choice);
     if (!path)
         return;
-    if (!SaveTextFile(*path, ModuleInfoMemo->toPlainText() + "\n"))
-        platform::prompter().showMessage("The file " + *path + " could not be written.");
+    if (const std::string cause = SaveTextFile(*path, ModuleInfoMemo->toPlainText() + "\n"); !cause.empty())
+        platform::prompter().showMessage("The file " + *path + " could not be written. " + QString::fromStdString(cause));
 }
 
 void TModuleInfoForm::SendMailBtnClick()

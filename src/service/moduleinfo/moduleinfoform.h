@@ -38,7 +38,8 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
 };
 
-// Writes the text through a temporary file that replaces the target once complete.
-bool SaveTextFile(const QString& Path, const QString& Text);
+// Writes the text through a temporary file that replaces the target once complete; empty when
+// done, else why not.
+std::string SaveTextFile(const QString& Path, const QString& Text);
 
 } // namespace kvr::service

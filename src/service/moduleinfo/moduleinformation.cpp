@@ -6,14 +6,13 @@
 #include "client/configtransfer.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/waitcursor.h"
+#include "kvrdata/wireids.h"
 #include "platform/settingsstore.h"
 #include "service/maintenance/mtnmessages.h"
 
 namespace kvr::service {
 
 namespace {
-constexpr std::uint32_t CmdCardRead = 0x0110;
-constexpr std::uint32_t CmdModuleInfo = 0x0600;
 constexpr int CardModuleType = 4;
 constexpr int CarrierSlotIndex = 8;
 } // namespace
@@ -89,7 +88,7 @@ void ModuleInformation::ShowModuleInfo()
 bool ModuleInformation::ReadCardChunk(std::uint16_t ModuleNumber, std::uint8_t SlotIndex, std::uint8_t Offset, std::uint8_t* Out)
 {
     KVRCANBlock request;
-    request.ID = CmdCardRead << 16 | ModuleNumber;
+    request.ID = wire::CardReadClass | ModuleNumber;
     request.Len = 2;
     request.Data[0] = static_cast<std::uint8_t>(SlotIndex * 16);
     request.Data[1] = Offset;
@@ -176,7 +175,7 @@ void ModuleInformation::GetCardsAction()
 void ModuleInformation::ListModuleSerialNumbers(std::uint8_t Type, std::uint16_t ModuleNumber)
 {
     KVRCANBlock request;
-    request.ID = CmdModuleInfo << 16 | ModuleNumber;
+    request.ID = wire::ModuleInfoClass | ModuleNumber;
     KVRCANBlock reply = request;
     if (F.RequestLoggedBlock(request, reply, 0xFFFFFFFF, 0, 0))
         Add(ModuleSerialLine(std::span<const std::uint8_t>(reply.Data.data(), 8), ModuleNumber));

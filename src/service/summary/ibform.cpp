@@ -240,8 +240,8 @@ void TIBForm::SaveToFile()
     QString text;
     for (const QString& line : Out->toPlainText().split('\n'))
         text += line + '\n';
-    if (!model::WriteWholeFile(platform::ToNativePath(*path), platform::TextForPeople(text)))
-        platform::prompter().showMessage("The summary could not be saved to " + *path + ".");
+    if (const std::string cause = model::WriteWholeFile(platform::ToNativePath(*path), platform::TextForPeople(text)); !cause.empty())
+        platform::prompter().showMessage("The summary could not be saved to " + *path + ". " + QString::fromStdString(cause));
 }
 
 void TIBForm::CopyToClipboard()

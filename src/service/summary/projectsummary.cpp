@@ -4,6 +4,8 @@
 
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/waitcursor.h"
+#include "kvrdata/byteorder.h"
+#include "kvrdata/wireids.h"
 #include "model/device.h"
 #include "model/project.h"
 #include "platform/currentprompter.h"
@@ -14,9 +16,8 @@ namespace kvr::service {
 namespace {
 
 constexpr unsigned TraceLevelSummary = 2048;
-constexpr std::uint32_t IdScan = 0x0600FFFF;
-constexpr std::uint32_t ScanMask = 0x06000000;
-constexpr std::uint32_t ClassCardPage = 0x01100000;
+// The answers to the module scan are told by the bits of their class.
+constexpr std::uint32_t ScanMask = wire::ModuleInfoClass;
 
 } // namespace
 
@@ -56,8 +57,7 @@ void ProjectSummary::CreateList()
         const auto header = device->GetHeader();
         std::copy_n(header.begin(), std::min(header.size(), d.Header.size()), d.Header.begin());
         d.Addr.PID = pid;
-        d.Addr.DID = static_cast<unsigned>(d.Header[78]) << 24 | static_cast<unsigned>(d.Header[79]) << 16 |
-                     static_cast<unsigned>(d.Header[80]) << 8 | d.Header[81];
+        d.Addr.DID = kvr::readBE32(d.Header, model::dh::DeviceID);
         FEntries.push_back(std::move(d));
     }
     InfoFormatter->Trace(TraceLevelSummary, "Devices found in project: %d", static_cast<int>(FEntries.size()));
@@ -193,7 +193,7 @@ bool ProjectSummary::ScanDevice(TDeviceDesc& Entry)
     Entry.ClearScan();
 
     KVRCANBlock scan;
-    scan.ID = IdScan;
+    scan.ID = wire::ModuleListID;
     scan.Len = 0;
     FClient->SendBlock(scan);
     const std::uint64_t sent = S.Now();
@@ -232,7 +232,7 @@ void ProjectSummary::ReadCards(TDeviceDesc& Entry, std::size_t Index)
             return;
         page[slot] = {};
         KVRCANBlock request;
-        request.ID = static_cast<std::uint32_t>(m.Address) | ClassCardPage;
+        request.ID = static_cast<std::uint32_t>(m.Address) | wire::CardReadClass;
         request.Len = 2;
         request.Data[0] = static_cast<std::uint8_t>(16 * slot);
         request.Data[1] = 0;

@@ -43,7 +43,7 @@ std::string MacText(unsigned MAC) { return Format("%06X", MAC); }
 
 std::string TDeviceDesc::Name() const
 {
-    std::string name(Header.begin() + 16, Header.begin() + 52);
+    std::string name(Header.begin() + model::dh::Name, Header.begin() + model::dh::Name + model::dh::NameWidth);
     name.erase(std::find(name.begin(), name.end(), '\0'), name.end());
     return name;
 }
@@ -119,13 +119,13 @@ std::vector<std::string> KX7300ToText(const TDeviceDesc& D)
     l.push_back("Device " + D.Name());
     l.push_back("  Device type           : KX7300");
     l.push_back("  Device Serial Number  : " + MacText(D.Addr.MAC));
-    l.push_back(h[52] == 0 ? "  DSP Frame type        : KX730-061" : "  DSP Frame type        : KX730-063");
+    l.push_back(h[model::dh::FrameType] == 0 ? "  DSP Frame type        : KX730-061" : "  DSP Frame type        : KX730-063");
     l.push_back("  DSP Frame SN          : " + D.FrameSN);
-    l.push_back("    KX730-084 (24V)       : " + std::to_string(h[96] & 0x0F));
-    l.push_back("    KX730-083 ( 5V)       : " + std::to_string(h[96] >> 4));
-    if (h[97] != 0) {
+    l.push_back("    KX730-084 (24V)       : " + std::to_string(h[model::dh::PowerSupplies] & 0x0F));
+    l.push_back("    KX730-083 ( 5V)       : " + std::to_string(h[model::dh::PowerSupplies] >> 4));
+    if (h[model::dh::Units081] != 0) {
         l.push_back("  Power supply frame SN : " + D.PowerSN);
-        l.push_back("    KX730-084 (24V)       : " + std::to_string(h[97] & 0x0F));
+        l.push_back("    KX730-084 (24V)       : " + std::to_string(h[model::dh::Units081] & 0x0F));
     } else {
         l.push_back("  No extra power supply");
     }

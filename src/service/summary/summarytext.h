@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kvrdata/deviceaddr.h"
+#include "model/device.h"
 
 namespace kvr::service {
 
@@ -34,7 +35,7 @@ struct TScannedCard {
 // One device of the summary.
 struct TDeviceDesc {
     Kvrdata_ns::TDeviceAddr Addr;
-    std::array<std::uint8_t, 200> Header{};
+    std::array<std::uint8_t, model::TDevice::HeaderSize> Header{};
     std::string FrameSN = "0";
     std::string PowerSN = "0";
     std::int32_t ModuleCount = 0;
@@ -45,10 +46,10 @@ struct TDeviceDesc {
     // Header bytes 16-51 up to the first zero byte.
     std::string Name() const;
     // Header byte 106: 0 a DSP frame; 27, 78, 79 the panels.
-    int DummyModel() const { return Header[106]; }
+    int DummyModel() const { return Header[model::dh::DummyDevModel]; }
     bool IsFrame() const { return DummyModel() == 0; }
     bool IsPanel() const { return DummyModel() == 27 || DummyModel() == 78 || DummyModel() == 79; }
-    bool HasPowerFrame() const { return Header[97] != 0; }
+    bool HasPowerFrame() const { return Header[model::dh::Units081] != 0; }
     // Forgets the last scan.
     void ClearScan();
 };

@@ -6,6 +6,7 @@
 
 #include "client/kvrcommunicationclient.h"
 #include "diagnostics/codepage.h"
+#include "diagnostics/fileaccess.h"
 #include "kvrdata/byteorder.h"
 #include "model/atomicfile.h"
 #include "model/fileio.h"
@@ -204,18 +205,19 @@ void WatchController::SaveChange()
 {
     if (!WritesWatchList())
         return;
-    if (SaveWatchList()) {
+    std::string cause;
+    if (SaveWatchList(&cause)) {
         FUnsaved = false;
         return;
     }
     // Said once; the window keeps the list until a write succeeds again.
     if (!FUnsaved && FServices.ShowMessage)
-        FServices.ShowMessage("Unable to write the watch list " + diag::PathText(WatchListPath()) +
-                              "! The change is kept only while this window is open.");
+        FServices.ShowMessage("Unable to write the watch list " + diag::PathText(WatchListPath()) + "! " + cause +
+                              " The change is kept only while this window is open.");
     FUnsaved = true;
 }
 
-bool WatchController::SaveWatchList() const
+bool WatchController::SaveWatchList(std::string* Cause) const
 {
     if (!WritesWatchList())
         return false;
@@ -224,28 +226,25 @@ bool WatchController::SaveWatchList() const
     for (const TWatch& w : FWatches)
         records.push_back({w.LogicID, w.State, w.SecondaryIndex});
     const std::vector<std::uint8_t> bytes = WatchListFile::Encode(records);
-    model::AtomicFileWriter writer(WatchListPath());
-    return writer.Open() && writer.Write(bytes) && writer.Commit();
+    const std::string cause = model::WriteWholeFile(WatchListPath(), bytes);
+    if (Cause)
+        *Cause = cause;
+    return cause.empty();
 }
 
 bool WatchController::LoadWatchList()
 {
     if (FDeviceName.empty())
         return false;
-    // A list saved by an earlier version under the name in the device's code page is read as well.
-    std::error_code none;
-    model::InputFile file(std::filesystem::exists(WatchListPath(), none) ? WatchListPath() : WatchListPath(true));
-    if (!file.IsOpen())
-        return false;
     // A watch-list file is a few hundred bytes; anything far larger is not one.
-    constexpr long long MaxFileSize = 1 << 20;
-    const long long size = file.Size();
-    if (size < 0 || size > MaxFileSize)
+    // A list saved by an earlier version under the name in the device's code page is read as well.
+    constexpr std::size_t MaxFileSize = 1 << 20;
+    std::error_code none;
+    const auto data =
+        diag::ReadWholeFile(std::filesystem::exists(WatchListPath(), none) ? WatchListPath() : WatchListPath(true), MaxFileSize);
+    if (!data)
         return false;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-    if (file.Read(data) != data.size())
-        return false;
-    const auto records = WatchListFile::Decode(data);
+    const auto records = WatchListFile::Decode(*data);
     if (!records)
         return false;
     FWatches.clear();
@@ -304,7 +303,7 @@ bool WatchController::UpdateStates(const KVRCANBlock& Block)
     } else {
         std::int32_t id = Block.Data[0] * 256 + Block.Data[1];
         // The global logic blocks carry the global logic's number.
-        if (Block.ID == 0x11500000 || Block.ID == 0x01F3FFFF)
+        if (Block.ID == Kvrdata_ns::GlobalLogicBlockID || Block.ID == 0x01F3FFFF)
             id += model::LogicSourceRanges[model::lsGlobalLogic];
         const auto it =
             std::find_if(FWatches.begin(), FWatches.end(), [id](const TWatch& w) { return w.LogicID == id; });

@@ -88,7 +88,8 @@ public:
     bool AddWatch(std::int32_t LogicID, std::int32_t SecondaryIndex);
     // False when no row is selected.
     bool RemoveSelected();
-    bool SaveWatchList() const;
+    // False when the file could not be written; Cause then says why.
+    bool SaveWatchList(std::string* Cause = nullptr) const;
     bool LoadWatchList();
     // The watch-list file's path; with Former, the name earlier versions gave it.
     std::string WatchListPath(bool Former = false) const;

@@ -22,6 +22,7 @@
 
 #include "client/kvrcommunicationclient.h"
 #include "controls/dragtarget.h"
+#include "controls/shownrow.h"
 #include "gfx/qpaintercanvas.h"
 #include "platform/qtlogview.h"
 #include "platform/text1252.h"
@@ -212,9 +213,10 @@ TWatchForm::TWatchForm(std::unique_ptr<TKVRCommunicationClient> Client, TWatchFo
     });
     connect(Button3, &QPushButton::clicked, this, [this] { CloseClicked(); });
     connect(Button1, &QPushButton::clicked, this, [this] { ClearGraph(); });
-    connect(WatchView, &QTreeWidget::itemClicked, this, [this] {
-        DelButton->setEnabled(WatchView->currentItem() != nullptr);
-        FController->Select(WatchView->indexOfTopLevelItem(WatchView->currentItem()));
+    // "Remove" takes the watch the list shows highlighted, and is offered only then.
+    controls::followShownRow(WatchView, [this](int Row) {
+        DelButton->setEnabled(Row >= 0);
+        FController->Select(Row);
     });
     connect(RadioButton1, &QRadioButton::clicked, this, [this] { SetScrollMode(); });
     connect(RadioButton2, &QRadioButton::clicked, this, [this] { SetScrollMode(); });
@@ -232,7 +234,7 @@ TWatchForm::TWatchForm(std::unique_ptr<TKVRCommunicationClient> Client, TWatchFo
                                      ? WatchView->visualItemRect(WatchView->topLevelItem(0)).top()
                                      : 0;
             if (QTreeWidgetItem* item = WatchView->itemAt(5, Y + firstTop))
-                WatchView->setCurrentItem(item);
+                controls::chooseRow(WatchView, WatchView->indexOfTopLevelItem(item));
             DrawGraphCursor(canvas, GraphCursorX, Graph->Picture.height());
         }
         if (X >= 0) {
@@ -363,7 +365,7 @@ void TWatchForm::keyPressEvent(QKeyEvent* Event)
 bool TWatchForm::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == WatchView && Event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete && WatchView->currentItem() != nullptr) {
+        static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete && controls::shownRow(WatchView) >= 0) {
         RemoveClicked();
         return true;
     }
@@ -392,9 +394,8 @@ void TWatchForm::FillRows()
         item->setTextAlignment(1, Qt::AlignRight);
         item->setData(0, Qt::UserRole, row.LogicID);
     }
-    if (const int selected = FController->Selected(); selected >= 0)
-        WatchView->setCurrentItem(WatchView->topLevelItem(selected));
-    DelButton->setEnabled(WatchView->currentItem() != nullptr);
+    controls::showRow(WatchView, FController->Selected());
+    DelButton->setEnabled(controls::shownRow(WatchView) >= 0);
     WatchView->setUpdatesEnabled(true);
 }
 
@@ -407,7 +408,7 @@ void TWatchForm::ShowStates()
 
 void TWatchForm::RemoveClicked()
 {
-    FController->Select(WatchView->indexOfTopLevelItem(WatchView->currentItem()));
+    FController->Select(controls::shownRow(WatchView));
     GraphTimer->stop();
     WhileBusy([this] {
         if (FController->RemoveSelected()) {

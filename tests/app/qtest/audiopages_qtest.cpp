@@ -24,6 +24,7 @@
 #include "app/appforms.h"
 #include "app/mainform.h"
 #include "app/qtmodelhost.h"
+#include "controls/shownrow.h"
 #include "editors/sources/audioreswin.h"
 #include "editors/audio/channelassignmentpage.h"
 #include "editors/audio/faderchannelframe.h"
@@ -412,7 +413,7 @@ private slots:
         QCOMPARE(frame->FCHList->topLevelItemCount(), 2);
 
         // A MIDI source dropped from the audio tree lands in the selected channel.
-        frame->FCHList->setCurrentItem(frame->FCHList->topLevelItem(1));
+        kvr::controls::chooseRow(frame->FCHList, 1);
         QTRY_VERIFY(frame->GeneralGroup->isVisible());
         AudioResWin->SelectAudioSource(0x4600);
         {

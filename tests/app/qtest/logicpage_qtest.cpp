@@ -120,6 +120,7 @@ class LogicPageTest : public QObject {
     // Clicks a row of a list as a user does, with the modifiers given.
     static void ClickRow(QTreeWidget* List, int Row, Qt::KeyboardModifiers Modifiers = {})
     {
+        List->scrollToItem(List->topLevelItem(Row));
         QTest::mouseClick(List->viewport(), Qt::LeftButton, Modifiers, List->visualItemRect(List->topLevelItem(Row)).center());
     }
     static QPoint RowPoint(QTreeWidget* List, int Row) { return List->visualItemRect(List->topLevelItem(Row)).center(); }
@@ -169,7 +170,7 @@ private slots:
         QCOMPARE(page->Logics->title(), QString("Logic Delay"));
         QCOMPARE(page->ListView3->topLevelItemCount(), 1);
         QVERIFY(!page->DelayPanel->isVisible()); // nothing selected yet
-        page->ListView3->setCurrentItem(page->ListView3->topLevelItem(0));
+        ClickRow(page->ListView3, 0);
         QVERIFY(page->DelayPanel->isVisible());
         QCOMPARE(page->LDDelayEdit->text(), QString("1.0"));
         Picture("delay");
@@ -197,7 +198,7 @@ private slots:
         }
         SelectNode("Scripts");
         QVERIFY(!page->DelayPanel->isVisible());
-        page->ListView3->setCurrentItem(page->ListView3->topLevelItem(0));
+        ClickRow(page->ListView3, 0);
         QVERIFY2(page->ScriptPanel->isVisible(), qPrintable(QString("%1 rows, selected %2, current %3").arg(page->ListView3->topLevelItemCount()).arg(page->Page().Selected()).arg(page->ListView3->currentIndex().row())));
         page->Memo1->setPlainText("1234, 2, 5, ff\n\nbeef");
         page->Button62->click();
@@ -224,7 +225,7 @@ private slots:
         QCOMPARE(page->ListView3->topLevelItem(1)->text(0), QString("02 | Logic 2"));
         QVERIFY(page->FunctionPanel->isVisible());
 
-        page->ListView3->setCurrentItem(page->ListView3->topLevelItem(0));
+        ClickRow(page->ListView3, 0);
         page->RadioButton1->click();
         QCOMPARE(page->ListView3->topLevelItem(0)->text(2), QString("&"));
         // "Logic 2" dropped from the logic-source window beside the (empty) source rows.
@@ -425,7 +426,7 @@ private slots:
     void popupItemsAreEnabledAsTheirButtons()
     {
         SelectNode("Logic Functions");
-        page->ListView3->setCurrentItem(page->ListView3->topLevelItem(0));
+        ClickRow(page->ListView3, 0);
         for (const int count : {149, 150}) {
             while (page->ListView3->topLevelItemCount() < count)
                 page->Button10->click();
@@ -455,7 +456,7 @@ private slots:
         SelectNode("Logic Functions");
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
-        page->ListView3->setCurrentItem(page->ListView3->topLevelItem(0));
+        ClickRow(page->ListView3, 0);
         QVERIFY(page->FunctionPanel->isVisible());
         if (!page->CheckBox1->isChecked())
             page->CheckBox1->click();

@@ -1,6 +1,7 @@
 // The main window's project tree and file commands on the data model, with scripted answers in a
 // temporary folder.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -470,6 +471,64 @@ private slots:
         QVERIFY(form->FProjectFileName.empty());
         QVERIFY(RecentCaptions().isEmpty());
         QCOMPARE(form->windowTitle(), QString("Cordex4 - "));
+    }
+
+    // Every command of the File menu that asks for a file ("...") opens its dialog in the folder of
+    // the open project: the frame I/O export, Extract and Replace among them, not the folder the
+    // program was started from.
+    void everyFileDialogOpensInTheProjectsFolder()
+    {
+        // Yes to every question, no to every file: each command reaches its dialog and goes no further.
+        class Declining : public kvr::platform::ScriptedPrompter {
+        public:
+            kvr::platform::Answer messageBox(const QString&, const QString&, kvr::platform::Buttons Buttons,
+                                             kvr::platform::Icon) override
+            {
+                return Buttons == kvr::platform::Buttons::Ok ? Answer::Ok : Answer::Yes;
+            }
+            void showMessage(const QString&) override {}
+            std::optional<QString> openFileName(const kvr::platform::FileChoice& Choice) override
+            {
+                Folders << Choice.initialDir;
+                return std::nullopt;
+            }
+            std::optional<QString> saveFileName(const kvr::platform::FileChoice& Choice) override
+            {
+                Folders << Choice.initialDir;
+                return std::nullopt;
+            }
+            QStringList Folders;
+        };
+        std::filesystem::create_directories(P("work"));
+        std::filesystem::rename(Fixture(), P("work/studio.kvp"));
+        File(P("work/studio.kvp"));
+        Trigger("New1");
+        Settle();
+        Select(IndexOf(0, "North"));
+        auto declining = std::make_unique<Declining>();
+        Declining* asked = declining.get();
+        kvr::platform::setPrompter(std::move(declining));
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        closer.start(20);
+        QStringList commands;
+        for (QAction* action : form->findChild<QMenu*>("File1")->actions()) {
+            if (!action->isVisible() || !action->text().endsWith("..."))
+                continue;
+            commands << action->objectName();
+            action->trigger();
+            Settle();
+        }
+        closer.stop();
+        prompts = nullptr;
+        QVERIFY(commands.contains("ExportFrameIOasCSV1"));
+        QVERIFY(asked->Folders.size() >= 6);
+        const QString folder = QString::fromStdString(P("work"));
+        for (const QString& opened : asked->Folders)
+            QCOMPARE(opened, folder);
     }
 
     void importWindowNeedsADeviceAndListsTheFilesSlots()

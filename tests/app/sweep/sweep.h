@@ -190,6 +190,42 @@ void OpenSlotLabelEditor(TCX4AppForm& Form)
     Settle(Form);
 }
 
+// The field's place in its window: the names of its parents and its own, an unnamed widget by
+// its index among its siblings.
+inline QString FieldPath(const QWidget* W)
+{
+    QStringList parts;
+    for (const QWidget* w = W; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget* p = w->parentWidget();
+        parts.prepend(w->objectName().isEmpty() && p != nullptr ? QString("#%1").arg(p->children().indexOf(w))
+                                                                 : w->objectName());
+    }
+    return parts.join('/');
+}
+
+// The widget at a place FieldPath gave in Window, null when there is none now.
+inline QWidget* FieldAt(QWidget* Window, const QString& Path)
+{
+    QObject* at = Window;
+    for (const QString& part : Path.split('/')) {
+        QObject* next = nullptr;
+        if (part.startsWith('#')) {
+            const int index = part.mid(1).toInt();
+            next = index < at->children().size() ? at->children()[index] : nullptr;
+        } else {
+            for (QObject* child : at->children())
+                if (child->isWidgetType() && child->objectName() == part) {
+                    next = child;
+                    break;
+                }
+        }
+        if (next == nullptr || !next->isWidgetType())
+            return nullptr;
+        at = next;
+    }
+    return static_cast<QWidget*>(at);
+}
+
 // The node's place in the tree, "0.1.3": it stays when a name changes.
 inline QString NodeKey(QTreeWidgetItem* Item)
 {
@@ -227,19 +263,6 @@ inline void ForEachPage(TCX4AppForm& Form, const std::function<void(const QStrin
     });
 }
 
-// The field's place in its window: the names of its parents and its own, an unnamed widget by
-// its index among its siblings.
-inline QString FieldPath(const QWidget* W)
-{
-    QStringList parts;
-    for (const QWidget* w = W; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
-        const QWidget* p = w->parentWidget();
-        parts.prepend(w->objectName().isEmpty() && p != nullptr ? QString("#%1").arg(p->children().indexOf(w))
-                                                                 : w->objectName());
-    }
-    return parts.join('/');
-}
-
 // The main window at the default size, opened on the full sample project in a folder of its own.
 struct SweepWindow {
     QTemporaryDir Dir;
@@ -247,6 +270,8 @@ struct SweepWindow {
     QtModelHost* Host = &OwnHost; // another before Open, to give the project a time of its own
     TCX4AppForm* Form = nullptr;
     std::string File;
+    // Writes the project to open; another before Open for another project.
+    std::function<void(const std::string&)> Write = WriteFullProject;
 
     void Open()
     {
@@ -255,7 +280,7 @@ struct SweepWindow {
         platform::setPrompter(std::make_unique<platform::ScriptedPrompter>());
         model::SetModelHost(Host);
         File = (Dir.path() + "/sweep.kvp").toStdString();
-        WriteFullProject(File);
+        Write(File);
         Form = CreateApplicationForms();
         Form->resize(1600, 1000);
         Form->show();

@@ -18,6 +18,7 @@
 #include "platform/screenfit.h"
 #include "platform/settingsstore.h"
 #include "diagnostics/kvrinfoformat.h"
+#include "service/maintenance/mtnactions.h"
 #include "service/maintenance/mtnform.h"
 #include "service/moduleinfo/moduleinfoform.h"
 #include "service/statusmsg.h"
@@ -335,6 +336,18 @@ private slots:
             QVERIFY2(form.StatusPanels[2]->geometry().right() < bar->width(), qPrintable(QString::number(width)));
             if (width == 1060)
                 QCOMPARE(form.StatusPanels[1]->width(), std::max(200, form.StatusPanels[1]->sizeHint().width()));
+        }
+    }
+
+    // Every command the form runs is an action of its menus, popup or keys: a misspelt name
+    // would leave a command that no click reaches.
+    void eachCommandIsAnActionOfTheForm()
+    {
+        TMtnForm form;
+        QVERIFY(form.Commands().size() >= 30);
+        for (const auto& [name, run] : form.Commands()) {
+            QVERIFY2(FindMaintenanceAction(name) != nullptr, name.c_str());
+            QVERIFY2(form.Action(name) != nullptr, name.c_str());
         }
     }
 };

@@ -16,6 +16,7 @@
 #include "../linkstudio.h"
 #include "app/frameio/linkselectform.h"
 #include "app/frameio/linksheet.h"
+#include "controls/shownrow.h"
 #include "platform/currentprompter.h"
 
 using namespace kvr::app::frameio;
@@ -140,7 +141,9 @@ private slots:
             QVERIFY(form->RadioGroup1->isEnabled());
             QVERIFY(form->Bi->isChecked());
             QCOMPARE(TopTexts(form->TreeView1), QStringList{"B"});
-            form->TreeView1->setCurrentItem(Find(form->TreeView1, "B", "MADI 2 in"));
+            QTreeWidgetItem* port = Find(form->TreeView1, "B", "MADI 2 in");
+            form->TreeView1->scrollToItem(port);
+            QTest::mouseClick(form->TreeView1->viewport(), Qt::LeftButton, {}, form->TreeView1->visualItemRect(port).center());
             QVERIFY(form->Button1->isEnabled());
             form->Button1->click();
         });
@@ -210,7 +213,7 @@ private slots:
         QCOMPARE(sheet.LinkList->topLevelItem(1)->text(2), QString("MADI 2"));
 
         // Showing the page keeps the selected row but waits for a new selection before Remove.
-        sheet.LinkList->setCurrentItem(sheet.LinkList->topLevelItem(1));
+        kvr::controls::chooseRow(sheet.LinkList, 1);
         QVERIFY(sheet.Button61->isEnabled());
         sheet.LinkSheetShow();
         QVERIFY(!sheet.Button61->isEnabled());

@@ -21,6 +21,7 @@
 #include "app/projectpages/projectpanel.h"
 #include "../studioproject.h"
 #include "app/qtmodelhost.h"
+#include "controls/shownrow.h"
 #include "editors/sources/reswindow.h"
 #include "editors/sources/sourcedrag.h"
 #include "kvrdata/byteorder.h"
@@ -152,7 +153,7 @@ private slots:
         page->setCurrentWidget(page->TabSheet6);
         QCOMPARE(page->ListBox4->count(), 20);
         QVERIFY(!page->Edit22->isEnabled());
-        page->ListBox4->setCurrentRow(3);
+        kvr::controls::chooseRow(page->ListBox4, 3);
         QVERIFY(page->Edit22->isEnabled());
         QCOMPARE(page->Edit22->text(), QString("Global Pot. 4"));
         QVERIFY(Project().GetProjData(kvr::model::pstGlobalPots).empty());
@@ -176,7 +177,7 @@ private slots:
         QVERIFY(!page->Button57->isEnabled());
         QVERIFY(!page->btnGLDecode->isVisible());
 
-        page->ListView21->setCurrentItem(page->ListView21->topLevelItem(4));
+        kvr::controls::chooseRow(page->ListView21, 4);
         QVERIFY(page->Button57->isEnabled());
         QCOMPARE(page->Panel37->text(), QString("OffAir"));
         QCOMPARE(page->Edit30->text(), QString("GL 5"));
@@ -205,7 +206,7 @@ private slots:
         Type(page->GRText, "Morning show");
         QCOMPARE(page->GlobalResList->item(0)->text(), QString("Morning show"));
         for (int i = 0; i < 2; ++i) {
-            page->ListBox8->setCurrentRow(0);
+            kvr::controls::chooseRow(page->ListBox8, 0);
             page->Button64->click();
         }
         QCOMPARE(page->ListView11->topLevelItemCount(), 2);
@@ -262,7 +263,7 @@ private slots:
     {
         SelectNode(0);
         page->setCurrentWidget(page->TabSheet12);
-        page->ListView21->setCurrentItem(page->ListView21->topLevelItem(6));
+        kvr::controls::chooseRow(page->ListView21, 6);
         page->Button57->click();
         QVERIFY(ResWindow->isVisible());
         QCOMPARE(ResWindow->TargetKind(), 13);

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "controls/shownrow.h"
 #include "editors/audio/audiotabpage.h"
 #include "editors/audio/grouplogicpage.h"
 #include "editors/audio/mixingpage.h"
@@ -121,7 +122,7 @@ private slots:
 
         page->Button53->click();
         QCOMPARE(page->ListView20->topLevelItemCount(), 1);
-        QCOMPARE(CurrentRow(page->ListView20), 0);
+        QCOMPARE(kvr::controls::shownRow(page->ListView20), 0);
         QVERIFY(page->Button54->isEnabled());
         QVERIFY(page->Edit28->isEnabled());
         QCOMPARE(page->Label103->text(), QString("249 entries available"));
@@ -155,7 +156,7 @@ private slots:
         page->Button59->click();
         page->Button59->click();
         QCOMPARE(Lines(page->ListBox3), QStringList({"Pool 1", "Pool 2"}));
-        page->ListBox3->setCurrentRow(0);
+        kvr::controls::chooseRow(page->ListBox3, 0);
         page->Edit21->setFocus();
         page->Edit21->end(false);
         for (int k = 0; k < 6; ++k)
@@ -201,7 +202,7 @@ private slots:
                                                                        {"GPIPotTable: Added Slot 5, GPI7", 2}}));
         QCOMPARE(page->ListView19->topLevelItemCount(), 122);
         QVERIFY(page->ComboBox11->isHidden());
-        page->ListView19->setCurrentItem(page->ListView19->topLevelItem(11));
+        kvr::controls::chooseRow(page->ListView19, 11);
         QVERIFY(!page->ComboBox11->isHidden());
         QCOMPARE(page->ComboBox11->count(), 3);
         page->ComboBox11->setCurrentIndex(2);
@@ -217,7 +218,7 @@ private slots:
         QCOMPARE(page->ListView19->topLevelItem(11)->text(2), QString("Ext"));
 
         // The balance rows offer no external pot.
-        page->ListView19->setCurrentItem(page->ListView19->topLevelItem(120));
+        kvr::controls::chooseRow(page->ListView19, 120);
         QVERIFY(page->ComboBox11->isHidden());
     }
 
@@ -253,7 +254,7 @@ private slots:
         page->TabShow();
         QCOMPARE(page->ListBox5->count(), 5);
         QVERIFY(!page->Edit1->isEnabled());
-        page->ListBox5->setCurrentRow(1);
+        kvr::controls::chooseRow(page->ListBox5, 1);
         QVERIFY(page->Edit1->isEnabled());
         page->Edit1->selectAll();
         QTest::keyClicks(page->Edit1, "Studio mute");
@@ -284,7 +285,7 @@ private slots:
         QCOMPARE(page->ListView18->topLevelItemCount(), 12);
         QCOMPARE(page->ListView22->topLevelItemCount(), 30);
         QVERIFY(!page->ComboBox13->isEnabled());
-        page->ListView22->setCurrentItem(page->ListView22->topLevelItem(2));
+        kvr::controls::chooseRow(page->ListView22, 2);
         QVERIFY(page->ComboBox13->isEnabled());
         page->ComboBox13->setCurrentIndex(4);
         emit page->ComboBox13->activated(4);

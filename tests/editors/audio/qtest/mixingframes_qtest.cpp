@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include "controls/shownrow.h"
 #include "controls/kvrpoti3.h"
 #include "controls/updown.h"
 #include "editors/audio/audiotabpage.h"
@@ -101,7 +102,7 @@ private slots:
         QCOMPARE(page->Panel30->text(), QString("Off"));
 
         // The clean feed's list is not offered: no item, and byte 20 stays.
-        SelectRow(page->ListView13, 2);
+        kvr::controls::showRow(page->ListView13, 2);
         page->ListView13SelectItem();
         QVERIFY(page->ComboBox12->isVisibleTo(owner.get()));
         QVERIFY(page->CFOutDisabled->isVisibleTo(owner.get()));
@@ -111,7 +112,7 @@ private slots:
         QVERIFY(page->ListView13->actions().contains(page->MMDelete1));
 
         // A bus row hides them; its "CFOut Gain Disabled" stores nothing.
-        SelectRow(page->ListView13, 0);
+        kvr::controls::showRow(page->ListView13, 0);
         page->ListView13SelectItem();
         QVERIFY(!page->CFOutDisabled->isVisibleTo(owner.get()));
         QVERIFY(!page->ListView13->actions().contains(page->MMDelete1));
@@ -149,7 +150,7 @@ private slots:
         QCOMPARE(page->ListView13->topLevelItemCount(), 2);
 
         // Deleting the clean feed.
-        SelectRow(page->ListView13, 1);
+        kvr::controls::showRow(page->ListView13, 1);
         page->ListView13SelectItem();
         page->MMDelete1->trigger();
         QCOMPARE(page->ListView13->topLevelItemCount(), 1);
@@ -162,8 +163,7 @@ private slots:
         QCOMPARE(frame.FaderList->topLevelItemCount(), 2);
         QCOMPARE(frame.SIList->topLevelItemCount(), 4);
         QVERIFY(!frame.Button2->isEnabled());
-        SelectRow(frame.SIList, 1);
-        emit frame.SIList->itemClicked(frame.SIList->topLevelItem(1), 0);
+        kvr::controls::chooseRow(frame.SIList, 1);
         QVERIFY(frame.SIClear->isEnabled());
         // Typed into the focused routing edit: the number less one is stored, beyond the top
         // the data model keeps 767, and the edit and the row show the stored routing + 1.
@@ -226,7 +226,7 @@ private slots:
         frame.InsertSource->trigger();
         frame.InsertSource->trigger();
         QCOMPARE(frame.SourceList->topLevelItemCount(), 3);
-        QCOMPARE(CurrentRow(frame.SourceList), 2);
+        QCOMPARE(kvr::controls::shownRow(frame.SourceList), 2);
         QVERIFY(frame.RemoveSource->isEnabled());
         frame.SetLevelOff->trigger();
         QCOMPARE(frame.SourceList->topLevelItem(2)->text(2), QString(" Off"));
@@ -251,7 +251,7 @@ private slots:
         QVERIFY(frame.AddLine->isEnabled());
         frame.AddLineButton->click();
         QCOMPARE(frame.Lines->topLevelItemCount(), 1);
-        QCOMPARE(CurrentRow(frame.Lines), 0);
+        QCOMPARE(kvr::controls::shownRow(frame.Lines), 0);
         QVERIFY(!frame.SourceDevBox->isEnabled());
         QCOMPARE(frame.InputBox->currentText(), QString("None"));
         QCOMPARE(frame.ReserveLineBox->count(), 28);

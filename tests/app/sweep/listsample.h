@@ -1,0 +1,155 @@
+#pragma once
+// What the checks of the rows a list shows chosen share: the sample project with rows in every
+// list, opened in the main window with a clock that stands still, a user who answers every
+// question by going ahead, and the project's bytes to compare.
+
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include "app/qtmodelhost.h"
+#include "model/faderaccess.h"
+#include "model/inserts.h"
+#include "model/linkaccess.h"
+#include "model/logicaccess.h"
+#include "model/outputfunctions.h"
+#include "model/potaccess.h"
+#include "model/superoutputs.h"
+#include "sweep.h"
+
+namespace kvr::app::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A user who goes ahead: every question answered Yes (or OK), every file choice cancelled. While
+// Declining, questions are answered No: the sweep closes the project unsaved.
+class GoAheadPrompter : public kvr::platform::Prompter {
+public:
+    bool Declining = false;
+    kvr::platform::Answer messageBox(const QString&, const QString&, kvr::platform::Buttons Shown,
+                                     kvr::platform::Icon) override
+    {
+        using kvr::platform::Answer;
+        using kvr::platform::Buttons;
+        if (Shown == Buttons::Ok || Shown == Buttons::OkCancel)
+            return Declining ? Answer::Cancel : Answer::Ok;
+        if (Shown == Buttons::AbortRetryIgnore)
+            return Answer::Ignore;
+        if (Shown == Buttons::RetryCancel)
+            return Answer::Cancel;
+        return Declining ? Answer::No : Answer::Yes;
+    }
+    void showMessage(const QString&) override {}
+    std::optional<QString> inputQuery(const QString&, const QString&, const QString& Value) override { return Value; }
+    std::optional<QString> openFileName(const kvr::platform::FileChoice&) override { return std::nullopt; }
+    std::optional<QString> saveFileName(const kvr::platform::FileChoice&) override { return std::nullopt; }
+    std::optional<QString> selectFolder(const QString&, const QString&) override { return std::nullopt; }
+};
+
+// The clock stands still: a command run twice stamps the same change time both times.
+class StillClock : public QtModelHost {
+public:
+    std::uint32_t CurrentTime() override { return 1700000000; }
+};
+
+// The sample project with two rows or more in each list the sample leaves empty, so that the
+// row chosen is not the only one: outputs and GPIOs on a card of slot 2, four faders, and a
+// row of every list a page edits, the first fixed processing with three functions, a global
+// pool fed by the other device and a device link.
+inline void WriteSample(const std::string& File)
+{
+    using namespace kvr::model;
+    TProject project;
+    QVERIFY(project.LoadFromDisk(KVR_APP_DATA "/studio.kvp", true) != 0);
+    for (int d = 0; d < project.DeviceCount(); ++d) {
+        TDevice& dev = *project.Device(d);
+        dev.SetSetupData(1, frameio::test::IOCard(111, 1, 8, 4));
+        auto header = dev.GetHeader();
+        header[dh::FaderCount] = 4;
+        dev.SetHeader(header, true);
+        for (int twice = 0; twice < 2; ++twice) {
+            AddFaderChannel(dev);
+            AddOutputFunction(dev);
+            AddFixedProcessing(dev);
+            int sof = 0;
+            TSOFRecord record;
+            AddSOF(dev, sof, record);
+            AddLogicFunction(dev);
+            AddLogicDelay(dev);
+            AddScript(dev);
+            AddLevelDetect(dev);
+        }
+        TFixedProcessing processing;
+        GetFixedProcessing(dev, 0, processing);
+        for (const std::uint8_t code : {12, 10, 14}) // Limiter, EQ, Compressor
+            processing.Functions.push_back({code, 0, {}});
+        SetFixedProcessing(dev, 0, processing);
+        TLogicFunction function;
+        GetLogicFunction(dev, 0, function);
+        function.Source[0] = 0xC000 | 1081; // GL1 and GL2, on
+        function.Source[1] = 0xC000 | 1082;
+        function.Head = static_cast<std::uint8_t>((function.Head & 0xC0) | 2);
+        SetLogicFunction(dev, 0, &function);
+        TSourceList list;
+        GetSourceList(dev, 0, list);
+        list.Count = 2;
+        SetSourceList(dev, 0, list);
+        for (int fader = 0; fader < 2; ++fader) {
+            TFader record;
+            GetFader(dev, fader, record);
+            record.Count = 2;
+            record.Chain[0] = 12; // Limiter, EQ
+            record.Chain[1] = 10;
+            SetFader(dev, fader, record);
+        }
+        TGlobalPoolRecord pool;
+        InitGlobalPoolLine(pool);
+        pool.SourceDevice = project.Device(1 - d)->GetDeviceID();
+        AddPoolLine(pool);
+        AddPoolLine(pool);
+        SetGlobalPoolLines(dev, pool);
+    }
+    for (int twice = 0; twice < 2; ++twice) {
+        TGlobalResource resource;
+        AddGlobalResource(project, resource);
+        AddGlobalResourceSubscriber(project, resource.ID, 0);
+        AddGlobalResourceSubscriber(project, resource.ID, 1);
+    }
+    TDeviceLink link;
+    link.SDev = 1;
+    link.TDev = 2;
+    AddDeviceLink(project, link);
+    QVERIFY(project.SaveToDisk(File, false) != 0);
+}
+
+// Where a user presses a widget: a check box or radio button on its box (the rest of a wide
+// one takes no click), any other widget in its middle.
+inline QPoint PressPoint(QWidget* Widget)
+{
+    QStyleOptionButton option;
+    option.initFrom(Widget);
+    if (qobject_cast<QCheckBox*>(Widget) != nullptr)
+        return Widget->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, Widget).center();
+    if (qobject_cast<QRadioButton*>(Widget) != nullptr)
+        return Widget->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, Widget).center();
+    return Widget->rect().center();
+}
+
+inline Bytes ProjectBytes(TCX4AppForm& Form)
+{
+    kvr::model::TProject* project = Form.FProject ? Form.FProject->Model() : nullptr;
+    if (project == nullptr)
+        return {};
+    Bytes out(project->Block().begin(), project->Block().end());
+    for (int d = 0; d < project->DeviceCount(); ++d) {
+        // The header's copy of the changed flag is written whenever something asks for the flag,
+        // at a time of its own: brought up to date here, so that two runs compare alike.
+        project->Device(d)->IsChanged();
+        const Bytes image = project->Device(d)->GetAllData();
+        out.insert(out.end(), image.begin(), image.end());
+    }
+    return out;
+}
+
+} // namespace kvr::app::test
