@@ -56,7 +56,28 @@ void THighResTimer::SetEnabled(bool Value)
 
 void THighResTimer::StartTimer()
 {
+    FResting = false;
     Timer->start(static_cast<int>(FInterval));
+}
+
+void THighResTimer::Rest(std::optional<unsigned> WakeAfterMs)
+{
+    if (!FEnabled)
+        return;
+    FResting = true;
+    if (WakeAfterMs)
+        Timer->start(static_cast<int>(std::min(*WakeAfterMs, MaxInterval)));
+    else
+        Timer->stop();
+}
+
+void THighResTimer::Wake()
+{
+    if (!FResting)
+        return;
+    FResting = false;
+    if (FEnabled)
+        Timer->start(0);
 }
 
 void THighResTimer::StopTimer()
@@ -66,6 +87,9 @@ void THighResTimer::StopTimer()
 
 void THighResTimer::DoTimer()
 {
+    // The tick that ends a rest (or a wake) starts the period again.
+    if (FEnabled && (FResting || Timer->interval() != static_cast<int>(FInterval)))
+        StartTimer();
     if (!FEnabled || FWorking || !OnTimer)
         return;
     struct WorkingScope {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -30,6 +31,14 @@ public:
     static constexpr unsigned MinInterval = 1;
     static constexpr unsigned MaxInterval = 1000000;
 
+    // While there is nothing to do the ticks may rest: no tick comes until Wake, or until
+    // WakeAfterMs have passed when given; the next tick after that keeps the period again.
+    // Wake ticks at once. Neither changes Enabled; a timer disabled meanwhile stays quiet, and
+    // enabling or a new interval ends the rest.
+    void Rest(std::optional<unsigned> WakeAfterMs);
+    void Wake();
+    bool GetResting() const { return FResting; }
+
     // One tick: runs OnTimer unless disabled or already inside it. Working is cleared however
     // the handler ends; an exception from the handler is traced and ends the tick only.
     void DoTimer();
@@ -46,6 +55,7 @@ private:
     bool FEnabled = false;
     bool FWorking = false;
     bool FDesigning = false;
+    bool FResting = false;
 };
 
 // Switches a timer off for the length of a scope and restores its previous state.

@@ -10,6 +10,9 @@
 
 using namespace Kvrdata_ns;
 using kvr::client::ClientModuleState;
+using kvr::commserver::QueueBlocks;
+using kvr::commserver::QueueUdp;
+using kvr::commserver::QueueUdpV6;
 using kvr::client::TClientModuleState;
 
 namespace {
@@ -20,17 +23,18 @@ void TKVRCommunicationClient::OnTimer(QObject* /*Sender*/)
 {
     if (!UseInternalTimer)
         return;
+    WatchServerQueues();
     const bool Tracing = InfoFormatter->Passes(TraceLevelPoll);
     if (FStatus == dcsConnected || FStatus == dcsTryingReconnect) {
         KVRCANBlock R;
-        bool Got = ReadBlock(R);
+        bool Got = QueueMayHold(QueueBlocks) && ReadBlock(R);
         if (Tracing)
             InfoFormatter->Trace(TraceLevelPoll, "CC->OnTimer:: initial ReadBlock returns %s", Got ? "true" : "false");
         while (Got) {
             if (Tracing)
                 InfoFormatter->Trace(TraceLevelPoll, "CC->OnTimer:: Readblock was true, handle Block via ProcessBlock");
             ProcessBlock(R);
-            Got = ReadBlock(R);
+            Got = QueueMayHold(QueueBlocks) && ReadBlock(R);
         }
         if (LastBlockTime > 0 && LastBlockTime + TicksNoCANReceived <= Now()) {
             DoNoCANBlockReceived();
@@ -40,7 +44,7 @@ void TKVRCommunicationClient::OnTimer(QObject* /*Sender*/)
     }
 
     TUDPMsg M;
-    while (PeriodicReadBroadcasts && DeviceGeneration == dgKX7300 && ReadUDPBlock(M)) {
+    while (PeriodicReadBroadcasts && DeviceGeneration == dgKX7300 && QueueMayHold(QueueUdp) && ReadUDPBlock(M)) {
         if (IsErrorReport(M)) {
             if (FStatus == dcsConnected && M.Address == FHostIP)
                 continue;
@@ -52,7 +56,7 @@ void TKVRCommunicationClient::OnTimer(QObject* /*Sender*/)
 
     if (PeriodicReadBroadcasts && DeviceGeneration == dgKX7500) {
         TUDPMsgV6 V;
-        while (PeriodicReadBroadcasts && DeviceGeneration == dgKX7500 && ReadUDPBlockV6(&V)) {
+        while (PeriodicReadBroadcasts && DeviceGeneration == dgKX7500 && QueueMayHold(QueueUdpV6) && ReadUDPBlockV6(&V)) {
             if (static_cast<std::uint32_t>(V.GetMsgType()) == V6TypeErrorReport) {
                 if (FStatus == dcsConnected && V.FromIP == FHostIP)
                     continue;
@@ -66,6 +70,46 @@ void TKVRCommunicationClient::OnTimer(QObject* /*Sender*/)
             }
         }
     }
+    RestWhileNothingQueued();
+}
+
+void TKVRCommunicationClient::WatchServerQueues()
+{
+    // Once per server object: a new one (a restart, another machine) is asked again.
+    const bool Asked = !FWatched.owner_before(Server) && !Server.owner_before(FWatched) && !FWatched.expired();
+    if (!Server || Asked)
+        return;
+    FWatched = Server;
+    FWatching = Server->WatchQueues([this] { Timer->Wake(); });
+}
+
+bool TKVRCommunicationClient::QueueMayHold(std::uint32_t Kind)
+{
+    if (Kind == QueueBlocks && ReadAhead && ReadAhead->HoldsBlock())
+        return true;
+    return !Server || Server->QueueMayHold(ClientHandle, Kind);
+}
+
+void TKVRCommunicationClient::RestWhileNothingQueued()
+{
+    // Without a server that tells what is queued, every tick reads.
+    if (!FWatching || !Server || FWatched.expired())
+        return;
+    const bool Connected = FStatus == dcsConnected || FStatus == dcsTryingReconnect;
+    if (Connected && QueueMayHold(QueueBlocks))
+        return;
+    if (PeriodicReadBroadcasts && QueueMayHold(DeviceGeneration == dgKX7300 ? QueueUdp : QueueUdpV6))
+        return;
+    // The server wakes the poll when something comes; the silence after the last block is due
+    // at its time; and a tick now and then sees settings changed meanwhile (the broadcasts of
+    // another generation, say).
+    unsigned WakeAfter = LongestRestMs;
+    if (Connected && LastBlockTime > 0) {
+        const std::uint64_t Due = LastBlockTime + TicksNoCANReceived;
+        const std::uint64_t T = Now();
+        WakeAfter = static_cast<unsigned>(std::min<std::uint64_t>(Due > T ? Due - T : 0, WakeAfter));
+    }
+    Timer->Rest(WakeAfter);
 }
 
 void TKVRCommunicationClient::ProcessBlock(const KVRCANBlock& CB)

@@ -150,6 +150,9 @@ bool TKVRCommunicationClient::SendBlockReading(KVRCANBlock& CB, std::optional<st
         Services.Sleep(TicksSendFailed);
     }
     LastSendTime = Now();
+    // An answer read along with the send is for the next read, which may be the poll's.
+    if (ReadTimeout)
+        Timer->Wake();
     return Sent;
 }
 

@@ -105,6 +105,8 @@ TKVRCommunicationClient::~TKVRCommunicationClient()
 {
     Timer->SetEnabled(false);
     Timer->OnTimer = nullptr;
+    if (Server && FWatching)
+        Server->WatchQueues(nullptr);
     if (Server) {
         std::int32_t Result = 0;
         Server->CloseConnection(ClientHandle, Result);
@@ -131,6 +133,8 @@ void TKVRCommunicationClient::SetStatus(TKVRClientStatus NewStatus)
     }
     if (NewStatus != FStatus) {
         FStatus = NewStatus;
+        // What the poll reads follows the status.
+        Timer->Wake();
         DoStatusChanged();
     }
 }

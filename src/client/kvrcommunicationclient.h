@@ -249,6 +249,14 @@ private:
     std::uint32_t GetTickCount() const { return static_cast<std::uint32_t>(Services.Now()); }
     void ProcessMessages() { Services.ProcessMessages(); }
     bool ServerUsable() const { return FStatus != dcsServerInitFailed && Server != nullptr; }
+    // The receive poll asks the server for what it has queued only when the server said there
+    // is something (a server that cannot tell always is asked), and rests in between.
+    void WatchServerQueues();
+    bool QueueMayHold(std::uint32_t Kind);
+    void RestWhileNothingQueued();
+    static constexpr unsigned LongestRestMs = 1000;
+    std::weak_ptr<kvr::commserver::ICommServer> FWatched;
+    bool FWatching = false;
     // ReadBlockEx; TimedOut tells a wait that ran out from a read that failed.
     bool ReadBlockWaiting(unsigned long Timeout, KVRCANBlock& CB, bool& TimedOut);
     // The next block before Deadline (on the Now clock), letting messages through between slices

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QAbstractEventDispatcher>
+#include <QSocketNotifier>
+
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -169,19 +172,36 @@ CommServerProxy::CommServerProxy(ProxyEndpoint endpoint, ProxyTimeouts timeouts)
 {
 }
 
-CommServerProxy::~CommServerProxy() { closeFd(fd_); }
+CommServerProxy::~CommServerProxy() { dropConnection(); }
 
 bool CommServerProxy::isConnected() const
 {
     if (fd_ < 0)
         return false;
-    // Between calls nothing is due from the server: anything to read is its end of the
-    // connection (a TCP peer's close shows only as readable) or garbage, so connect anew.
+    // Between calls only notices are due from the server, and the event loop takes those; a
+    // connection nobody watches has nothing to read but its end (a TCP peer's close shows only
+    // as readable) or garbage, so connect anew.
+    if (notifier_)
+        return true;
     pollfd p{fd_, POLLIN, 0};
     return ::poll(&p, 1, 0) == 0;
 }
 
-void CommServerProxy::disconnectFromServer() { closeFd(fd_); }
+void CommServerProxy::disconnectFromServer() { dropConnection(); }
+
+void CommServerProxy::dropConnection()
+{
+    if (notifier_) {
+        // It may be inside its own signal.
+        notifier_->setEnabled(false);
+        QObject::disconnect(notifier_.get(), nullptr, nullptr, nullptr);
+        notifier_.release()->deleteLater();
+    }
+    closeFd(fd_);
+    reader_ = RpcFrameReader();
+    receiveTimeoutMs_ = 0;
+    trustNotices(false);
+}
 
 int CommServerProxy::connectSocket() const
 {
@@ -236,17 +256,102 @@ bool CommServerProxy::connectToServer()
 {
     if (isConnected())
         return true;
-    closeFd(fd_);
-    receiveTimeoutMs_ = 0;
+    dropConnection();
     fd_ = connectSocket();
     if (fd_ >= 0 && !makeBlocking(fd_, timeouts_.callMs))
         closeFd(fd_);
+    if (fd_ >= 0 && wake_ && !watchRefused_)
+        askToWatch();
     return fd_ >= 0;
+}
+
+bool CommServerProxy::WatchQueues(std::function<void()> Wake)
+{
+    wake_ = std::move(Wake);
+    // Notices are taken by the event loop of this thread; without one nobody would.
+    if (!wake_ || watchRefused_ || QAbstractEventDispatcher::instance() == nullptr) {
+        wake_ = nullptr;
+        if (notifier_) {
+            notifier_->setEnabled(false);
+            QObject::disconnect(notifier_.get(), nullptr, nullptr, nullptr);
+            notifier_.release()->deleteLater();
+        }
+        trustNotices(false);
+        return false;
+    }
+    if (fd_ < 0)
+        connectToServer();
+    else if (!notifier_)
+        askToWatch();
+    return !watchRefused_;
+}
+
+void CommServerProxy::askToWatch()
+{
+    bool closedUnread = false;
+    const std::vector<RpcReply> replies = exchangeOnce({makeCall(RpcMethod::WatchQueues, {std::int32_t{1}})}, {0}, closedUnread);
+    const RpcReply& reply = replies.back();
+    if (fd_ >= 0 && reply.hresult == HrOk && rpcInt(reply.outputs, 0) == ResultOk) {
+        trustNotices(true);
+        notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readBetweenCalls(); });
+        return;
+    }
+    // A server without notices closes a connection that calls what it does not know: when a new
+    // connection is taken, the calls go on over it unwatched. One that takes none is gone.
+    if (fd_ < 0) {
+        fd_ = connectSocket();
+        if (fd_ >= 0 && !makeBlocking(fd_, timeouts_.callMs))
+            closeFd(fd_);
+    }
+    watchRefused_ = reply.hresult >= 0 || fd_ >= 0;
+}
+
+void CommServerProxy::readBetweenCalls()
+{
+    if (fd_ < 0)
+        return;
+    // One read per event: notices are a few bytes each, and what stays raises the next event.
+    std::array<std::uint8_t, 4096> chunk;
+    const ssize_t n = ::recv(fd_, chunk.data(), chunk.size(), MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
+    if (n > 0) {
+        reader_.append({chunk.data(), static_cast<std::size_t>(n)});
+        if (takeNotices())
+            return;
+    }
+    // The server closed its end, or sent what no notice is: the next call connects anew, and
+    // the watcher looks.
+    dropConnection();
+    if (wake_)
+        wake_();
+}
+
+bool CommServerProxy::takeNotices()
+{
+    bool worthReading = false;
+    bool ok = true;
+    while (ok) {
+        RpcFrame frame;
+        const auto status = reader_.next(frame);
+        if (status == RpcFrameReader::Status::NeedMore)
+            break;
+        ok = status == RpcFrameReader::Status::Frame && frame.kind == RpcKind::Notice;
+        if (ok) {
+            const auto kinds = static_cast<std::uint32_t>(rpcInt(frame.values, 1));
+            queueNotice(rpcInt(frame.values, 0), kinds);
+            worthReading = worthReading || kinds != 0;
+        }
+    }
+    if (worthReading && wake_)
+        wake_();
+    return ok;
 }
 
 RpcReply CommServerProxy::failAndDrop(HResult hresult)
 {
-    closeFd(fd_);
+    dropConnection();
     return RpcReply{hresult, {}};
 }
 
@@ -260,19 +365,23 @@ RpcFrame CommServerProxy::makeCall(RpcMethod method, RpcValues inputs)
     return call;
 }
 
-RpcReply CommServerProxy::awaitReply(const RpcFrame& call, Clock::time_point deadline, RpcFrameReader& reader, bool moreToCome)
+RpcReply CommServerProxy::awaitReply(const RpcFrame& call, Clock::time_point deadline, bool& closedUnread)
 {
     std::array<std::uint8_t, 16384> chunk;
     while (true) {
         RpcFrame reply;
-        const auto status = reader.next(reply);
+        const auto status = reader_.next(reply);
         if (status == RpcFrameReader::Status::Failed)
             return failAndDrop(HrServerUnavailable);
+        if (status == RpcFrameReader::Status::Frame && reply.kind == RpcKind::Notice) {
+            queueNotice(rpcInt(reply.values, 0), static_cast<std::uint32_t>(rpcInt(reply.values, 1)));
+            if (rpcInt(reply.values, 1) != 0 && wake_)
+                wake_();
+            continue;
+        }
         if (status == RpcFrameReader::Status::Frame) {
-            // Calls are answered in order, so anything but the reply to this call is garbage;
-            // so is a frame behind the last reply awaited.
-            if (reply.kind != RpcKind::Reply || reply.method != call.method || reply.callNumber != call.callNumber ||
-                (!moreToCome && reader.buffered() != 0))
+            // Calls are answered in order, so anything but the reply to this call is garbage.
+            if (reply.kind != RpcKind::Reply || reply.method != call.method || reply.callNumber != call.callNumber)
                 return failAndDrop(HrServerUnavailable);
             RpcReply result;
             result.hresult = rpcInt(reply.values, 0);
@@ -285,8 +394,10 @@ RpcReply CommServerProxy::awaitReply(const RpcFrame& call, Clock::time_point dea
         if (!receiveTimeoutAtMost(left))
             return failAndDrop(HrServerUnavailable);
         const ssize_t n = ::recv(fd_, chunk.data(), chunk.size(), 0);
-        if (n == 0)
+        if (n == 0 || (n < 0 && errno == ECONNRESET)) {
+            closedUnread = closedUnread && reader_.buffered() == 0;
             return failAndDrop(HrServerUnavailable);
+        }
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 receiveTimeoutMs_ = 0; // ended by its time-out: set anew from the deadline
@@ -294,7 +405,8 @@ RpcReply CommServerProxy::awaitReply(const RpcFrame& call, Clock::time_point dea
                 continue;
             return failAndDrop(HrServerUnavailable);
         }
-        reader.append({chunk.data(), static_cast<std::size_t>(n)});
+        closedUnread = false;
+        reader_.append({chunk.data(), static_cast<std::size_t>(n)});
     }
 }
 
@@ -306,44 +418,70 @@ CommServerProxy::Clock::time_point CommServerProxy::replyDeadline(Clock::time_po
            std::chrono::milliseconds(std::clamp(waitHintMs, 0, timeouts_.longestWaitMs));
 }
 
+std::vector<RpcReply> CommServerProxy::exchangeOnce(const std::vector<RpcFrame>& calls, const std::vector<std::int32_t>& waitHintsMs,
+                                                    bool& closedUnread)
+{
+    Bytes frames;
+    for (const RpcFrame& call : calls) {
+        const Bytes frame = encodeRpcFrame(call);
+        frames.insert(frames.end(), frame.begin(), frame.end());
+    }
+    const auto start = Clock::now();
+    std::vector<RpcReply> replies;
+    if (!writeAll(fd_, frames.data(), frames.size(), start + std::chrono::milliseconds(timeouts_.callMs))) {
+        closedUnread = errno == EPIPE || errno == ECONNRESET;
+        replies.push_back(failAndDrop(HrServerUnavailable));
+        return replies;
+    }
+    // Nothing of this exchange has come yet: a close now means the server read none of it.
+    closedUnread = reader_.buffered() == 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        replies.push_back(awaitReply(calls[i], replyDeadline(start, waitHintsMs[i]), closedUnread));
+        if (replies.back().hresult < 0)
+            return replies;
+        closedUnread = false;
+    }
+    // What came behind the last reply can only be notices (or the start of one).
+    if (!takeNotices())
+        replies.back() = failAndDrop(HrServerUnavailable);
+    return replies;
+}
+
+std::vector<RpcReply> CommServerProxy::exchange(const std::vector<RpcFrame>& calls, const std::vector<std::int32_t>& waitHintsMs)
+{
+    const bool kept = fd_ >= 0;
+    if (!kept && !connectToServer())
+        return {RpcReply{HrServerUnavailable, {}}};
+    bool closedUnread = false;
+    std::vector<RpcReply> replies = exchangeOnce(calls, waitHintsMs, closedUnread);
+    // A kept connection the server had closed (it closes connections idle for long) before it
+    // read this exchange: once more on a new one.
+    if (kept && closedUnread) {
+        if (!connectToServer())
+            return {RpcReply{HrServerUnavailable, {}}};
+        replies = exchangeOnce(calls, waitHintsMs, closedUnread);
+    }
+    return replies;
+}
+
 RpcReply CommServerProxy::transact(RpcMethod method, RpcValues inputs, std::int32_t waitHintMs)
 {
-    if (!connectToServer())
-        return RpcReply{HrServerUnavailable, {}};
-    const RpcFrame call = makeCall(method, std::move(inputs));
-    const Bytes frame = encodeRpcFrame(call);
-    const auto start = Clock::now();
-    if (!writeAll(fd_, frame.data(), frame.size(), start + std::chrono::milliseconds(timeouts_.callMs)))
-        return failAndDrop(HrServerUnavailable);
-    RpcFrameReader reader;
-    return awaitReply(call, replyDeadline(start, waitHintMs), reader, false);
+    std::vector<RpcReply> replies = exchange({makeCall(method, std::move(inputs))}, {waitHintMs});
+    return std::move(replies.back());
 }
 
 void CommServerProxy::transactBoth(RpcMethod first, RpcValues firstInputs, RpcMethod second, RpcValues secondInputs,
                                    std::int32_t waitHintMs, RpcReply& firstReply, std::optional<RpcReply>& secondReply)
 {
-    // Both calls leave in one write and the server answers them in order: one trip through the
-    // server instead of two. The second call is made whatever the first answers.
+    // Both calls leave in one write and the server answers them together, once the second is
+    // answered: one trip through the server instead of two, and so both wait as long as the
+    // second may. The second call is made whatever the first answers.
     secondReply.reset();
-    if (!connectToServer()) {
-        firstReply = RpcReply{HrServerUnavailable, {}};
-        return;
-    }
-    const RpcFrame call1 = makeCall(first, std::move(firstInputs));
-    const RpcFrame call2 = makeCall(second, std::move(secondInputs));
-    Bytes frames = encodeRpcFrame(call1);
-    const Bytes frame2 = encodeRpcFrame(call2);
-    frames.insert(frames.end(), frame2.begin(), frame2.end());
-    const auto start = Clock::now();
-    if (!writeAll(fd_, frames.data(), frames.size(), start + std::chrono::milliseconds(timeouts_.callMs))) {
-        firstReply = failAndDrop(HrServerUnavailable);
-        return;
-    }
-    RpcFrameReader reader;
-    firstReply = awaitReply(call1, replyDeadline(start, 0), reader, true);
-    if (firstReply.hresult < 0)
-        return;
-    secondReply = awaitReply(call2, replyDeadline(start, waitHintMs), reader, false);
+    std::vector<RpcReply> replies = exchange({makeCall(first, std::move(firstInputs)), makeCall(second, std::move(secondInputs))},
+                                             {waitHintMs, waitHintMs});
+    firstReply = std::move(replies[0]);
+    if (replies.size() > 1)
+        secondReply = std::move(replies[1]);
 }
 
 } // namespace kvr::commserver

@@ -5,9 +5,12 @@
 // connection is dropped, to be made anew by the next call.
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "commserver/rpcclient.h"
+
+class QSocketNotifier;
 
 namespace kvr::commserver {
 
@@ -33,8 +36,15 @@ public:
 
     // Connects now (the calls connect on demand as well); true when the server accepted us.
     bool connectToServer();
+    // Whether the connection is there and the server has not closed its end (a look at the
+    // socket; the calls themselves do not look first).
     bool isConnected() const;
     void disconnectFromServer();
+
+    // The server's notices come between calls on the connection; the event loop of the thread
+    // that watches hands them over (a server that closes its end is noticed the same way). A
+    // server without notices refuses the watch: it is asked once.
+    bool WatchQueues(std::function<void()> Wake) override;
 
 protected:
     RpcReply transact(RpcMethod method, RpcValues inputs, std::int32_t waitHintMs) override;
@@ -44,11 +54,22 @@ protected:
 private:
     using Clock = std::chrono::steady_clock;
     RpcFrame makeCall(RpcMethod method, RpcValues inputs);
-    // The reply to call, read from the socket; reader keeps what came behind it when more
-    // replies are to come.
-    RpcReply awaitReply(const RpcFrame& call, Clock::time_point deadline, RpcFrameReader& reader, bool moreToCome);
+    // Writes the calls' frames in one write and returns their replies in order (fewer when the
+    // exchange failed: the last one then carries the failure). A connection kept from earlier
+    // calls that the server turns out to have closed before it read anything is made anew once.
+    std::vector<RpcReply> exchange(const std::vector<RpcFrame>& calls, const std::vector<std::int32_t>& waitHintsMs);
+    std::vector<RpcReply> exchangeOnce(const std::vector<RpcFrame>& calls, const std::vector<std::int32_t>& waitHintsMs,
+                                       bool& closedUnread);
+    // The reply to call, read from the socket; notices that come before it are taken on the way.
+    RpcReply awaitReply(const RpcFrame& call, Clock::time_point deadline, bool& closedUnread);
+    // Takes the notices that are whole in reader_; false when anything else is there.
+    bool takeNotices();
+    // The event loop saw the socket readable between calls: notices, or the server's close.
+    void readBetweenCalls();
+    void askToWatch();
     Clock::time_point replyDeadline(Clock::time_point start, std::int32_t waitHintMs) const;
     RpcReply failAndDrop(HResult hresult);
+    void dropConnection();
     int connectSocket() const;
     // Makes the socket's receive time-out no longer than ms (and not much shorter than its last).
     bool receiveTimeoutAtMost(int ms);
@@ -60,6 +81,10 @@ private:
     int fd_ = -1;
     int receiveTimeoutMs_ = 0; // as set on fd_; 0 before the first receive
     std::uint32_t nextCall_ = 1;
+    RpcFrameReader reader_; // what came on fd_ and is not taken yet
+    std::function<void()> wake_;
+    bool watchRefused_ = false;
+    std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 // The local socket of the server of the current user: <folder>/rurez.sock, where the folder is

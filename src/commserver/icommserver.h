@@ -4,6 +4,7 @@
 // (unless noted) fills a Result. A call succeeded only when both are 0.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,14 @@ enum ResultCode : std::int32_t {
     ResultConnectionLost = 11, // read: the link is lost for good
     ResultLinkBusy = 12,     // send: the link holds as much unsent as it may; nothing was sent
     ResultInvalidArgument = 20, // a byte array or argument the server cannot use
+};
+
+// The queues of a handle, one bit each, as a watching caller is told of them.
+enum QueueKind : std::uint32_t {
+    QueueBlocks = 1, // control blocks, and the link's state that a block read reports when it is empty
+    QueueUdp = 2,    // older UDP messages
+    QueueUdpV6 = 4,  // newer-generation messages
+    QueueAll = 7,
 };
 
 // The lowest version a client accepts; GetVersion answers at least this.
@@ -79,6 +88,23 @@ public:
         Result = ResultNotConnected;
         (void)H;
         return HrFail;
+    }
+
+    // Queue watching. A server that can tell its caller which queues of a handle a read may find
+    // something in answers true and calls Wake, in the caller's thread, whenever a queue may have become worth a read; a read of a queue for which
+    // QueueMayHold is false would answer as the last read of it did, so the caller need not
+    // make it. An empty Wake stops the calls. A server that cannot tell answers false, and
+    // QueueMayHold is always true.
+    virtual bool WatchQueues(std::function<void()> Wake)
+    {
+        (void)Wake;
+        return false;
+    }
+    virtual bool QueueMayHold(std::int32_t H, std::uint32_t Kinds)
+    {
+        (void)H;
+        (void)Kinds;
+        return true;
     }
 
     // A request that expects an answer: SendBlock, then, once the send has succeeded,

@@ -92,6 +92,16 @@ HResult RpcClientBase::GetLinkBacklog(std::int32_t H, std::int32_t& Backlog, std
     return reply.hresult;
 }
 
+bool RpcClientBase::QueueMayHold(std::int32_t H, std::uint32_t Kinds)
+{
+    if ((Kinds & QueueBlocks) && held_.count(H) != 0)
+        return true;
+    if (!trusted_)
+        return true;
+    const auto it = told_.find(H);
+    return it == told_.end() || (it->second & Kinds) != 0;
+}
+
 bool RpcClientBase::takeHeld(std::int32_t H, Bytes& B, std::int32_t& Result)
 {
     const auto it = held_.find(H);

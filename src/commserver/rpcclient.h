@@ -47,8 +47,19 @@ public:
     HResult GetLinkBacklog(std::int32_t H, std::int32_t& Backlog, std::int32_t& Result) override;
     HResult SendBlockThenRead(std::int32_t H, const Bytes& B, std::int32_t& SendResult, std::int32_t TimeOut,
                               Bytes& Answer, std::int32_t& ReadResult, HResult& ReadHr) override;
+    bool QueueMayHold(std::int32_t H, std::uint32_t Kinds) override;
 
 protected:
+    // What the server told of handle H's queues (QueueKind bits a read may find something in).
+    void queueNotice(std::int32_t H, std::uint32_t kinds) { told_[H] = kinds; }
+    // Whether the server's notices count: only while it tells them, and only what it told on the
+    // connection it tells them on (a handle it told nothing of may hold anything).
+    void trustNotices(bool trust)
+    {
+        trusted_ = trust;
+        told_.clear();
+    }
+
     // Performs one call. waitHintMs is how long the server may legitimately hold the reply
     // (the time-out of a waiting read), on top of the transport's own time-out.
     virtual RpcReply transact(RpcMethod method, RpcValues inputs, std::int32_t waitHintMs) = 0;
@@ -63,6 +74,8 @@ private:
     // next read of the handle answers it, as the server would have.
     bool takeHeld(std::int32_t H, Bytes& B, std::int32_t& Result);
     std::map<std::int32_t, std::deque<Bytes>> held_;
+    std::map<std::int32_t, std::uint32_t> told_;
+    bool trusted_ = false;
 
     HResult resultOnly(RpcMethod method, RpcValues inputs, std::int32_t& Result);
     HResult bytesAndResult(RpcMethod method, RpcValues inputs, Bytes& B, std::int32_t& Result, std::int32_t waitHintMs = 0);

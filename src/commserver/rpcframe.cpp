@@ -40,6 +40,7 @@ constexpr std::array<RpcMethodInfo, RpcMethodCount> Methods{{
     {"ReadOSBroadCasts", "i", "bi"},
     {"SendOSBroadCast", "ib", "i"},
     {"GetLinkBacklog", "i", "ii"},
+    {"WatchQueues", "i", "i"},
 }};
 
 } // namespace
@@ -147,9 +148,11 @@ RpcFrameReader::Status RpcFrameReader::next(RpcFrame& frame)
         return fail();
     if (data.size() >= 2 && data[1] != Magic1)
         return fail();
-    if (data.size() >= 3 && data[2] != static_cast<std::uint8_t>(RpcKind::Call) && data[2] != static_cast<std::uint8_t>(RpcKind::Reply))
+    if (data.size() >= 3 && (data[2] < static_cast<std::uint8_t>(RpcKind::Call) || data[2] > static_cast<std::uint8_t>(RpcKind::Notice)))
         return fail();
     if (data.size() >= 4 && rpcMethodInfo(data[3]) == nullptr)
+        return fail();
+    if (data.size() >= 4 && data[2] == static_cast<std::uint8_t>(RpcKind::Notice) && data[3] != static_cast<std::uint8_t>(RpcMethod::WatchQueues))
         return fail();
     if (data.size() < RpcHeaderSize) {
         releaseConsumed(buffer_, start_);
@@ -165,7 +168,9 @@ RpcFrameReader::Status RpcFrameReader::next(RpcFrame& frame)
 
     const auto kind = static_cast<RpcKind>(data[2]);
     const RpcMethodInfo* info = rpcMethodInfo(data[3]);
-    std::string signature = kind == RpcKind::Call ? info->inputs : std::string("i") + info->outputs;
+    const std::string signature = kind == RpcKind::Call     ? std::string(info->inputs)
+                                  : kind == RpcKind::Notice ? std::string(NoticeSignature)
+                                                            : std::string("i") + info->outputs;
     auto values = decodeRpcValues(data.subspan(RpcHeaderSize, length), signature);
     if (!values)
         return fail();

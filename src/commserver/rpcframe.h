@@ -1,7 +1,7 @@
 #pragma once
 // Framing of calls between the client-side proxy and the server program. See docs/rpc.md.
 //
-// Frame: "KC", kind (1 call, 2 reply), method number, call number (u32 BE), payload length
+// Frame: "KC", kind (1 call, 2 reply, 3 notice), method number, call number (u32 BE), payload length
 // (u32 BE), payload. A call's payload holds the method's inputs, a reply's the HRESULT and the
 // outputs; each value is an i32 (4 bytes BE), a text or a byte array (u32 BE length + bytes).
 
@@ -47,10 +47,15 @@ enum class RpcMethod : std::uint8_t {
     ReadOSBroadCasts,
     SendOSBroadCast,
     GetLinkBacklog,
+    WatchQueues,
 };
-inline constexpr std::uint8_t RpcMethodCount = 27;
+inline constexpr std::uint8_t RpcMethodCount = 28;
 
-enum class RpcKind : std::uint8_t { Call = 1, Reply = 2 };
+// A notice is the server's own word to a connection that watches its queues (WatchQueues): it
+// answers no call, carries the method WatchQueues, call number 0 and the values NoticeSignature.
+enum class RpcKind : std::uint8_t { Call = 1, Reply = 2, Notice = 3 };
+// Handle, and which of its queues a read may find something in (QueueKind bits).
+inline constexpr const char* NoticeSignature = "ii";
 
 inline constexpr std::size_t RpcHeaderSize = 12;
 // Larger than any broadcast collection the server builds; a bigger length is garbage.

@@ -121,6 +121,39 @@ TEST_F(CoreWithDevice, ANewConnectionStartsWithAnEmptyQueue)
     EXPECT_EQ(result, ResultNothingQueued) << "blocks of the earlier link are gone";
 }
 
+// A watching connection is told which queues a read may find something in: a queue that
+// receives into empty, a link that changes, a read that leaves its queue empty; nothing else.
+TEST_F(CoreWithDevice, WatchersAreToldWhenAReadWouldFindSomethingAndWhenItWouldNot)
+{
+    start({});
+    std::vector<std::uint32_t> told;
+    core_->onQueueNotice = [&](CommServerCore::Owner, std::int32_t H, std::uint32_t kinds) {
+        if (H == 1)
+            told.push_back(kinds);
+    };
+    open();
+    std::int32_t result = -1;
+    Bytes b;
+    readId(result);
+    server_->ReadUDPBlockV6(1, b, result);
+    server_->ReadUDPBlock(1, b, result);
+    ASSERT_EQ(told, (std::vector<std::uint32_t>{QueueUdp | QueueUdpV6, QueueUdp, 0})) << "each empty read clears its own";
+    told.clear();
+    deviceSends(0x1A000001);
+    deviceSends(0x1A000002);
+    spin(100);
+    EXPECT_EQ(readId(result), 0x1A000001);
+    EXPECT_EQ(readId(result), 0x1A000002);
+    core_->udpReceived(0x7F000009, 2009, Bytes(24, 0x55));
+    core_->udpReceived(0x7F000009, 2009, Bytes(24, 0x56));
+    EXPECT_EQ(told, (std::vector<std::uint32_t>{QueueBlocks, 0, QueueUdp, QueueUdp | QueueUdpV6}))
+        << "once into empty, once when the last is read";
+    told.clear();
+    socket_->abort();
+    spin(100);
+    EXPECT_EQ(told, (std::vector<std::uint32_t>{QueueAll})) << "a link being retried is for a block read to report";
+}
+
 TEST_F(CoreWithDevice, FilterAndMaskSelectWhatIsQueued)
 {
     start({});

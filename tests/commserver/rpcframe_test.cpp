@@ -89,7 +89,8 @@ TEST(RpcFrame, GarbageFailsTheReaderForGood)
     const std::vector<std::pair<const char*, Bytes>> cases{
         {"wrong magic", {'X'}},
         {"wrong second magic byte", {'K', 'X'}},
-        {"unknown kind", {'K', 'C', 3}},
+        {"unknown kind", {'K', 'C', 4}},
+        {"notice of a method that has none", {'K', 'C', 3, 19}},
         {"method 0", {'K', 'C', 1, 0}},
         {"method past the table", {'K', 'C', 1, RpcMethodCount + 1}},
         {"payload beyond the limit", {'K', 'C', 1, 3, 0, 0, 0, 1, 0x00, 0x40, 0x00, 0x01}},

@@ -94,6 +94,8 @@ struct CommServerCore::Queue {
 
 struct CommServerCore::Client {
     Owner owner = InProcess;
+    std::int32_t handle = 0;
+    std::uint32_t told = QueueAll; // what the owner was last told a read may find
     std::unique_ptr<DeviceLink> link;
     std::string target; // where the link goes: "com:N" or "ip:HOST"
     Done pendingOpen;
@@ -106,6 +108,8 @@ struct CommServerCore::Client {
     std::deque<std::uint64_t> waiters;
 
     std::size_t queuedBytes() const { return blocks.cost() + udp.cost() + udpV6.cost(); }
+    Queue& queue(QueueKind kind) { return kind == QueueBlocks ? blocks : kind == QueueUdp ? udp : udpV6; }
+    QueueKind kindOf(const Queue& q) const { return &q == &blocks ? QueueBlocks : &q == &udp ? QueueUdp : QueueUdpV6; }
     Queue& largestQueue()
     {
         Queue* largest = &blocks;
@@ -165,6 +169,7 @@ CommServerCore::Client* CommServerCore::client(std::int32_t H, bool create, Owne
     }
     auto c = std::make_unique<Client>();
     c->owner = owner;
+    c->handle = H;
     return clients_.emplace(H, std::move(c)).first->second.get();
 }
 
@@ -216,6 +221,25 @@ void CommServerCore::dropOldest(Queue& queue)
     queuedBytes_ -= size + EntryOverhead;
 }
 
+void CommServerCore::mayHold(Client& c, std::uint32_t kinds)
+{
+    const std::uint32_t told = c.told | kinds;
+    if (told == c.told)
+        return;
+    c.told = told;
+    if (onQueueNotice)
+        onQueueNotice(c.owner, c.handle, told);
+}
+
+void CommServerCore::readOut(Client& c, QueueKind kind)
+{
+    if (!c.queue(kind).items.empty() || (c.told & kind) == 0)
+        return;
+    c.told &= ~static_cast<std::uint32_t>(kind);
+    if (onQueueNotice)
+        onQueueNotice(c.owner, c.handle, c.told);
+}
+
 void CommServerCore::clearQueue(Queue& queue)
 {
     queuedBytes_ -= queue.cost();
@@ -251,6 +275,7 @@ void CommServerCore::push(Client& c, Queue& queue, std::shared_ptr<const Bytes> 
     queue.bytes += size;
     queuedBytes_ += cost;
     queue.items.push_back(std::move(entry));
+    mayHold(c, c.kindOf(queue));
 }
 
 void CommServerCore::closeClient(std::int32_t H)
@@ -303,6 +328,12 @@ void CommServerCore::openLink(std::int32_t H, Owner owner, std::unique_ptr<Devic
     c->pendingOpen = std::move(done);
     DeviceLink* raw = c->link.get();
     raw->onFrame = [this, H](const DeviceFrame& frame) { frameFromDevice(H, frame); };
+    // A block read reports the link's state once its queue is empty.
+    raw->onStateChanged = [this, H, raw] {
+        if (Client* c = client(H, false); c && c->link.get() == raw)
+            mayHold(*c, QueueBlocks);
+    };
+    mayHold(*c, QueueBlocks);
     raw->onOpened = [this, H, raw](bool ok) {
         Client* c = client(H, false);
         if (!c || c->link.get() != raw || !c->pendingOpen)
@@ -382,9 +413,11 @@ void CommServerCore::readBlock(std::int32_t H, std::int32_t timeoutMs, Done done
     if (!c->blocks.items.empty()) {
         Bytes block = *c->blocks.items.front();
         dropOldest(c->blocks);
+        readOut(*c, QueueBlocks);
         done(replyBytes(std::move(block), ResultOk));
         return;
     }
+    readOut(*c, QueueBlocks);
     const std::int32_t result = emptyReadResult(c->link.get());
     if (result != ResultNothingQueued || timeoutMs <= 0) {
         done(replyBytes({}, result));
@@ -782,13 +815,16 @@ void CommServerCore::popQueue(std::int32_t H, Owner owner, bool older, Done done
         done(replyBytes({}, ResultNotConnected));
         return;
     }
-    auto& queue = older ? c->udp : c->udpV6;
+    const QueueKind kind = older ? QueueUdp : QueueUdpV6;
+    auto& queue = c->queue(kind);
     if (queue.items.empty()) {
+        readOut(*c, kind);
         done(replyBytes({}, ResultNothingQueued));
         return;
     }
     Bytes entry = *queue.items.front();
     dropOldest(queue);
+    readOut(*c, kind);
     done(replyBytes(std::move(entry), ResultOk));
 }
 
@@ -806,6 +842,7 @@ void CommServerCore::call(Owner owner, RpcMethod method, const RpcValues& in, Do
                 std::exchange(c->pendingOpen, nullptr)(reply(ResultNoConnection));
             c->link.reset();
             clearQueue(c->blocks);
+            mayHold(*c, QueueBlocks);
         }
         done(reply(ResultOk));
         return;
@@ -917,6 +954,10 @@ void CommServerCore::call(Owner owner, RpcMethod method, const RpcValues& in, Do
         return;
     case RpcMethod::GetLinkBacklog:
         done(linkBacklog(H()));
+        return;
+    case RpcMethod::WatchQueues:
+        // Notices go to a connection, which takes this call itself; a caller in the process has none.
+        done(reply(ResultInvalidArgument));
         return;
     }
     done(RpcReply{HrInvalidArg, {}});

@@ -50,6 +50,12 @@ public:
     std::size_t clientCount() const { return clients_.size(); }
     // Bytes held in the queues of all handles together (what the memory bound counts).
     std::size_t queuedBytes() const { return queuedBytes_; }
+    // What a connection that watches is told: which queues of its handle H a read may find
+    // something in (QueueKind bits; a block read also when the link changed). It is called when
+    // a queue receives into empty or the link changes, and when a read leaves its queue empty;
+    // each handle starts with every bit set.
+    std::function<void(Owner owner, std::int32_t H, std::uint32_t kinds)> onQueueNotice;
+
     // Where every datagram of the UDP socket arrives; the fuzzers feed it without a socket.
     void udpReceived(std::uint32_t fromIp, std::uint16_t fromPort, const Bytes& datagram);
 
@@ -98,6 +104,9 @@ private:
     // Queues an entry within the queue's own limits and the bound of all queues together.
     void push(Client& c, Queue& queue, std::shared_ptr<const Bytes> entry, std::size_t countLimit, std::size_t byteLimit);
     void dropOldest(Queue& queue);
+    // The handle's queues of kinds may hold something now; a read of kind found its queue left empty.
+    void mayHold(Client& c, std::uint32_t kinds);
+    void readOut(Client& c, QueueKind kind);
     void clearQueue(Queue& queue);
     // Hands memory freed by closed handles back to the system (soon, once for many).
     void giveBackMemory();

@@ -36,9 +36,18 @@ DeviceLink::DeviceLink(LinkTimings timings) : timings_(timings)
 
 DeviceLink::~DeviceLink() = default;
 
+void DeviceLink::setState(State state)
+{
+    if (state == state_)
+        return;
+    state_ = state;
+    if (onStateChanged)
+        onStateChanged();
+}
+
 void DeviceLink::open()
 {
-    state_ = State::Opening;
+    setState(State::Opening);
     startAttempt();
 }
 
@@ -89,7 +98,7 @@ void DeviceLink::checkUnsent()
 void DeviceLink::attemptSucceeded()
 {
     const bool first = state_ == State::Opening;
-    state_ = State::Connected;
+    setState(State::Connected);
     if (first && onOpened)
         onOpened(true);
 }
@@ -98,7 +107,7 @@ void DeviceLink::attemptFailed()
 {
     closeTransport();
     if (state_ == State::Opening) {
-        state_ = State::Failed;
+        setState(State::Failed);
         if (onOpened)
             onOpened(false);
         return;
@@ -115,7 +124,7 @@ void DeviceLink::transportDropped()
     }
     stallTimer_->stop();
     abortTransport();
-    state_ = State::Reconnecting;
+    setState(State::Reconnecting);
     lostAt_ = std::chrono::steady_clock::now();
     scheduleRetry();
 }
@@ -124,7 +133,7 @@ void DeviceLink::scheduleRetry()
 {
     const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lostAt_).count();
     if (since >= timings_.reconnectWindowMs) {
-        state_ = State::Lost;
+        setState(State::Lost);
         return;
     }
     retryTimer_->start(static_cast<int>(std::min<long long>(timings_.retryIntervalMs, timings_.reconnectWindowMs - since)));

@@ -54,6 +54,8 @@ public:
 
     std::function<void(bool ok)> onOpened;
     std::function<void(const DeviceFrame&)> onFrame;
+    // After every change of state().
+    std::function<void()> onStateChanged;
 
 protected:
     // One connection attempt; the subclass answers with attemptSucceeded or attemptFailed.
@@ -78,6 +80,7 @@ protected:
     const LinkTimings& timings() const { return timings_; }
 
 private:
+    void setState(State state);
     void scheduleRetry();
     void watchUnsent();
     void checkUnsent();

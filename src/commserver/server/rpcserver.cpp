@@ -71,21 +71,27 @@ bool localPeerUid(qintptr socketDescriptor, std::uint32_t& uid)
 class RpcServer::Connection : public QObject {
 public:
     Connection(CommServerCore& core, int descriptor, CommServerCore::Owner id, RpcServer* server)
-        : QObject(server), core_(core), id_(id), socket_(new SocketStream(descriptor, this))
+        : QObject(server), core_(core), id_(id), server_(server), socket_(new SocketStream(descriptor, this))
     {
         socket_->onBytes = [this](std::span<const std::uint8_t> bytes) { readSome(bytes); };
         socket_->onClosed = [this] { close(); };
+        server_->byOwner_[id_] = this;
     }
 
-    ~Connection() override { core_.releaseOwner(id_); }
+    ~Connection() override
+    {
+        server_->byOwner_.erase(id_);
+        core_.releaseOwner(id_);
+    }
 
     bool closing() const { return closing_; }
     bool holdsHandles() const { return core_.handlesOf(id_) > 0; }
-    // Not serving a call and without one since when.
+    // Not serving a call and without one since when. A connection that watches its queues is
+    // never idle: it calls when it is told, and is told when there is something.
     bool idleSince(std::chrono::steady_clock::time_point& since) const
     {
         since = lastCall_;
-        return !busy_ && !closing_;
+        return !busy_ && !closing_ && !watching_;
     }
 
     void close()
@@ -112,6 +118,20 @@ public:
         serveNext();
     }
 
+    void notice(std::int32_t H, std::uint32_t kinds)
+    {
+        if (!watching_ || closing_)
+            return;
+        RpcFrame out;
+        out.kind = RpcKind::Notice;
+        out.method = RpcMethod::WatchQueues;
+        out.values = {H, static_cast<std::int32_t>(kinds)};
+        append(out);
+        // Told at once between calls; while a call is served, with its answer.
+        if (!busy_)
+            flush();
+    }
+
 private:
     void serveNext()
     {
@@ -119,68 +139,98 @@ private:
             RpcFrame frame;
             const auto status = reader_.next(frame);
             if (status == RpcFrameReader::Status::NeedMore)
-                return;
+                break;
             if (status == RpcFrameReader::Status::Failed || frame.kind != RpcKind::Call) {
                 close();
                 return;
             }
-            const RpcMethodInfo* info = rpcMethodInfo(static_cast<std::uint8_t>(frame.method));
+            lastCall_ = std::chrono::steady_clock::now();
+            if (frame.method == RpcMethod::WatchQueues) {
+                watching_ = rpcInt(frame.values, 0) != 0;
+                appendReply(frame.method, frame.callNumber, RpcReply{HrOk, {std::int32_t{ResultOk}}});
+                continue;
+            }
             busy_ = true;
             serving_ = true;
-            lastCall_ = std::chrono::steady_clock::now();
             QPointer<Connection> self(this);
             const RpcMethod method = frame.method;
             const std::uint32_t number = frame.callNumber;
-            core_.call(id_, method, frame.values, [self, method, number, info](RpcReply reply) {
-                if (!self)
+            core_.call(id_, method, frame.values, [self, method, number](RpcReply reply) {
+                if (!self || self->closing_)
                     return;
-                if (reply.hresult < 0 || !valuesMatch(reply.outputs, info->outputs))
-                    reply.outputs = defaultOutputs(info->outputs);
-                RpcFrame out;
-                out.kind = RpcKind::Reply;
-                out.method = method;
-                out.callNumber = number;
-                out.values.reserve(reply.outputs.size() + 1);
-                out.values.emplace_back(reply.hresult);
-                for (auto& v : reply.outputs)
-                    out.values.push_back(std::move(v));
-                if (!self->answer(encodeRpcFrame(out)))
-                    return;
+                self->appendReply(method, number, std::move(reply));
                 self->busy_ = false;
                 self->lastCall_ = std::chrono::steady_clock::now();
                 // A reply given inside core_.call lets the loop in serveNext go on with the next
                 // buffered call; one given later (a waiting read) goes on from here.
-                if (!self->serving_ && self->reader_.buffered() > 0)
+                if (!self->serving_)
                     self->serveNext();
             });
             serving_ = false;
         }
+        // The answers to the calls that came together leave together, once none is still served.
+        if (!busy_)
+            flush();
     }
 
-    // Writes a reply at once; false when the connection was closed instead.
-    bool answer(const Bytes& reply)
+    void appendReply(RpcMethod method, std::uint32_t number, RpcReply reply)
     {
-        if (!socket_->write(reply) || socket_->bytesToWrite() > replyBacklogShare(core_.config())) {
+        const RpcMethodInfo* info = rpcMethodInfo(static_cast<std::uint8_t>(method));
+        if (reply.hresult < 0 || !valuesMatch(reply.outputs, info->outputs))
+            reply.outputs = defaultOutputs(info->outputs);
+        RpcFrame out;
+        out.kind = RpcKind::Reply;
+        out.method = method;
+        out.callNumber = number;
+        out.values.reserve(reply.outputs.size() + 1);
+        out.values.emplace_back(reply.hresult);
+        for (auto& v : reply.outputs)
+            out.values.push_back(std::move(v));
+        append(out);
+    }
+
+    void append(const RpcFrame& frame)
+    {
+        const Bytes bytes = encodeRpcFrame(frame);
+        outgoing_.insert(outgoing_.end(), bytes.begin(), bytes.end());
+    }
+
+    // Writes what is gathered in one write; the connection is closed instead when it fails or
+    // its client does not read.
+    void flush()
+    {
+        if (outgoing_.empty() || closing_)
+            return;
+        const bool written = socket_->write(outgoing_);
+        outgoing_.clear();
+        if (!written || socket_->bytesToWrite() > replyBacklogShare(core_.config()))
             close();
-            return false;
-        }
-        return true;
     }
 
     CommServerCore& core_;
     const CommServerCore::Owner id_;
+    RpcServer* server_;
     SocketStream* socket_;
     RpcFrameReader reader_;
+    Bytes outgoing_;
     bool busy_ = false;
     bool serving_ = false; // inside core_.call
     bool closing_ = false;
+    bool watching_ = false;
     std::chrono::steady_clock::time_point lastCall_ = std::chrono::steady_clock::now();
 };
 
-RpcServer::RpcServer(CommServerCore& core, QObject* parent) : QObject(parent), core_(core) {}
+RpcServer::RpcServer(CommServerCore& core, QObject* parent) : QObject(parent), core_(core)
+{
+    core_.onQueueNotice = [this](CommServerCore::Owner owner, std::int32_t H, std::uint32_t kinds) {
+        if (const auto it = byOwner_.find(owner); it != byOwner_.end())
+            it->second->notice(H, kinds);
+    };
+}
 
 RpcServer::~RpcServer()
 {
+    core_.onQueueNotice = nullptr;
     // The connections release their handles through this server: they go while it is whole.
     const QObjectList all = children();
     for (QObject* child : all)

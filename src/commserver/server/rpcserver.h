@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "commserver/server/commservercore.h"
@@ -51,6 +52,7 @@ private:
     QTimer* idleTimer_ = nullptr;
     QTimer* sweepTimer_ = nullptr;
     CommServerCore::Owner nextConnection_ = 1; // 0 stands for the in-process caller
+    std::map<CommServerCore::Owner, Connection*> byOwner_;
 };
 
 // The user id of the process at the other end of a local socket; false when unknown.

@@ -467,8 +467,36 @@ void TMtnForm::SetCommunicationClient(std::unique_ptr<TKVRCommunicationClient> C
     FFrame->OnChanged = [this] { ScheduleSync(); };
     FShownGeneration = ~0u;
     SyncView();
-    ModulRefreshTimer->start();
-    MemoLogUpdate->start();
+    RunTimersWhileShown();
+}
+
+void TMtnForm::RunTimersWhileShown()
+{
+    if (!FFrame || !isVisible()) {
+        ModulRefreshTimer->stop();
+        MemoLogUpdate->stop();
+        return;
+    }
+    if (!ModulRefreshTimer->isActive()) {
+        // What came while the window was hidden shows at once.
+        FFrame->ModulRefreshTimerTimer();
+        MemoLogUpdateTimer();
+        ModulRefreshTimer->start();
+    }
+    if (!MemoLogUpdate->isActive())
+        MemoLogUpdate->start();
+}
+
+void TMtnForm::showEvent(QShowEvent* Event)
+{
+    QDialog::showEvent(Event);
+    RunTimersWhileShown();
+}
+
+void TMtnForm::hideEvent(QHideEvent* Event)
+{
+    QDialog::hideEvent(Event);
+    RunTimersWhileShown();
 }
 
 void TMtnForm::ScheduleSync()

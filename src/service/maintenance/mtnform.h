@@ -70,7 +70,13 @@ public:
     // MemoLogUpdateTimer: moves the pending lines into the memo in one update.
     void MemoLogUpdateTimer();
 
+protected:
+    // The device list and the memo follow the broadcasts only while the window is shown.
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
+
 private:
+    void RunTimersWhileShown();
     struct Bound {
         QAction* Action;
         std::string Own;    // the entry's own state key ("" none)

@@ -18,7 +18,10 @@
 #include "support/loopbackprograms.h"
 #include "client/kvrcommunicationclient.h"
 #include "client/serverhost.h"
+#include "commserver/commserverproxy.h"
+#include "kvrdata/blockstream.h"
 #include "kvrdata/byteorder.h"
+#include "kvrdata/stream.h"
 
 namespace {
 
@@ -188,6 +191,92 @@ TEST_F(ClientLoopback, PollRaisesBlocksErrorsAndBroadcasts)
     EXPECT_EQ(Errors.front().second & 0xFFFF0000, 0x0F100000u);
     EXPECT_NE(std::find(Blocks.begin(), Blocks.end(), Errors.front().second), Blocks.end())
         << "the error block reaches OnCANBlockReceived too";
+}
+
+// The proxy of the running program, counting the calls that reach the server.
+class CountingProxy : public kvr::commserver::CommServerProxy {
+public:
+    using CommServerProxy::CommServerProxy;
+    int Calls = 0;
+
+protected:
+    kvr::commserver::RpcReply transact(kvr::commserver::RpcMethod Method, kvr::commserver::RpcValues Inputs,
+                                       std::int32_t WaitHintMs) override
+    {
+        ++Calls;
+        return CommServerProxy::transact(Method, std::move(Inputs), WaitHintMs);
+    }
+};
+
+class CountingHost : public kvr::client::TLocalServerHost {
+public:
+    explicit CountingHost(std::string Socket) : Socket(std::move(Socket)) {}
+    kvr::client::HResult CreateLocal(std::shared_ptr<kvr::commserver::ICommServer>& Server) override
+    {
+        Proxy = std::make_shared<CountingProxy>(kvr::commserver::ProxyEndpoint{Socket, {}, 0});
+        Server = Proxy;
+        return 0;
+    }
+    std::string Socket;
+    std::shared_ptr<CountingProxy> Proxy;
+};
+
+// Lets the event loop run for Ms.
+void RunFor(int Ms)
+{
+    RunUntil([] { return false; }, Ms);
+}
+
+TEST_F(ClientLoopback, PollCallsTheServerOnlyWhenSomethingIsQueuedAndDeliversBurstsInOrder)
+{
+    // Both devices stop their broadcasts: nothing comes unless the test sends it.
+    Programs.emulator->send("quiet 1\nquiet 2");
+    auto Host = std::make_shared<CountingHost>(kvr::commserver::serverSocketPath((Dir.path() + "/run").toStdString()));
+    kvr::client::TClientServices S = kvr::client::SystemServices();
+    S.Host = Host;
+    Client = std::make_unique<TKVRCommunicationClient>(nullptr, S);
+    Client->DeviceGeneration = dgKX7500;
+    std::vector<std::uint32_t> Events; // block IDs, and 0xB000 + number for a broadcast
+    Client->OnCANBlockReceived = [&](TKVRCommunicationClient*, KVRCANBlock CB) { Events.push_back(CB.ID); };
+    Client->OnUDPV6Received = [&](TKVRCommunicationClient*, TUDPMsgV6& V) {
+        TMemoryStream& Stream = *V.GetData()->GetStream();
+        const std::span<const std::uint8_t> D(Stream.Memory(), static_cast<std::size_t>(Stream.GetSize()));
+        // A global logic state; the server hands its words in host order.
+        if (D.size() >= 16 && kvr::readLE32(D, 10) == 0x11500000)
+            Events.push_back(0xB000u + kvr::readBE16(D, 14));
+    };
+    OpenTCP("127.0.0.2");
+    // What was under way settles (the broadcasts sent before "quiet", the silence after the
+    // link's first blocks); then ticks with nothing queued ask the server nothing.
+    RunFor(1500);
+    EXPECT_TRUE(Client->GetTimer().GetResting());
+    const int Before = Host->Proxy->Calls;
+    RunFor(500);
+    for (int Tick = 0; Tick < 5; ++Tick)
+        Client->GetTimer().DoTimer();
+    EXPECT_EQ(Host->Proxy->Calls, Before);
+
+    // A burst of blocks and broadcasts, one command line after the other, arrives whole and in
+    // order: each kind in the order sent.
+    Events.clear();
+    QString Burst;
+    std::vector<std::uint32_t> SentBlocks, SentBroadcasts;
+    for (unsigned K = 1; K <= 40; ++K) {
+        Burst += QString("send 1 0x%1 %2\nlogic 1 %3 1\n").arg(0x11100000u + K, 0, 16).arg(K % 256, 2, 16, QChar('0')).arg(K);
+        SentBlocks.push_back(0x11100000u + K);
+        SentBroadcasts.push_back(0xB000u + K);
+    }
+    Burst.chop(1);
+    Programs.emulator->send(Burst);
+    ASSERT_TRUE(RunUntil([&] { return Events.size() >= 80; })) << Events.size() << " of 80";
+    RunFor(100);
+    std::vector<std::uint32_t> Blocks, Broadcasts;
+    for (const std::uint32_t E : Events)
+        (E >= 0xB000u && E < 0xC000u ? Broadcasts : Blocks).push_back(E);
+    EXPECT_EQ(Blocks, SentBlocks);
+    EXPECT_EQ(Broadcasts, SentBroadcasts);
+    // And the poll rests again.
+    EXPECT_TRUE(RunUntil([&] { return Client->GetTimer().GetResting(); }));
 }
 
 TEST_F(ClientLoopback, LostLinkIsReported)
