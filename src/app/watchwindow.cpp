@@ -48,15 +48,25 @@ void ShowWatchedSources(service::TWatchForm& Form, const std::function<model::TP
 service::TWatchForm* OpenWatchWindow(QWidget* Owner, std::function<model::TProject*()> Project,
                                      std::function<std::string()> ProjectFileName)
 {
-    auto client = std::make_unique<TKVRCommunicationClient>(nullptr, client::SystemServices());
+    return OpenWatchWindow(Owner, std::move(Project), std::move(ProjectFileName), client::SystemServices(), {});
+}
+
+service::TWatchForm* OpenWatchWindow(QWidget* Owner, std::function<model::TProject*()> Project,
+                                     std::function<std::string()> ProjectFileName, client::TClientServices Services,
+                                     std::function<int(TDeviceAddr&)> Choose)
+{
+    auto client = std::make_unique<TKVRCommunicationClient>(nullptr, std::move(Services));
     TKVRCommunicationClient* kvrcc = client.get();
     service::TWatchFormServices s;
     s.Watch.Project = Project;
     s.Watch.ProjectFileName = std::move(ProjectFileName);
     s.Watch.ShowMessage = [](const std::string& Text) { platform::prompter().showMessage(platform::fromCp1252(Text)); };
-    s.ConnectionDialog = [kvrcc, Owner](TDeviceAddr& Addr) {
-        return ConnectionDialog(*kvrcc, Addr, false, QtConnectionDialog(*kvrcc, Owner));
-    };
+    if (Choose)
+        s.ConnectionDialog = std::move(Choose);
+    else
+        s.ConnectionDialog = [kvrcc, Owner](TDeviceAddr& Addr) {
+            return ConnectionDialog(*kvrcc, Addr, false, QtConnectionDialog(*kvrcc, Owner));
+        };
     s.Activated = [Project](service::TWatchForm& Form) {
         if (!ResWindow)
             return;

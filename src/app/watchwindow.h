@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "client/clientservices.h"
+
 class QWidget;
 
 namespace kvr::model {
@@ -15,9 +17,19 @@ namespace kvr::service {
 class TWatchForm;
 }
 
+namespace Kvrdata_ns {
+class TDeviceAddr;
+}
+
 namespace kvr::app {
 
 service::TWatchForm* OpenWatchWindow(QWidget* Owner, std::function<model::TProject*()> Project,
                                      std::function<std::string()> ProjectFileName);
+
+// The same window over the given client services, with Choose picking the device in place of the
+// connection dialog (1 is OK).
+service::TWatchForm* OpenWatchWindow(QWidget* Owner, std::function<model::TProject*()> Project,
+                                     std::function<std::string()> ProjectFileName, client::TClientServices Services,
+                                     std::function<int(Kvrdata_ns::TDeviceAddr&)> Choose);
 
 } // namespace kvr::app

@@ -3,15 +3,22 @@
 // in the way its own rules say (removing nothing, appending, choosing the first fader, hiding
 // its editors), a source window opened for the row assigns nothing once the row went, the logic
 // function's source list has its popup, a renamed logic source shows in the open logic-source
-// window at once, and a bus's "Stereo" box takes the first click.
+// window at once, a bus's "Stereo" box takes the first click, and a watch window's Add offers the
+// watched device's sources whatever the main window shows.
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
+#include "app/watchwindow.h"
+#include "commserver/fakecommserver.h"
 #include "controls/shownrow.h"
 #include "editors/audio/channelassignmentpage.h"
 #include "editors/audio/fixedprocessingpage.h"
@@ -22,7 +29,10 @@
 #include "editors/sources/audioreswin.h"
 #include "editors/sources/reswindow.h"
 #include "listsample.h"
+#include "kvrdata/deviceaddr.h"
 #include "model/summingbuses.h"
+#include "service/qtest/fakeserverhost.h"
+#include "service/watch/watchform.h"
 #include "support/windowclick.h"
 #include "support/windowpopup.h"
 
@@ -300,6 +310,59 @@ private slots:
         kvr::model::GetBus(Frame1(), 0, bus);
         QCOMPARE(bus.IsStereo(), !stereo);
         QCOMPARE(page->CheckBox17->isChecked(), !stereo);
+    }
+
+    // A watch window's Add shows the sources of the device it watches, with the project's root or
+    // another device shown in the main window, and Assign adds to its watches.
+    void watchAddOffersTheWatchedDevicesSources_data()
+    {
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("project root") << QStringList{};
+        QTest::newRow("another device") << QStringList{"Frame 2"};
+    }
+    void watchAddOffersTheWatchedDevicesSources()
+    {
+        QFETCH(QStringList, shown);
+        const std::uint32_t watched = Frame1().GetDeviceID();
+        // The watch list is kept in the working folder: one of its own, so that no list kept from
+        // an earlier run is read and none is left behind.
+        const QTemporaryDir folder;
+        const QString working = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder.path()));
+        const std::string project = folder.filePath("sample.kvp").toStdString();
+        auto server = std::make_shared<kvr::commserver::FakeCommServer>();
+        auto services = servicetest::FakeClientServices(server, std::make_shared<std::uint64_t>(1000));
+        QPointer<kvr::service::TWatchForm> watch = OpenWatchWindow(
+            form, [this] { return form->Project(); }, [project] { return project; },
+            std::move(services), [watched](Kvrdata_ns::TDeviceAddr& Addr) {
+                Addr.CK = Kvrdata_ns::dckFixedIP;
+                Addr.IP = 0x7F000002;
+                Addr.DID = watched;
+                return 1;
+            });
+        watch->show();
+        QVERIFY(QTest::qWaitForWindowExposed(watch));
+        QCOMPARE(watch->WatchedDeviceID(), static_cast<std::int64_t>(watched));
+
+        Show(shown);
+        Click(watch->AddButton);
+        QVERIFY(ResWindow->isVisible());
+        QCOMPARE(ResWindow->GetDeviceID(), static_cast<std::int64_t>(watched));
+        QVERIFY(ResWindow->windowTitle().contains("Frame 1"));
+        const int before = watch->WatchView->topLevelItemCount();
+        ResWindow->TreeView1->expandAll();
+        // The first source below a group of the tree.
+        QTreeWidgetItemIterator leaf(ResWindow->TreeView1, QTreeWidgetItemIterator::NoChildren);
+        while (*leaf != nullptr && (*leaf)->parent() == nullptr)
+            ++leaf;
+        QVERIFY(*leaf != nullptr);
+        AssignInWindow(*ResWindow, (*leaf)->text(0));
+        QCOMPARE(watch->WatchView->topLevelItemCount(), before + 1);
+
+        watch->close();
+        QTRY_VERIFY(watch.isNull());
+        HideSourceWindows();
+        QDir::setCurrent(working);
     }
 };
 
