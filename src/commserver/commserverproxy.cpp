@@ -470,6 +470,15 @@ RpcReply CommServerProxy::transact(RpcMethod method, RpcValues inputs, std::int3
     return std::move(replies.back());
 }
 
+std::vector<RpcReply> CommServerProxy::transactRepeated(RpcMethod method, const RpcValues& inputs, std::size_t count)
+{
+    // All leave in one write, and the server answers them in one.
+    std::vector<RpcFrame> calls;
+    for (std::size_t i = 0; i < std::max<std::size_t>(count, 1); ++i)
+        calls.push_back(makeCall(method, inputs));
+    return exchange(calls, std::vector<std::int32_t>(calls.size(), 0));
+}
+
 void CommServerProxy::transactBoth(RpcMethod first, RpcValues firstInputs, RpcMethod second, RpcValues secondInputs,
                                    std::int32_t waitHintMs, RpcReply& firstReply, std::optional<RpcReply>& secondReply)
 {

@@ -50,6 +50,7 @@ protected:
     RpcReply transact(RpcMethod method, RpcValues inputs, std::int32_t waitHintMs) override;
     void transactBoth(RpcMethod first, RpcValues firstInputs, RpcMethod second, RpcValues secondInputs,
                       std::int32_t waitHintMs, RpcReply& firstReply, std::optional<RpcReply>& secondReply) override;
+    std::vector<RpcReply> transactRepeated(RpcMethod method, const RpcValues& inputs, std::size_t count) override;
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -42,7 +42,7 @@ HResult RpcClientBase::ReadBlock(std::int32_t H, Bytes& B, std::int32_t& Result)
 {
     return takeHeld(H, B, Result) ? HrOk : bytesAndResult(RpcMethod::ReadBlock, {H}, B, Result);
 }
-HResult RpcClientBase::ReadUDPBlock(std::int32_t H, Bytes& B, std::int32_t& Result) { return bytesAndResult(RpcMethod::ReadUDPBlock, {H}, B, Result); }
+HResult RpcClientBase::ReadUDPBlock(std::int32_t H, Bytes& B, std::int32_t& Result) { return readDatagram(RpcMethod::ReadUDPBlock, H, B, Result); }
 HResult RpcClientBase::SendBlock(std::int32_t H, const Bytes& B, std::int32_t& Result) { return resultOnly(RpcMethod::SendBlock, {H, B}, Result); }
 HResult RpcClientBase::SendUDPBlock(std::int32_t H, const Bytes& B, std::int32_t& Result) { return resultOnly(RpcMethod::SendUDPBlock, {H, B}, Result); }
 HResult RpcClientBase::ReadBlockEx(std::int32_t H, std::int32_t TimeOut, Bytes& B, std::int32_t& Result)
@@ -77,7 +77,7 @@ HResult RpcClientBase::ReadBlockEx2(std::int32_t H, std::int32_t TimeOut, Bytes&
     return takeHeld(H, B, Result) ? HrOk : bytesAndResult(RpcMethod::ReadBlockEx2, {H, TimeOut}, B, Result, TimeOut);
 }
 HResult RpcClientBase::GetUDPStatusV6(std::int32_t H, std::int32_t& Result) { return resultOnly(RpcMethod::GetUDPStatusV6, {H}, Result); }
-HResult RpcClientBase::ReadUDPBlockV6(std::int32_t H, Bytes& B, std::int32_t& Result) { return bytesAndResult(RpcMethod::ReadUDPBlockV6, {H}, B, Result); }
+HResult RpcClientBase::ReadUDPBlockV6(std::int32_t H, Bytes& B, std::int32_t& Result) { return readDatagram(RpcMethod::ReadUDPBlockV6, H, B, Result); }
 HResult RpcClientBase::SendUDPBlockV6(std::int32_t H, const Bytes& B, std::int32_t& Result) { return resultOnly(RpcMethod::SendUDPBlockV6, {H, B}, Result); }
 HResult RpcClientBase::ReadUDPBroadCastsV6(std::int32_t H, Bytes& B, std::int32_t& Result) { return bytesAndResult(RpcMethod::ReadUDPBroadCastsV6, {H}, B, Result); }
 HResult RpcClientBase::ReadOSBroadCasts(std::int32_t H, Bytes& B, std::int32_t& Result) { return bytesAndResult(RpcMethod::ReadOSBroadCasts, {H}, B, Result); }
@@ -96,23 +96,69 @@ bool RpcClientBase::QueueMayHold(std::int32_t H, std::uint32_t Kinds)
 {
     if ((Kinds & QueueBlocks) && held_.count(H) != 0)
         return true;
+    if (((Kinds & QueueUdp) && readAhead_.count({H, RpcMethod::ReadUDPBlock}) != 0) ||
+        ((Kinds & QueueUdpV6) && readAhead_.count({H, RpcMethod::ReadUDPBlockV6}) != 0))
+        return true;
     if (!trusted_)
         return true;
     const auto it = told_.find(H);
     return it == told_.end() || (it->second & Kinds) != 0;
 }
 
-bool RpcClientBase::takeHeld(std::int32_t H, Bytes& B, std::int32_t& Result)
+namespace {
+
+// Answers a read from what was taken earlier for it, in order: the first entry, which then goes.
+template <class Entries, class Key>
+bool takeFirst(Entries& entries, const Key& key, Bytes& B, std::int32_t& Result)
 {
-    const auto it = held_.find(H);
-    if (it == held_.end())
+    const auto it = entries.find(key);
+    if (it == entries.end())
         return false;
     B = std::move(it->second.front());
     it->second.pop_front();
     if (it->second.empty())
-        held_.erase(it);
+        entries.erase(it);
     Result = ResultOk;
     return true;
+}
+
+} // namespace
+
+bool RpcClientBase::takeHeld(std::int32_t H, Bytes& B, std::int32_t& Result) { return takeFirst(held_, H, B, Result); }
+
+HResult RpcClientBase::readDatagram(RpcMethod method, std::int32_t H, Bytes& B, std::int32_t& Result)
+{
+    const auto key = std::make_pair(H, method);
+    if (takeFirst(readAhead_, key, B, Result))
+        return HrOk;
+    // A device's status and record come together, and several devices in the same second.
+    constexpr std::size_t Burst = 8;
+    std::vector<RpcReply> replies = transactRepeated(method, {H}, trusted_ ? Burst : 1);
+    // The entries in the order the server gave them; a reply that found the queue empty may
+    // come before one that found a datagram just arrived.
+    std::deque<Bytes> entries;
+    for (RpcReply& reply : replies)
+        if (reply.hresult >= 0 && rpcInt(reply.outputs, 1) == ResultOk)
+            entries.push_back(std::move(std::get<Bytes>(reply.outputs.at(0))));
+    if (entries.empty()) {
+        const RpcReply& first = replies.front();
+        if (first.hresult < 0)
+            return first.hresult;
+        B = std::get<Bytes>(first.outputs.at(0));
+        Result = rpcInt(first.outputs, 1);
+        return first.hresult;
+    }
+    B = std::move(entries.front());
+    entries.pop_front();
+    if (!entries.empty())
+        readAhead_[key] = std::move(entries);
+    Result = ResultOk;
+    return HrOk;
+}
+
+std::vector<RpcReply> RpcClientBase::transactRepeated(RpcMethod method, const RpcValues& inputs, std::size_t /*count*/)
+{
+    return {transact(method, inputs, 0)};
 }
 
 void RpcClientBase::transactBoth(RpcMethod first, RpcValues firstInputs, RpcMethod second, RpcValues secondInputs,

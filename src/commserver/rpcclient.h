@@ -5,6 +5,8 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "commserver/icommserver.h"
 #include "commserver/rpcframe.h"
@@ -68,12 +70,20 @@ protected:
     // in any case and answers both; see SendBlockThenRead for what becomes of its answer.
     virtual void transactBoth(RpcMethod first, RpcValues firstInputs, RpcMethod second, RpcValues secondInputs,
                               std::int32_t waitHintMs, RpcReply& firstReply, std::optional<RpcReply>& secondReply);
+    // Performs the same call count times in a row, all answered together where the transport
+    // carries several calls at once (fewer replies when it failed: the last then says why). By
+    // default a single call.
+    virtual std::vector<RpcReply> transactRepeated(RpcMethod method, const RpcValues& inputs, std::size_t count);
 
 private:
     // A block that a read carried along with a failed send took from the server's queue: the
     // next read of the handle answers it, as the server would have.
     bool takeHeld(std::int32_t H, Bytes& B, std::int32_t& Result);
     std::map<std::int32_t, std::deque<Bytes>> held_;
+    // A datagram queue read, when the server tells what is queued: one call reads a burst (a
+    // few calls at once, one trip), and the entries beyond the first answer the next reads.
+    HResult readDatagram(RpcMethod method, std::int32_t H, Bytes& B, std::int32_t& Result);
+    std::map<std::pair<std::int32_t, RpcMethod>, std::deque<Bytes>> readAhead_;
     std::map<std::int32_t, std::uint32_t> told_;
     bool trusted_ = false;
 

@@ -2,6 +2,11 @@
 
 #include <array>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KVR_CRC_FOLDING 1
+#endif
+
 namespace Kvrdata_ns {
 
 namespace {
@@ -26,7 +31,7 @@ constexpr std::array<std::array<std::uint32_t, 256>, 8> makeTables()
 // Built once at compile time; the tables never change, so concurrent use needs no lock.
 constexpr std::array<std::array<std::uint32_t, 256>, 8> crcTables = makeTables();
 
-std::uint32_t update(std::uint32_t crc, std::span<const std::uint8_t> data)
+std::uint32_t updateByTables(std::uint32_t crc, std::span<const std::uint8_t> data)
 {
     const auto& t = crcTables;
     std::size_t i = 0;
@@ -39,6 +44,78 @@ std::uint32_t update(std::uint32_t crc, std::span<const std::uint8_t> data)
     for (; i < data.size(); ++i)
         crc = (crc >> 8) ^ t[0][(crc ^ data[i]) & 0xFFU];
     return crc;
+}
+
+#ifdef KVR_CRC_FOLDING
+// Long runs by carry-less multiplication: four 128-bit lanes are folded forward 512 bits at a
+// time, then into one lane, which is reduced to 32 bits (Barrett). The constants are powers of x
+// modulo the bit-reflected polynomial: x^(512+32), x^(512-32) for the four lanes; x^(128+32),
+// x^(128-32) for one; x^64 and the quotient for the last steps. Takes a multiple of 16 bytes,
+// at least 64, and the running (not yet inverted) CRC.
+#define KVR_FOLDING_TARGET __attribute__((target("pclmul,sse4.1")))
+
+KVR_FOLDING_TARGET inline __m128i load(const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+// a's low half times k's low half plus a's high half times k's high half, added to next.
+KVR_FOLDING_TARGET inline __m128i fold(__m128i a, __m128i k, __m128i next)
+{
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x00), _mm_clmulepi64_si128(a, k, 0x11)), next);
+}
+
+KVR_FOLDING_TARGET std::uint32_t updateByFolding(std::uint32_t crc, const std::uint8_t* p, std::size_t n)
+{
+    const __m128i fold4 = _mm_set_epi64x(0x01c6e41596LL, 0x0154442bd4LL);
+    const __m128i fold1 = _mm_set_epi64x(0x00ccaa009eLL, 0x01751997d0LL);
+    const __m128i toLow64 = _mm_set_epi64x(0, 0x0163cd6124LL);
+    const __m128i barrett = _mm_set_epi64x(0x01f7011641LL, 0x01db710641LL);
+    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+
+    __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x2 = load(p + 16);
+    __m128i x3 = load(p + 32);
+    __m128i x4 = load(p + 48);
+    p += 64;
+    n -= 64;
+    for (; n >= 64; p += 64, n -= 64) {
+        x1 = fold(x1, fold4, load(p));
+        x2 = fold(x2, fold4, load(p + 16));
+        x3 = fold(x3, fold4, load(p + 32));
+        x4 = fold(x4, fold4, load(p + 48));
+    }
+    x1 = fold(x1, fold1, x2);
+    x1 = fold(x1, fold1, x3);
+    x1 = fold(x1, fold1, x4);
+    for (; n >= 16; p += 16, n -= 16)
+        x1 = fold(x1, fold1, load(p));
+
+    // 128 bits to 64, then to 32 by Barrett reduction.
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, fold1, 0x10));
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 4), _mm_clmulepi64_si128(_mm_and_si128(x1, low32), toLow64, 0x00));
+    __m128i q = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), barrett, 0x10);
+    q = _mm_clmulepi64_si128(_mm_and_si128(q, low32), barrett, 0x00);
+    return static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, q), 1));
+}
+
+bool foldingAvailable()
+{
+    static const bool available = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return available;
+}
+#endif
+
+// Whole project files are checked on every save and open: long runs take the folding path
+// where the processor has it, the rest the tables. Both give the same CRC.
+std::uint32_t update(std::uint32_t crc, std::span<const std::uint8_t> data)
+{
+#ifdef KVR_CRC_FOLDING
+    constexpr std::size_t FoldingFrom = 256;
+    if (data.size() >= FoldingFrom && foldingAvailable()) {
+        const std::size_t folded = data.size() & ~std::size_t{15};
+        crc = updateByFolding(crc, data.data(), folded);
+        data = data.subspan(folded);
+    }
+#endif
+    return updateByTables(crc, data);
 }
 
 } // namespace

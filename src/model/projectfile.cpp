@@ -104,9 +104,12 @@ int TProject::SaveToDisk(const std::string& fileName, bool prepare,
             normaliseConsoleModules(*device);
         if (prepare) {
             auto header = device->GetHeader();
+            const auto before = header;
             std::copy_n(FBlock.begin() + ph::ProjectID, 4, header.begin() + dh::ProjectID);
             std::copy_n(FBlock.begin() + ph::Version, 8, header.begin() + dh::Version);
-            device->SetHeader(header, false);
+            // Setting a header fits the device anew: not for the same bytes, as on every later save.
+            if (header != before)
+                device->SetHeader(header, false);
         }
         device->IsChanged();
         const std::vector<std::uint8_t> image = device->GetAllData();

@@ -84,3 +84,40 @@ TEST(Crc32, KnownValuesWholeAndInPieces)
         }
     }
 }
+
+// Long runs take another path than short ones where the processor allows: every length around
+// its steps (16-byte lanes, 64-byte blocks, where it starts), at every alignment and continued
+// from a CRC taken in two pieces, must give what a bit at a time gives.
+TEST(Crc32, LongRunsGiveWhatABitAtATimeGives)
+{
+    const auto bitwise = [](std::span<const std::uint8_t> data) {
+        std::uint32_t crc = 0xFFFFFFFFU;
+        for (std::uint8_t byte : data) {
+            crc ^= byte;
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ ((crc & 1U) ? 0xEDB88320U : 0U);
+        }
+        return crc ^ 0xFFFFFFFFU;
+    };
+    std::vector<std::uint8_t> bytes(70016);
+    std::uint32_t seed = 12345;
+    for (auto& b : bytes) {
+        seed = seed * 1103515245U + 12345U;
+        b = static_cast<std::uint8_t>(seed >> 16);
+    }
+    const std::span<const std::uint8_t> all(bytes);
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 600; ++n)
+        lengths.push_back(n);
+    for (std::size_t n : {1023U, 1024U, 1025U, 4095U, 4096U, 65535U, 65536U, 69999U})
+        lengths.push_back(n);
+    for (std::size_t n : lengths) {
+        for (std::size_t offset : {0U, 1U, 7U, 15U}) {
+            const auto data = all.subspan(offset, n);
+            const std::uint32_t expected = bitwise(data);
+            ASSERT_EQ(CalcCRC32(data), expected) << n << " bytes at " << offset;
+            const std::size_t split = n / 3;
+            ASSERT_EQ(ContinueCRC32(CalcCRC32(data.first(split)), data.subspan(split)), expected) << n << " bytes split at " << split;
+        }
+    }
+}

@@ -56,10 +56,17 @@ DeviceLink::SendOutcome DeviceLink::send(const DeviceFrame& frame)
     if (state_ != State::Connected)
         return SendOutcome::Failed;
     const Bytes bytes = encodeDeviceFrame(frame);
-    if (unsentBytes() + bytes.size() > timings_.unsentLimit)
-        return SendOutcome::Busy;
+    // What the link held when last counted plus all written since bounds what it holds now, so
+    // it is counted again (a system call) only when that bound would pass the limit.
+    if (unsentAtCount_ + writtenSinceCount_ + bytes.size() > timings_.unsentLimit) {
+        unsentAtCount_ = unsentBytes();
+        writtenSinceCount_ = 0;
+        if (unsentAtCount_ + bytes.size() > timings_.unsentLimit)
+            return SendOutcome::Busy;
+    }
     if (!writeBytes(bytes))
         return SendOutcome::Failed;
+    writtenSinceCount_ += bytes.size();
     watchUnsent();
     return SendOutcome::Sent;
 }

@@ -92,6 +92,8 @@ private:
     QTimer* retryTimer_ = nullptr;
     QTimer* stallTimer_ = nullptr;
     std::uint64_t passedOnAtCheck_ = 0;
+    std::size_t unsentAtCount_ = 0;
+    std::size_t writtenSinceCount_ = 0;
     std::chrono::steady_clock::time_point movedAt_{};
     std::size_t garbled_ = 0;
 };
