@@ -7,6 +7,8 @@
 #include <sys/file.h>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,6 +35,37 @@ void SyncFolder(const std::string& path)
         fsync(fd);
         close(fd);
     }
+}
+
+// An unnamed file in folder, where the system has them and can name them later; -1 if not.
+int OpenUnnamed(const std::string& folder)
+{
+#ifdef O_TMPFILE
+    if (access("/proc/self/fd", X_OK) == 0)
+        return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+#endif
+    (void)folder;
+    return -1;
+}
+
+// Gives the unnamed file fd a free name after pattern, whose last six characters are replaced.
+int NameUnnamed(int fd, const std::string& pattern, std::string& name)
+{
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::uint64_t counter = 0;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint64_t mix = (static_cast<std::uint64_t>(getpid()) << 32) ^ static_cast<std::uint64_t>(clock()) ^
+                            (++counter * 0x9E3779B97F4A7C15ULL);
+        name = pattern;
+        for (std::size_t i = name.size() - 6; i < name.size(); ++i, mix /= 62)
+            name[i] = Letters[mix % 62];
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
 }
 
 std::uint32_t NameHash(const std::string& text)
@@ -140,13 +173,20 @@ bool AtomicFileWriter::Open()
     if (IsWriteProtected(target_))
         return Fail(EACCES);
     RemoveStaleTemporaries(target_);
-    const std::string pattern = NameWithSuffix(target_, kTempSuffix);
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        return Fail(errno);
-    temp_.assign(name.data());
+    // Unnamed where it can be: named only once written and synced, its sync does not sync the
+    // folder as well (as a new name's does on some file systems), and a write cut short leaves
+    // nothing behind.
+    int fd = OpenUnnamed(FolderOf(target_));
+    unnamed_ = fd >= 0;
+    if (!unnamed_) {
+        const std::string pattern = NameWithSuffix(target_, kTempSuffix);
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return Fail(errno);
+        temp_.assign(name.data());
+    }
     // Held while the file is written, so that another write's clean-up leaves it alone.
     flock(fd, LOCK_EX | LOCK_NB);
     // A new file gets the permissions a plain create would have given it; a replaced one keeps its own.
@@ -185,6 +225,13 @@ bool AtomicFileWriter::Commit(const Placer& place)
     // Each step's own error is the cause: a full disk shows at the flush, a broken one at the sync.
     if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0)
         return Fail(errno);
+    if (unnamed_) {
+        if (const int error = NameUnnamed(fileno(file_), NameWithSuffix(target_, kTempSuffix), temp_); error != 0) {
+            temp_.clear();
+            return Fail(error);
+        }
+        unnamed_ = false;
+    }
     // The file stays open, and so locked against other writes' clean-up, until it is in place.
     int error = 0;
     if (place)

@@ -72,6 +72,7 @@ private:
     std::string target_;
     std::string temp_;
     std::FILE* file_ = nullptr;
+    bool unnamed_ = false; // the file has no name yet (temp_ is empty)
     int error_ = 0;
     WrittenFile written_;
 };
