@@ -204,6 +204,10 @@ bool AtomicFileWriter::Open()
         close(fd);
         return Fail(error);
     }
+    // Large pieces reach the system in few writes.
+    constexpr std::size_t BufferSize = 256 * 1024;
+    buffer_.reset(new char[BufferSize]);
+    setvbuf(file_, buffer_.get(), _IOFBF, BufferSize);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,6 +73,7 @@ private:
     std::string target_;
     std::string temp_;
     std::FILE* file_ = nullptr;
+    std::unique_ptr<char[]> buffer_; // the stream's buffer, kept until it is closed
     bool unnamed_ = false; // the file has no name yet (temp_ is empty)
     int error_ = 0;
     WrittenFile written_;
