@@ -206,6 +206,12 @@ protected:
         ++Calls;
         return CommServerProxy::transact(Method, std::move(Inputs), WaitHintMs);
     }
+    std::vector<kvr::commserver::RpcReply> transactRepeated(kvr::commserver::RpcMethod Method,
+                                                            const kvr::commserver::RpcValues& Inputs, std::size_t Count) override
+    {
+        Calls += static_cast<int>(Count);
+        return CommServerProxy::transactRepeated(Method, Inputs, Count);
+    }
 };
 
 class CountingHost : public kvr::client::TLocalServerHost {
