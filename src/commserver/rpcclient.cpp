@@ -11,14 +11,39 @@ HResult RpcClientBase::resultOnly(RpcMethod method, RpcValues inputs, std::int32
     return reply.hresult;
 }
 
-HResult RpcClientBase::bytesAndResult(RpcMethod method, RpcValues inputs, Bytes& B, std::int32_t& Result, std::int32_t waitHintMs)
+namespace {
+
+// The answer of a read: its bytes and Result, when the server handled the call.
+HResult bytesAnswer(RpcReply& reply, Bytes& B, std::int32_t& Result)
 {
-    RpcReply reply = transact(method, std::move(inputs), waitHintMs);
     if (reply.hresult < 0)
         return reply.hresult;
     B = std::move(std::get<Bytes>(reply.outputs.at(0)));
     Result = rpcInt(reply.outputs, 1);
     return reply.hresult;
+}
+
+// Answers a read from what was taken earlier for it, in order: the first entry, which then goes.
+template <class Entries, class Key>
+bool takeFirst(Entries& entries, const Key& key, Bytes& B, std::int32_t& Result)
+{
+    const auto it = entries.find(key);
+    if (it == entries.end())
+        return false;
+    B = std::move(it->second.front());
+    it->second.pop_front();
+    if (it->second.empty())
+        entries.erase(it);
+    Result = ResultOk;
+    return true;
+}
+
+} // namespace
+
+HResult RpcClientBase::bytesAndResult(RpcMethod method, RpcValues inputs, Bytes& B, std::int32_t& Result, std::int32_t waitHintMs)
+{
+    RpcReply reply = transact(method, std::move(inputs), waitHintMs);
+    return bytesAnswer(reply, B, Result);
 }
 
 HResult RpcClientBase::CloseConnection(std::int32_t H, std::int32_t& Result)
@@ -105,25 +130,6 @@ bool RpcClientBase::QueueMayHold(std::int32_t H, std::uint32_t Kinds)
     return it == told_.end() || (it->second & Kinds) != 0;
 }
 
-namespace {
-
-// Answers a read from what was taken earlier for it, in order: the first entry, which then goes.
-template <class Entries, class Key>
-bool takeFirst(Entries& entries, const Key& key, Bytes& B, std::int32_t& Result)
-{
-    const auto it = entries.find(key);
-    if (it == entries.end())
-        return false;
-    B = std::move(it->second.front());
-    it->second.pop_front();
-    if (it->second.empty())
-        entries.erase(it);
-    Result = ResultOk;
-    return true;
-}
-
-} // namespace
-
 bool RpcClientBase::takeHeld(std::int32_t H, Bytes& B, std::int32_t& Result) { return takeFirst(held_, H, B, Result); }
 
 HResult RpcClientBase::readDatagram(RpcMethod method, std::int32_t H, Bytes& B, std::int32_t& Result)
@@ -140,14 +146,8 @@ HResult RpcClientBase::readDatagram(RpcMethod method, std::int32_t H, Bytes& B, 
     for (RpcReply& reply : replies)
         if (reply.hresult >= 0 && rpcInt(reply.outputs, 1) == ResultOk)
             entries.push_back(std::move(std::get<Bytes>(reply.outputs.at(0))));
-    if (entries.empty()) {
-        const RpcReply& first = replies.front();
-        if (first.hresult < 0)
-            return first.hresult;
-        B = std::get<Bytes>(first.outputs.at(0));
-        Result = rpcInt(first.outputs, 1);
-        return first.hresult;
-    }
+    if (entries.empty())
+        return bytesAnswer(replies.front(), B, Result);
     B = std::move(entries.front());
     entries.pop_front();
     if (!entries.empty())

@@ -7,7 +7,6 @@
 #include <sys/file.h>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <dirent.h>
 #include <fcntl.h>
@@ -55,8 +54,9 @@ int NameUnnamed(int fd, const std::string& pattern, std::string& name)
     static std::uint64_t counter = 0;
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::uint64_t mix = (static_cast<std::uint64_t>(getpid()) << 32) ^ static_cast<std::uint64_t>(clock()) ^
-                            (++counter * 0x9E3779B97F4A7C15ULL);
+        // Apart between processes by the process number, within one by the counter; a name left
+        // by an earlier process is passed over.
+        std::uint64_t mix = (static_cast<std::uint64_t>(getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ULL);
         name = pattern;
         for (std::size_t i = name.size() - 6; i < name.size(); ++i, mix /= 62)
             name[i] = Letters[mix % 62];
