@@ -6,9 +6,12 @@
 //   (pingpong_threads: the same with both as threads of the benchmark, for comparison),
 // - roundtrips: the same number of requests (SendBlock, then the waiting ReadBlockEx2 that goes
 //   with it) through the proxy, rurez and devemu,
+// - server_echo and relay_device: where the difference lies, each with one end bare: the proxy
+//   and rurez in front of the bare echo, then the bare relay in front of devemu,
 // - image: a full 64000-byte image write through the client (one block per 8 bytes).
 // The counters "rt_vs_pingpong" and "image_vs_rt" are the two ratios; read their medians
-// ("rt_vs_pingpong_threads" against the floor of threads).
+// ("rt_vs_pingpong_threads" against the floor of threads; "server_vs_pingpong" and
+// "device_vs_pingpong" for the two ends).
 
 #include <QCoreApplication>
 
@@ -27,6 +30,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,18 +52,6 @@ using kvr::client::transfer::ImageMaxSize;
 constexpr std::size_t Blocks = ImageMaxSize / ImageBlockSize; // 8000 round trips a measurement
 constexpr std::size_t BlockBytes = 14;
 
-bool readFull(int fd, std::uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::read(fd, data, size);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool writeFull(int fd, const std::uint8_t* data, std::size_t size)
 {
     while (size > 0) {
@@ -72,20 +64,68 @@ bool writeFull(int fd, const std::uint8_t* data, std::size_t size)
     return true;
 }
 
-// Forwards fixed-size blocks from one socket to the other and back until the first one closes.
-void relay(int from, int to)
+// Reads blocks from one socket, each whole: fixed-size ones or (sizeOrFrame 0) device frames.
+// Bytes of the next block that come with one are kept for it. In a strict ping-pong on loopback
+// each block takes one read.
+class BlockReader {
+public:
+    BlockReader(int fd, std::size_t sizeOrFrame) : fd_(fd), sizeOrFrame_(sizeOrFrame) {}
+
+    // The next block; empty when the peer closed.
+    std::span<const std::uint8_t> next()
+    {
+        if (taken_ > 0) {
+            std::memmove(buffer_.data(), buffer_.data() + taken_, have_ - taken_);
+            have_ -= taken_;
+            taken_ = 0;
+        }
+        for (;;) {
+            const std::size_t size = blockSize();
+            if (size != 0 && have_ >= size) {
+                taken_ = size;
+                return {buffer_.data(), size};
+            }
+            const ssize_t n = ::read(fd_, buffer_.data() + have_, buffer_.size() - have_);
+            if (n <= 0)
+                return {};
+            have_ += static_cast<std::size_t>(n);
+        }
+    }
+
+private:
+    std::size_t blockSize() const
+    {
+        if (sizeOrFrame_ != 0)
+            return sizeOrFrame_;
+        return have_ >= kvr::commserver::DeviceFrameHeaderSize ? kvr::commserver::DeviceFrameHeaderSize + buffer_[0] : 0;
+    }
+
+    int fd_;
+    std::size_t sizeOrFrame_;
+    std::array<std::uint8_t, 2 * kvr::commserver::DeviceFrameMaxSize> buffer_{};
+    std::size_t have_ = 0;
+    std::size_t taken_ = 0;
+};
+
+bool writeBlock(int fd, std::span<const std::uint8_t> block)
 {
-    std::array<std::uint8_t, BlockBytes> block{};
-    while (readFull(from, block.data(), block.size()) && writeFull(to, block.data(), block.size()) &&
-           readFull(to, block.data(), block.size()) && writeFull(from, block.data(), block.size())) {
+    return !block.empty() && writeFull(fd, block.data(), block.size());
+}
+
+// Forwards blocks from one socket to the other and back until the first one closes.
+void relay(int from, int to, std::size_t sizeOrFrame)
+{
+    BlockReader fromReader(from, sizeOrFrame);
+    BlockReader toReader(to, sizeOrFrame);
+    while (writeBlock(to, fromReader.next()) && writeBlock(from, toReader.next())) {
     }
     ::close(to);
 }
 
-void echo(int fd)
+void echo(int fd, std::size_t sizeOrFrame)
 {
-    std::array<std::uint8_t, BlockBytes> block{};
-    while (readFull(fd, block.data(), block.size()) && writeFull(fd, block.data(), block.size())) {
+    BlockReader reader(fd, sizeOrFrame);
+    while (writeBlock(fd, reader.next())) {
     }
     ::close(fd);
 }
@@ -119,12 +159,11 @@ private:
     pid_t pid_ = -1;
 };
 
-// The floor: the same two hops, with nothing but a read and a write at each end. Our path
-// crosses three processes (client, server, device); with ownProcesses the relay and the echo do
-// as well, otherwise they are threads of the benchmark.
-class TwoHopPingPong {
+// A bare device on loopback that echoes each block (fixed-size or, sizeOrFrame 0, device frames:
+// the server sends frames of other sizes as well), in a process of its own or a thread.
+class EchoDevice {
 public:
-    explicit TwoHopPingPong(bool ownProcesses) : ownProcesses_(ownProcesses)
+    EchoDevice(bool ownProcess, std::size_t sizeOrFrame)
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -134,27 +173,76 @@ public:
         ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
         ::listen(listener_, 1);
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-
+        port_ = ntohs(address.sin_port);
         const int listener = listener_;
-        device_.emplace(ownProcesses, [listener] {
+        end_.emplace(ownProcess, [listener, sizeOrFrame] {
             const int fd = ::accept(listener, nullptr, nullptr);
+            if (fd < 0)
+                return;
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-            echo(fd);
+            echo(fd, sizeOrFrame);
         });
-        const int upstream = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int one = 1;
-        ::setsockopt(upstream, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-        ::connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    }
+    // Waits for the echo to see its peer close; one never connected to stops waiting for it.
+    ~EchoDevice()
+    {
+        ::shutdown(listener_, SHUT_RDWR);
+        end_->join();
+        ::close(listener_);
+    }
+    std::uint16_t port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::optional<PingPongEnd> end_;
+};
+
+int connectTcp(std::uint32_t host, std::uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(host);
+    address.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The floor: the same two hops, with nothing but a read and a write at each end. Our path
+// crosses three processes (client, server, device); with ownProcesses the relay and the echo do
+// as well, otherwise they are threads of the benchmark. Given a device port, the relay talks to
+// that device instead of the echo, reading device frames.
+class TwoHopPingPong {
+public:
+    TwoHopPingPong(bool ownProcesses, std::span<const std::uint8_t> request, std::uint16_t devicePort = 0)
+        : ownProcesses_(ownProcesses), request_(request.begin(), request.end()),
+          sizeOrFrame_(devicePort == 0 ? BlockBytes : 0)
+    {
+        int upstream = -1;
+        if (devicePort == 0) {
+            echo_.emplace(ownProcesses, BlockBytes);
+            upstream = connectTcp(INADDR_LOOPBACK, echo_->port());
+        } else {
+            upstream = connectTcp(0x7F000002, devicePort); // the emulated devices answer on 127.0.0.2
+        }
 
         int pair[2];
         ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
         client_ = pair[0];
         relayEnd_ = pair[1];
-        server_.emplace(ownProcesses, [this, upstream] {
+        answers_.emplace(client_, sizeOrFrame_);
+        const std::size_t sizeOrFrame = sizeOrFrame_;
+        server_.emplace(ownProcesses, [this, upstream, sizeOrFrame] {
             if (ownProcesses_)
                 ::close(client_); // so the relay sees the client's end close
-            relay(relayEnd_, upstream);
+            relay(relayEnd_, upstream, sizeOrFrame);
         });
         if (ownProcesses) {
             ::close(upstream);
@@ -166,19 +254,16 @@ public:
     {
         ::close(client_);
         server_->join();
-        device_->join();
+        echo_.reset();
         if (!ownProcesses_)
             ::close(relayEnd_);
-        ::close(listener_);
     }
 
     double secondsFor(std::size_t blocks)
     {
-        std::array<std::uint8_t, BlockBytes> block{};
         const auto start = Clock::now();
         for (std::size_t i = 0; i < blocks; ++i) {
-            block[0] = static_cast<std::uint8_t>(i);
-            if (!writeFull(client_, block.data(), block.size()) || !readFull(client_, block.data(), block.size()))
+            if (!writeFull(client_, request_.data(), request_.size()) || answers_->next().empty())
                 return -1;
         }
         return std::chrono::duration<double>(Clock::now() - start).count();
@@ -186,10 +271,12 @@ public:
 
 private:
     bool ownProcesses_;
-    int listener_ = -1;
+    std::vector<std::uint8_t> request_;
+    std::size_t sizeOrFrame_;
     int client_ = -1;
     int relayEnd_ = -1;
-    std::optional<PingPongEnd> device_;
+    std::optional<BlockReader> answers_;
+    std::optional<EchoDevice> echo_;
     std::optional<PingPongEnd> server_;
 };
 
@@ -214,14 +301,21 @@ void BM_RpcPath(benchmark::State& state)
     }
     const auto Request = kvr::commserver::clientBlockFromFrame(
         kvr::commserver::makeDeviceFrame(kvr::client::transfer::ImageReadID(1), {}));
-    // The project's round trips of one slice; negative when one went wrong.
-    const auto RoundTripSeconds = [&](std::size_t blocks) {
+    // The same request as the server sends it on to the device.
+    const auto Frame = kvr::commserver::encodeDeviceFrame(
+        kvr::commserver::makeDeviceFrame(kvr::client::transfer::ImageReadID(1), std::array<std::uint8_t, 8>{}));
+    if (Frame.size() != BlockBytes) {
+        state.SkipWithError("a device frame is not the ping-pong's block");
+        return;
+    }
+    // The project's round trips of one slice on connection h; negative when one went wrong.
+    const auto RoundTripSeconds = [&](std::int32_t h, std::size_t blocks) {
         kvr::commserver::Bytes Answer;
         const auto Start = Clock::now();
         for (std::size_t i = 0; i < blocks; ++i) {
             std::int32_t Sent = -1;
             kvr::commserver::HResult ReadHr = 0;
-            Proxy.SendBlockThenRead(H, Request, Sent, 1000, Answer, Result, ReadHr);
+            Proxy.SendBlockThenRead(h, Request, Sent, 1000, Answer, Result, ReadHr);
             if (Sent != 0 || ReadHr != 0 || Result != 0)
                 return -1.0;
         }
@@ -237,21 +331,37 @@ void BM_RpcPath(benchmark::State& state)
     // Each a whole run of blocks back to back, as a transfer sends them, after a warm-up run of
     // its own: a path that has sat idle wakes up slower for a while on a virtual machine.
     constexpr std::size_t WarmUp = Blocks / 8;
-    double PingPong = 0, PingPongThreads = 0, RoundTrips = 0, ImageWrite = 0;
+    double PingPong = 0, PingPongThreads = 0, RoundTrips = 0, ServerEcho = 0, RelayDevice = 0, ImageWrite = 0;
     for (auto _ : state) {
         {
-            TwoHopPingPong Processes(true);
+            TwoHopPingPong Processes(true, Frame);
             Processes.secondsFor(WarmUp);
             PingPong = Processes.secondsFor(Blocks);
         }
         {
-            TwoHopPingPong Threads(false);
+            TwoHopPingPong Threads(false, Frame);
             Threads.secondsFor(WarmUp);
             PingPongThreads = Threads.secondsFor(Blocks);
         }
-        RoundTripSeconds(WarmUp);
-        RoundTrips = RoundTripSeconds(Blocks);
-        if (PingPong < 0 || PingPongThreads < 0 || RoundTrips < 0) {
+        RoundTripSeconds(H, WarmUp);
+        RoundTrips = RoundTripSeconds(H, Blocks);
+        {
+            constexpr std::int32_t EchoH = 2;
+            EchoDevice Echo(true, 0);
+            if (Proxy.OpenTCPConnection(EchoH, "127.0.0.1", Echo.port(), Result) != 0 || Result != 0) {
+                state.SkipWithError("no connection to the bare echo");
+                return;
+            }
+            RoundTripSeconds(EchoH, WarmUp);
+            ServerEcho = RoundTripSeconds(EchoH, Blocks);
+            Proxy.CloseConnection(EchoH, Result);
+        }
+        {
+            TwoHopPingPong ToDevice(true, Frame, static_cast<std::uint16_t>(Loop.DevicePort));
+            ToDevice.secondsFor(WarmUp);
+            RelayDevice = ToDevice.secondsFor(Blocks);
+        }
+        if (PingPong < 0 || PingPongThreads < 0 || RoundTrips < 0 || ServerEcho < 0 || RelayDevice < 0) {
             state.SkipWithError("a round trip went wrong");
             return;
         }
@@ -266,9 +376,13 @@ void BM_RpcPath(benchmark::State& state)
     state.counters["pingpong_ms"] = 1000 * PingPong;
     state.counters["pingpong_threads_ms"] = 1000 * PingPongThreads;
     state.counters["roundtrips_ms"] = 1000 * RoundTrips;
+    state.counters["server_echo_ms"] = 1000 * ServerEcho;
+    state.counters["relay_device_ms"] = 1000 * RelayDevice;
     state.counters["image_ms"] = 1000 * ImageWrite;
     state.counters["rt_vs_pingpong"] = RoundTrips / PingPong;
     state.counters["rt_vs_pingpong_threads"] = RoundTrips / PingPongThreads;
+    state.counters["server_vs_pingpong"] = ServerEcho / PingPong;
+    state.counters["device_vs_pingpong"] = RelayDevice / PingPong;
     state.counters["image_vs_rt"] = ImageWrite / RoundTrips;
 }
 
