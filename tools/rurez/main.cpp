@@ -47,6 +47,7 @@
 
 #include "commserver/commserverproxy.h"
 #include "commserver/quitonsignal.h"
+#include "commserver/ringdispatcher.h"
 #include "commserver/server/commservercore.h"
 #include "commserver/server/rpcserver.h"
 #include "commserver/server/serverlog.h"
@@ -123,10 +124,8 @@ int usage()
 
 int main(int argc, char** argv)
 {
-    // The plain event loop: the desktop's loop wakes itself twice for every socket write, which
-    // a program that answers thousands of small blocks a second pays for on every one.
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
-        qputenv("QT_NO_GLIB", "1");
+    // It answers thousands of small blocks a second: each wait should take one system call.
+    kvr::commserver::installServingLoop();
     QCoreApplication app(argc, argv);
 
     ServerConfig config;
