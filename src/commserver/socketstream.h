@@ -1,10 +1,9 @@
 #pragma once
 // A connected stream socket served straight from its descriptor. Each readable event is one read
 // handed on at once (on a completion loop, the read that woke it) and each write goes to the
-// kernel at once; only what the kernel does not take
-// waits for the socket to drain. The server and the emulator answer a waiting client this way
-// with a read and a write per message, where a buffered device also asks for byte counts and
-// copies through its own buffers.
+// kernel at once; only what the kernel does not take waits for the socket to drain. The server
+// and the emulator answer a waiting client this way with a read and a write per message, where a
+// buffered device also asks for byte counts and copies through its own buffers.
 
 #include <QObject>
 #include <QTcpServer>
