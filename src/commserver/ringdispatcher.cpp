@@ -59,6 +59,7 @@ struct RingDispatcher::Ring {
     std::size_t entriesBytes = 0;
     unsigned* sqHead = nullptr;
     unsigned* sqTail = nullptr;
+    unsigned* sqFlags = nullptr;
     unsigned sqMask = 0;
     unsigned sqSize = 0;
     io_uring_sqe* sqes = nullptr;
@@ -79,10 +80,19 @@ struct RingDispatcher::Ring {
 
     bool setUp()
     {
+        // Completions are finished on this thread when it asks for them, and the kernel wakes it
+        // as it wakes a blocking read; it says in the queue's flags when it holds some. Older
+        // kernels finish them as they come.
         io_uring_params params{};
-        params.flags = IORING_SETUP_CQSIZE;
+        params.flags = IORING_SETUP_CQSIZE | IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN | IORING_SETUP_TASKRUN_FLAG;
         params.cq_entries = CompletionEntries;
         fd = ringSetup(SubmissionEntries, params);
+        if (fd < 0 && errno == EINVAL) {
+            params = {};
+            params.flags = IORING_SETUP_CQSIZE;
+            params.cq_entries = CompletionEntries;
+            fd = ringSetup(SubmissionEntries, params);
+        }
         if (fd < 0)
             return false;
         // One mapping for both queues, time-outs on the wait, and socket reads that wait for
@@ -100,6 +110,7 @@ struct RingDispatcher::Ring {
         auto* base = static_cast<char*>(queues);
         sqHead = reinterpret_cast<unsigned*>(base + params.sq_off.head);
         sqTail = reinterpret_cast<unsigned*>(base + params.sq_off.tail);
+        sqFlags = reinterpret_cast<unsigned*>(base + params.sq_off.flags);
         sqMask = *reinterpret_cast<unsigned*>(base + params.sq_off.ring_mask);
         sqSize = params.sq_entries;
         auto* array = reinterpret_cast<unsigned*>(base + params.sq_off.array);
@@ -225,18 +236,21 @@ void RingDispatcher::forget(std::uint64_t id)
     sqe->opcode = IORING_OP_ASYNC_CANCEL;
     sqe->addr = id;
     sqe->user_data = NoOperation;
-    enter(false, nullptr); // the descriptor is let go before its owner closes it
+    enter(false, nullptr, true); // the descriptor is let go before its owner closes it
 }
 
-void RingDispatcher::enter(bool wait, const Clock::time_point* until)
+void RingDispatcher::enter(bool wait, const Clock::time_point* until, bool collect)
 {
-    if (!wait && unsubmitted_ == 0)
+    // Completions the kernel holds back until asked, or could not queue for want of room.
+    const unsigned held = __atomic_load_n(ring_->sqFlags, __ATOMIC_ACQUIRE) & (IORING_SQ_TASKRUN | IORING_SQ_CQ_OVERFLOW);
+    collect = collect || held != 0;
+    if (!wait && !collect && unsubmitted_ == 0)
         return;
     const unsigned submit = unsubmitted_;
     unsubmitted_ = 0;
     int result = 0;
     if (!wait) {
-        result = ringEnter(ring_->fd, submit, 0, 0, nullptr, 0);
+        result = ringEnter(ring_->fd, submit, 0, collect ? IORING_ENTER_GETEVENTS : 0, nullptr, 0);
     } else if (until == nullptr) {
         result = ringEnter(ring_->fd, submit, 1, IORING_ENTER_GETEVENTS, nullptr, 0);
     } else {

@@ -21,6 +21,7 @@ struct io_uring_cqe;
 
 namespace kvr::commserver {
 
+// Made on the thread it serves: only that thread hands work to its ring.
 class RingDispatcher final : public QAbstractEventDispatcher {
 public:
     // Null where the kernel offers no ring (too old, or refused to this process).
@@ -79,8 +80,9 @@ private:
     io_uring_sqe* nextEntry();
     void submit(std::uint64_t id, Operation& op);
     void forget(std::uint64_t id);
-    // Hands entries to the kernel and, when wait, sleeps until one completes or until.
-    void enter(bool wait, const Clock::time_point* until);
+    // Hands entries to the kernel and, when wait, sleeps until one completes or until; with
+    // collect, what has completed is finished without waiting.
+    void enter(bool wait, const Clock::time_point* until, bool collect = false);
     void reap();
     bool deliver(const Completion& completion);
     bool fireTimers();
