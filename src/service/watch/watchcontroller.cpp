@@ -99,6 +99,7 @@ void WatchController::SetDevice(const std::string& ProjectIDText, const std::str
     const std::string pid = trimmed(ProjectIDText.substr(0, 4));
     FDeviceName = pid.empty() && Name.empty() ? "default" : pid + "-" + Name;
     FUnsaved = false;
+    FUnreadable = false;
     FDeviceID = DeviceID;
     FDeviceProjectID = DeviceProjectID;
 }
@@ -205,6 +206,10 @@ void WatchController::SaveChange()
 {
     if (!WritesWatchList())
         return;
+    if (FUnreadable) {
+        FUnsaved = true;
+        return;
+    }
     std::string cause;
     if (SaveWatchList(&cause)) {
         FUnsaved = false;
@@ -239,11 +244,22 @@ bool WatchController::LoadWatchList()
     // A watch-list file is a few hundred bytes; anything far larger is not one.
     // A list saved by an earlier version under the name in the device's code page is read as well.
     constexpr std::size_t MaxFileSize = 1 << 20;
-    std::error_code none;
-    const auto data =
-        diag::ReadWholeFile(std::filesystem::exists(WatchListPath(), none) ? WatchListPath() : WatchListPath(true), MaxFileSize);
-    if (!data)
+    const auto there = [](const std::string& Path) {
+        std::error_code none;
+        return std::filesystem::symlink_status(Path, none).type() != std::filesystem::file_type::not_found;
+    };
+    const std::string path = there(WatchListPath()) ? WatchListPath() : WatchListPath(true);
+    std::string problem;
+    const auto data = diag::ReadWholeFile(path, MaxFileSize, &problem);
+    if (!data) {
+        // A list that is there but cannot be read is said once, with its cause, and not written over.
+        if (there(path) && !FUnreadable && FServices.ShowMessage)
+            FServices.ShowMessage("Unable to read the watch list " + diag::PathText(path) + "! " + diag::StoredTextOf(problem) +
+                                  " Changes are kept only while this window is open.");
+        FUnreadable = there(path);
         return false;
+    }
+    FUnreadable = false;
     const auto records = WatchListFile::Decode(*data);
     if (!records)
         return false;

@@ -126,6 +126,7 @@ private:
     int FSelected = -1;
     std::string FDeviceName; // empty until a device was chosen
     bool FUnsaved = false;   // the list holds a change its file could not take
+    bool FUnreadable = false; // the device's file is there but could not be read: it is not written over
     unsigned FDeviceID = 0;
     unsigned FDeviceProjectID = 0;
     bool FAnswered = false;
