@@ -623,7 +623,8 @@ void TCX4AppForm::BuildRecentMenu()
         // Shown exactly as stored: an ampersand is no accelerator.
         QAction* item = RecentMenu->addAction(QString(name).replace('&', "&&"));
         item->setObjectName(QString::fromStdString(TRecent::ValueName(entry.Index)));
-        item->setData(name);
+        // The name's bytes, not its shown text: a name in another code than UTF-8 is opened as it is.
+        item->setData(QByteArray::fromStdString(entry.Name));
         connect(item, &QAction::triggered, this, &TCX4AppForm::RecentFileClick);
     }
 }
@@ -779,7 +780,7 @@ void TCX4AppForm::RecentFileClick()
 {
     auto* item = qobject_cast<QAction*>(sender());
     if (item && !RefusedWhileProcessing("RecentMenu"))
-        FFileCommands->OpenRecent(platform::ToNativePath(item->data().toString()));
+        FFileCommands->OpenRecent(item->data().toByteArray().toStdString());
 }
 
 void TCX4AppForm::ImportSlotConfig1Click()
