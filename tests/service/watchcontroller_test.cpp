@@ -90,7 +90,7 @@ protected:
         std::vector<std::vector<std::uint8_t>> out;
         for (const auto& b : Server->sentBlocks(Client->GetClientHandle())) {
             const KVRCANBlock cb = clienttest::BlockOf(b);
-            if (cb.ID == kvr::service::WatchStateRequestID)
+            if (cb.ID == kvr::wire::LogicStateID)
                 out.push_back({cb.Len, cb.Data[0], cb.Data[1]});
         }
         return out;

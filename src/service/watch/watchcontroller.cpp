@@ -8,6 +8,7 @@
 #include "diagnostics/codepage.h"
 #include "diagnostics/fileaccess.h"
 #include "kvrdata/byteorder.h"
+#include "kvrdata/wireids.h"
 #include "model/atomicfile.h"
 #include "model/fileio.h"
 #include "model/globalresources.h"
@@ -156,7 +157,7 @@ void WatchController::RefreshWatchList()
 void WatchController::RequestStates()
 {
     KVRCANBlock block;
-    block.ID = WatchStateRequestID;
+    block.ID = wire::LogicStateID;
     block.Len = 2;
     for (const TWatch& w : FWatches) {
         block.Data[0] = static_cast<std::uint8_t>(w.LogicID >> 8);
@@ -275,11 +276,11 @@ bool WatchController::LoadWatchList()
 
 bool WatchController::BlockReceived(const KVRCANBlock& Block)
 {
-    switch (Block.ID >> 16) {
-    case 0x110E:
-    case 0x1150:
-    case 0x01F3:
-    case 0x1190: return UpdateStates(Block);
+    switch (Block.ID & wire::ClassMask) {
+    case wire::LogicStateID:
+    case Kvrdata_ns::GlobalLogicBlockID:
+    case wire::GlobalLogicStateClass:
+    case wire::ResourceOwnerClass: return UpdateStates(Block);
     default: return false;
     }
 }
@@ -301,7 +302,7 @@ bool WatchController::TakeState(std::size_t Index, std::int32_t NewState)
 bool WatchController::UpdateStates(const KVRCANBlock& Block)
 {
     bool changed = false;
-    if (Block.ID >> 16 == 0x1190) {
+    if ((Block.ID & wire::ClassMask) == wire::ResourceOwnerClass) {
         // The owner of a global resource: every subscriber watch of it follows.
         const std::uint32_t owner = kvr::readBE32(Block.Data, 0);
         const int resource = Block.Data[4];
@@ -319,7 +320,7 @@ bool WatchController::UpdateStates(const KVRCANBlock& Block)
     } else {
         std::int32_t id = Block.Data[0] * 256 + Block.Data[1];
         // The global logic blocks carry the global logic's number.
-        if (Block.ID == Kvrdata_ns::GlobalLogicBlockID || Block.ID == 0x01F3FFFF)
+        if (Block.ID == Kvrdata_ns::GlobalLogicBlockID || Block.ID == (wire::GlobalLogicStateClass | wire::AllModules))
             id += model::LogicSourceRanges[model::lsGlobalLogic];
         const auto it =
             std::find_if(FWatches.begin(), FWatches.end(), [id](const TWatch& w) { return w.LogicID == id; });

@@ -38,7 +38,6 @@ public:
 // Whether a logic source's state can be followed: the 17 categories a device reports.
 bool IsMonitorableLogic(std::int32_t LogicID);
 
-inline constexpr std::uint32_t WatchStateRequestID = 0x110E0000;
 
 struct TWatchServices {
     std::function<model::TProject*()> Project;          // the open project, asked each time
