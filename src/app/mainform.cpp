@@ -242,6 +242,8 @@ void TCX4AppForm::BuildMenus()
             }
             action->setObjectName(Q(item.Name));
             action->setVisible(ItemVisibleAt(item.Visibility, 0));
+            if (item.Command)
+                FCommands[static_cast<std::size_t>(*item.Command)] = action;
         }
     }
     // The stored form's placeholder until the list is built.
@@ -256,12 +258,12 @@ void TCX4AppForm::BuildMenus()
         QAction* action = (item.Menu == "PopupMenu1" ? PopupMenu1 : PopupMenu3)->addAction(Q(item.Caption));
         action->setObjectName(Q(item.Name));
         action->setVisible(ItemVisibleAt(item.Visibility, 0));
+        if (item.Command)
+            FCommands[static_cast<std::size_t>(*item.Command)] = action;
     }
-    for (std::size_t i = 0; i < MainCommandCount; ++i)
-        FCommands[i] = Action(Q(CommandName(static_cast<MainCommand>(i))));
 
     using C = MainCommand;
-    const auto bind = [this](MainCommand command, void (TCX4AppForm::*slot)()) { Command(Action(command), [this, slot] { (this->*slot)(); }); };
+    const auto bind = [this](MainCommand command, void (TCX4AppForm::*slot)()) { Command(command, [this, slot] { (this->*slot)(); }); };
     bind(C::About1, &TCX4AppForm::About1Click);
     bind(C::Exit1, &TCX4AppForm::Exit1Click);
     bind(C::Console1, &TCX4AppForm::Console1Click);
@@ -278,7 +280,7 @@ void TCX4AppForm::BuildMenus()
     bind(C::checkslotchannels1, &TCX4AppForm::checkslotchannels1Click);
 
     const auto command = [this](MainCommand command, void (ProjectFileCommands::*handler)()) {
-        Command(Action(command), [this, handler] { (FFileCommands.get()->*handler)(); });
+        Command(command, [this, handler] { (FFileCommands.get()->*handler)(); });
     };
     command(C::New2, &ProjectFileCommands::New2Click);
     command(C::New1, &ProjectFileCommands::New1Click);
@@ -292,10 +294,9 @@ void TCX4AppForm::BuildMenus()
     command(C::RemoveDevice1, &ProjectFileCommands::RemoveDevice1Click);
 }
 
-void TCX4AppForm::Command(QAction* Item, std::function<void()> Run)
+void TCX4AppForm::Command(MainCommand Which, std::function<void()> Run)
 {
-    if (!Item)
-        return;
+    QAction* Item = Action(Which);
     connect(Item, &QAction::triggered, this, [this, Item, Run = std::move(Run)] {
         if (!RefusedWhileProcessing(Item->objectName()))
             Run();
