@@ -1,11 +1,3 @@
 # "kvrconfig --help" tells the command line without opening a window, and ends with exit code 0.
-execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE rc TIMEOUT 60)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "--help ended with ${rc}")
-endif()
-foreach(item "PROJECT.kvp" "vux" "-debug:N" "-file:NAME" "-csdepth:N" "-debughelp" "KVR_CONFIG_DIR")
-  string(FIND "${help}" "${item}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "--help does not tell \"${item}\":\n${help}")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/KvrHelpCheck.cmake)
+kvr_check_help(${PROGRAM} "PROJECT.kvp" "vux" "-debug:N" "-file:NAME" "-csdepth:N" "-debughelp" "KVR_CONFIG_DIR")

@@ -1,9 +1,6 @@
 # "rurez --help" names every option its command line takes (read from the parser's own source)
 # and ends with exit code 0; an unknown argument points to it.
-execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE rc TIMEOUT 30)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "--help ended with ${rc}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/KvrHelpCheck.cmake)
 file(STRINGS ${SOURCE} parsed REGEX "arg == \"[-/][-a-z]+\"")
 set(options "")
 foreach(line IN LISTS parsed)
@@ -19,12 +16,10 @@ if(count LESS 15)
 endif()
 # Spellings kept for older callers need no line of their own.
 list(REMOVE_ITEM options "-regserver" "--regserver" "-h")
-foreach(option IN LISTS options)
-  string(FIND "${help}" "  ${option} " at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "--help does not tell \"${option}\":\n${help}")
-  endif()
-endforeach()
+# Each on a line of its own.
+list(TRANSFORM options PREPEND "  ")
+list(TRANSFORM options APPEND " ")
+kvr_check_help(${PROGRAM} ${options})
 
 execute_process(COMMAND ${PROGRAM} --no-such-option ERROR_VARIABLE usage RESULT_VARIABLE rc TIMEOUT 30)
 if(NOT rc EQUAL 64 OR NOT usage MATCHES "rurez --help")
