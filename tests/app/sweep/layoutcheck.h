@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QWidget>
 
+#include <cmath>
 #include <vector>
 
 #include "platform/screenfit.h"
@@ -141,7 +142,11 @@ inline QStringList TextFaults(QWidget* Window)
     for (QLabel* label : Window->findChildren<QLabel*>()) {
         if (!label->isVisible() || label->window() != Window || label->text().isEmpty())
             continue;
-        const QSize needed = label->wordWrap() ? QSize(0, label->heightForWidth(label->width())) : label->minimumSizeHint();
+        // Wrapped lines are measured in fractions of a pixel on a screen scaled by a fraction,
+        // and a box sizes them to the pixel either way.
+        const int rounding = label->devicePixelRatioF() != std::floor(label->devicePixelRatioF()) ? 1 : 0;
+        const QSize needed = label->wordWrap() ? QSize(0, label->heightForWidth(label->width()) - rounding)
+                                               : label->minimumSizeHint();
         if (label->width() < needed.width() || label->height() < needed.height())
             faults << "text of " + WidgetName(label) + " \"" + label->text().left(40) + "\" in " +
                           QString("%1x%2").arg(label->width()).arg(label->height()) + ", needs " +

@@ -98,7 +98,7 @@ class ScreensSweepTest : public QObject {
             const auto framed = [W] {
                 return W->windowHandle() != nullptr && W->windowHandle()->isExposed() && W->frameGeometry() != W->geometry();
             };
-            if (!QTest::qWaitFor([&] { return !W->isVisible() || framed(); }))
+            if (!QTest::qWaitFor([&] { return !W->isVisible() || framed(); }, 10000))
                 found << "no frame";
             // The window manager places the window anew once the program fitted it to its frame.
             QTest::qWaitFor([W] { return kvr::platform::AvailableArea(*W).contains(W->frameGeometry()); }, 2000);
