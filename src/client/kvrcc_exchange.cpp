@@ -174,9 +174,9 @@ void TKVRCommunicationClient::ReadErrorReports(const KVRCANBlock& CB)
 {
     // A serial link reports as such; everything else came over the network connection.
     const TConnectionType Type = GetConnectionType() == dctCOM ? dctCOM : dctTCP;
-    if ((CB.ID & 0xFFFF0000) == 0x0F100000)
+    if (kvr::wire::IsErrorReportClass(CB.ID))
         DoErrorMsgReceived(CB, Type, 0);
-    if (CB.ID == 0x9A000002)
+    if (CB.ID == kvr::wire::ErrorReportID)
         DoErrorMsgReceivedV6(CB, Type, 0);
 }
 

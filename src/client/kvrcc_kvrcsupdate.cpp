@@ -180,8 +180,8 @@ void TKVRCommunicationClient::ConnectServer()
     std::int32_t Version = 0;
     if (Server->GetVersion(Version) != 0)
         Version = 0; // no answer counts as older
-    DebugLine("KVRCC: (9) RUREZ version is 0x" + Hex8(Version) + " required is 0x" + Hex8(ContainedServerVersion));
-    if (Version >= ContainedServerVersion)
+    DebugLine("KVRCC: (9) RUREZ version is 0x" + Hex8(Version) + " required is 0x" + Hex8(kvr::wire::ServerVersion));
+    if (Version >= kvr::wire::ServerVersion)
         return;
 
     Server.reset();
@@ -204,9 +204,9 @@ void TKVRCommunicationClient::ConnectServer()
     }
     if (Server->GetVersion(Version) != 0)
         Version = 0;
-    if (Version < ContainedServerVersion) {
+    if (Version < kvr::wire::ServerVersion) {
         DebugLine("KVRCC: (14) Update failed: RUREZ version is 0x" + Hex8(Version) + " required version is 0x" +
-                  Hex8(ContainedServerVersion));
+                  Hex8(kvr::wire::ServerVersion));
         Server.reset();
         InfoFormatter->ShowMessage(msgUpdateFailed, "");
         SetStatus(dcsServerInitFailed);

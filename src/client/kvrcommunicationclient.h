@@ -235,7 +235,7 @@ public:
     bool InstallServer();
     bool UpdateServer();
     bool ServerRunning();
-    int GetContainedServerVersion() const { return kvr::client::ContainedServerVersion; }
+    int GetContainedServerVersion() const { return kvr::wire::ServerVersion; }
 
     std::string DialogCaption;
     TDeviceAddr LastDeviceAddr;

@@ -88,7 +88,7 @@ private:
     HResult openResult(std::int32_t H, std::int32_t& Result);
 
     bool responding_ = true;
-    std::int32_t version_ = MinimumServerVersion;
+    std::int32_t version_ = kvr::wire::ServerVersion;
     std::int32_t pingTime_ = 1;
     std::map<std::int32_t, Client> clients_;
     std::map<RpcMethod, std::deque<std::int32_t>> scripted_;

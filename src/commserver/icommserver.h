@@ -46,9 +46,6 @@ enum QueueKind : std::uint32_t {
     QueueAll = 7,
 };
 
-// The lowest version a client accepts; GetVersion answers at least this.
-inline constexpr std::int32_t MinimumServerVersion = kvr::wire::ServerVersion;
-
 class ICommServer {
 public:
     virtual ~ICommServer() = default;

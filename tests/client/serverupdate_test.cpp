@@ -37,7 +37,7 @@ std::string Number(const std::string& Line)
 TEST_F(ClientTest, ServerStartAndUpdatePaths)
 {
     const std::int32_t Old = 0x015A0CFF;
-    const std::int32_t Current = ContainedServerVersion;
+    const std::int32_t Current = kvr::wire::ServerVersion;
     const std::string Reg = "/opt/kvr/rurez";
     const Case Cases[] = {
         {"current server", {0}, {Current}, {}, Reg, false, dcsNotConnected, {}, {}, {"8", "9"}},

@@ -58,7 +58,7 @@ struct Sender {
 Bytes status(std::uint32_t serial)
 {
     Bytes d(40, 0);
-    kvr::writeBE32(d, 0, StatusMagic);
+    kvr::writeBE32(d, 0, Kvrdata_ns::UDPMagicDeviceStatus);
     kvr::writeBE32(d, 4, serial);
     kvr::writeBE32(d, 8, 1);
     kvr::writeBE32(d, 12, 0x41424344);

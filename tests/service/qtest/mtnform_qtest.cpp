@@ -107,6 +107,15 @@ private slots:
         QVERIFY2(form.MaintenanceMemo->toPlainText().endsWith("{.}"), qPrintable(form.MaintenanceMemo->toPlainText()));
         QVERIFY(form.Frame()->Focused()->Rec.TestMode == 1);
 
+        // The items of Set Module ID, in the main menu and the popup, each set the ID they show.
+        const auto address = static_cast<std::uint32_t>(form.Frame()->Focused()->Rec.Address);
+        for (const auto& [item, id] : {std::pair{"ID3", 3}, {"ID_10", 10}, {"ID12", 12}}) {
+            form.Action(item)->trigger();
+            const QString line = "0x" + QString("%1").arg(0x01FE0000u | address, 8, 16, QChar('0')).toUpper() +
+                                 QString("   1 %1").arg(id - 1, 2, 16, QChar('0')).toUpper();
+            QTRY_VERIFY2(form.MaintenanceMemo->toPlainText().contains(line), qPrintable(line));
+        }
+
         form.ModuleVST->setCurrentItem(device);
         QTRY_COMPARE(form.StatusPanels[spNode]->text(), QString("ABCD - EMU1 - 001234"));
         const auto popupInfo = form.findChild<QAction*>("InformationPopUp");
@@ -339,15 +348,14 @@ private slots:
         }
     }
 
-    // Every command the form runs is an action of its menus, popup or keys: a misspelt name
-    // would leave a command that no click reaches.
+    // Every command the form runs is an action of its menus, popup or keys, under its own name.
     void eachCommandIsAnActionOfTheForm()
     {
         TMtnForm form;
-        QVERIFY(form.Commands().size() >= 30);
-        for (const auto& [name, run] : form.Commands()) {
-            QVERIFY2(FindMaintenanceAction(name) != nullptr, name.c_str());
-            QVERIFY2(form.Action(name) != nullptr, name.c_str());
+        QVERIFY(MaintenanceActions().size() >= 60);
+        for (const TMtnActionSpec& spec : MaintenanceActions()) {
+            QVERIFY2(form.Action(spec.Name) != nullptr, spec.Name);
+            QCOMPARE(form.Action(spec.Name)->objectName(), QString(spec.Name));
         }
     }
 };
