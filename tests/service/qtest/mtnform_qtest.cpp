@@ -3,10 +3,12 @@
 // mtnform.png in the build tree, to be looked at.
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QTest>
@@ -15,11 +17,15 @@
 #include "commserver/fakecommserver.h"
 #include "kvrdata/kvrstruct.h"
 #include "service/qtest/fakeserverhost.h"
+#include "platform/currentprompter.h"
+#include "platform/prompter.h"
 #include "platform/screenfit.h"
+#include "platform/makercontact.h"
 #include "platform/settingsstore.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "service/maintenance/mtnactions.h"
 #include "service/maintenance/mtnform.h"
+#include "service/maintenance/mtnmessages.h"
 #include "service/moduleinfo/moduleinfoform.h"
 #include "service/statusmsg.h"
 
@@ -357,6 +363,35 @@ private slots:
             QVERIFY2(form.Action(spec.Name) != nullptr, spec.Name);
             QCOMPARE(form.Action(spec.Name)->objectName(), QString(spec.Name));
         }
+    }
+
+    // With no mail program the information window's Send Mail says the mail was not sent, and
+    // then where the request with the information was written and what address to write to.
+    void informationMailWithoutAMailProgramTellsWhereTheRequestIs()
+    {
+        auto scripted = std::make_unique<kvr::platform::ScriptedPrompter>();
+        auto* prompts = scripted.get();
+        kvr::platform::setPrompter(std::move(scripted));
+        std::vector<unsigned> shown;
+        InfoFormatter->SetMessagePresenter([&shown](int, const std::string&, unsigned Code, const std::string&) {
+            shown.push_back(Code);
+            return static_cast<int>(mrOk);
+        });
+        TModuleInfoForm info;
+        info.Mail = {[](const QString&) { return false; }, [](const QString&) { return false; }};
+        info.ModuleInfoMemo->setPlainText("Module Information: 1001");
+        QTest::mouseClick(info.SendMailBtn, Qt::LeftButton);
+        InfoFormatter->SetMessagePresenter(nullptr);
+        QCOMPARE(shown, std::vector<unsigned>{mmMailNotSent});
+        QCOMPARE(prompts->records().size(), std::size_t{1});
+        const QString told = prompts->records()[0].text;
+        QVERIFY2(told.contains(kvr::platform::SupportMailAddress), qPrintable(told));
+        const qsizetype from = told.indexOf('"') + 1;
+        QFile file(told.mid(from, told.indexOf('"', from) - from));
+        QVERIFY2(file.fileName().endsWith(".eml") && file.open(QIODevice::ReadOnly), qPrintable(told));
+        QVERIFY(file.readAll().contains("Module Information: 1001"));
+        file.remove();
+        kvr::platform::setPrompter(nullptr);
     }
 };
 
