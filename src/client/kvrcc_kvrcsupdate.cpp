@@ -1,11 +1,13 @@
-// Installation and update of the communication server that the program carries: run once by
-// the constructor. Every failing path ends at dcsServerInitFailed with one message to the user.
+// Installation and update of the communication server that the program carries: run by the
+// constructor, and again by the first call that finds the server gone. Every failing path ends at
+// dcsServerInitFailed with one message to the user.
 
 #include <cstdio>
 #include <exception>
 
 #include "client/clientmessages.h"
 #include "client/kvrcommunicationclient.h"
+#include "commserver/icommserver.h"
 #include "diagnostics/kvrinfoformat.h"
 
 using kvr::commserver::HResult;
@@ -121,6 +123,51 @@ bool TKVRCommunicationClient::UpdateServer()
 bool TKVRCommunicationClient::ServerRunning()
 {
     return Services.Host->ServerRunning();
+}
+
+bool TKVRCommunicationClient::ServerAtHand()
+{
+    if (FStatus == dcsServerInitFailed || !Server)
+        return false;
+    if (Server->LastCallEnd() == kvr::commserver::HrServerUnavailable && FServerMachine.empty() && !FReplacingServer)
+        return ReplaceLostServer();
+    return true;
+}
+
+bool TKVRCommunicationClient::ReplaceLostServer()
+{
+    TFlagScope Replacing(FReplacingServer, true);
+    DebugLine("KVRCC: the server is gone; connecting to the next one");
+    // The link went with the server; so did the answers it was to bring. The box that tells to
+    // restart the program is not for a server that can be had again.
+    Server.reset();
+    ReadAhead.reset();
+    Pending.Clear();
+    ChangeStatus(dcsNotConnected);
+    ConnectServer();
+    if (FStatus == dcsServerInitFailed || !Server)
+        return false;
+    // The new server knows nothing of this client: it gets the filter and the known devices again.
+    std::int32_t Result = 0;
+    if (FFilter != 0 || FFilterMask != 0)
+        Server->SetFilter(ClientHandle, static_cast<std::int32_t>(FFilter), static_cast<std::int32_t>(FFilterMask), Result);
+    for (const std::vector<std::uint8_t>& Address : FKnownDevices)
+        Server->AddKnownDevice(ClientHandle, Address, Result);
+    return true;
+}
+
+bool TKVRCommunicationClient::ServerAnswered() const
+{
+    return FStatus != dcsServerInitFailed && Server && Server->LastCallEnd() == kvr::commserver::HrOk;
+}
+
+bool TKVRCommunicationClient::TellServerFailure()
+{
+    if (ServerAnswered())
+        return false;
+    if (FStatus != dcsServerInitFailed)
+        ShowServerNotResponding();
+    return true;
 }
 
 void TKVRCommunicationClient::ConnectServer()
