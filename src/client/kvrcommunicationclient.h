@@ -96,6 +96,9 @@ struct TClientModuleState {
     // The UDP port another program holds, as found when a server could not start (0: none). The
     // user has been told and asked to start the program again; no later client tries again.
     int UdpPortHeld = 0;
+    // A client found its server gone and could have none: the user has been told why, and is not
+    // told again, by any client, until one has a server again.
+    bool LostServerTold = false;
 };
 TClientModuleState& ClientModuleState();
 
@@ -157,8 +160,8 @@ public:
     // the device.
     bool ServerAnswered() const;
     // After an operation that failed: when the server was to blame (ServerAnswered is false),
-    // says so in the server's words: a server that could not be had has said why already, one
-    // that does not answer is told with 0xA1010003. True when the server was to blame.
+    // says so in the server's words (0xA1010003); a server that failed its first start has said
+    // why already. True when the server was to blame.
     bool TellServerFailure();
 
     // Published events -----------------------------------------------------------------------
@@ -259,11 +262,18 @@ private:
     // The one gate of every operation that calls the server: true when there is a server object
     // to call. A local server that the last call found gone (killed, crashed, ended) is replaced
     // here first, as on first use (ConnectServer): the one running is connected to, or the
-    // registered one started, installed or updated. A server on another machine cannot be
-    // started from here; its object reaches it again by itself when it is back.
+    // registered one started, installed or updated. When none can be had the client stays
+    // without one (dcsServerNotResponding), and a call ServerRetryMs later tries again. A server
+    // on another machine cannot be started from here; its object reaches it again by itself.
     bool ServerAtHand();
     bool ReplaceLostServer();
     bool FReplacingServer = false;
+    // After a replacement that failed: the earliest time of the next (Now clock, 0: none).
+    static constexpr std::uint64_t ServerRetryMs = 3000;
+    std::uint64_t FNextServerTry = 0;
+    // The messages of ConnectServer, kept back while FQuietServerStart is set.
+    void TellServerStart(unsigned Code, ...);
+    bool FQuietServerStart = false;
     // The addresses given to AddKnownDevice and not removed since, as the server takes them: a
     // server that replaces a lost one is given them again, with the filter.
     std::vector<std::vector<std::uint8_t>> FKnownDevices;

@@ -122,10 +122,13 @@ TEST_F(ClientTest, TwoClientsBothFindTheCurrentServer)
 // A server found gone is replaced before the next call, whatever the call, as on first use; one
 // that is there but slow to answer is kept. The next server is given the filter and the known
 // devices, the client is not connected (its link went with the old server), and no box tells the
-// user to restart the program. A failure that is the server's is told in the server's words.
+// user to restart the program. While none can be had, the user is told why once, whichever client
+// finds it, a failure that is the server's is told in the server's words, and a call after a
+// pause tries again.
 TEST_F(ClientTest, AServerFoundGoneIsReplacedBeforeTheNextCall)
 {
     auto& C = Connected();
+    TKVRCommunicationClient Second(nullptr, Services());
     C.SetFilter(0x11000000);
     C.SetFilterMask(0xFF000000);
     TDeviceAddr Known;
@@ -143,16 +146,21 @@ TEST_F(ClientTest, AServerFoundGoneIsReplacedBeforeTheNextCall)
     EXPECT_EQ(Shown, (std::vector<unsigned>{msgServerNotResponding}));
     Server->setResponding(true);
     EXPECT_FALSE(C.ReadBlock(CB));
-    EXPECT_EQ(Host->Creations, 1) << "a slow server is kept";
+    EXPECT_EQ(Host->Creations, 2) << "a slow server is kept";
 
     Server->setResponding(false, kvr::commserver::HrServerUnavailable);
     EXPECT_FALSE(C.ReadBlock(CB));
+    // The first server reached is still the old one, ending: it is no older server to update.
+    auto Ending = std::make_shared<TimedFakeServer>(Clock);
+    Ending->setResponding(false, kvr::commserver::HrServerUnavailable);
+    Host->NextServers = {Ending};
     Server = Host->Server = std::make_shared<TimedFakeServer>(Clock);
     Shown.clear();
     std::vector<TKVRClientStatus> Seen;
     C.OnStatusChanged = [&](QObject*) { Seen.push_back(C.GetStatus()); };
     EXPECT_TRUE(C.OpenTCPConnection()) << "the next call goes to the next server";
-    EXPECT_EQ(Host->Creations, 2);
+    EXPECT_EQ(Host->Creations, 4);
+    EXPECT_TRUE(Host->Registrations.empty()) << "nothing updated";
     std::vector<RpcMethod> Calls;
     for (const auto& Call : Server->calls())
         Calls.push_back(Call.method);
@@ -164,15 +172,28 @@ TEST_F(ClientTest, AServerFoundGoneIsReplacedBeforeTheNextCall)
     EXPECT_TRUE(Shown.empty());
     EXPECT_FALSE(C.TellServerFailure());
 
-    // None to be had: the start and the installation fail as on first use, with its message, and
-    // the failed open adds none.
+    // None to be had: the start and the installation fail as on first use, with its message.
     Server->setResponding(false, kvr::commserver::HrServerUnavailable);
     EXPECT_FALSE(C.ReadBlock(CB));
-    Host->CreateResults = {HrServerExecFailure, HrServerExecFailure};
+    Host->CreateResults = {HrServerExecFailure, HrServerExecFailure, HrServerExecFailure, HrServerExecFailure};
     EXPECT_FALSE(C.OpenTCPConnection());
-    EXPECT_EQ(C.GetStatus(), dcsServerInitFailed);
-    EXPECT_TRUE(C.TellServerFailure());
+    EXPECT_EQ(C.GetStatus(), dcsServerNotResponding) << "not the init failure that lasts";
     EXPECT_EQ(Shown, (std::vector<unsigned>{msgInstallFailed}));
+    EXPECT_TRUE(C.TellServerFailure());
+    EXPECT_EQ(Shown, (std::vector<unsigned>{msgInstallFailed, msgServerNotResponding}));
+    const int Tried = Host->Creations;
+    EXPECT_FALSE(C.OpenTCPConnection());
+    EXPECT_EQ(Host->Creations, Tried) << "not tried again at once";
+    EXPECT_FALSE(Second.SetLogging(0)) << "the other client's server is gone too";
+    EXPECT_EQ(Host->Creations, Tried + 2);
+    EXPECT_EQ(Shown.size(), 2u) << "told once";
+
+    // Once the cause is gone, a call after the pause has the next server, and nothing is shown.
+    Clock.T += 3000;
+    Server = Host->Server = std::make_shared<TimedFakeServer>(Clock);
+    EXPECT_TRUE(C.OpenTCPConnection());
+    EXPECT_EQ(C.GetStatus(), dcsConnected);
+    EXPECT_EQ(Shown.size(), 2u);
 }
 
 } // namespace
