@@ -1,6 +1,7 @@
 // Installation and update of the communication server that the program carries: run by the
-// constructor, and again by the first call that finds the server gone. Every failing path ends at
-// dcsServerInitFailed with one message to the user.
+// constructor, and again by the first call that finds the server gone. Every failing path of the
+// constructor's run ends at dcsServerInitFailed with one message to the user; a replacement that
+// fails leaves the client without a server for a while (ReplaceLostServer).
 
 #include <cstdarg>
 #include <cstdio>
