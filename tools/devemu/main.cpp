@@ -22,7 +22,6 @@
 #include <unistd.h>
 
 #include "commserver/quitonsignal.h"
-#include "commserver/ringdispatcher.h"
 #include "commserver/socketstream.h"
 #include "devemu/devicemodel.h"
 #include "devemu/deviceoptions.h"
@@ -251,8 +250,10 @@ int usage(const std::string& why)
 
 int main(int argc, char** argv)
 {
-    // It answers thousands of small blocks a second: each wait should take one system call.
-    kvr::commserver::installServingLoop();
+    // The plain event loop: the desktop's loop wakes itself twice for every socket write, which
+    // a program that answers thousands of small blocks a second pays for on every one.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     std::vector<DeviceOptions> devicesWanted;
     std::vector<Target> targets;

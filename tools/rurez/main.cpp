@@ -20,7 +20,6 @@
 
 #include "commserver/commserverproxy.h"
 #include "commserver/quitonsignal.h"
-#include "commserver/ringdispatcher.h"
 #include "commserver/server/commservercore.h"
 #include "commserver/server/rpcserver.h"
 #include "commserver/server/serverlog.h"
@@ -135,8 +134,10 @@ int usage()
 
 int main(int argc, char** argv)
 {
-    // It answers thousands of small blocks a second: each wait should take one system call.
-    kvr::commserver::installServingLoop();
+    // The plain event loop: the desktop's loop wakes itself twice for every socket write, which
+    // a program that answers thousands of small blocks a second pays for on every one.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
 
     ServerConfig config;
