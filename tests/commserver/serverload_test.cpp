@@ -370,8 +370,9 @@ TEST(ServerUnderLoad, EightyClientsAtOnceAreAllServed)
         Program server(KVR_RUREZ_PATH, {"--dir", folder, "--udp-bind", "127.0.0.1:0", "--idle-exit-ms", "0"});
         ASSERT_TRUE(server.waitForLine("rurez ready")) << server.errors().toStdString();
         const std::string path = serverSocketPath(folder.toStdString());
-        if (c.held)
+        if (c.held) {
             ASSERT_EQ(::kill(static_cast<pid_t>(server.pid()), SIGSTOP), 0);
+        }
         std::vector<std::unique_ptr<RawClient>> clients;
         int refused = 0;
         for (int k = 0; k < 80; ++k) {

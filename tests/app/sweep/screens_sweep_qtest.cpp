@@ -101,7 +101,8 @@ class ScreensSweepTest : public QObject {
             if (!QTest::qWaitFor([&] { return !W->isVisible() || framed(); }, 10000))
                 found << "no frame";
             // The window manager places the window anew once the program fitted it to its frame.
-            QTest::qWaitFor([W] { return kvr::platform::AvailableArea(*W).contains(W->frameGeometry()); }, 2000);
+            // A window that stays outside is told by the screen check below.
+            (void)QTest::qWaitFor([W] { return kvr::platform::AvailableArea(*W).contains(W->frameGeometry()); }, 2000);
             QTest::qWait(100);
         }
         found += test::ScreenFaults(W) + test::TextFaults(W);
