@@ -200,6 +200,12 @@ bool TKVRCommunicationClient::TellServerFailure()
     return true;
 }
 
+void TKVRCommunicationClient::TellFailure(std::uint32_t DeviceMessage)
+{
+    if (!TellServerFailure())
+        InfoFormatter->ShowMessage(DeviceMessage, "");
+}
+
 void TKVRCommunicationClient::ConnectServer()
 {
     FServerMachine = GetLocalComputerName();
