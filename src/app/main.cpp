@@ -93,10 +93,15 @@ int main(int argc, char** argv)
         kvr::platform::setPrompter(std::make_unique<kvr::platform::LogPrompter>(log));
     // Settings come from a regular file only; anything else there is said once, and the
     // program goes on with its defaults.
+    const auto warn = [](const std::string& Text) {
+        kvr::platform::prompter().messageBox(kvr::platform::FromNativePath(Text), "Warning", kvr::platform::Buttons::Ok,
+                                             kvr::platform::Icon::Exclamation);
+    };
     auto settings = std::make_unique<kvr::platform::IniSettingsStore>();
     if (const std::string reason = settings->unusableReason(); !reason.empty())
-        kvr::platform::prompter().messageBox(kvr::platform::FromNativePath(reason), "Warning", kvr::platform::Buttons::Ok,
-                                             kvr::platform::Icon::Exclamation);
+        warn(reason);
+    // A write that another program's lock holds up is given up and said once.
+    settings->setNotice(warn);
     kvr::platform::setSettingsStore(std::move(settings));
     kvr::diag::SetPlainMessageHook(kvr::platform::ShowAssertionReport);
     kvr::diag::SetCursorHook(std::make_shared<kvr::platform::QtCursorHook>());
@@ -142,6 +147,8 @@ int main(int argc, char** argv)
         kvr::platform::TKVRApplication::ShowException(QString());
     }
     kvr::app::DestroyApplicationForms();
+    // Writes what a held lock kept back while the application still runs.
+    kvr::platform::setSettingsStore(nullptr);
     kvr::model::SetModelHost(nullptr);
     kvr::diag::SetCursorHook(nullptr);
     return result;

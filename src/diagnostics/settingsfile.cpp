@@ -1,8 +1,14 @@
 #include "diagnostics/settingsfile.h"
 
+#include "diagnostics/fileaccess.h"
+#include "diagnostics/platform.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace kvr::diag {
@@ -89,6 +95,172 @@ std::string SettingsValuePath(const std::string& Key, const std::string& Name)
     }
     flush();
     return path + '/' + lower(Name.empty() ? std::string("(default)") : Name);
+}
+
+namespace {
+
+char Lower(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
+
+bool StartsWithNoCase(std::string_view Text, std::string_view Prefix)
+{
+    if (Text.size() < Prefix.size())
+        return false;
+    for (std::size_t i = 0; i < Prefix.size(); ++i) {
+        const char c = Text[i] == '\\' ? '/' : Lower(Text[i]);
+        if (c != Prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// A settings file's lines split into the program's own (with every section header) and those of
+// others. A header goes to the others only with a line of theirs under it, so that sections left
+// empty by the program's values do not pile up at every write.
+struct SettingsLines {
+    std::string Own;
+    std::string Others;
+    bool OthersContinued = false; // their last line goes on in the next one (it ends in a backslash)
+};
+
+SettingsLines SplitSettingsLines(std::string_view Text, bool WithOthers)
+{
+    enum class Section { Other, Software, Clsid };
+    SettingsLines lines;
+    std::string header;     // the header of the section at hand, and blank lines after it, not yet given to the others
+    Section section = Section::Other;
+    bool continued = false; // the line before ends in a backslash: this one is part of its value
+    bool keeping = false;   // the value at hand is the program's own
+    std::size_t start = 0;
+    while (start < Text.size()) {
+        std::size_t end = Text.find('\n', start);
+        end = end == std::string_view::npos ? Text.size() : end + 1;
+        const std::string_view line = Text.substr(start, end - start);
+        start = end;
+        std::string_view body = line;
+        while (!body.empty() && (body.back() == '\n' || body.back() == '\r'))
+            body.remove_suffix(1);
+        const bool isHeader = !continued && !body.empty() && body.front() == '[';
+        if (isHeader) {
+            section = StartsWithNoCase(body, "[software]") ? Section::Software
+                      : StartsWithNoCase(body, "[clsid]")  ? Section::Clsid
+                                                           : Section::Other;
+            keeping = true; // headers cost nothing and keep every key in its section
+        } else if (!continued) {
+            keeping = section == Section::Clsid || (section == Section::Software && StartsWithNoCase(body, "kvr/"));
+        }
+        std::size_t slashes = 0;
+        while (slashes < body.size() && body[body.size() - 1 - slashes] == '\\')
+            ++slashes;
+        continued = slashes % 2 == 1;
+        if (keeping)
+            lines.Own.append(line);
+        if (!WithOthers)
+            continue;
+        if (isHeader) {
+            header.assign(line);
+        } else if (!keeping) {
+            if (body.empty() && !header.empty()) {
+                header.append(line);
+                continue;
+            }
+            lines.Others += header;
+            header.clear();
+            lines.Others.append(line);
+            lines.OthersContinued = continued;
+        }
+    }
+    return lines;
+}
+
+struct OwnLinesCache {
+    std::mutex Lock;
+    std::string Path;
+    FileStamp Stamp;
+    std::string Lines;
+};
+
+OwnLinesCache& Cache()
+{
+    static OwnLinesCache cache;
+    return cache;
+}
+
+void Remember(const std::string& Path, const FileStamp& Stamp, const std::string& Lines)
+{
+    OwnLinesCache& cache = Cache();
+    std::lock_guard guard(cache.Lock);
+    cache.Path = Path;
+    cache.Stamp = Stamp;
+    cache.Lines = Lines;
+}
+
+std::string_view TextOf(const std::vector<std::uint8_t>& Bytes)
+{
+    return {reinterpret_cast<const char*>(Bytes.data()), Bytes.size()};
+}
+
+} // namespace
+
+std::string OwnSettingsLines(const std::string& Path)
+{
+    OwnLinesCache& cache = Cache();
+    const FileStamp now = StampOf(Path);
+    {
+        std::lock_guard guard(cache.Lock);
+        if (Path == cache.Path && now == cache.Stamp)
+            return cache.Lines;
+    }
+    std::string lines;
+    if (UnreadableFileReason(Path, MaxSettingsFileSize).empty())
+        if (const auto bytes = ReadWholeFile(Path, static_cast<std::size_t>(MaxSettingsFileSize)))
+            lines = SplitSettingsLines(TextOf(*bytes), false).Own;
+    Remember(Path, now, lines);
+    return lines;
+}
+
+SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange& Change, std::chrono::milliseconds LockWait)
+{
+    const auto notWritten = [&](int Error) {
+        return SettingsWrite{Error, "\"" + Path + "\" could not be written. " + FileErrorCause(Error, Path)};
+    };
+    if (const std::string reason = UnreadableFileReason(Path, MaxSettingsFileSize); !reason.empty())
+        return {KindOf(Path) == FileKind::Regular ? EACCES : NotAFileError, reason};
+    const std::string lockFile = Path + ".lock";
+    FileLock lock(lockFile);
+    if (!lock.Take(LockWait)) {
+        if (lock.Error() != EWOULDBLOCK)
+            return {lock.Error(), "\"" + Path + "\" could not be written. " + FileErrorCause(lock.Error(), lockFile)};
+        const long long holder = LockHolder(lockFile);
+        return {EWOULDBLOCK, "Another program" + (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+                                 " holds the lock of \"" + Path + "\" (\"" + lockFile + "\")."};
+    }
+    // Read under the lock: a change another program wrote meanwhile is kept.
+    std::vector<std::uint8_t> bytes;
+    if (KindOf(Path) != FileKind::None) {
+        std::string problem;
+        auto read = ReadWholeFile(Path, static_cast<std::size_t>(MaxSettingsFileSize), &problem);
+        if (!read)
+            return {EIO, problem};
+        bytes = std::move(*read);
+    }
+    const SettingsLines lines = SplitSettingsLines(TextOf(bytes), true);
+    bytes = {};
+    const std::optional<std::string> own = Change(lines.Own);
+    if (!own)
+        return notWritten(EIO);
+    if (*own == lines.Own)
+        return {};
+    // The program's values follow the others' on lines of their own.
+    std::string gap;
+    if (!lines.Others.empty() && lines.Others.back() != '\n')
+        gap += '\n';
+    if (lines.OthersContinued)
+        gap += '\n';
+    if (const int error = ReplaceFile(Path, {lines.Others, gap, *own}); error != 0)
+        return notWritten(error);
+    // What was written is what the next read finds: it need not read the file again.
+    Remember(Path, StampOf(Path), *own);
+    return {};
 }
 
 } // namespace kvr::diag
