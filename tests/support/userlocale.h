@@ -3,9 +3,11 @@
 // writes and reads numbers as that locale does unless the program says otherwise. Tests of text
 // that files, fields and protocols share run their checks under C and under locales that write a
 // decimal comma. A locale the machine has not generated is taken from those the build made
-// (tests/CMakeLists.txt), so the checks run on every machine alike.
+// (tests/CMakeLists.txt), so the checks run on every machine alike; so does the time zone, where a
+// check reads a local time.
 
 #include <clocale>
+#include <ctime>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -47,6 +49,32 @@ private:
     bool FActive = false;
     bool FLocPathSet = false;
     std::optional<std::string> FLocPath;
+};
+
+// Sets the local time zone (TZ) for the life of the object and puts the previous one back, so that
+// a time written as local time reads the same on every machine.
+class LocalZone {
+public:
+    explicit LocalZone(const char* Zone)
+    {
+        if (const char* zone = std::getenv("TZ"))
+            FPrevious = zone;
+        ::setenv("TZ", Zone, 1);
+        ::tzset();
+    }
+    ~LocalZone()
+    {
+        if (FPrevious)
+            ::setenv("TZ", FPrevious->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    std::optional<std::string> FPrevious;
 };
 
 // Runs Body(name) under C and under each comma locale. False when one of them could be neither
