@@ -48,7 +48,8 @@ std::unique_ptr<QSettings> parseOwnValues()
     return parsed ? std::move(parsed) : std::make_unique<QSettings>(QString::fromStdString(settingsFileName()), QSettings::IniFormat);
 }
 
-// The program's own lines with the registration's values set, as the program's store writes them.
+// The program's own lines with the registration's values set, as the program's store writes them;
+// the lines as they were when it stands already.
 std::optional<std::string> withRegistration(const std::string& ownLines, const ServerRegistration& registration)
 {
     QTemporaryFile copy(copyPattern());
@@ -56,6 +57,9 @@ std::optional<std::string> withRegistration(const std::string& ownLines, const S
         const std::unique_ptr<QSettings> store = settingsOverCopy(copy, ownLines);
         if (!store)
             return std::nullopt;
+        if (store->value(valuePath(ServerPathKey, "")).toString().toStdString() == registration.path &&
+            store->value(valuePath(ServerClassKey, "Version")).toString().toStdString() == registration.version)
+            return ownLines;
         store->setValue(valuePath(ServerPathKey, ""), QString::fromStdString(registration.path));
         store->setValue(valuePath(ServerClassKey, "Version"), QString::fromStdString(registration.version));
         store->sync();
@@ -92,10 +96,8 @@ bool registerServer(const ServerRegistration& registration, std::string* problem
         return false;
     const std::string file = settingsFileName();
     QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath());
-    // The whole file is written again for a change: a registration that stands costs none.
-    if (const ServerRegistration stands = readServerRegistration();
-        stands.path == registration.path && stands.version == registration.version)
-        return true;
+    // Looked at and written under the file's lock in one read of it: a registration that stands
+    // costs no write.
     const kvr::diag::SettingsWrite written = kvr::diag::WriteOwnSettings(
         file, [&](const std::string& own) { return withRegistration(own, registration); });
     if (written.Error != 0 && problem)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -179,6 +180,33 @@ bool ReadOnlyFile::AtEnd()
     return Read({&one, 1}) == 0 && !Failed();
 }
 
+bool ReadOnlyFile::ForEachLine(long long MaxBytes, const std::function<void(std::string_view Line, long long Offset)>& Line)
+{
+    // One piece's room, reused: a large file costs reads, not memory.
+    std::vector<char> piece(1 << 20);
+    std::size_t held = 0;   // bytes of a line begun in the piece before, at the front
+    long long start = 0;    // where the first held byte stands in the file
+    for (;;) {
+        if (held == piece.size())
+            piece.resize(piece.size() * 2); // a line longer than a piece
+        const std::size_t n = Read({reinterpret_cast<std::uint8_t*>(piece.data()) + held, piece.size() - held});
+        if (Failed() || start + static_cast<long long>(held + n) > MaxBytes)
+            return false;
+        const std::string_view text(piece.data(), held + n);
+        std::size_t from = 0;
+        for (std::size_t end; (end = text.find('\n', from)) != std::string_view::npos; from = end + 1)
+            Line(text.substr(from, end + 1 - from), start + static_cast<long long>(from));
+        if (n == 0) {
+            if (from < text.size())
+                Line(text.substr(from), start + static_cast<long long>(from));
+            return true;
+        }
+        held = text.size() - from;
+        std::memmove(piece.data(), piece.data() + from, held);
+        start += static_cast<long long>(from);
+    }
+}
+
 std::string UnreadableFileReason(const std::string& Path, long long MaxBytes)
 {
     const auto cannotRead = [&](int Error) {
@@ -286,7 +314,60 @@ bool MayLinkInFolder(const std::string& Path)
     return (dir.st_mode & S_ISVTX) == 0 || me == 0 || file.st_uid == me || dir.st_uid == me;
 }
 
-int ReplaceFile(const std::string& Path, std::initializer_list<std::string_view> Pieces)
+namespace {
+
+// Writes Length bytes of the file From from Offset on to Fd: by the system where it can copy
+// between the files itself, else through a piece of memory. 0 or the error number.
+int CopyRange(int Fd, const ReadOnlyFile& From, long long Offset, long long Length)
+{
+    off64_t at = Offset;
+    while (Length > 0) {
+        const ssize_t n = ::copy_file_range(From.Descriptor(), &at, Fd, nullptr, static_cast<std::size_t>(Length), 0);
+        if (n > 0) {
+            Length -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            return EIO; // the file is shorter than it was
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+        break; // this system or these file systems do not copy: the bytes pass through here
+    }
+    std::vector<char> piece(256 * 1024);
+    while (Length > 0) {
+        const ssize_t n = ::pread(From.Descriptor(), piece.data(), static_cast<std::size_t>(std::min<long long>(Length, static_cast<long long>(piece.size()))), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0 ? EIO : errno;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(Fd, piece.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno != EINTR)
+                return errno;
+            done += w > 0 ? w : 0;
+        }
+        at += n;
+        Length -= n;
+    }
+    return 0;
+}
+
+int WriteText(int Fd, std::string_view Text)
+{
+    for (std::size_t done = 0; done < Text.size();) {
+        const ssize_t n = ::write(Fd, Text.data() + done, Text.size() - done);
+        if (n < 0 && errno != EINTR)
+            return errno;
+        done += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces)
 {
     // A link is written through, as the program's other saves do.
     char resolved[PATH_MAX];
@@ -301,15 +382,9 @@ int ReplaceFile(const std::string& Path, std::initializer_list<std::string_view>
     if (fd < 0)
         return errno;
     int error = 0;
-    for (const std::string_view piece : Pieces) {
-        for (std::size_t done = 0; error == 0 && done < piece.size();) {
-            const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
-            if (n < 0 && errno != EINTR)
-                error = errno;
-            else if (n > 0)
-                done += static_cast<std::size_t>(n);
-        }
-    }
+    for (const FilePiece& piece : Pieces)
+        if (error == 0)
+            error = piece.From ? CopyRange(fd, *piece.From, piece.Offset, piece.Length) : WriteText(fd, piece.Text);
     struct stat existing {};
     mode_t mode = 0;
     if (::stat(target.c_str(), &existing) == 0) {

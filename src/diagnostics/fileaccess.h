@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -54,6 +54,13 @@ public:
     int ReadErrorNumber() const { return ReadError; }
     // True when reading on finds nothing more (it reads one byte to know).
     bool AtEnd();
+    // Calls Line with each line from where reading stands on, its line feed included (the last
+    // may have none), and where it begins in the file. The file is read in pieces, never held
+    // whole, and ends at MaxBytes; false when it is longer or a read failed.
+    bool ForEachLine(long long MaxBytes, const std::function<void(std::string_view Line, long long Offset)>& Line);
+
+    // The open file's descriptor, for copies the system makes (see FilePiece).
+    int Descriptor() const { return Fd; }
 
 private:
     int Fd = -1;
@@ -88,11 +95,20 @@ int ReplaceError(const std::string& Path);
 // so for someone else's file in a shared folder, which would leave a name only its owner removes.
 bool MayLinkInFolder(const std::string& Path);
 
+// A piece of a file written whole: Text, or Length bytes of the open file From from Offset on
+// (copied by the system, without passing through the program's memory where it can).
+struct FilePiece {
+    std::string_view Text;
+    const ReadOnlyFile* From = nullptr;
+    long long Offset = 0;
+    long long Length = 0;
+};
+
 // Puts Pieces, one after another, in place of the file Path names (a link's target): they are
 // written to a temporary file beside it, synced and renamed over it, so the name holds the old
 // file or the new one whenever the program stops. A replaced file keeps its permissions. 0, or the
 // error number of the step that failed.
-int ReplaceFile(const std::string& Path, std::initializer_list<std::string_view> Pieces);
+int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces);
 
 // A lock file that processes take in turn: the settings file's "settings.ini.lock" for the time a
 // write of the file takes, the server's "rurez.lock" for as long as it serves. Its holder keeps an advisory lock (flock) on it

@@ -113,64 +113,81 @@ bool StartsWithNoCase(std::string_view Text, std::string_view Prefix)
     return true;
 }
 
-// A settings file's lines split into the program's own (with every section header) and those of
-// others. A header goes to the others only with a line of theirs under it, so that sections left
-// empty by the program's values do not pile up at every write.
-struct SettingsLines {
-    std::string Own;
-    std::string Others;
-    bool OthersContinued = false; // their last line goes on in the next one (it ends in a backslash)
-};
+// A settings file's lines, given one after another, split into the program's own (with every
+// section header) and those of others, which are kept as ranges of the file, not copied. A
+// header goes to the others only with a line of theirs under it, so that sections left empty by
+// the program's values do not pile up at every write.
+class SettingsLines {
+public:
+    struct Range {
+        long long Offset = 0;
+        long long Length = 0;
+    };
 
-SettingsLines SplitSettingsLines(std::string_view Text, bool WithOthers)
-{
-    enum class Section { Other, Software, Clsid };
-    SettingsLines lines;
-    std::string header;     // the header of the section at hand, and blank lines after it, not yet given to the others
-    Section section = Section::Other;
-    bool continued = false; // the line before ends in a backslash: this one is part of its value
-    bool keeping = false;   // the value at hand is the program's own
-    std::size_t start = 0;
-    while (start < Text.size()) {
-        std::size_t end = Text.find('\n', start);
-        end = end == std::string_view::npos ? Text.size() : end + 1;
-        const std::string_view line = Text.substr(start, end - start);
-        start = end;
-        std::string_view body = line;
+    explicit SettingsLines(bool WithOthers) : WithOthers(WithOthers) {}
+
+    void Add(std::string_view Line, long long Offset)
+    {
+        std::string_view body = Line;
         while (!body.empty() && (body.back() == '\n' || body.back() == '\r'))
             body.remove_suffix(1);
-        const bool isHeader = !continued && !body.empty() && body.front() == '[';
+        const bool isHeader = !Continued && !body.empty() && body.front() == '[';
         if (isHeader) {
-            section = StartsWithNoCase(body, "[software]") ? Section::Software
-                      : StartsWithNoCase(body, "[clsid]")  ? Section::Clsid
-                                                           : Section::Other;
-            keeping = true; // headers cost nothing and keep every key in its section
-        } else if (!continued) {
-            keeping = section == Section::Clsid || (section == Section::Software && StartsWithNoCase(body, "kvr/"));
+            InSection = StartsWithNoCase(body, "[software]") ? Section::Software
+                        : StartsWithNoCase(body, "[clsid]")  ? Section::Clsid
+                                                             : Section::Other;
+            Keeping = true; // headers cost nothing and keep every key in its section
+        } else if (!Continued) {
+            Keeping = InSection == Section::Clsid || (InSection == Section::Software && StartsWithNoCase(body, "kvr/"));
         }
         std::size_t slashes = 0;
         while (slashes < body.size() && body[body.size() - 1 - slashes] == '\\')
             ++slashes;
-        continued = slashes % 2 == 1;
-        if (keeping)
-            lines.Own.append(line);
+        Continued = slashes % 2 == 1;
+        if (Keeping)
+            Own.append(Line);
         if (!WithOthers)
-            continue;
+            return;
+        const Range line{Offset, static_cast<long long>(Line.size())};
         if (isHeader) {
-            header.assign(line);
-        } else if (!keeping) {
-            if (body.empty() && !header.empty()) {
-                header.append(line);
-                continue;
+            Header = line;
+        } else if (!Keeping) {
+            if (body.empty() && Header.Length > 0) {
+                Header.Length += line.Length; // blank lines under a header go with it
+                return;
             }
-            lines.Others += header;
-            header.clear();
-            lines.Others.append(line);
-            lines.OthersContinued = continued;
+            AddOthers(Header);
+            Header = {};
+            AddOthers(line);
+            OthersContinued = Continued;
+            OthersEndInLineFeed = Line.back() == '\n';
         }
     }
-    return lines;
-}
+
+    std::string Own;
+    std::vector<Range> Others;
+    bool OthersContinued = false;    // their last line goes on in the next one (it ends in a backslash)
+    bool OthersEndInLineFeed = true;
+
+private:
+    enum class Section { Other, Software, Clsid };
+
+    void AddOthers(Range R)
+    {
+        if (R.Length == 0)
+            return;
+        if (!Others.empty() && Others.back().Offset + Others.back().Length == R.Offset)
+            Others.back().Length += R.Length;
+        else
+            Others.push_back(R);
+    }
+
+    const bool WithOthers;
+    Range Header;            // the header of the section at hand, and blank lines after it, not yet the others'
+    Section InSection = Section::Other;
+    bool Continued = false;  // the line before ends in a backslash: this one is part of its value
+    bool Keeping = false;    // the value at hand is the program's own
+};
 
 struct OwnLinesCache {
     std::mutex Lock;
@@ -194,11 +211,6 @@ void Remember(const std::string& Path, const FileStamp& Stamp, const std::string
     cache.Lines = Lines;
 }
 
-std::string_view TextOf(const std::vector<std::uint8_t>& Bytes)
-{
-    return {reinterpret_cast<const char*>(Bytes.data()), Bytes.size()};
-}
-
 } // namespace
 
 std::string OwnSettingsLines(const std::string& Path)
@@ -210,12 +222,14 @@ std::string OwnSettingsLines(const std::string& Path)
         if (Path == cache.Path && now == cache.Stamp)
             return cache.Lines;
     }
-    std::string lines;
-    if (UnreadableFileReason(Path, MaxSettingsFileSize).empty())
-        if (const auto bytes = ReadWholeFile(Path, static_cast<std::size_t>(MaxSettingsFileSize)))
-            lines = SplitSettingsLines(TextOf(*bytes), false).Own;
-    Remember(Path, now, lines);
-    return lines;
+    SettingsLines lines(false);
+    if (UnreadableFileReason(Path, MaxSettingsFileSize).empty()) {
+        ReadOnlyFile file(Path);
+        if (!file.IsOpen() || !file.ForEachLine(MaxSettingsFileSize, [&](std::string_view Line, long long Offset) { lines.Add(Line, Offset); }))
+            lines.Own.clear();
+    }
+    Remember(Path, now, lines.Own);
+    return lines.Own;
 }
 
 SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange& Change, std::chrono::milliseconds LockWait)
@@ -234,17 +248,14 @@ SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange&
         return {EWOULDBLOCK, "Another program" + (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
                                  " holds the lock of \"" + Path + "\" (\"" + lockFile + "\")."};
     }
-    // Read under the lock: a change another program wrote meanwhile is kept.
-    std::vector<std::uint8_t> bytes;
-    if (KindOf(Path) != FileKind::None) {
-        std::string problem;
-        auto read = ReadWholeFile(Path, static_cast<std::size_t>(MaxSettingsFileSize), &problem);
-        if (!read)
-            return {EIO, problem};
-        bytes = std::move(*read);
-    }
-    const SettingsLines lines = SplitSettingsLines(TextOf(bytes), true);
-    bytes = {};
+    // Read under the lock, so a change another program wrote meanwhile is kept; the values of
+    // others are looked at line by line and copied as they stand.
+    SettingsLines lines(true);
+    ReadOnlyFile file(Path);
+    if (file.IsOpen() && !file.ForEachLine(MaxSettingsFileSize, [&](std::string_view Line, long long Offset) { lines.Add(Line, Offset); }))
+        return notWritten(file.Failed() ? file.ReadErrorNumber() : EFBIG);
+    if (!file.IsOpen() && file.Error() != ENOENT)
+        return notWritten(file.Error());
     const std::optional<std::string> own = Change(lines.Own);
     if (!own)
         return notWritten(EIO);
@@ -252,11 +263,16 @@ SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange&
         return {};
     // The program's values follow the others' on lines of their own.
     std::string gap;
-    if (!lines.Others.empty() && lines.Others.back() != '\n')
+    if (!lines.Others.empty() && !lines.OthersEndInLineFeed)
         gap += '\n';
     if (lines.OthersContinued)
         gap += '\n';
-    if (const int error = ReplaceFile(Path, {lines.Others, gap, *own}); error != 0)
+    std::vector<FilePiece> pieces;
+    for (const SettingsLines::Range& range : lines.Others)
+        pieces.push_back(FilePiece{{}, &file, range.Offset, range.Length});
+    pieces.push_back(FilePiece{gap});
+    pieces.push_back(FilePiece{*own});
+    if (const int error = ReplaceFile(Path, pieces); error != 0)
         return notWritten(error);
     // What was written is what the next read finds: it need not read the file again.
     Remember(Path, StampOf(Path), *own);
