@@ -246,9 +246,16 @@ TEST_F(Loopback, BroadcastCollectionsListTheEmulatedDevices)
     // Every datagram also reaches the client's own queues, the newer one unchanged.
     std::int32_t result = -1;
     ASSERT_EQ(proxy_->SetFilter(H, 0, 0, result), HrOk);
-    QThread::msleep(400);
     Bytes msg;
-    ASSERT_EQ(proxy_->ReadUDPBlockV6(H, msg, result), HrOk);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        msg.clear();
+        ASSERT_EQ(proxy_->ReadUDPBlockV6(H, msg, result), HrOk);
+        if (result == ResultOk || waited.elapsed() >= WaitMs)
+            break;
+        QThread::msleep(50); // the next broadcast comes
+    }
     ASSERT_EQ(result, ResultOk);
     Kvrdata_ns::TUDPMsgV6 one;
     ASSERT_TRUE(one.FromVariant(msg));
@@ -680,11 +687,13 @@ TEST(LoopbackServer, IdleConnectionsMakeRoomAndTimeOut)
     call.method = RpcMethod::SetFilter;
     call.values = {std::int32_t{H}, std::int32_t{0}, std::int32_t{0}};
     const Bytes frame = encodeRpcFrame(call);
-    ASSERT_EQ(::send(holder.fd, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
-    pollfd p{holder.fd, POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 2000), 1);
-    std::uint8_t reply[256];
-    ASSERT_GT(::recv(holder.fd, reply, sizeof reply, 0), 0);
+    const auto holderCalls = [&] {
+        pollfd p{holder.fd, POLLIN, 0};
+        std::uint8_t reply[256];
+        return ::send(holder.fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size()) &&
+               ::poll(&p, 1, WaitMs) == 1 && ::recv(holder.fd, reply, sizeof reply, 0) > 0;
+    };
+    ASSERT_TRUE(holderCalls());
 
     // Every other place taken by connections that never call.
     std::vector<std::unique_ptr<RawConnection>> silent;
@@ -692,7 +701,10 @@ TEST(LoopbackServer, IdleConnectionsMakeRoomAndTimeOut)
         silent.push_back(std::make_unique<RawConnection>(path));
         ASSERT_TRUE(silent.back()->connected);
     }
-    QThread::msleep(100); // the server has taken them all
+    // The server has taken them all, however busy the machine: it takes one waiting connection
+    // at each turn of its loop, and each of these calls is a turn.
+    for (int i = 0; i < 70; ++i)
+        ASSERT_TRUE(holderCalls());
     CommServerProxy program(ProxyEndpoint{path, {}, 0});
     std::int32_t version = 0;
     EXPECT_EQ(program.GetVersion(version), HrOk) << "a full server still serves a new client";
@@ -799,7 +811,9 @@ TEST_F(Loopback, AHandleBelongsToTheConnectionThatOpenedIt)
         std::int32_t result = -1;
         ASSERT_EQ(other.SetFilter(H, 0, 0, result), HrOk);
     }
-    QThread::msleep(300); // the other connection's end reaches the server
+    // The other connection's end reaches the server meanwhile; should it come later on a busy
+    // machine, the check below proves less, it does not fail.
+    QThread::msleep(300);
     ASSERT_EQ(send(block(0x112E0000)), ResultOk);
     const auto answer = read(2000);
     ASSERT_TRUE(answer) << "the link of the opening connection still stands";

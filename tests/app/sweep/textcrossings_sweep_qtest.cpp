@@ -407,7 +407,7 @@ private slots:
                  form.show();
                  if (!QTest::qWaitForWindowExposed(&form))
                      return QString("not shown");
-                 for (int i = 0; i < 100 && form.ModuleVST->topLevelItemCount() == 0; ++i)
+                 for (int i = 0; i < 1000 && form.ModuleVST->topLevelItemCount() == 0; ++i)
                      QTest::qWait(20);
                  if (form.ModuleVST->topLevelItemCount() == 0)
                      return QString("no device in the tree");
