@@ -1,7 +1,9 @@
 #include "app/appforms.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QUrl>
 
 #include "app/aboutform.h"
@@ -67,6 +69,11 @@ TCX4AppForm* CreateApplicationForms()
     OptionForm = Created(new TOptionForm(owner));
     PrintForm = Created(new TPrintForm(*CX4AppForm, owner));
     ProcessForm = Created(new TProcessForm(owner));
+    // The "Process" window holds the keyboard while a long operation runs: the main window's
+    // command keys work there too, as their menu commands do then (refusing what may not run).
+    for (QAction* action : CX4AppForm->menuBar()->findChildren<QAction*>())
+        if (!action->shortcut().isEmpty())
+            ProcessForm->addAction(action);
     AudioResWin = Created(new editors::TAudioResWin(*CX4AppForm, owner));
     DevParaForm = Created(new editors::TDevParaForm(owner));
     if (CX4AppForm->FixedProcessingPage)

@@ -58,6 +58,7 @@
 #include "editors/sources/reswindow.h"
 #include "model/modelhost.h"
 #include "gfx/hidpi.h"
+#include "controls/shownrow.h"
 #include "platform/application.h"
 #include "platform/currentprompter.h"
 #include "platform/screenfit.h"
@@ -361,6 +362,8 @@ void TCX4AppForm::BuildPanels()
     ProjectTree->setSelectionMode(QAbstractItemView::SingleSelection);
     ProjectTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ProjectTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The node shown highlighted is the one whose page shows and whose device the commands act on.
+    controls::keepCurrentRowShown(ProjectTree);
     connect(ProjectTree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { ProjectTreeContextPopup(pos); });
     groupLayout->addWidget(ProjectTree, 1);
@@ -697,19 +700,19 @@ void TCX4AppForm::Console1Click()
 void TCX4AppForm::MaintenanceCX451Click()
 {
     if (MtnForm)
-        MtnForm->show();
+        platform::ShowForKeyboard(*MtnForm);
 }
 
 void TCX4AppForm::AudioTree1Click()
 {
     if (AudioResWin)
-        AudioResWin->show();
+        platform::ShowForKeyboard(*AudioResWin, AudioResWin->TreeView1);
 }
 
 void TCX4AppForm::ResourceWindow1Click()
 {
     if (ResWindow)
-        ResWindow->show();
+        platform::ShowForKeyboard(*ResWindow, ResWindow->TreeView1);
 }
 
 void TCX4AppForm::Watches1Click()

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "controls/shownrow.h"
 #include "platform/currentprompter.h"
 #include "platform/documentprintservice.h"
 #include "platform/text1252.h"
@@ -71,7 +72,9 @@ TPrintForm::TPrintForm(reports::PrintHost& Host, QWidget* Parent, std::unique_pt
     CheckListBox2->setWrapping(false);
     CheckListBox2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     CheckListBox2->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    CheckListBox2->setSelectionMode(QAbstractItemView::NoSelection);
+    // Space ticks the row the list shows highlighted; none after a Ctrl+click took it off.
+    CheckListBox2->setSelectionMode(QAbstractItemView::SingleSelection);
+    controls::followShownRow(CheckListBox2);
     CheckListBox2->installEventFilter(this);
     GroupBox1->layout()->addWidget(CheckListBox2);
 
@@ -188,8 +191,8 @@ void TPrintForm::keyPressEvent(QKeyEvent* Event)
 bool TPrintForm::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == CheckListBox2 && Event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Space && CheckListBox2->currentItem()) {
-        ToggleItem(CheckListBox2->currentItem());
+        static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Space) {
+        ToggleItem(CheckListBox2->item(controls::shownRow(CheckListBox2)));
         return true;
     }
     return QDialog::eventFilter(Watched, Event);
@@ -266,7 +269,7 @@ void TPrintForm::Sync()
         for (const auto& item : run.Items) {
             // Not checkable by the view itself: a click anywhere on the row ticks it, once.
             auto* entry = new QListWidgetItem(platform::fromCp1252(item.Name), CheckListBox2);
-            entry->setFlags(Qt::ItemIsEnabled);
+            entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         }
         // Tall enough for ten devices; more scroll.
         const int rows = std::clamp(CheckListBox2->count(), 3, 10);

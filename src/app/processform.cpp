@@ -1,5 +1,6 @@
 #include "app/processform.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -67,7 +68,11 @@ void TProcessForm::showEvent(QShowEvent* Event)
 void TProcessForm::changeEvent(QEvent* Event)
 {
     QDialog::changeEvent(Event);
-    if (Event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) {
+    // It comes back in front of the window it holds up; a window a command opened meanwhile (a
+    // message, a source window) keeps the keyboard.
+    const QWidget* active = QApplication::activeWindow();
+    if (Event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() &&
+        (active == nullptr || active == parentWidget())) {
         raise();
         activateWindow();
     }

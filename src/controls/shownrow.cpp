@@ -153,6 +153,16 @@ void followShownRow(QAbstractItemView* View, std::function<void(int Row)> Chosen
     });
 }
 
+void keepCurrentRowShown(QAbstractItemView* View)
+{
+    QObject::connect(View->selectionModel(), &QItemSelectionModel::selectionChanged, View, [View] {
+        QItemSelectionModel* selection = View->selectionModel();
+        const QModelIndex current = selection->currentIndex();
+        if (!selection->hasSelection() && current.isValid())
+            selection->select(current, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    });
+}
+
 void chooseRow(QAbstractItemView* View, int Row)
 {
     const auto found = Followers().find(View);

@@ -31,6 +31,11 @@ void showRow(QAbstractItemView* View, int Row);
 // (showRow, refills) do not run it.
 void followShownRow(QAbstractItemView* View, std::function<void(int Row)> Chosen = {});
 
+// Holds a view whose current row is always what the window shows (a tree whose node is the page
+// shown) to the rule the other way round: a Ctrl+click or Ctrl+Space cannot take the highlight
+// off its current row, so the row shown chosen is the one the commands act on.
+void keepCurrentRowShown(QAbstractItemView* View);
+
 // Chooses Row, or none, as the user's choice does: shows it and runs the view's Chosen (a drop
 // on a row chooses it before it acts).
 void chooseRow(QAbstractItemView* View, int Row);

@@ -128,6 +128,15 @@ void InstallApplicationFilter(const char* Name, const std::function<QObject*(QAp
     app->installEventFilter(filter);
 }
 
+void ShowForKeyboard(QWidget& Window, QWidget* Focus)
+{
+    Window.show();
+    Window.raise();
+    Window.activateWindow();
+    if (Focus != nullptr)
+        Focus->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void ShowAssertionReport(const std::string& Report)
 {
     prompter().showMessage(fromCp1252(Report));

@@ -40,6 +40,10 @@ int RowHeightForCapitals(const QFontMetrics& Metrics);
 // already there stays alone. Nothing without a widget application.
 void InstallApplicationFilter(const char* Name, const std::function<QObject*(QApplication& App)>& Make);
 
+// Shows the window in front of the others with the keyboard's focus in it, as a window a key
+// opens: one already open behind another comes forward, and Focus (when given) takes the keys.
+void ShowForKeyboard(QWidget& Window, QWidget* Focus = nullptr);
+
 // Shows an assertion report in a plain box with an OK button.
 void ShowAssertionReport(const std::string& Report);
 

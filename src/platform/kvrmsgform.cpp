@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/longoperation.h"
@@ -118,8 +119,9 @@ void TKVRMsgForm::Prepare(int Kind, const std::string& TextIn, unsigned Code, co
 
     const QFontMetrics labelMetrics(Label->font());
     const QFontMetrics linkMetrics(IDLabel->font());
+    // A label sets its lines a line spacing apart (the font's height and its leading).
     const MsgTextMetrics metrics{[&](const std::string& line) { return labelMetrics.horizontalAdvance(Text(line)); },
-                                 labelMetrics.height()};
+                                 labelMetrics.lineSpacing()};
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->size() : QSize(1024, 768);
 
@@ -129,7 +131,10 @@ void TKVRMsgForm::Prepare(int Kind, const std::string& TextIn, unsigned Code, co
     SetKind(Kind);
     Image->setGeometry(layout.Image.Left, layout.Image.Top, layout.Image.Width, layout.Image.Height);
     Label->setText(Text(layout.LabelText));
-    Label->setGeometry(layout.Label.Left, layout.Label.Top, layout.Label.Width + 1, layout.Label.Height);
+    // The label draws its lines as its own size hint says, a pixel more than the lines' spacing
+    // on some fonts and scales.
+    Label->setGeometry(layout.Label.Left, layout.Label.Top, layout.Label.Width + 1,
+                       std::max(layout.Label.Height, Label->sizeHint().height()));
     Image->setToolTip(QString::fromStdString(MsgCodeText(Code)));
 
     IDLabel->setVisible(layout.LinkVisible);
@@ -137,8 +142,8 @@ void TKVRMsgForm::Prepare(int Kind, const std::string& TextIn, unsigned Code, co
     IDLabel->setProperty("Tag", Code);
     if (layout.LinkVisible) {
         const int linkWidth = linkMetrics.horizontalAdvance(platform::fromCp1252(MsgLinkText).mid(1));
-        IDLabel->setGeometry(layout.Link.Left, layout.Link.Top, std::max(linkWidth, layout.Link.Width) + 1,
-                             2 * linkMetrics.height());
+        IDLabel->setGeometry(layout.Link.Left, Label->geometry().bottom() + 1, std::max(linkWidth, layout.Link.Width) + 1,
+                             2 * linkMetrics.lineSpacing());
     }
 
     setFixedSize(layout.ClientWidth, layout.ClientHeight);

@@ -8,6 +8,9 @@
 
 #include "platform/longoperation.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace kvr::platform {
 
 namespace {
@@ -67,6 +70,29 @@ QString initialPath(const FileChoice& choice)
     return choice.initialDir + QLatin1Char('/') + choice.fileName;
 }
 
+// The box's text set a line apart as high as its letters reach: the desktop font's own line
+// height may be less than its capitals' marks above and an underscore below take, and a box's
+// wrapped lines would be drawn over each other and its last one cut.
+void SetWholeLines(QMessageBox& Box, const QString& Text)
+{
+    const QFontMetrics metrics(Box.font());
+    const QRect letters = metrics.tightBoundingRect(QString::fromUtf8("ÄÖÜÉ_gjpq|") + QString(Text).replace('\n', ' '));
+    const int line = std::max(metrics.lineSpacing(), letters.height() + 1);
+    Box.setTextFormat(Qt::RichText);
+    Box.setText(QString("<p style=\"white-space:pre-wrap; line-height:%1px\">%2</p>")
+                    .arg(line)
+                    .arg(Text.toHtmlEscaped().replace('\n', "<br>")));
+}
+
+// A box for the text with the buttons, over the window the user works in.
+std::unique_ptr<QMessageBox> NewBox(QMessageBox::Icon Icon, const QString& Caption, const QString& Text,
+                                    QMessageBox::StandardButtons Buttons)
+{
+    auto box = std::make_unique<QMessageBox>(Icon, Caption, QString(), Buttons, DialogParent());
+    SetWholeLines(*box, Text);
+    return box;
+}
+
 } // namespace
 
 QWidget* DialogParent()
@@ -86,8 +112,7 @@ Answer QtPrompter::messageBox(const QString& text, const QString& caption, Butto
         showWithoutWaiting(boxIcon(icon), caption, text);
         return Answer::Ok;
     }
-    QMessageBox box(boxIcon(icon), caption, text, standardButtons(buttons), DialogParent());
-    return answerOf(box.exec());
+    return answerOf(NewBox(boxIcon(icon), caption, text, standardButtons(buttons))->exec());
 }
 
 void QtPrompter::showMessage(const QString& text)
@@ -96,13 +121,12 @@ void QtPrompter::showMessage(const QString& text)
         showWithoutWaiting(QMessageBox::NoIcon, QApplication::applicationName(), text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, DialogParent());
-    box.exec();
+    NewBox(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok)->exec();
 }
 
 void QtPrompter::showWithoutWaiting(QMessageBox::Icon icon, const QString& caption, const QString& text)
 {
-    auto* box = new QMessageBox(icon, caption, text, QMessageBox::Ok, DialogParent());
+    QMessageBox* box = NewBox(icon, caption, text, QMessageBox::Ok).release();
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();

@@ -71,8 +71,10 @@ QRect ClientRoom(const QWidget& Window)
 
 // Fits every window as it is shown, once its own show handling (which may size it, as a message
 // box does) has run. A window system that frames a window only after it is shown (a window
-// manager of X11) tells the frame by the time the window is first exposed or moved: the window
-// is fitted once more then.
+// manager of X11) tells the frame by the time the window is first exposed or moved, and may tell
+// another one later (the final decoration after a first guess): the window is fitted again
+// whenever the frame it reports differs from the one it was last fitted with. Moves that leave
+// the frame as it was (the user's) are left alone.
 class ScreenFitFilter : public QObject {
 public:
     using QObject::QObject;
@@ -84,19 +86,18 @@ protected:
         case QEvent::ShowToParent:
             if (QWidget* window = PlacedWindow(Watched)) {
                 FitWindow(*window);
-                if (ReportedFrame(*window).isNull() && !(window->windowFlags() & Qt::FramelessWindowHint) &&
-                    !FFramePending.contains(window))
-                    FFramePending.push_back(window);
+                if (!(window->windowFlags() & Qt::FramelessWindowHint))
+                    Track(window);
             }
             break;
         case QEvent::Hide:
             if (QWidget* window = PlacedWindow(Watched))
-                FFramePending.removeAll(window);
+                FShown.removeIf([window](const Shown& S) { return S.Window == window; });
             break;
         case QEvent::Expose:
         case QEvent::Move:
         case QEvent::Resize:
-            if (!FFramePending.isEmpty())
+            if (!FShown.isEmpty())
                 FitFramed(Watched);
             break;
         default: break;
@@ -105,30 +106,48 @@ protected:
     }
 
 private:
+    // A shown window and the frame it was last fitted with (none while it had none).
+    struct Shown {
+        QPointer<QWidget> Window;
+        QMargins Frame;
+    };
+
     static QWidget* PlacedWindow(QObject* Watched)
     {
         auto* widget = Watched->isWidgetType() ? static_cast<QWidget*>(Watched) : nullptr;
         return widget != nullptr && Placed(*widget) ? widget : nullptr;
     }
 
-    // The pending window the event is for (its own or its native window's), fitted again once
-    // its frame is known.
+    void Track(QWidget* Window)
+    {
+        const QMargins frame = ReportedFrame(*Window);
+        for (Shown& shown : FShown)
+            if (shown.Window == Window) {
+                shown.Frame = frame;
+                return;
+            }
+        FShown.push_back({Window, frame});
+    }
+
+    // The shown window the event is for (its own or its native window's), fitted again when its
+    // frame is another than before.
     void FitFramed(QObject* Watched)
     {
-        FFramePending.removeAll(nullptr);
-        for (const QPointer<QWidget>& window : FFramePending) {
+        FShown.removeIf([](const Shown& S) { return S.Window.isNull(); });
+        for (Shown& shown : FShown) {
+            QWidget* window = shown.Window;
             if (window != Watched && window->windowHandle() != Watched)
                 continue;
-            if (window->isVisible() && !ReportedFrame(*window).isNull()) {
-                QWidget* framed = window;
-                FFramePending.removeAll(window);
-                FitWindow(*framed);
+            const QMargins frame = ReportedFrame(*window);
+            if (window->isVisible() && !frame.isNull() && frame != shown.Frame) {
+                shown.Frame = frame;
+                FitWindow(*window);
             }
             return;
         }
     }
 
-    QList<QPointer<QWidget>> FFramePending;
+    QList<Shown> FShown;
 };
 
 } // namespace

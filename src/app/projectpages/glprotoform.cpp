@@ -11,6 +11,7 @@
 
 #include "app/projectpages/gllamp.h"
 #include "diagnostics/platform.h"
+#include "platform/application.h"
 #include "platform/text1252.h"
 
 namespace kvr::app {
@@ -111,8 +112,7 @@ void TGLProtoForm::Open(std::function<model::TProject*()> Project, std::function
     FProject = std::move(Project);
     Current();
     Monitor.SetSend(std::move(Send));
-    show();
-    raise();
+    platform::ShowForKeyboard(*this);
 }
 
 GlobalLogicMonitor& TGLProtoForm::Current()

@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/shownrow.h"
+#include "platform/application.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
 #include "platform/text1252.h"
@@ -78,8 +80,8 @@ protected:
     }
 };
 
-// A status panel: its stored width, grown where a wider font or text needs it, and narrower
-// when the window is, so that the panels share a narrow window instead of drawing over each other.
+// A status panel: its stored width, grown where a wider font or text needs it. A narrow window
+// takes the room a panel has beyond its text, never the text's own: every panel reads whole.
 class StatusPanelLabel : public QLabel {
 public:
     StatusPanelLabel(int Width, QWidget* Parent) : QLabel(Parent), Width(Width) {}
@@ -88,7 +90,7 @@ public:
         const QSize hint = QLabel::sizeHint();
         return {std::max(Width, hint.width()), hint.height()};
     }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize minimumSizeHint() const override { return QLabel::sizeHint(); }
 
 private:
     int Width;
@@ -167,6 +169,9 @@ TMtnForm::TMtnForm(QWidget* Parent) : QDialog(Parent)
     FCommands = BuiltInCommands();
     BuildMenus();
 
+    // The node the commands act on is the node the tree shows highlighted: a Ctrl+click that
+    // takes the highlight off takes the focus off the node too, as if none had been chosen.
+    controls::followShownRow(ModuleVST);
     connect(ModuleVST, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Current, QTreeWidgetItem*) {
         if (!FFrame || FSyncing)
             return;
@@ -343,8 +348,7 @@ std::map<std::string, std::function<void()>> TMtnForm::BuiltInCommands()
          [this] {
              if (!FSender)
                  FSender = new TCBSendForm([this](const KVRCANBlock& CB) { FFrame->SendLoggedBlock(CB); }, this);
-             FSender->show();
-             FSender->raise();
+             platform::ShowForKeyboard(*FSender);
          }},
         {"SetDeviceIPActn",
          [this] {
@@ -419,8 +423,7 @@ void TMtnForm::SetCommunicationClient(std::unique_ptr<TKVRCommunicationClient> C
     FInfo = std::make_unique<ModuleInformation>(*FFrame);
     FInfo->Show = [this] {
         ModuleInfoForm()->SetLines({});
-        ModuleInfoForm()->show();
-        ModuleInfoForm()->raise();
+        platform::ShowForKeyboard(*ModuleInfoForm());
     };
     FInfo->Changed = [this] { ModuleInfoForm()->SetLines(FInfo->Lines); };
     FFrame->OnCardModuleFocused = [this](TModuleNode& Module) { FInfo->ReadCardSlots(Module); };

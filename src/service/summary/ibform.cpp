@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/shownrow.h"
 #include "model/atomicfile.h"
 #include "platform/application.h"
 #include "platform/currentprompter.h"
@@ -138,7 +139,9 @@ TIBForm::TIBForm(const model::TProject& Project, std::unique_ptr<TKVRCommunicati
     connect(btnStop, &QPushButton::clicked, this, [this] { FSummary->Stop(); });
     connect(Button1, &QPushButton::clicked, this, &TIBForm::SaveToFile);
     connect(Button3, &QPushButton::clicked, this, &TIBForm::CopyToClipboard);
-    connect(DevList, &QTreeWidget::itemClicked, this, [this] { DevListClick(); });
+    // The serial-number edits belong to the row the list shows highlighted: a click or a key that
+    // chooses another row shows its numbers, and with none shown the edits change nothing.
+    controls::followShownRow(DevList, [this](int) { DevListClick(); });
     connect(txtFrameSN, &QLineEdit::textEdited, this, [this](const QString& T) {
         FSummary->FrameSNChanged(SelectedRow(), platform::toCp1252(T));
         ShowList();
@@ -172,8 +175,7 @@ void TIBForm::showEvent(QShowEvent* Event)
 
 int TIBForm::SelectedRow() const
 {
-    const auto* item = DevList->currentItem();
-    return item && item->isSelected() ? DevList->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)) : -1;
+    return controls::shownRow(DevList);
 }
 
 void TIBForm::ShowList()

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTcpServer>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -45,6 +46,14 @@ using namespace kvr::app;
 using kvr::platform::Answer;
 
 namespace {
+
+// The text a message box shows, without the markup that sets its lines.
+QString ShownText(const QMessageBox& Box)
+{
+    QTextDocument document;
+    document.setHtml(Box.text());
+    return document.toPlainText();
+}
 
 std::unique_ptr<TKVRCommunicationClient> NewClient()
 {
@@ -534,7 +543,7 @@ private slots:
                     continue;
                 if (!open.isValid())
                     open.start();
-                text = box->text();
+                text = ShownText(*box);
                 during.insert(ProcessForm->ProgressBar->value());
                 // Closed once the bar has moved, or long after it should have on the busiest machine.
                 if (during.size() > 2 || open.elapsed() > 10000)
@@ -608,7 +617,7 @@ private slots:
                 choose();
                 for (QWidget* w : QApplication::topLevelWidgets()) {
                     if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                        refused << name + ": " + box->text();
+                        refused << name + ": " + ShownText(*box);
                         box->accept();
                     } else if (w != form && w != ProcessForm && w->isVisible() && !w->isModal()) {
                         w->hide(); // a window the command showed
@@ -644,7 +653,7 @@ private slots:
         connect(timer, &QTimer::timeout, this, [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                    text = box->text();
+                    text = ShownText(*box);
                     parent = box->parentWidget();
                     shown = true;
                     box->accept();

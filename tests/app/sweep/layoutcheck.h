@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -16,6 +17,7 @@
 #include <QTabBar>
 #include <QWidget>
 
+#include <cmath>
 #include <vector>
 
 #include "platform/screenfit.h"
@@ -127,6 +129,28 @@ inline QStringList LayoutFaults(QWidget* Root)
             if (!both.isEmpty() && !Holds(w, v) && !Holds(v, w))
                 faults << WidgetName(w) + " and " + WidgetName(v) + " overlap at " + RectText(both);
         }
+    }
+    return faults;
+}
+
+// Labels of the window whose text is not drawn whole: narrower or lower than the text needs (a
+// status panel's "Not Connecte", a message's last line without its descenders), wrapped lines
+// pressed into less height than they take.
+inline QStringList TextFaults(QWidget* Window)
+{
+    QStringList faults;
+    for (QLabel* label : Window->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->window() != Window || label->text().isEmpty())
+            continue;
+        // Wrapped lines are measured in fractions of a pixel on a screen scaled by a fraction,
+        // and a box sizes them to the pixel either way.
+        const int rounding = label->devicePixelRatioF() != std::floor(label->devicePixelRatioF()) ? 1 : 0;
+        const QSize needed = label->wordWrap() ? QSize(0, label->heightForWidth(label->width()) - rounding)
+                                               : label->minimumSizeHint();
+        if (label->width() < needed.width() || label->height() < needed.height())
+            faults << "text of " + WidgetName(label) + " \"" + label->text().left(40) + "\" in " +
+                          QString("%1x%2").arg(label->width()).arg(label->height()) + ", needs " +
+                          QString("%1x%2").arg(needed.width()).arg(needed.height());
     }
     return faults;
 }

@@ -3,7 +3,13 @@
 // list, opened in the main window with a clock that stands still, a user who answers every
 // question by going ahead, and the project's bytes to compare.
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -16,6 +22,7 @@
 #include "model/outputfunctions.h"
 #include "model/potaccess.h"
 #include "model/superoutputs.h"
+#include "support/windowclick.h"
 #include "sweep.h"
 
 namespace kvr::app::test {
@@ -134,6 +141,109 @@ inline QPoint PressPoint(QWidget* Widget)
     if (qobject_cast<QRadioButton*>(Widget) != nullptr)
         return Widget->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, Widget).center();
     return Widget->rect().center();
+}
+
+// The sample opened in the main window, with the clock standing still.
+inline void OpenSample(SweepWindow& Sweep, StillClock& Clock)
+{
+    Sweep.Write = WriteSample;
+    Sweep.Host = &Clock;
+    Sweep.Open();
+}
+
+// Closes the project unsaved and opens the copy Base of the sample as it was first opened.
+inline void ReopenSample(SweepWindow& Sweep, GoAheadPrompter& Prompter, const QString& Base)
+{
+    Prompter.Declining = true;
+    QVERIFY(Sweep.Form->CloseProject());
+    Prompter.Declining = false;
+    QFile::remove(QString::fromStdString(Sweep.File));
+    QVERIFY(QFile::copy(Base, QString::fromStdString(Sweep.File)));
+    QVERIFY(Sweep.Form->FileCommands().OpenRecent(Sweep.File));
+    Settle(*Sweep.Form);
+}
+
+// Shows the page of the node with these texts below the project.
+inline void ShowNode(TCX4AppForm& Form, const QStringList& Texts)
+{
+    QTreeWidgetItem* item = Form.ProjectTree->topLevelItem(0);
+    for (const QString& text : Texts) {
+        QTreeWidgetItem* child = nullptr;
+        for (int i = 0; item != nullptr && i < item->childCount(); ++i)
+            if (item->child(i)->text(0) == text)
+                child = item->child(i);
+        item = child;
+    }
+    QVERIFY2(item != nullptr, qPrintable(Texts.join(" / ")));
+    Form.ProjectTree->setCurrentItem(item);
+    Settle(Form);
+}
+
+// The lists a user sees below Root: every visible item view, but the drop-down lists' own and
+// the headers.
+inline std::vector<QAbstractItemView*> VisibleLists(QWidget* Root)
+{
+    std::vector<QAbstractItemView*> out;
+    for (QAbstractItemView* view : Root->findChildren<QAbstractItemView*>()) {
+        bool inCombo = false;
+        for (QObject* p = view; p != nullptr; p = p->parent())
+            inCombo = inCombo || qobject_cast<QComboBox*>(p) != nullptr;
+        if (view->isVisible() && !inCombo && view->model() != nullptr && qobject_cast<QHeaderView*>(view) == nullptr)
+            out.push_back(view);
+    }
+    return out;
+}
+
+// What a user does to a control: clicks a button or box, types into a field, steps a drop-down
+// list.
+enum class ControlAct { Click, Type, Step };
+struct ControlCommand {
+    ControlAct What;
+    QString Path; // the control's place in its window
+    QString Name;
+};
+
+// The commands of the visible, enabled controls below Root (a radio button already chosen offers
+// none).
+inline std::vector<ControlCommand> ControlCommands(QWidget* Root)
+{
+    std::vector<ControlCommand> out;
+    for (QWidget* w : Root->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled())
+            continue;
+        const QString path = FieldPath(w);
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (qobject_cast<QRadioButton*>(w) == nullptr || !button->isChecked())
+                out.push_back({ControlAct::Click, path, "\"" + button->text() + "\" " + w->objectName()});
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            if (!edit->isReadOnly() && qobject_cast<QComboBox*>(w->parentWidget()) == nullptr &&
+                qobject_cast<QAbstractSpinBox*>(w->parentWidget()) == nullptr)
+                out.push_back({ControlAct::Type, path, "typing in " + w->objectName()});
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            if (combo->count() > 1)
+                out.push_back({ControlAct::Step, path, "stepping " + w->objectName()});
+        }
+    }
+    return out;
+}
+
+// Does it as the user does, through the window system.
+inline void DoControlCommand(QWidget* Control, ControlAct What)
+{
+    using kvr::testsupport::ClickThroughWindow;
+    using kvr::testsupport::KeyThroughWindow;
+    switch (What) {
+    case ControlAct::Click: ClickThroughWindow(Control, PressPoint(Control)); break;
+    case ControlAct::Type:
+        ClickThroughWindow(Control, Control->rect().center());
+        KeyThroughWindow(Qt::Key_7);
+        KeyThroughWindow(Qt::Key_Tab);
+        break;
+    case ControlAct::Step:
+        Control->setFocus();
+        KeyThroughWindow(Qt::Key_Down);
+        break;
+    }
 }
 
 inline Bytes ProjectBytes(TCX4AppForm& Form)

@@ -55,17 +55,7 @@ class RowTakenOffTest : public QObject {
     void Show(const QStringList& Texts, const QString& Tab = {})
     {
         HideSourceWindows();
-        QTreeWidgetItem* item = form->ProjectTree->topLevelItem(0);
-        for (const QString& text : Texts) {
-            QTreeWidgetItem* child = nullptr;
-            for (int i = 0; item != nullptr && i < item->childCount(); ++i)
-                if (item->child(i)->text(0) == text)
-                    child = item->child(i);
-            item = child;
-        }
-        QVERIFY(item != nullptr);
-        form->ProjectTree->setCurrentItem(item);
-        test::Settle(*form);
+        test::ShowNode(*form, Texts);
         if (!Tab.isEmpty()) {
             for (int i = 0; i < form->PageControl2->count(); ++i)
                 if (form->PageControl2->tabText(i) == Tab)
@@ -143,9 +133,7 @@ class RowTakenOffTest : public QObject {
 private slots:
     void initTestCase()
     {
-        sweep.Write = test::WriteSample;
-        sweep.Host = &clock;
-        sweep.Open();
+        test::OpenSample(sweep, clock);
         form = sweep.Form;
         kvr::platform::setPrompter(std::make_unique<test::GoAheadPrompter>());
     }

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "service/maintenance/mtnform.h"
 #include "service/moduleinfo/moduleinfoform.h"
 #include "service/qtest/fakeserverhost.h"
+#include "service/statusmsg.h"
 #include "service/summary/ibform.h"
 #include "service/watch/watchform.h"
 #include "sweep.h"
@@ -85,10 +87,24 @@ class ScreensSweepTest : public QObject {
         return QString("%1x%2 at %3").arg(s->geometry().width()).arg(s->geometry().height()).arg(s->devicePixelRatio());
     }
 
-    // A window as it opens (one that cannot work closes itself right after).
+    // A window as it opens (one that cannot work closes itself right after): under a window
+    // manager once it framed the window and the program fitted it again, its frame counted.
     void VisitWindow(QWidget* W, const QString& Name)
     {
-        const QStringList found = test::ScreenFaults(W);
+        // Laid out as the user sees it: after the texts it was just given.
+        QApplication::processEvents();
+        QStringList found;
+        if (QGuiApplication::platformName() == "xcb" && !(W->windowFlags() & Qt::FramelessWindowHint)) {
+            const auto framed = [W] {
+                return W->windowHandle() != nullptr && W->windowHandle()->isExposed() && W->frameGeometry() != W->geometry();
+            };
+            if (!QTest::qWaitFor([&] { return !W->isVisible() || framed(); }, 10000))
+                found << "no frame";
+            // The window manager places the window anew once the program fitted it to its frame.
+            QTest::qWaitFor([W] { return kvr::platform::AvailableArea(*W).contains(W->frameGeometry()); }, 2000);
+            QTest::qWait(100);
+        }
+        found += test::ScreenFaults(W) + test::TextFaults(W);
         table << QString("%1 | %2 | %3 frame %4 | %5")
                      .arg(Name, QString::fromLatin1(W->metaObject()->className()), QString("%1x%2").arg(W->width()).arg(W->height()),
                           test::RectText(W->frameGeometry()), found.isEmpty() ? QString("fits") : found.join("; "));
@@ -192,10 +208,41 @@ private slots:
             QApplication::processEvents();
         }
 
-        // The toolkit's own prompts, as the program asks them.
+        // The maintenance window with a device chosen: every status panel holds a text.
+        {
+            auto server = std::make_shared<kvr::commserver::FakeCommServer>();
+            servicetest::Status frame;
+            frame.Name = "STUDIO MIX";
+            frame.IP = 0x7F5A0001;
+            frame.Modules = {{1001, 2, 0}, {1002, 3, 1}};
+            server->setBroadcasts(servicetest::Collection({servicetest::StatusMsg(frame)}));
+            kvr::service::TMaintenanceServices services;
+            services.DateTimeText = [] { return std::string("28.12.2026 23:58:59"); };
+            mtn->SetCommunicationClient(std::make_unique<TKVRCommunicationClient>(
+                                            nullptr, servicetest::FakeClientServices(server, std::make_shared<std::uint64_t>(1000))),
+                                        services);
+            mtn->show();
+            QTRY_VERIFY(mtn->ModuleVST->topLevelItemCount() == 1);
+            mtn->ModuleVST->setCurrentItem(mtn->ModuleVST->topLevelItem(0));
+            mtn->Frame()->SetProgressText("collecting module information finished");
+            mtn->SyncView();
+            VisitWindow(mtn, "maintenance window, a device chosen");
+            mtn->hide();
+        }
+
+        // The toolkit's own prompts and the program's numbered messages, as the program asks them.
         kvr::platform::QtPrompter prompts;
         const QString longText = QString("A message of many words, as the device error table holds them. ").repeated(12);
         VisitModal("message box", [&] { prompts.messageBox(longText, "Warning", kvr::platform::Buttons::YesNoCancel, kvr::platform::Icon::Question); });
+        const QString longPath = folder.path() + "/Projekte des Studios/Sendung am Abend/fitting_Prüf€ß Ü.txt";
+        VisitModal("message box with a path", [&] {
+            prompts.showMessage("No program to show the report was found. The report was written to\n" + longPath);
+        });
+        VisitModal("numbered message", [&] {
+            kvr::platform::TKVRMsgForm message(form);
+            message.Execute(1, "This will cause all devices in network to receive a new new IP \nvia DHCP.\nContinue?",
+                            0x2107001E, "YN");
+        });
         VisitModal("input query", [&] { prompts.inputQuery("Device name", "Name of the new device:", "Frame 3"); });
         VisitModal("open file", [&] { prompts.openFileName({"Open Project", "KVR KX7300 Project|*.kvp", "kvp", folder.path(), {}}); });
         VisitModal("save file", [&] { prompts.saveFileName({"Save Project", "KVR KX7300 Project|*.kvp", "kvp", folder.path(), "x.kvp"}); });

@@ -37,18 +37,8 @@ namespace {
 // lists' own.
 std::vector<QAbstractItemView*> PageLists(TCX4AppForm& Form)
 {
-    std::vector<QAbstractItemView*> out;
     QWidget* page = Form.VisiblePage();
-    if (page == nullptr)
-        return out;
-    for (QAbstractItemView* view : page->findChildren<QAbstractItemView*>()) {
-        bool inCombo = false;
-        for (QObject* p = view; p != nullptr; p = p->parent())
-            inCombo = inCombo || qobject_cast<QComboBox*>(p) != nullptr;
-        if (view->isVisible() && !inCombo && view->model() != nullptr && qobject_cast<QHeaderView*>(view) == nullptr)
-            out.push_back(view);
-    }
-    return out;
+    return page != nullptr ? test::VisibleLists(page) : std::vector<QAbstractItemView*>();
 }
 
 QString ListName(QAbstractItemView* View)
@@ -83,6 +73,7 @@ QPoint RowPoint(QAbstractItemView* View, int Row)
 // One thing the user does on the page: click a button or box, type into a field, step a
 // drop-down list, choose a popup item of the list, press Delete in it.
 struct Command {
+    // The first three as test::ControlAct.
     enum Kind { Click, Type, Step, Popup, Delete } What;
     QString Path;    // the widget's place in the main window
     QString Caption; // the popup item
@@ -102,16 +93,7 @@ class ShownRowSweepTest : public QObject {
     QStringList faults;
     QStringList table;
 
-    void Reopen()
-    {
-        prompter->Declining = true;
-        QVERIFY(form->CloseProject());
-        prompter->Declining = false;
-        QFile::remove(QString::fromStdString(sweep.File));
-        QVERIFY(QFile::copy(base, QString::fromStdString(sweep.File)));
-        QVERIFY(form->FileCommands().OpenRecent(sweep.File));
-        test::Settle(*form);
-    }
+    void Reopen() { test::ReopenSample(sweep, *prompter, base); }
 
     // Input goes to the main window as the user's does: it is the active window (a source
     // window hidden takes the activation with it).
@@ -190,24 +172,8 @@ class ShownRowSweepTest : public QObject {
     std::vector<Command> Commands(QAbstractItemView* List)
     {
         std::vector<Command> out;
-        QWidget* page = form->VisiblePage();
-        for (QWidget* w : page->findChildren<QWidget*>()) {
-            if (!w->isVisible() || !w->isEnabled())
-                continue;
-            const QString path = test::FieldPath(w);
-            if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-                if (qobject_cast<QRadioButton*>(w) != nullptr && button->isChecked())
-                    continue;
-                out.push_back({Command::Click, path, {}, "\"" + button->text() + "\" " + w->objectName()});
-            } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-                if (!edit->isReadOnly() && qobject_cast<QComboBox*>(w->parentWidget()) == nullptr &&
-                    qobject_cast<QAbstractSpinBox*>(w->parentWidget()) == nullptr)
-                    out.push_back({Command::Type, path, {}, "typing in " + w->objectName()});
-            } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-                if (combo->count() > 1)
-                    out.push_back({Command::Step, path, {}, "stepping " + w->objectName()});
-            }
-        }
+        for (const test::ControlCommand& c : test::ControlCommands(form->VisiblePage()))
+            out.push_back({static_cast<Command::Kind>(c.What), c.Path, {}, c.Name});
         if (const auto beside = BesideRows(List))
             for (const QString& caption : kvr::testsupport::PopupCaptions(List->viewport(), *beside))
                 out.push_back({Command::Popup, test::FieldPath(List), caption, "popup \"" + caption + "\""});
@@ -222,16 +188,9 @@ class ShownRowSweepTest : public QObject {
         if (w == nullptr || !w->isVisible() || !w->isEnabled())
             return;
         switch (C.What) {
-        case Command::Click: ClickThroughWindow(w, test::PressPoint(w)); break;
+        case Command::Click:
         case Command::Type:
-            ClickThroughWindow(w, w->rect().center());
-            KeyThroughWindow(Qt::Key_7);
-            KeyThroughWindow(Qt::Key_Tab);
-            break;
-        case Command::Step:
-            w->setFocus();
-            KeyThroughWindow(Qt::Key_Down);
-            break;
+        case Command::Step: test::DoControlCommand(w, static_cast<test::ControlAct>(C.What)); break;
         case Command::Popup:
             if (auto* list = qobject_cast<QAbstractItemView*>(w); list != nullptr)
                 if (const auto beside = BesideRows(list))
@@ -373,9 +332,7 @@ class ShownRowSweepTest : public QObject {
 private slots:
     void initTestCase()
     {
-        sweep.Write = test::WriteSample;
-        sweep.Host = &clock;
-        sweep.Open();
+        test::OpenSample(sweep, clock);
         form = sweep.Form;
         auto own = std::make_unique<test::GoAheadPrompter>();
         prompter = own.get();

@@ -1,7 +1,7 @@
 // A list held to the shown-row rule, driven through the window system: a Ctrl+click or
 // Ctrl+Space that takes the highlight off a row leaves no chosen row (Qt alone keeps its current
 // row there), a right press chooses the row under it before the popup, and the program's own
-// choices are not reported as the user's.
+// choices are not reported as the user's; a tree that keeps its current row shown keeps it.
 #include "controls/shownrow.h"
 
 #include <QListWidget>
@@ -116,6 +116,25 @@ private slots:
         QCOMPARE(shownRow(tree), -1);
         QCOMPARE(shownItem(tree), nullptr);
         QCOMPARE(tree->currentItem(), nullptr);
+    }
+
+    // A tree whose current node is the page shown keeps it highlighted: the Ctrl+click and
+    // Ctrl+Space that take another list's highlight off leave this one's row chosen and shown.
+    void aTreeThatKeepsItsCurrentRowShownKeepsTheHighlight()
+    {
+        auto* pages = new QTreeWidget(window);
+        pages->setGeometry(0, 0, 200, 300);
+        for (const char* name : {"Project", "Frame 1"})
+            new QTreeWidgetItem(pages, {name});
+        keepCurrentRowShown(pages);
+        pages->show();
+        pages->raise();
+        QVERIFY(ClickThroughWindow(pages->viewport(), Centre(pages, 1)));
+        QVERIFY(ClickThroughWindow(pages->viewport(), Centre(pages, 1), Qt::ControlModifier));
+        QCOMPARE(shownItem(pages), pages->topLevelItem(1));
+        QVERIFY(KeyThroughWindow(Qt::Key_Space, Qt::ControlModifier));
+        QCOMPARE(shownItem(pages), pages->topLevelItem(1));
+        QCOMPARE(pages->currentItem(), pages->topLevelItem(1));
     }
 };
 

@@ -1,0 +1,556 @@
+// The lists of the windows beside the editing pages, as a user meets them: the maintenance window
+// over an emulated device and its modules, the project summary, the print window, a watch window
+// and the logic- and audio-source windows a page opened. In each list a row is chosen with a
+// click and its highlight taken off again with a Ctrl+click, both through the window system. The
+// window then offers the commands it offers when the program itself leaves no row chosen after
+// the same click (for the maintenance window, its "no node" state), and every command it offers
+// (buttons, boxes, fields, drop-down lists, menu and popup items, Delete and Space on the list)
+// does what it does then: nothing to the row that went.
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include "app/printform.h"
+#include "app/watchwindow.h"
+#include "commserver/fakecommserver.h"
+#include "controls/shownrow.h"
+#include "diagnostics/kvrinfoformat.h"
+#include "editors/logic/logicpagewidget.h"
+#include "editors/audio/outputroutingwidget.h"
+#include "editors/sources/audioreswin.h"
+#include "editors/sources/reswindow.h"
+#include "kvrdata/deviceaddr.h"
+#include "listsample.h"
+#include "platform/recordingprinter.h"
+#include "service/maintenance/mtnform.h"
+#include "service/qtest/fakeserverhost.h"
+#include "service/statusmsg.h"
+#include "service/summary/ibform.h"
+#include "service/watch/watchform.h"
+#include "support/windowclick.h"
+
+using namespace kvr::app;
+using kvr::testsupport::ClickThroughWindow;
+using kvr::testsupport::KeyThroughWindow;
+
+namespace {
+
+// One window of the sweep.
+struct WindowCase {
+    QString Name;
+    // Opens the window afresh, shown, and returns it.
+    std::function<QWidget*()> Open;
+    // What the window's commands changed, to compare.
+    std::function<QString(QWidget*)> Effect;
+    // The rows chosen in turn, each by its place in the list ("1", "0.1").
+    QStringList Rows;
+    // A click on a row also ticks it (and a Ctrl+click clears it again).
+    bool ClickTicks = false;
+};
+
+// One thing the user does in the window.
+struct Command {
+    // The first three as test::ControlAct.
+    enum Kind { Click, Type, Step, Trigger, Key } What;
+    QString Path; // the widget's place in the window, or the action's name
+    Qt::Key KeyCode = Qt::Key_unknown;
+    QString Name;
+};
+
+// The lists a user sees in the window, by place.
+QStringList WindowLists(QWidget* Window)
+{
+    QStringList out;
+    for (QAbstractItemView* view : test::VisibleLists(Window))
+        out << test::FieldPath(view);
+    return out;
+}
+
+QModelIndex IndexAt(QAbstractItemView* View, const QString& Place)
+{
+    QModelIndex index = View->rootIndex();
+    for (const QString& part : Place.split('.'))
+        index = View->model()->index(part.toInt(), 0, index);
+    return index;
+}
+
+void Settle()
+{
+    QTest::qWait(30);
+}
+
+// A click on the row, as a user's.
+void ClickRow(QAbstractItemView* View, const QModelIndex& Index, Qt::KeyboardModifiers Modifiers = {})
+{
+    if (auto* tree = qobject_cast<QTreeView*>(View))
+        for (QModelIndex p = Index.parent(); p.isValid(); p = p.parent())
+            tree->expand(p);
+    View->scrollTo(Index);
+    const QRect rect = View->visualRect(Index);
+    ClickThroughWindow(View->viewport(), QPoint(rect.left() + std::min(20, rect.width() / 2), rect.center().y()), Modifiers);
+    Settle();
+}
+
+QAction* ActionNamed(QWidget* Window, const QString& Name)
+{
+    for (QAction* action : Window->findChildren<QAction*>())
+        if (action->objectName() == Name)
+            return action;
+    return nullptr;
+}
+
+// What the window offers: each named action and each button, box, field and drop-down list, on
+// or off.
+QStringList Offers(QWidget* Window)
+{
+    QStringList out;
+    for (QAction* action : Window->findChildren<QAction*>())
+        if (!action->objectName().isEmpty() && !action->isSeparator())
+            out << action->objectName() + (action->isEnabled() && action->isVisible() ? " on" : " off");
+    for (QWidget* w : Window->findChildren<QWidget*>())
+        if (w->isVisible() && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)))
+            out << test::FieldPath(w) + (w->isEnabled() ? " on" : " off");
+    out.sort();
+    return out;
+}
+
+std::vector<Command> Commands(QWidget* Window, const QString& List)
+{
+    std::vector<Command> out;
+    for (const test::ControlCommand& c : test::ControlCommands(Window))
+        out.push_back({static_cast<Command::Kind>(c.What), c.Path, {}, c.Name});
+    for (QAction* action : Window->findChildren<QAction*>())
+        if (!action->objectName().isEmpty() && !action->isSeparator() && action->menu() == nullptr && action->isEnabled() &&
+            action->isVisible())
+            out.push_back({Command::Trigger, action->objectName(), {}, action->objectName()});
+    out.push_back({Command::Key, List, Qt::Key_Delete, "Delete"});
+    out.push_back({Command::Key, List, Qt::Key_Space, "Space"});
+    return out;
+}
+
+void Do(QWidget* Window, const Command& C)
+{
+    Window->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), Window);
+    if (C.What == Command::Trigger) {
+        if (QAction* action = ActionNamed(Window, C.Path); action != nullptr && action->isEnabled())
+            action->trigger();
+        Settle();
+        return;
+    }
+    QWidget* w = test::FieldAt(Window, C.Path);
+    if (w == nullptr || !w->isVisible() || !w->isEnabled())
+        return;
+    if (C.What == Command::Key) {
+        w->setFocus();
+        KeyThroughWindow(C.KeyCode);
+    } else {
+        test::DoControlCommand(w, static_cast<test::ControlAct>(C.What));
+    }
+    Settle();
+}
+
+// The calls that reach a device or change the server's devices, in order.
+QString DeviceCalls(const kvr::commserver::FakeCommServer& Server)
+{
+    using kvr::commserver::RpcMethod;
+    QStringList out;
+    for (const auto& call : Server.calls()) {
+        switch (call.method) {
+        case RpcMethod::SendBlock:
+        case RpcMethod::SendUDPBlock:
+        case RpcMethod::SendUDPBlockV6:
+        case RpcMethod::OpenConnection:
+        case RpcMethod::OpenTCPConnection:
+        case RpcMethod::OpenSerialConnection:
+        case RpcMethod::CloseConnection:
+        case RpcMethod::AddKnownDevice:
+        case RpcMethod::RemoveKnownDevice: {
+            QStringList numbers;
+            for (const std::int32_t n : call.numbers)
+                numbers << QString::number(n);
+            out << QString("%1 %2 %3 %4")
+                       .arg(int(call.method))
+                       .arg(numbers.join(','), QString::fromStdString(call.text),
+                            QByteArray(reinterpret_cast<const char*>(call.bytes.data()), qsizetype(call.bytes.size())).toHex());
+            break;
+        }
+        default: break;
+        }
+    }
+    return out.join('\n');
+}
+
+QString TreeRows(const QTreeWidget* Tree)
+{
+    QStringList rows;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(Tree)); *it != nullptr; ++it) {
+        QStringList cells;
+        for (int c = 0; c < Tree->columnCount(); ++c)
+            cells << (*it)->text(c);
+        rows << cells.join(" | ");
+    }
+    return rows.join('\n');
+}
+
+QString Hex(const test::Bytes& B)
+{
+    return QByteArray(reinterpret_cast<const char*>(B.data()), qsizetype(B.size())).toHex();
+}
+
+// Prints nowhere: the print dialog is cancelled.
+class CancelledPrint : public kvr::platform::PrintService {
+public:
+    kvr::platform::Printer* CurrentPrinter() override { return &Printer; }
+    bool ExecuteDialog() override { return false; }
+    kvr::platform::RecordingPrinter Printer;
+};
+
+} // namespace
+
+class WindowListsSweepTest : public QObject {
+    Q_OBJECT
+
+    test::StillClock clock;
+    test::SweepWindow sweep;
+    TCX4AppForm* form = nullptr;
+    QString base; // the sample as opened, to open again
+    test::Bytes baseBytes;
+    QTemporaryDir folder; // the working folder: the watch list is kept there
+    QString working;
+    // The window open now with what it holds, freed by CloseWindow.
+    QPointer<QWidget> window;
+    std::shared_ptr<kvr::commserver::FakeCommServer> server;
+    std::unique_ptr<kvr::platform::MemorySettingsStore> store;
+    QStringList faults, table;
+
+    void CloseWindow()
+    {
+        QWidget* open = window.data();
+        if (open != nullptr && open != static_cast<QWidget*>(ResWindow) && open != static_cast<QWidget*>(AudioResWin))
+            delete open;
+        for (QWidget* w : {static_cast<QWidget*>(ResWindow), static_cast<QWidget*>(AudioResWin)})
+            w->hide();
+        window = nullptr;
+        Settle();
+    }
+
+    // The sample as opened, when a command changed it.
+    void SampleAsOpened()
+    {
+        if (test::ProjectBytes(*form) == baseBytes)
+            return;
+        test::ReopenSample(sweep, static_cast<test::GoAheadPrompter&>(kvr::platform::prompter()), base);
+    }
+
+    kvr::client::TClientServices FakeServices()
+    {
+        server = std::make_shared<kvr::commserver::FakeCommServer>();
+        servicetest::Status frame;
+        frame.IP = 0x7F5A0001; // 127.0.90.1
+        frame.Modules = {{1001, 2, 0}, {1002, 3, 1}, {1003, 31, 0}};
+        servicetest::Status panel;
+        panel.Serial = 0x2345;
+        panel.Name = "PANEL";
+        panel.IP = 0x7F5A0002;
+        panel.Modules = {{7, 4, 0}};
+        server->setBroadcasts(servicetest::Collection({servicetest::StatusMsg(frame), servicetest::StatusMsg(panel)}));
+        return servicetest::FakeClientServices(server, std::make_shared<std::uint64_t>(1000));
+    }
+
+    QWidget* Shown(QWidget* W)
+    {
+        window = W;
+        W->show();
+        W->activateWindow();
+        if (!QTest::qWaitForWindowActive(W))
+            qWarning() << "not active:" << W->objectName();
+        Settle();
+        return W;
+    }
+
+    QWidget* OpenMaintenance()
+    {
+        store = std::make_unique<kvr::platform::MemorySettingsStore>();
+        kvr::service::TMaintenanceServices services;
+        services.Settings = store.get();
+        services.LogStamp = [] { return std::string("2026-01-02 03:04:05.678"); };
+        services.DateTimeText = [] { return std::string("02.01.2026 03:04"); };
+        services.ConnectionDialog = [](TDeviceAddr&) { return 0; };
+        services.OpenFile = [](const std::string&) {};
+        services.ServerLogFile = [] { return std::string(); };
+        auto* mtn = new kvr::service::TMtnForm;
+        mtn->SetCommunicationClient(std::make_unique<TKVRCommunicationClient>(nullptr, FakeServices()), services);
+        return Shown(mtn);
+    }
+
+    QWidget* OpenSummary()
+    {
+        kvr::service::TSummaryServices services;
+        auto clock = std::make_shared<std::uint64_t>(1000);
+        services.Now = [clock] { return *clock += 25; };
+        services.ProcessMessages = [] {};
+        services.Wait = [clock](const std::function<bool()>&, unsigned Ms) { *clock += Ms; };
+        auto* summary = new kvr::service::TIBForm(*form->Project(),
+                                                  std::make_unique<TKVRCommunicationClient>(nullptr, FakeServices()), services);
+        Shown(summary);
+        // The rows come with the window's first tick.
+        if (!QTest::qWaitFor([summary] { return summary->DevList->topLevelItemCount() > 1; }))
+            qWarning() << "the summary lists no devices";
+        return summary;
+    }
+
+    QWidget* OpenPrint()
+    {
+        auto* print = new TPrintForm(*form, nullptr, std::make_unique<CancelledPrint>());
+        Shown(print);
+        // The devices are ticked one by one.
+        ClickThroughWindow(print->RadioButton2, test::PressPoint(print->RadioButton2));
+        Settle();
+        return print;
+    }
+
+    // Chooses the source of the text in the source window and assigns it.
+    static void AssignInWindow(kvr::editors::SourceWindow& Window, QTreeWidgetItem* Node)
+    {
+        Window.TreeView1->scrollToItem(Node);
+        ClickThroughWindow(Window.TreeView1->viewport(), Window.TreeView1->visualItemRect(Node).center());
+        for (QPushButton* button : Window.findChildren<QPushButton*>())
+            if (button->text() == "Assign")
+                ClickThroughWindow(button, button->rect().center());
+        Settle();
+    }
+
+    // A watch window with two watches.
+    QWidget* OpenWatch()
+    {
+        QDir(folder.path()).removeRecursively();
+        QDir().mkpath(folder.path());
+        const std::string project = folder.filePath("sample.kvp").toStdString();
+        const std::uint32_t watched = form->Project()->Device(0)->GetDeviceID();
+        kvr::service::TWatchForm* watch = OpenWatchWindow(
+            form, [this] { return form->Project(); }, [project] { return project; }, FakeServices(),
+            [watched](Kvrdata_ns::TDeviceAddr& Addr) {
+                Addr.CK = Kvrdata_ns::dckFixedIP;
+                Addr.IP = 0x7F5A0001;
+                Addr.DID = watched;
+                return 1;
+            });
+        Shown(watch);
+        for (int n = 0; n < 2; ++n) {
+            ClickThroughWindow(watch->AddButton, watch->AddButton->rect().center());
+            Settle();
+            ResWindow->TreeView1->expandAll();
+            QTreeWidgetItemIterator leaf(ResWindow->TreeView1, QTreeWidgetItemIterator::NoChildren);
+            while (*leaf != nullptr && (*leaf)->parent() == nullptr)
+                ++leaf;
+            for (int i = 0; i < n && *leaf != nullptr; ++i)
+                ++leaf;
+            if (*leaf != nullptr)
+                AssignInWindow(*ResWindow, *leaf);
+        }
+        ResWindow->hide();
+        if (!QTest::qWaitFor([watch] { return watch->WatchView->topLevelItemCount() == 2; }))
+            qWarning() << "the watch window has" << watch->WatchView->topLevelItemCount() << "watches";
+        return Shown(watch);
+    }
+
+    // The source window a page's button opened for the row of the page's list.
+    QWidget* OpenSourceWindow(const QStringList& Node, QAbstractItemView* List, QWidget* Button, QWidget* Window)
+    {
+        SampleAsOpened();
+        test::ShowNode(*form, Node);
+        form->activateWindow();
+        QTest::qWaitForWindowActive(form);
+        ClickRow(List, List->model()->index(1, 0));
+        ClickThroughWindow(Button, Button->rect().center());
+        test::Settle(*form);
+        window = Window;
+        return Shown(Window);
+    }
+
+    std::vector<WindowCase> Cases()
+    {
+        const auto calls = [this](QWidget*) { return DeviceCalls(*server); };
+        const auto project = [this](QWidget*) { return Hex(test::ProjectBytes(*form)); };
+        return {
+            {"maintenance window", [this] { return OpenMaintenance(); }, calls, {"0", "0.1", "1"}},
+            {"project summary",
+             [this] { return OpenSummary(); },
+             [](QWidget* W) {
+                 auto* summary = static_cast<kvr::service::TIBForm*>(W);
+                 return TreeRows(summary->DevList) + "\n" + summary->Out->toPlainText();
+             },
+             {"1"}},
+            {"print window",
+             [this] { return OpenPrint(); },
+             [](QWidget* W) {
+                 const kvr::reports::PrintRun& run = static_cast<TPrintForm*>(W)->Run();
+                 QString out = run.AllChecked ? "all" : "selected";
+                 for (const auto& item : run.Items)
+                     out += QString(" %1").arg(item.Checked);
+                 for (const bool box : run.BoxChecked)
+                     out += QString(" %1").arg(box);
+                 return out;
+             },
+             {"1"},
+             true},
+            {"watch window",
+             [this] { return OpenWatch(); },
+             [](QWidget* W) { return TreeRows(static_cast<kvr::service::TWatchForm*>(W)->WatchView); },
+             {"1"}},
+            {"logic-source window",
+             [this] {
+                 auto* page = form->LogicPage;
+                 return OpenSourceWindow({"Frame 1", "Logic System", "Logic Delay"}, page->ListView3, page->Button17, ResWindow);
+             },
+             project,
+             {"0", "1.0"}},
+            {"audio-source window",
+             [this] {
+                 auto* page = form->OutputRoutingPage;
+                 return OpenSourceWindow({"Frame 1", "Audio System", "Output Routing"}, page->ListView12, page->Button42,
+                                         AudioResWin);
+             },
+             project,
+             {"0", "1.0"}},
+        };
+    }
+
+    // The window opened with the row at the place chosen by a click, then its highlight taken off
+    // with a Ctrl+click, or left to the program's own choice of no row; null when the list has no
+    // row there.
+    QWidget* Setup(const WindowCase& Case, const QString& List, const QString& Place, bool TakeOff)
+    {
+        CloseWindow();
+        QWidget* w = Case.Open();
+        auto* view = qobject_cast<QAbstractItemView*>(test::FieldAt(w, List));
+        const QModelIndex index = view != nullptr ? IndexAt(view, Place) : QModelIndex();
+        if (!index.isValid())
+            return nullptr;
+        ClickRow(view, index);
+        if (TakeOff) {
+            ClickRow(view, IndexAt(view, Place), Qt::ControlModifier);
+        } else {
+            if (Case.ClickTicks)
+                ClickRow(view, IndexAt(view, Place));
+            kvr::controls::chooseRow(view, -1);
+        }
+        Settle();
+        return w;
+    }
+
+    void SweepList(const WindowCase& Case, const QString& List, const QString& Place)
+    {
+        const QString where = Case.Name + " | " + List + " | row " + Place;
+        QWidget* w = Setup(Case, List, Place, true);
+        if (w == nullptr) {
+            table << where + " | no such row";
+            return;
+        }
+        auto* view = qobject_cast<QAbstractItemView*>(test::FieldAt(w, List));
+        if (kvr::controls::shownIndex(view).isValid())
+            faults << where + ": the Ctrl+click left the row highlighted";
+        const QStringList taken = Offers(w);
+        const std::vector<Command> commands = Commands(w, List);
+        Setup(Case, List, Place, false);
+        const QStringList none = Offers(window);
+        for (const QString& offer : taken)
+            if (!none.contains(offer))
+                faults << where + ": offers " + offer + " after the highlight went, as it does not with no row chosen";
+        QStringList tried, acted;
+        for (const Command& c : commands) {
+            tried << c.Name;
+            w = Setup(Case, List, Place, true);
+            const QString before = Case.Effect(w);
+            Do(w, c);
+            const QString after = window != nullptr ? Case.Effect(window) : QString();
+            if (after == before)
+                continue;
+            w = Setup(Case, List, Place, false);
+            const QString beforeNone = Case.Effect(w);
+            Do(w, c);
+            const QString afterNone = window != nullptr ? Case.Effect(window) : QString();
+            if (beforeNone != before)
+                faults << where + ": the window could not be set up alike for " + c.Name;
+            else if (afterNone != after)
+                faults << where + ": " + c.Name + " acted on the row after its highlight went";
+            else
+                acted << c.Name;
+        }
+        CloseWindow();
+        table << where + " | changes with no row: " + (acted.isEmpty() ? QString("none") : acted.join(", ")) +
+                     " | tried: " + tried.join(", ");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder.isValid());
+        working = QDir::currentPath();
+        test::OpenSample(sweep, clock);
+        form = sweep.Form;
+        kvr::platform::setPrompter(std::make_unique<test::GoAheadPrompter>());
+        base = QString::fromStdString(sweep.File) + ".sample";
+        QVERIFY(QFile::copy(QString::fromStdString(sweep.File), base));
+        baseBytes = test::ProjectBytes(*form);
+        // A user who goes ahead with every question of the service windows but going online.
+        InfoFormatter->SetMessagePresenter([](int, const std::string&, unsigned Code, const std::string&) {
+            return static_cast<int>(Code == 0x21070028 ? mrNo : mrYes);
+        });
+        QVERIFY(QDir::setCurrent(folder.path()));
+    }
+    void cleanupTestCase()
+    {
+        CloseWindow();
+        InfoFormatter->SetMessagePresenter(nullptr);
+        QDir::setCurrent(working);
+        sweep.Close();
+    }
+
+    void everyCommandActsOnNoRowOnceTheHighlightWent()
+    {
+        // A window that asks in a modal pass of its own is answered by closing it.
+        QTimer modals;
+        connect(&modals, &QTimer::timeout, this, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        modals.start(50);
+        const QString only = qEnvironmentVariable("SWEEP_ONLY");
+        int lists = 0;
+        for (const WindowCase& c : Cases()) {
+            if (!only.isEmpty() && !c.Name.startsWith(only))
+                continue;
+            CloseWindow();
+            const QStringList paths = WindowLists(c.Open());
+            QVERIFY2(!paths.isEmpty(), qPrintable(c.Name));
+            for (const QString& path : paths)
+                for (const QString& place : c.Rows) {
+                    SweepList(c, path, place);
+                    ++lists;
+                }
+        }
+        for (const QString& line : table)
+            qInfo().noquote() << line;
+        for (const QString& fault : faults)
+            qWarning().noquote() << fault;
+        QVERIFY(lists >= 6 || !only.isEmpty());
+        QVERIFY2(faults.isEmpty(), qPrintable(QString::number(faults.size()) + " faults"));
+    }
+};
+
+QTEST_MAIN(WindowListsSweepTest)
+#include "windowlists_sweep_qtest.moc"
