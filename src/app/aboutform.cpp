@@ -15,6 +15,7 @@
 
 #include "app/startup.h"
 #include "kvr/version.h"
+#include "platform/currentprompter.h"
 #include "platform/text1252.h"
 
 namespace kvr::app {
@@ -136,9 +137,11 @@ bool TAboutForm::eventFilter(QObject* Watched, QEvent* Event)
 void TAboutForm::Label11Click()
 {
     accept();
-    // The user edits and sends the request in the desktop's own mail program; without one,
-    // nothing happens.
-    platform::sendSupportMail("Support request", "Enter your text here", Mail);
+    // The user edits and sends the request in the desktop's own mail program; without one, the
+    // user is told where the request was written and where to send it.
+    const platform::SupportMailResult sent = platform::sendSupportMail("Support request", "Enter your text here", Mail);
+    if (!sent)
+        platform::prompter().showMessage(platform::supportMailNotOpenedText(sent));
 }
 
 void TAboutForm::Label13Click()

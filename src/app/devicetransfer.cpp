@@ -72,6 +72,7 @@ public:
     }
     bool Connected() override { return Client.GetStatus() == dcsConnected; }
     bool OpenConnection(TDeviceAddr& Addr) override { return Client.OpenConnection(Addr); }
+    bool TellServerFailure() override { return Client.TellServerFailure(); }
     void CloseConnection() override { Client.CloseConnection(); }
     bool GetDeviceInfos(unsigned& PID, unsigned& DID) override
     {
@@ -129,7 +130,9 @@ TransferOutcome DeviceTransfer::Connect(model::TProject& Project, int CurDevice,
         return TransferOutcome::Cancelled;
     if (!OpenTransferConnection(addr)) {
         // Both directions say so: a read that ends without a word looks like nothing happened.
-        PlainMessage("Could not connect to device!");
+        // Without a server the device is not to blame: the message names the server.
+        if (!Link.TellServerFailure())
+            PlainMessage("Could not connect to device!");
         return TransferOutcome::NoConnection;
     }
     PID = 0;

@@ -23,6 +23,9 @@ public:
     virtual bool ConnectionDialog(TDeviceAddr& Addr) = 0;
     virtual bool Connected() = 0;
     virtual bool OpenConnection(TDeviceAddr& Addr) = 0;
+    // After a failed open: when the server, not the device, was to blame (none could be had, or
+    // it did not answer), says so in the server's words and answers true.
+    virtual bool TellServerFailure() = 0;
     virtual void CloseConnection() = 0;
     // False when the identity could not be read.
     virtual bool GetDeviceInfos(unsigned& PID, unsigned& DID) = 0;

@@ -59,6 +59,22 @@ TMessagePresenter MessagePresenter()
     };
 }
 
+constexpr const char* HelpText = R"(usage: kvrconfig [PROJECT.kvp | vux] [-debug:N] [-file:NAME] [-csdepth:N] [-debughelp]
+
+The configuration tool of the console systems. Given a project file (a name ending in .kvp) it
+opens that project at start; the word vux shows the commands of the service level. It starts its
+communication server (rurez, carried beside it) by itself when it first needs one.
+
+  -debug:N, -file:NAME, -csdepth:N
+                  the diagnostic output: what it records (a mask), the prefix of its log
+                  file's name, the depth of call stack it traces
+  -debughelp      shows the help of the diagnostic output
+  --help          this text
+
+Settings: settings.ini in $KVR_CONFIG_DIR, else in ~/.config/kvrconfig. The Qt library's own
+options (-platform NAME, ...) are taken as well.
+)";
+
 double MsSince(long long StartNs)
 {
     const auto now =
@@ -87,6 +103,10 @@ int main(int argc, char** argv)
 {
     // The words as given: the application object takes its own options out of argv.
     const std::vector<std::string> words(argv, argv + argc);
+    if (words.size() > 1 && words[1] == "--help") {
+        std::fputs(HelpText, stdout);
+        return 0;
+    }
 
     kvr::platform::TKVRApplication app(argc, argv);
     InfoFormatter->SetMessagePresenter(MessagePresenter());

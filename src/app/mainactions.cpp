@@ -8,6 +8,7 @@ namespace {
 
 using V = ItemVisibility;
 using B = WhileProcessing;
+using C = MainCommand;
 
 constexpr std::array<MenuSpec, 6> Menus{{
     {"File1", "File"},
@@ -19,49 +20,49 @@ constexpr std::array<MenuSpec, 6> Menus{{
 }};
 
 constexpr std::array<MenuItemSpec, 35> Items{{
-    {"File1", "New2", "New Project", "", V::Always, B::RefusedProject},
+    {"File1", C::New2, "New Project", "", V::Always, B::RefusedProject},
     {"File1", "N1", "-", "", V::Always},
-    {"File1", "New1", "Open Project File ...", "Ctrl+O", V::Always, B::RefusedProject},
+    {"File1", C::New1, "Open Project File ...", "Ctrl+O", V::Always, B::RefusedProject},
     {"File1", "RecentMenu", "Recent files", "", V::Always, B::RefusedProject},
-    {"File1", "ImportSlotConfig1", "Import Slot-Config ...", "", V::Never},
+    {"File1", C::ImportSlotConfig1, "Import Slot-Config ...", "", V::Never},
     {"File1", "N2", "-", "", V::Always},
-    {"File1", "Save1", "Save Project File", "Ctrl+S", V::Always},
-    {"File1", "Savecopyas1", "Save Copy of Project file as ...", "", V::Always},
-    {"File1", "SaveAs1", "Save Project File as...", "", V::Always},
+    {"File1", C::Save1, "Save Project File", "Ctrl+S", V::Always},
+    {"File1", C::Savecopyas1, "Save Copy of Project file as ...", "", V::Always},
+    {"File1", C::SaveAs1, "Save Project File as...", "", V::Always},
     {"File1", "N3", "-", "", V::Always},
-    {"File1", "LoadexistingDevice1", "Replace Device from File ...", "", V::Always},
-    {"File1", "ExtractMPJ1", "Extract Device to File ...", "", V::Always},
+    {"File1", C::LoadexistingDevice1, "Replace Device from File ...", "", V::Always},
+    {"File1", C::ExtractMPJ1, "Extract Device to File ...", "", V::Always},
     {"File1", "N4", "-", "", V::Always},
-    {"File1", "Console1", "Print ...", "", V::Always},
-    {"File1", "ExportFrameIOasCSV1", "Export DSP Frame I/O as CSV ...", "", V::Always},
-    {"File1", "ProjSum", "Create project summary ...", "", V::ServiceLevel1},
-    {"File1", "N11", "-", "", V::Never},
-    {"File1", "Exit1", "Exit", "", V::Always, B::RefusedProject},
-    {"Diagnose1", "MaintenanceCX451", "Maintenance", "F7", V::Always, B::Runs},
+    {"File1", C::Console1, "Print ...", "", V::Always},
+    {"File1", C::ExportFrameIOasCSV1, "Export DSP Frame I/O as CSV ...", "", V::Always},
+    {"File1", C::ProjSum, "Create project summary ...", "", V::ServiceLevel1},
+    {"File1", C::N11, "-", "", V::Never},
+    {"File1", C::Exit1, "Exit", "", V::Always, B::RefusedProject},
+    {"Diagnose1", C::MaintenanceCX451, "Maintenance", "F7", V::Always, B::Runs},
     {"Diagnose1", "N5", "-", "", V::Always},
-    {"Diagnose1", "AudioTree1", "Audio Sources", "F6", V::Always, B::Runs},
-    {"Diagnose1", "ResourceWindow1", "Logic Sources", "F5", V::Always, B::Runs},
+    {"Diagnose1", C::AudioTree1, "Audio Sources", "F6", V::Always, B::Runs},
+    {"Diagnose1", C::ResourceWindow1, "Logic Sources", "F5", V::Always, B::Runs},
     {"Diagnose1", "N6", "-", "", V::Always},
-    {"Diagnose1", "GlobalLogicStates1", "Global Logic Monitor", "", V::Always, B::Runs},
-    {"Diagnose1", "Watches1", "Watches", "", V::Always},
+    {"Diagnose1", C::GlobalLogicStates1, "Global Logic Monitor", "", V::Always, B::Runs},
+    {"Diagnose1", C::Watches1, "Watches", "", V::Always},
     {"Diagnose1", "N7", "-", "", V::Always},
-    {"Diagnose1", "Fittingreport1", "Fitting report", "Ctrl+R", V::Always},
-    {"Diagnose1", "Info1", "File Info", "", V::ServiceLevel1, B::Runs},
-    {"Transfer1", "LoadtoDevice1", "Load to Device", "", V::Always, B::RefusedToDevice},
-    {"Transfer1", "LoadFromDevice1", "Load from Device", "", V::Always, B::RefusedFromDevice},
-    {"Options1", "Configuration2", "Configuration...", "", V::Always},
+    {"Diagnose1", C::Fittingreport1, "Fitting report", "Ctrl+R", V::Always},
+    {"Diagnose1", C::Info1, "File Info", "", V::ServiceLevel1, B::Runs},
+    {"Transfer1", C::LoadtoDevice1, "Load to Device", "", V::Always, B::RefusedToDevice},
+    {"Transfer1", C::LoadFromDevice1, "Load from Device", "", V::Always, B::RefusedFromDevice},
+    {"Options1", C::Configuration2, "Configuration...", "", V::Always},
     {"Options1", "CheckCards1", "CheckCards", "", V::Never},
-    {"Help1", "About1", "About...", "", V::Always},
-    {"KVR1", "REPAIR1", "extract && recreate slots", "", V::Never},
-    {"KVR1", "checkslotchannels1", "check slot channels", "", V::Never},
+    {"Help1", C::About1, "About...", "", V::Always},
+    {"KVR1", C::REPAIR1, "extract && recreate slots", "", V::Never},
+    {"KVR1", C::checkslotchannels1, "check slot channels", "", V::Never},
 }};
 
 constexpr std::array<MenuItemSpec, 5> PopupItems{{
-    {"PopupMenu1", "AddSystem1", "Add Device", "", V::Always},
-    {"PopupMenu3", "CopyDevice2", "Copy Device", "", V::Always},
-    {"PopupMenu3", "RemoveDevice1", "Remove Device", "", V::Always},
-    {"PopupMenu3", "ShowDeviceID1", "Show DeviceID", "", V::ServiceLevel2, B::Runs},
-    {"PopupMenu3", "CreateDeviceID1", "Create DeviceID", "", V::ServiceLevel2},
+    {"PopupMenu1", C::AddSystem1, "Add Device", "", V::Always},
+    {"PopupMenu3", C::CopyDevice2, "Copy Device", "", V::Always},
+    {"PopupMenu3", C::RemoveDevice1, "Remove Device", "", V::Always},
+    {"PopupMenu3", C::ShowDeviceID1, "Show DeviceID", "", V::ServiceLevel2, B::Runs},
+    {"PopupMenu3", C::CreateDeviceID1, "Create DeviceID", "", V::ServiceLevel2},
 }};
 
 constexpr std::array<ToolButtonSpec, 8> ToolButtons{{
@@ -74,6 +75,22 @@ constexpr std::array<ToolButtonSpec, 8> ToolButtons{{
     {"ToolButton7", 10, "Load to device", MainCommand::LoadtoDevice1},
     {"ToolButton8", 9, "Load from device", MainCommand::LoadFromDevice1},
 }};
+
+// Every command is the command of exactly one item: the window takes its action from there.
+constexpr bool EveryCommandHasOneItem()
+{
+    for (std::size_t c = 0; c < MainCommandCount; ++c) {
+        int items = 0;
+        for (const MenuItemSpec& item : Items)
+            items += item.Command == static_cast<MainCommand>(c) ? 1 : 0;
+        for (const MenuItemSpec& item : PopupItems)
+            items += item.Command == static_cast<MainCommand>(c) ? 1 : 0;
+        if (items != 1)
+            return false;
+    }
+    return true;
+}
+static_assert(EveryCommandHasOneItem());
 
 } // namespace
 
@@ -97,14 +114,6 @@ std::string_view RefusalWhileProcessing(std::string_view Command)
     case WhileProcessing::Refused: break;
     }
     return "Not possible while processing!";
-}
-
-std::string_view CommandName(MainCommand Command)
-{
-#define KVR_COMMAND_NAME(Name) #Name,
-    static constexpr std::array<std::string_view, MainCommandCount> Names{KVR_MAIN_COMMANDS(KVR_COMMAND_NAME)};
-#undef KVR_COMMAND_NAME
-    return Names.at(static_cast<std::size_t>(Command));
 }
 
 bool ItemVisibleAt(ItemVisibility Visibility, int ServiceLevel)

@@ -29,8 +29,9 @@ enum class WhileProcessing {
     Runs,              // only shows a window that does not hold the program up
 };
 
-// The commands of the menus and popups that the window's code wires or sets by itself. Each is
-// the item of the same field name (the list gives both); the window looks its action up once.
+// The commands of the menus and popups that the window's code wires or sets by itself. The menu
+// tables name each by its enumerator, and the item takes the command's name as its field name, so
+// a command is joined to its item and its handler when the program is compiled.
 #define KVR_MAIN_COMMANDS(X)                                                                                      \
     X(New2) X(New1) X(Save1) X(SaveAs1) X(Savecopyas1) X(LoadexistingDevice1) X(ExtractMPJ1) X(AddSystem1)         \
     X(CopyDevice2) X(RemoveDevice1) X(About1) X(Exit1) X(Console1) X(ExportFrameIOasCSV1) X(MaintenanceCX451)     \
@@ -44,6 +45,16 @@ enum class MainCommand { KVR_MAIN_COMMANDS(KVR_COMMAND_ENUMERATOR) };
 #define KVR_COMMAND_ONE(Name) +1
 inline constexpr std::size_t MainCommandCount = 0 KVR_MAIN_COMMANDS(KVR_COMMAND_ONE);
 #undef KVR_COMMAND_ONE
+
+// The field name of the command's item.
+constexpr std::string_view CommandName(MainCommand Command)
+{
+#define KVR_COMMAND_NAME(Name) #Name,
+    constexpr std::string_view Names[] = {KVR_MAIN_COMMANDS(KVR_COMMAND_NAME)};
+#undef KVR_COMMAND_NAME
+    return Names[static_cast<std::size_t>(Command)];
+}
+
 struct MenuSpec {
     std::string_view Name;    // field name of the menu
     std::string_view Caption;
@@ -52,12 +63,27 @@ struct MenuSpec {
 
 struct MenuItemSpec {
     std::string_view Menu;     // field name of the menu it belongs to
-    std::string_view Name;     // field name; empty for a separator
+    std::string_view Name;     // field name; a command's own name
     std::string_view Caption;  // "-" for a separator
     std::string_view ShortCut; // key sequence text, empty for none
     ItemVisibility Visibility;
     WhileProcessing Busy = WhileProcessing::Refused;
-    bool IsSeparator() const { return Caption == "-"; }
+    std::optional<MainCommand> Command; // the command the window wires to the item
+
+    // An item the window's code does not wire (a separator, the recent files, a hidden item).
+    constexpr MenuItemSpec(std::string_view Menu, std::string_view Name, std::string_view Caption, std::string_view ShortCut,
+                           ItemVisibility Visibility, WhileProcessing Busy = WhileProcessing::Refused)
+        : Menu(Menu), Name(Name), Caption(Caption), ShortCut(ShortCut), Visibility(Visibility), Busy(Busy)
+    {
+    }
+    // The item of a command.
+    constexpr MenuItemSpec(std::string_view Menu, MainCommand Command, std::string_view Caption, std::string_view ShortCut,
+                           ItemVisibility Visibility, WhileProcessing Busy = WhileProcessing::Refused)
+        : Menu(Menu), Name(CommandName(Command)), Caption(Caption), ShortCut(ShortCut), Visibility(Visibility), Busy(Busy),
+          Command(Command)
+    {
+    }
+    constexpr bool IsSeparator() const { return Caption == "-"; }
 };
 
 struct ToolButtonSpec {
@@ -74,9 +100,6 @@ std::span<const MenuItemSpec> MainPopupItems();
 std::span<const ToolButtonSpec> MainToolButtons();
 
 bool ItemVisibleAt(ItemVisibility Visibility, int ServiceLevel);
-
-// The field name of the command's item.
-std::string_view CommandName(MainCommand Command);
 
 // The box a command of the menus or popups (by field name; "RecentMenu" for every recent file)
 // shows instead of running while a transfer runs; empty when it runs. A name not in the tables

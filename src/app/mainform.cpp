@@ -243,6 +243,8 @@ void TCX4AppForm::BuildMenus()
             }
             action->setObjectName(Q(item.Name));
             action->setVisible(ItemVisibleAt(item.Visibility, 0));
+            if (item.Command)
+                FCommands[static_cast<std::size_t>(*item.Command)] = action;
         }
     }
     // The stored form's placeholder until the list is built.
@@ -257,12 +259,12 @@ void TCX4AppForm::BuildMenus()
         QAction* action = (item.Menu == "PopupMenu1" ? PopupMenu1 : PopupMenu3)->addAction(Q(item.Caption));
         action->setObjectName(Q(item.Name));
         action->setVisible(ItemVisibleAt(item.Visibility, 0));
+        if (item.Command)
+            FCommands[static_cast<std::size_t>(*item.Command)] = action;
     }
-    for (std::size_t i = 0; i < MainCommandCount; ++i)
-        FCommands[i] = Action(Q(CommandName(static_cast<MainCommand>(i))));
 
     using C = MainCommand;
-    const auto bind = [this](MainCommand command, void (TCX4AppForm::*slot)()) { Command(Action(command), [this, slot] { (this->*slot)(); }); };
+    const auto bind = [this](MainCommand command, void (TCX4AppForm::*slot)()) { Command(command, [this, slot] { (this->*slot)(); }); };
     bind(C::About1, &TCX4AppForm::About1Click);
     bind(C::Exit1, &TCX4AppForm::Exit1Click);
     bind(C::Console1, &TCX4AppForm::Console1Click);
@@ -279,7 +281,7 @@ void TCX4AppForm::BuildMenus()
     bind(C::checkslotchannels1, &TCX4AppForm::checkslotchannels1Click);
 
     const auto command = [this](MainCommand command, void (ProjectFileCommands::*handler)()) {
-        Command(Action(command), [this, handler] { (FFileCommands.get()->*handler)(); });
+        Command(command, [this, handler] { (FFileCommands.get()->*handler)(); });
     };
     command(C::New2, &ProjectFileCommands::New2Click);
     command(C::New1, &ProjectFileCommands::New1Click);
@@ -293,10 +295,9 @@ void TCX4AppForm::BuildMenus()
     command(C::RemoveDevice1, &ProjectFileCommands::RemoveDevice1Click);
 }
 
-void TCX4AppForm::Command(QAction* Item, std::function<void()> Run)
+void TCX4AppForm::Command(MainCommand Which, std::function<void()> Run)
 {
-    if (!Item)
-        return;
+    QAction* Item = Action(Which);
     connect(Item, &QAction::triggered, this, [this, Item, Run = std::move(Run)] {
         if (!RefusedWhileProcessing(Item->objectName()))
             Run();
@@ -626,7 +627,8 @@ void TCX4AppForm::BuildRecentMenu()
         // Shown exactly as stored: an ampersand is no accelerator.
         QAction* item = RecentMenu->addAction(QString(name).replace('&', "&&"));
         item->setObjectName(QString::fromStdString(TRecent::ValueName(entry.Index)));
-        item->setData(name);
+        // The name's bytes, not its shown text: a name in another code than UTF-8 is opened as it is.
+        item->setData(QByteArray::fromStdString(entry.Name));
         connect(item, &QAction::triggered, this, &TCX4AppForm::RecentFileClick);
     }
 }
@@ -782,7 +784,7 @@ void TCX4AppForm::RecentFileClick()
 {
     auto* item = qobject_cast<QAction*>(sender());
     if (item && !RefusedWhileProcessing("RecentMenu"))
-        FFileCommands->OpenRecent(platform::ToNativePath(item->data().toString()));
+        FFileCommands->OpenRecent(item->data().toByteArray().toStdString());
 }
 
 void TCX4AppForm::ImportSlotConfig1Click()

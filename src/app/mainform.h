@@ -278,7 +278,7 @@ private:
     void Log(const std::string& Line) override { KVRLog.Message(Line, 2); }
     // Runs Run when the command is chosen from its menu, key, tool button or button, unless a
     // transfer runs and the command refuses meanwhile (mainactions.h).
-    void Command(QAction* Item, std::function<void()> Run);
+    void Command(MainCommand Which, std::function<void()> Run);
     // True, after the refusal's box, when a transfer runs and the command refuses meanwhile.
     bool RefusedWhileProcessing(const QString& Command);
     // Enables or disables each command, and the buttons that run it, as the tree decides.

@@ -42,8 +42,8 @@ void TCX4AppForm::BuildDevicePage()
     auto* layout = new QGridLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FDevicePage, 0, 0);
-    Command(Action(MainCommand::ShowDeviceID1), [this] { FDevicePage->ShowDeviceID1Click(); });
-    Command(Action(MainCommand::CreateDeviceID1), [this] { FDevicePage->CreateDeviceID1Click(); });
+    Command(MainCommand::ShowDeviceID1, [this] { FDevicePage->ShowDeviceID1Click(); });
+    Command(MainCommand::CreateDeviceID1, [this] { FDevicePage->CreateDeviceID1Click(); });
     ApplyDeviceServiceLevel();
 }
 

@@ -23,8 +23,8 @@ void TCX4AppForm::WireOnlineState()
 {
     connect(ReadUDP, &QTimer::timeout, this, &TCX4AppForm::ReadUDPTimer);
     connect(OnlineTimer, &QTimer::timeout, this, &TCX4AppForm::OnlineTimerTimer);
-    Command(Action(MainCommand::LoadtoDevice1), [this] { LoadtoDevice1Click(); });
-    Command(Action(MainCommand::LoadFromDevice1), [this] { LoadFromDevice1Click(); });
+    Command(MainCommand::LoadtoDevice1, [this] { LoadtoDevice1Click(); });
+    Command(MainCommand::LoadFromDevice1, [this] { LoadFromDevice1Click(); });
     ReadUDP->start();
     OnlineTimer->start();
 }

@@ -132,7 +132,7 @@ void TCX4AppForm::BuildProjectPage()
     PageControl1->LinkSheetShow = [links] { links->LinkSheetShow(); };
     if (auto* slotPanel = findChild<frameio::TSlotPanel*>())
         slotPanel->LinkProgressSink = &LinkProgressWindow;
-    Command(Action(MainCommand::GlobalLogicStates1), [this] { GlobalLogicStates1Click(); });
+    Command(MainCommand::GlobalLogicStates1, [this] { GlobalLogicStates1Click(); });
 }
 
 void TCX4AppForm::ShowProjectOptionsFirst()

@@ -2,6 +2,7 @@
 // The recent-file list: up to ten values "Recent0".."Recent9" under a settings key, Recent9 at
 // the top of the menu. The list lives in the settings only; a TRecent holds nothing but the key.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ class TRecent {
 public:
     struct Entry {
         int Index;        // the digit of the value name
-        std::string Name; // the file name as stored
+        std::string Name; // the file name, its bytes as the system gave them
     };
 
     TRecent(platform::SettingsStore& Store, std::string KeyPath);
@@ -33,6 +34,9 @@ public:
     static std::string ValueName(int Index);
 
 private:
+    std::optional<std::string> Read(int Index) const;
+    void Write(int Index, const std::string& Name);
+
     platform::SettingsStore& Store;
     std::string KeyPath;
 };

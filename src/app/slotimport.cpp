@@ -1,6 +1,7 @@
 #include "app/slotimport.h"
 
 #include "app/projectaccess.h"
+#include "diagnostics/codepage.h"
 #include "diagnostics/fileaccess.h"
 #include "kvrdata/byteorder.h"
 #include "model/cardrecords.h"
@@ -18,8 +19,10 @@ std::string SlotImport::Load(const std::string& FileName)
 {
     FData.clear();
     diag::ReadOnlyFile file(FileName);
-    if (!file.IsOpen())
-        return file.Kind() == diag::FileKind::None ? std::string("Unable to open file!") : diag::NotAFileText(FileName, file.Kind());
+    if (!file.IsOpen()) {
+        const std::string cause = diag::CannotReadCause(diag::PathText(FileName), file.Kind(), file.Error());
+        return cause.empty() ? std::string("Unable to open file!") : cause;
+    }
     const long long length = file.Size();
     if (length <= 0)
         return "Selected file has zero-size!";

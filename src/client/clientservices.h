@@ -65,8 +65,7 @@ struct TClientServices {
 // and the local server host.
 TClientServices SystemServices();
 
-// The server file name and the version the program carries.
+// The server file name; the version the program carries is kvr::wire::ServerVersion.
 inline constexpr const char* ServerFileName = "rurez";
-inline constexpr std::int32_t ContainedServerVersion = kvr::wire::ServerVersion;
 
 } // namespace kvr::client

@@ -57,7 +57,7 @@ void TKVRCommunicationClient::OnTimer(QObject* /*Sender*/)
     if (PeriodicReadBroadcasts && DeviceGeneration == dgKX7500) {
         TUDPMsgV6 V;
         while (PeriodicReadBroadcasts && DeviceGeneration == dgKX7500 && QueueMayHold(QueueUdpV6) && ReadUDPBlockV6(&V)) {
-            if (static_cast<std::uint32_t>(V.GetMsgType()) == V6TypeErrorReport) {
+            if (static_cast<std::uint32_t>(V.GetMsgType()) == kvr::wire::ErrorReportType) {
                 if (FStatus == dcsConnected && V.FromIP == FHostIP)
                     continue;
                 if (KVRCANBlock* CB = V.GetCANBlock())
@@ -118,7 +118,7 @@ void TKVRCommunicationClient::ProcessBlock(const KVRCANBlock& CB)
     LastBlockTime = Now();
     bool Taken = false;
     switch (CB.ID & kvr::wire::ClassMask) {
-    case 0x01F50000:
+    case kvr::wire::RouteMessageClass:
         if (OnRouteMsgReceived) {
             OnRouteMsgReceived(this, CB);
             Taken = true;

@@ -88,7 +88,7 @@ bool TKVRCommunicationClient::SendBlock(KVRCANBlock& CB) { return SendBlockReadi
 bool TKVRCommunicationClient::SendBlockReading(KVRCANBlock& CB, std::optional<std::int32_t> ReadTimeout)
 {
     ReadAhead.reset();
-    if (!ServerUsable())
+    if (!ServerAtHand())
         return false;
     std::vector<std::uint8_t> V;
     if (!CANBlockToVariant(CB, V))
@@ -160,7 +160,7 @@ bool TKVRCommunicationClient::LinkDelivering(TLinkWatch& Watch, std::uint64_t Si
 {
     std::int32_t Backlog = 0;
     std::int32_t Result = -1;
-    if (!ServerUsable() || Server->GetLinkBacklog(ClientHandle, Backlog, Result) != kvr::commserver::HrOk ||
+    if (!ServerAtHand() || Server->GetLinkBacklog(ClientHandle, Backlog, Result) != kvr::commserver::HrOk ||
         Result != kvr::commserver::ResultOk)
         return false;
     const std::uint64_t T = Now();
@@ -174,15 +174,15 @@ void TKVRCommunicationClient::ReadErrorReports(const KVRCANBlock& CB)
 {
     // A serial link reports as such; everything else came over the network connection.
     const TConnectionType Type = GetConnectionType() == dctCOM ? dctCOM : dctTCP;
-    if ((CB.ID & 0xFFFF0000) == 0x0F100000)
+    if (kvr::wire::IsErrorReportClass(CB.ID))
         DoErrorMsgReceived(CB, Type, 0);
-    if (CB.ID == 0x9A000002)
+    if (CB.ID == kvr::wire::ErrorReportID)
         DoErrorMsgReceivedV6(CB, Type, 0);
 }
 
 bool TKVRCommunicationClient::ReadBlock(KVRCANBlock& CB)
 {
-    if (!ServerUsable())
+    if (!ServerAtHand())
         return false;
     std::vector<std::uint8_t> V;
     std::int32_t Result = -1;
@@ -253,7 +253,7 @@ bool TKVRCommunicationClient::ReadBlockEx(unsigned long Timeout, KVRCANBlock& CB
 bool TKVRCommunicationClient::ReadBlockWaiting(unsigned long Timeout, KVRCANBlock& CB, bool& TimedOut)
 {
     TimedOut = false;
-    if (!ServerUsable())
+    if (!ServerAtHand())
         return false;
     std::vector<std::uint8_t> V;
     std::int32_t Result = -1;
@@ -319,7 +319,7 @@ bool TKVRCommunicationClient::ReadBlockUntil(std::int64_t Deadline, KVRCANBlock&
 bool TKVRCommunicationClient::ReadBlockFiltered(KVRCANBlock& CB, unsigned IDMask, unsigned char LenMask,
                                                 std::uint64_t DataMask, int Timeout)
 {
-    if (!ServerUsable())
+    if (!ServerAtHand())
         return false;
     if (Timeout < 0)
         Timeout = static_cast<int>(TicksRead);
@@ -365,7 +365,7 @@ bool TKVRCommunicationClient::RequestBlockFiltered(KVRCANBlock& Request, KVRCANB
                                                    unsigned char LenMask, std::uint64_t DataMask, int Timeout)
 {
     TKVRFI fi("TKVRCommunicationClient::RequestBlockFiltered");
-    if (!ServerUsable() || Retries == 0)
+    if (!ServerAtHand() || Retries == 0)
         return false;
     TFlagScope NoPoll(UseInternalTimer, false);
     const kvr::client::TAnswerPattern Answer{Expected, IDMask, LenMask, DataMask};
@@ -428,7 +428,7 @@ bool TKVRCommunicationClient::SendUDPVariant(const std::vector<std::uint8_t>& V,
 
 bool TKVRCommunicationClient::SendUDPBlock(TUDPMsg& Msg)
 {
-    if (!ServerUsable())
+    if (!ServerAtHand())
         return false;
     std::vector<std::uint8_t> V;
     return UDPMsgToVariant(Msg, V) && SendUDPVariant(V, false);
@@ -440,7 +440,7 @@ bool TKVRCommunicationClient::SendUDPBlockV6(TUDPMsgV6* Msg)
         AssertionFailed(__FILE__, "TKVRCommunicationClient::SendUDPBlockV6", __LINE__, "UDP");
         return false; // a debugger let the program go on
     }
-    if (!ServerUsable())
+    if (!ServerAtHand())
         return false;
     std::vector<std::uint8_t> V;
     return Msg->ToVariant(V) && SendUDPVariant(V, true);
@@ -457,7 +457,7 @@ bool TKVRCommunicationClient::ServerRead(TReadMethod Method, std::int32_t H, std
 
 bool TKVRCommunicationClient::ReadUDPBlock(TUDPMsg& Msg)
 {
-    if (!ServerUsable())
+    if (!ServerAtHand())
         return false;
     std::vector<std::uint8_t> V;
     return ServerRead(&ICommServer::ReadUDPBlock, ClientHandle, V) && VariantToUDPMsg(V, Msg);
@@ -469,7 +469,7 @@ bool TKVRCommunicationClient::ReadUDPBlockV6(TUDPMsgV6* Msg)
         AssertionFailed(__FILE__, "TKVRCommunicationClient::ReadUDPBlockV6", __LINE__, "UDP");
         return false; // a debugger let the program go on
     }
-    if (!ServerUsable())
+    if (!ServerAtHand())
         return false;
     std::vector<std::uint8_t> V;
     return ServerRead(&ICommServer::ReadUDPBlockV6, ClientHandle, V) && Msg->FromVariant(V);
@@ -477,7 +477,7 @@ bool TKVRCommunicationClient::ReadUDPBlockV6(TUDPMsgV6* Msg)
 
 bool TKVRCommunicationClient::ReadUDPBroadCasts(TUDPMsgVector& Msgs)
 {
-    if (!ServerUsable())
+    if (!ServerAtHand())
         return false;
     std::vector<std::uint8_t> V;
     return ServerRead(&ICommServer::ReadUDPBroadCasts, 0, V) && VariantToUDPMsgs(V, Msgs);
@@ -485,7 +485,7 @@ bool TKVRCommunicationClient::ReadUDPBroadCasts(TUDPMsgVector& Msgs)
 
 bool TKVRCommunicationClient::ReadUDPBroadCastsV6(TUDPMsgsV6& Msgs)
 {
-    if (!ServerUsable())
+    if (!ServerAtHand())
         return false;
     std::vector<std::uint8_t> V;
     return ServerRead(&ICommServer::ReadUDPBroadCastsV6, 0, V) && Msgs.FromVariant(V);

@@ -1,11 +1,15 @@
-// Installation and update of the communication server that the program carries: run once by
-// the constructor. Every failing path ends at dcsServerInitFailed with one message to the user.
+// Installation and update of the communication server that the program carries: run by the
+// constructor, and again by the first call that finds the server gone. Every failing path of the
+// constructor's run ends at dcsServerInitFailed with one message to the user; a replacement that
+// fails leaves the client without a server for a while (ReplaceLostServer).
 
+#include <cstdarg>
 #include <cstdio>
 #include <exception>
 
 #include "client/clientmessages.h"
 #include "client/kvrcommunicationclient.h"
+#include "commserver/icommserver.h"
 #include "diagnostics/kvrinfoformat.h"
 
 using kvr::commserver::HResult;
@@ -39,6 +43,16 @@ void TKVRCommunicationClient::DebugLine(const std::string& Line)
     Services.Host->DebugOutput(Line);
 }
 
+void TKVRCommunicationClient::TellServerStart(unsigned Code, ...)
+{
+    if (FQuietServerStart)
+        return;
+    va_list Args;
+    va_start(Args, Code);
+    InfoFormatter->VShowMessage(Code, "", Args);
+    va_end(Args);
+}
+
 HResult TKVRCommunicationClient::CreateServerObject()
 {
     Server.reset();
@@ -56,7 +70,7 @@ bool TKVRCommunicationClient::CheckCOMAccess(long Result)
         return true;
     DebugLine("KVRCC: (2) COM access denied");
     SetStatus(dcsServerInitFailed);
-    InfoFormatter->ShowMessage(msgAccessDenied, "");
+    TellServerStart(msgAccessDenied);
     return false;
 }
 
@@ -81,7 +95,7 @@ bool TKVRCommunicationClient::InstallServer()
         try {
             ServerAttempt(Second, "KVRCC: (4) Trying to install RUREZ to %s");
         } catch (const EServerAttemptFailed&) {
-            InfoFormatter->ShowMessage(msgCannotCreateFile, "");
+            TellServerStart(msgCannotCreateFile);
             SetStatus(dcsServerInitFailed);
             return false;
         }
@@ -113,7 +127,7 @@ bool TKVRCommunicationClient::UpdateServer()
         } catch (const EServerAttemptFailed&) {
         }
     }
-    InfoFormatter->ShowMessage(msgNoWriteAccess, "", Attempts[2].c_str());
+    TellServerStart(msgNoWriteAccess, Attempts[2].c_str());
     SetStatus(dcsServerInitFailed);
     return false;
 }
@@ -121,6 +135,69 @@ bool TKVRCommunicationClient::UpdateServer()
 bool TKVRCommunicationClient::ServerRunning()
 {
     return Services.Host->ServerRunning();
+}
+
+bool TKVRCommunicationClient::ServerAtHand()
+{
+    if (FStatus == dcsServerInitFailed)
+        return false;
+    const bool Lost = !Server || Server->LastCallEnd() == kvr::commserver::HrServerUnavailable;
+    if (!Lost || Services.Designing || !FServerMachine.empty() || FReplacingServer)
+        return Server != nullptr;
+    return ReplaceLostServer();
+}
+
+bool TKVRCommunicationClient::ReplaceLostServer()
+{
+    // A start that failed is not tried again at once: every tick of the poll would start a server
+    // (and write and register one) while the cause stays.
+    if (FNextServerTry != 0 && Now() < FNextServerTry)
+        return false;
+    auto& M = kvr::client::ClientModuleState();
+    TFlagScope Replacing(FReplacingServer, true);
+    // Told once, until a server is had again, whichever client tries and however often.
+    TFlagScope Quiet(FQuietServerStart, M.LostServerTold);
+    DebugLine("KVRCC: the server is gone; connecting to the next one");
+    // The link went with the server; so did the answers it was to bring. The box that tells to
+    // restart the program is not for a server that can be had again.
+    Server.reset();
+    ReadAhead.reset();
+    Pending.Clear();
+    ChangeStatus(dcsNotConnected);
+    // What stopped a start before may be gone now (another program held the UDP port, say).
+    M.UdpPortHeld = 0;
+    ConnectServer();
+    if (FStatus == dcsServerInitFailed || !Server) {
+        // No server for now; it has said why. The next call after a while tries again.
+        Server.reset();
+        M.LostServerTold = true;
+        FNextServerTry = Now() + ServerRetryMs;
+        ChangeStatus(dcsServerNotResponding);
+        return false;
+    }
+    M.LostServerTold = false;
+    FNextServerTry = 0;
+    // The new server knows nothing of this client: it gets the filter and the known devices again.
+    std::int32_t Result = 0;
+    if (FFilter != 0 || FFilterMask != 0)
+        Server->SetFilter(ClientHandle, static_cast<std::int32_t>(FFilter), static_cast<std::int32_t>(FFilterMask), Result);
+    for (const std::vector<std::uint8_t>& Address : FKnownDevices)
+        Server->AddKnownDevice(ClientHandle, Address, Result);
+    return true;
+}
+
+bool TKVRCommunicationClient::ServerAnswered() const
+{
+    return FStatus != dcsServerInitFailed && Server && Server->LastCallEnd() == kvr::commserver::HrOk;
+}
+
+bool TKVRCommunicationClient::TellServerFailure()
+{
+    if (ServerAnswered())
+        return false;
+    if (FStatus != dcsServerInitFailed)
+        ShowServerNotResponding();
+    return true;
 }
 
 void TKVRCommunicationClient::ConnectServer()
@@ -158,9 +235,9 @@ void TKVRCommunicationClient::ConnectServer()
                     // A server that cannot have its UDP port is no matter of rights: say what holds it.
                     if (const int Port = Services.Host->UdpPortInUse(); Port != 0) {
                         kvr::client::ClientModuleState().UdpPortHeld = Port;
-                        InfoFormatter->ShowMessage(msgUdpPortInUse, "", Port);
+                        TellServerStart(msgUdpPortInUse, Port);
                     } else
-                        InfoFormatter->ShowMessage(msgInstallFailed, "");
+                        TellServerStart(msgInstallFailed);
                     SetStatus(dcsServerInitFailed);
                     return;
                 }
@@ -178,16 +255,21 @@ void TKVRCommunicationClient::ConnectServer()
 
     DebugLine("KVRCC: (8) Trying to get RUREZ version");
     std::int32_t Version = 0;
-    if (Server->GetVersion(Version) != 0)
+    HResult VersionHr = Server->GetVersion(Version);
+    // A server that went between the connect and the question (one that was ending as it was
+    // reached, its successor not yet there) is no older one: the server object is made again.
+    if (VersionHr == kvr::commserver::HrServerUnavailable && CreateServerObject() == 0)
+        VersionHr = Server->GetVersion(Version);
+    if (VersionHr != 0)
         Version = 0; // no answer counts as older
-    DebugLine("KVRCC: (9) RUREZ version is 0x" + Hex8(Version) + " required is 0x" + Hex8(ContainedServerVersion));
-    if (Version >= ContainedServerVersion)
+    DebugLine("KVRCC: (9) RUREZ version is 0x" + Hex8(Version) + " required is 0x" + Hex8(kvr::wire::ServerVersion));
+    if (Version >= kvr::wire::ServerVersion)
         return;
 
     Server.reset();
     if (ServerRunning()) {
         DebugLine("KVRCC: Server is running, can't update now.");
-        InfoFormatter->ShowMessage(msgOldServerRunning, "");
+        TellServerStart(msgOldServerRunning);
         SetStatus(dcsServerInitFailed);
         return;
     }
@@ -197,27 +279,27 @@ void TKVRCommunicationClient::ConnectServer()
     if (Hr3 != 0) {
         if (CheckCOMAccess(Hr3)) {
             DebugLine("KVRCC: (15) RUREZ update failed");
-            InfoFormatter->ShowMessage(msgUpdateNoInterface, "");
+            TellServerStart(msgUpdateNoInterface);
             SetStatus(dcsServerInitFailed);
         }
         return;
     }
     if (Server->GetVersion(Version) != 0)
         Version = 0;
-    if (Version < ContainedServerVersion) {
+    if (Version < kvr::wire::ServerVersion) {
         DebugLine("KVRCC: (14) Update failed: RUREZ version is 0x" + Hex8(Version) + " required version is 0x" +
-                  Hex8(ContainedServerVersion));
+                  Hex8(kvr::wire::ServerVersion));
         Server.reset();
-        InfoFormatter->ShowMessage(msgUpdateFailed, "");
+        TellServerStart(msgUpdateFailed);
         SetStatus(dcsServerInitFailed);
         return;
     }
     try {
         TUDPMsgV6 Probe;
         ReadUDPBlockV6(&Probe);
-        InfoFormatter->ShowMessage(msgServerUpdated, "");
+        TellServerStart(msgServerUpdated);
     } catch (...) {
-        InfoFormatter->ShowMessage(msgServerUpdatedRestart, "");
+        TellServerStart(msgServerUpdatedRestart);
         SetStatus(dcsServerInitFailed);
         Services.Host->Terminate();
     }

@@ -122,15 +122,24 @@ std::string TKVRCommunicationClient::GetStatusText()
 void TKVRCommunicationClient::SetStatus(TKVRClientStatus NewStatus)
 {
     TKVRFI fi("TKVRCommunicationClient::SetStatus");
-    auto& M = kvr::client::ClientModuleState();
     if (FStatus == dcsServerNotResponding && TicksPopupMessage != 0 &&
-        static_cast<std::uint32_t>(GetTickCount() - M.LastPopupTick) > TicksPopupMessage) {
-        if (!M.PopupShowing) {
-            TFlagScope Showing(M.PopupShowing, true);
-            InfoFormatter->ShowMessage(kvr::client::msgServerNotResponding, "");
-        }
-        M.LastPopupTick = GetTickCount();
+        static_cast<std::uint32_t>(GetTickCount() - kvr::client::ClientModuleState().LastPopupTick) > TicksPopupMessage)
+        ShowServerNotResponding();
+    ChangeStatus(NewStatus);
+}
+
+void TKVRCommunicationClient::ShowServerNotResponding()
+{
+    auto& M = kvr::client::ClientModuleState();
+    if (!M.PopupShowing) {
+        TFlagScope Showing(M.PopupShowing, true);
+        InfoFormatter->ShowMessage(kvr::client::msgServerNotResponding, "");
     }
+    M.LastPopupTick = GetTickCount();
+}
+
+void TKVRCommunicationClient::ChangeStatus(TKVRClientStatus NewStatus)
+{
     if (NewStatus != FStatus) {
         FStatus = NewStatus;
         // What the poll reads follows the status.
@@ -189,7 +198,7 @@ bool TKVRCommunicationClient::OpenConnection(TDeviceAddr& DA)
 {
     TKVRFI fi("TKVRCommunicationClient::OpenConnection");
     Pending.Clear(); // a new link, or none, carries no answer to what went before
-    if (!ServerUsable())
+    if (!ServerAtHand())
         return false;
     DA.Client = ShortClient;
     std::vector<std::uint8_t> V;
@@ -216,7 +225,7 @@ bool TKVRCommunicationClient::OpenTCPConnection()
 {
     TKVRFI fi("TKVRCommunicationClient::OpenTCPConnection");
     Pending.Clear();
-    if (!ServerUsable() || FHostname.empty() || TCPPort == 0)
+    if (!ServerAtHand() || FHostname.empty() || TCPPort == 0)
         return false;
     std::int32_t Result = -1;
     const HResult Hr = Server->OpenTCPConnection(ClientHandle, FHostname, TCPPort, Result);
@@ -231,7 +240,7 @@ bool TKVRCommunicationClient::OpenSerialConnection()
 {
     TKVRFI fi("TKVRCommunicationClient::OpenSerialConnection");
     Pending.Clear();
-    if (!ServerUsable() || COMPort == 0)
+    if (!ServerAtHand() || COMPort == 0)
         return false;
     std::int32_t Result = -1;
     const HResult Hr = Server->OpenSerialConnection(ClientHandle, COMPort, Result);
@@ -249,7 +258,7 @@ bool TKVRCommunicationClient::CloseConnection()
 {
     TKVRFI fi("TKVRCommunicationClient::CloseConnection");
     Pending.Clear();
-    if (!ServerUsable())
+    if (!ServerAtHand())
         return false;
     std::int32_t Result = -1;
     const HResult Hr = Server->CloseConnection(ClientHandle, Result);
@@ -261,7 +270,7 @@ bool TKVRCommunicationClient::CloseConnection()
 long TKVRCommunicationClient::Ping(const std::string& Host, long Timeout)
 {
     TKVRFI fi("TKVRCommunicationClient::Ping");
-    if (!ServerUsable())
+    if (!ServerAtHand())
         return -1;
     std::int32_t ResponseTime = -1;
     const HResult Hr = Server->Ping(Host, static_cast<std::int32_t>(Timeout), ResponseTime);
@@ -270,14 +279,19 @@ long TKVRCommunicationClient::Ping(const std::string& Host, long Timeout)
 
 bool TKVRCommunicationClient::SendAddress(TAddressMethod Method, TDeviceAddr& DA)
 {
-    if (!ServerUsable())
+    if (!ServerAtHand())
         return false;
     std::vector<std::uint8_t> V;
     if (!DA.ToVariant(V))
         return false;
     std::int32_t Result = -1;
     const HResult Hr = (*Server.*Method)(ClientHandle, V, Result);
-    return Succeeded(Hr, Result);
+    if (!Succeeded(Hr, Result))
+        return false;
+    std::erase(FKnownDevices, V);
+    if (Method == &kvr::commserver::ICommServer::AddKnownDevice)
+        FKnownDevices.push_back(std::move(V));
+    return true;
 }
 
 bool TKVRCommunicationClient::AddKnownDevice(TDeviceAddr& DA)
@@ -295,7 +309,7 @@ bool TKVRCommunicationClient::RemoveKnownDevice(TDeviceAddr& DA)
 bool TKVRCommunicationClient::SetLogging(long LogTypes)
 {
     TKVRFI fi("TKVRCommunicationClient::SetLogging");
-    if (!ServerUsable())
+    if (!ServerAtHand())
         return false;
     std::int32_t Result = -1;
     const HResult Hr = Server->SetLogging(ClientHandle, static_cast<std::int32_t>(LogTypes), Result);
@@ -305,7 +319,7 @@ bool TKVRCommunicationClient::SetLogging(long LogTypes)
 bool TKVRCommunicationClient::LogText(const std::string& Action, const std::string& Text, long LogType)
 {
     TKVRFI fi("TKVRCommunicationClient::LogText");
-    if (!ServerUsable())
+    if (!ServerAtHand())
         return false;
     std::int32_t Result = -1;
     const HResult Hr = Server->LogText(ClientHandle, Action, Text, static_cast<std::int32_t>(LogType), Result);
@@ -442,7 +456,7 @@ void TKVRCommunicationClient::SetFilter(unsigned Value)
 {
     TKVRFI fi("TKVRCommunicationClient::SetFilter");
     FFilter = Value;
-    if (ServerUsable()) {
+    if (ServerAtHand()) {
         std::int32_t Result = 0;
         Server->SetFilter(ClientHandle, static_cast<std::int32_t>(FFilter), static_cast<std::int32_t>(FFilterMask), Result);
     }
@@ -452,7 +466,7 @@ void TKVRCommunicationClient::SetFilterMask(unsigned Value)
 {
     TKVRFI fi("TKVRCommunicationClient::SetFilterMask");
     FFilterMask = Value;
-    if (ServerUsable()) {
+    if (ServerAtHand()) {
         std::int32_t Result = 0;
         Server->SetFilter(ClientHandle, static_cast<std::int32_t>(FFilter), static_cast<std::int32_t>(FFilterMask), Result);
     }

@@ -96,6 +96,9 @@ struct TClientModuleState {
     // The UDP port another program holds, as found when a server could not start (0: none). The
     // user has been told and asked to start the program again; no later client tries again.
     int UdpPortHeld = 0;
+    // A client found its server gone and could have none: the user has been told why, and is not
+    // told again, by any client, until one has a server again.
+    bool LostServerTold = false;
 };
 TClientModuleState& ClientModuleState();
 
@@ -152,6 +155,14 @@ public:
     std::int32_t GetClientHandle() const { return ClientHandle; }
     THighResTimer& GetTimer() { return *Timer; }
     bool HasServer() const { return Server != nullptr; }
+    // Whether the server answered the last call made of it (false also when none could be had
+    // for it): an operation that failed without an answer failed for want of the server, not of
+    // the device.
+    bool ServerAnswered() const;
+    // After an operation that failed: when the server was to blame (ServerAnswered is false),
+    // says so in the server's words (0xA1010003); a server that failed its first start has said
+    // why already. True when the server was to blame.
+    bool TellServerFailure();
 
     // Published events -----------------------------------------------------------------------
     TCANBlockEvent OnCANBlockReceived;
@@ -235,7 +246,7 @@ public:
     bool InstallServer();
     bool UpdateServer();
     bool ServerRunning();
-    int GetContainedServerVersion() const { return kvr::client::ContainedServerVersion; }
+    int GetContainedServerVersion() const { return kvr::wire::ServerVersion; }
 
     std::string DialogCaption;
     TDeviceAddr LastDeviceAddr;
@@ -248,7 +259,28 @@ private:
     std::uint64_t Now() const { return Services.Now(); }
     std::uint32_t GetTickCount() const { return static_cast<std::uint32_t>(Services.Now()); }
     void ProcessMessages() { Services.ProcessMessages(); }
-    bool ServerUsable() const { return FStatus != dcsServerInitFailed && Server != nullptr; }
+    // The one gate of every operation that calls the server: true when there is a server object
+    // to call. A local server that the last call found gone (killed, crashed, ended) is replaced
+    // here first, as on first use (ConnectServer): the one running is connected to, or the
+    // registered one started, installed or updated. When none can be had the client stays
+    // without one (dcsServerNotResponding), and a call ServerRetryMs later tries again. A server
+    // on another machine cannot be started from here; its object reaches it again by itself.
+    bool ServerAtHand();
+    bool ReplaceLostServer();
+    bool FReplacingServer = false;
+    // After a replacement that failed: the earliest time of the next (Now clock, 0: none).
+    static constexpr std::uint64_t ServerRetryMs = 3000;
+    std::uint64_t FNextServerTry = 0;
+    // The messages of ConnectServer, kept back while FQuietServerStart is set.
+    void TellServerStart(unsigned Code, ...);
+    bool FQuietServerStart = false;
+    // The addresses given to AddKnownDevice and not removed since, as the server takes them: a
+    // server that replaces a lost one is given them again, with the filter.
+    std::vector<std::vector<std::uint8_t>> FKnownDevices;
+    // The status and its event (step 2 of SetStatus), without the box of step 1.
+    void ChangeStatus(TKVRClientStatus NewStatus);
+    // Message 0xA1010003, never twice on screen; the popup of SetStatus waits its time after it.
+    void ShowServerNotResponding();
     // The receive poll asks the server for what it has queued only when the server said there
     // is something (a server that cannot tell always is asked), and rests in between.
     void WatchServerQueues();

@@ -321,9 +321,10 @@ void CommServerProxy::readBetweenCalls()
         if (takeNotices())
             return;
     }
-    // The server closed its end, or sent what no notice is: the next call connects anew, and
-    // the watcher looks.
+    // The server closed its end, or sent what no notice is: it is gone (a watching connection is
+    // never closed for idling), the next call connects anew, and the watcher looks.
     dropConnection();
+    lastEnd_ = HrServerUnavailable;
     if (wake_)
         wake_();
 }
@@ -352,6 +353,7 @@ bool CommServerProxy::takeNotices()
 RpcReply CommServerProxy::failAndDrop(HResult hresult)
 {
     dropConnection();
+    lastEnd_ = hresult;
     return RpcReply{hresult, {}};
 }
 
@@ -383,6 +385,7 @@ RpcReply CommServerProxy::awaitReply(const RpcFrame& call, Clock::time_point dea
             // Calls are answered in order, so anything but the reply to this call is garbage.
             if (reply.kind != RpcKind::Reply || reply.method != call.method || reply.callNumber != call.callNumber)
                 return failAndDrop(HrServerUnavailable);
+            lastEnd_ = HrOk;
             RpcReply result;
             result.hresult = rpcInt(reply.values, 0);
             result.outputs.assign(std::make_move_iterator(reply.values.begin() + 1), std::make_move_iterator(reply.values.end()));
@@ -451,14 +454,14 @@ std::vector<RpcReply> CommServerProxy::exchange(const std::vector<RpcFrame>& cal
 {
     const bool kept = fd_ >= 0;
     if (!kept && !connectToServer())
-        return {RpcReply{HrServerUnavailable, {}}};
+        return {failAndDrop(HrServerUnavailable)};
     bool closedUnread = false;
     std::vector<RpcReply> replies = exchangeOnce(calls, waitHintsMs, closedUnread);
     // A kept connection the server had closed (it closes connections idle for long) before it
     // read this exchange: once more on a new one.
     if (kept && closedUnread) {
         if (!connectToServer())
-            return {RpcReply{HrServerUnavailable, {}}};
+            return {failAndDrop(HrServerUnavailable)};
         replies = exchangeOnce(calls, waitHintsMs, closedUnread);
     }
     return replies;

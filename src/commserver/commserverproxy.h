@@ -45,6 +45,7 @@ public:
     // that watches hands them over (a server that closes its end is noticed the same way). A
     // server without notices refuses the watch: it is asked once.
     bool WatchQueues(std::function<void()> Wake) override;
+    HResult LastCallEnd() const override { return lastEnd_; }
 
 protected:
     RpcReply transact(RpcMethod method, RpcValues inputs, std::int32_t waitHintMs) override;
@@ -85,6 +86,7 @@ private:
     RpcFrameReader reader_; // what came on fd_ and is not taken yet
     std::function<void()> wake_;
     bool watchRefused_ = false;
+    HResult lastEnd_ = HrOk;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

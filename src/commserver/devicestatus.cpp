@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kvrdata/byteorder.h"
+#include "kvrdata/kvrstruct.h"
 
 namespace kvr::commserver {
 
@@ -10,7 +11,7 @@ Bytes deviceStatusDatagram(const DeviceStatusRecord& record)
 {
     Bytes out;
     ByteWriter w(out);
-    w.be32(0x06061999);
+    w.be32(Kvrdata_ns::UDPMagicDeviceStatus);
     w.be32(record.serial & 0xFFFFFF);
     w.be32(record.deviceId);
     w.be32(record.projectId);

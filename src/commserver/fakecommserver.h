@@ -23,8 +23,14 @@ public:
         Bytes bytes;
     };
 
-    // A server that does not respond answers every call with this negative code.
-    void setResponding(bool responding) { responding_ = responding; }
+    // A server that does not respond answers every call with a negative code: by default that of
+    // one that is there but silent, HrServerUnavailable for one that is gone.
+    void setResponding(bool responding, HResult silence = HrServerTimeout)
+    {
+        responding_ = responding;
+        silence_ = silence;
+    }
+    HResult LastCallEnd() const override { return lastEnd_; }
     // The next calls of the method answer these results, in order, instead of their own.
     void scriptResults(RpcMethod method, std::vector<std::int32_t> results);
     void setVersion(std::int32_t version) { version_ = version; }
@@ -88,7 +94,9 @@ private:
     HResult openResult(std::int32_t H, std::int32_t& Result);
 
     bool responding_ = true;
-    std::int32_t version_ = MinimumServerVersion;
+    HResult silence_ = HrServerTimeout;
+    HResult lastEnd_ = HrOk;
+    std::int32_t version_ = kvr::wire::ServerVersion;
     std::int32_t pingTime_ = 1;
     std::map<std::int32_t, Client> clients_;
     std::map<RpcMethod, std::deque<std::int32_t>> scripted_;

@@ -46,9 +46,6 @@ enum QueueKind : std::uint32_t {
     QueueAll = 7,
 };
 
-// The lowest version a client accepts; GetVersion answers at least this.
-inline constexpr std::int32_t MinimumServerVersion = kvr::wire::ServerVersion;
-
 class ICommServer {
 public:
     virtual ~ICommServer() = default;
@@ -106,6 +103,13 @@ public:
         (void)Kinds;
         return true;
     }
+
+    // How the last call ended apart from what the server answered: HrOk when the server answered
+    // it, else the negative code it gave for want of an answer. HrServerUnavailable says the
+    // server is gone (nothing to connect to, or it closed the connection or sent what no server
+    // sends), so that the caller may look for the next one; HrServerTimeout says it is there but
+    // did not answer in time. A server in this process always answers.
+    virtual HResult LastCallEnd() const { return HrOk; }
 
     // A request that expects an answer: SendBlock, then, once the send has succeeded,
     // ReadBlockEx2 with TimeOut. Returns the send's HRESULT; ReadHr is the read's, HrReadNotMade

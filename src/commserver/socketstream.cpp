@@ -1,13 +1,9 @@
 #include "commserver/socketstream.h"
 
-#include "commserver/ringdispatcher.h"
-
-#include <QPointer>
 #include <QSocketNotifier>
 
 #include <array>
 #include <cerrno>
-#include <utility>
 
 #include <fcntl.h>
 #include <linux/sockios.h>
@@ -25,20 +21,15 @@ SocketStream::SocketStream(int descriptor, QObject* parent) : QObject(parent), f
         failed_ = true;
         return;
     }
-    ring_ = RingDispatcher::current();
-    if (ring_ == nullptr) {
-        readNotifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-        connect(readNotifier_, &QSocketNotifier::activated, this, [this] { readable(); });
-    }
+    readNotifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     writeNotifier_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
     writeNotifier_->setEnabled(false);
+    connect(readNotifier_, &QSocketNotifier::activated, this, [this] { readable(); });
     connect(writeNotifier_, &QSocketNotifier::activated, this, [this] { writable(); });
     ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
     const int flags = ::fcntl(fd_, F_GETFL);
     if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0)
         fail();
-    else if (ring_ != nullptr)
-        receiveNext();
 }
 
 SocketStream::~SocketStream() { abort(); }
@@ -47,12 +38,9 @@ void SocketStream::abort()
 {
     if (fd_ < 0)
         return;
-    // The notifiers and the ring's read stop before their descriptor goes; a notifier may be
-    // inside its own signal (an owner that aborts while handling bytes), so it is deleted later.
-    stopReceiving();
+    // The notifiers stop before their descriptor goes; they may be inside their own signal
+    // (an owner that aborts while handling bytes), so they are deleted later.
     for (QSocketNotifier* notifier : {readNotifier_, writeNotifier_}) {
-        if (notifier == nullptr)
-            continue;
         notifier->setEnabled(false);
         notifier->deleteLater();
     }
@@ -99,40 +87,6 @@ void SocketStream::readable()
         fail(); // 0: the peer closed its end
         return;
     }
-}
-
-void SocketStream::receiveNext()
-{
-    receiving_ = ring_->receive(fd_, [this](long result, std::span<const std::uint8_t> bytes) {
-        receiving_ = 0;
-        received(result, bytes);
-    });
-}
-
-void SocketStream::received(long result, std::span<const std::uint8_t> bytes)
-{
-    if (!isOpen())
-        return;
-    if (result > 0) {
-        // The owner may abort or delete this stream while it handles the bytes.
-        const QPointer<SocketStream> alive(this);
-        if (onBytes)
-            onBytes(bytes);
-        if (alive && isOpen() && receiving_ == 0)
-            receiveNext();
-        return;
-    }
-    if (result == -EINTR || result == -EAGAIN) {
-        receiveNext();
-        return;
-    }
-    fail(); // 0: the peer closed its end
-}
-
-void SocketStream::stopReceiving()
-{
-    if (receiving_ != 0)
-        ring_->cancel(std::exchange(receiving_, 0));
 }
 
 std::optional<std::size_t> SocketStream::sendNow(std::span<const std::uint8_t> bytes)
@@ -200,9 +154,7 @@ void SocketStream::fail()
     if (failed_)
         return;
     failed_ = true;
-    stopReceiving();
-    if (readNotifier_ != nullptr)
-        readNotifier_->setEnabled(false);
+    readNotifier_->setEnabled(false);
     writeNotifier_->setEnabled(false);
     QMetaObject::invokeMethod(
         this,

@@ -1,9 +1,9 @@
 #pragma once
 // A connected stream socket served straight from its descriptor. Each readable event is one read
-// handed on at once (on a completion loop, the read that woke it) and each write goes to the
-// kernel at once; only what the kernel does not take waits for the socket to drain. The server
-// and the emulator answer a waiting client this way with a read and a write per message, where a
-// buffered device also asks for byte counts and copies through its own buffers.
+// handed on at once and each write goes to the kernel at once; only what the kernel does not take
+// waits for the socket to drain. The server and the emulator answer a waiting client this way
+// with a read and a write per message, where a buffered device also asks for byte counts and
+// copies through its own buffers.
 
 #include <QObject>
 #include <QTcpServer>
@@ -17,8 +17,6 @@
 class QSocketNotifier;
 
 namespace kvr::commserver {
-
-class RingDispatcher;
 
 class SocketStream : public QObject {
 public:
@@ -52,10 +50,6 @@ public:
 
 private:
     void readable();
-    // On a completion loop: the next read waits in the kernel, and comes with the wake-up.
-    void receiveNext();
-    void received(long result, std::span<const std::uint8_t> bytes);
-    void stopReceiving();
     void writable();
     void fail();
     // Sends what the kernel takes now: how much that was, nullopt when the socket failed.
@@ -64,8 +58,6 @@ private:
     int fd_ = -1;
     bool failed_ = false;
     QSocketNotifier* readNotifier_ = nullptr;
-    RingDispatcher* ring_ = nullptr;
-    std::uint64_t receiving_ = 0; // the ring's read in progress
     QSocketNotifier* writeNotifier_ = nullptr;
     std::vector<std::uint8_t> pending_;
     std::size_t sent_ = 0; // of pending_

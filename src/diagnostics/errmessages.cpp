@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "diagnostics/codepage.h"
+#include "diagnostics/errorreportids.h"
 #include "diagnostics/fileaccess.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/platform.h"
@@ -224,9 +225,9 @@ std::string ErrorMessages::CB2ErrorString(std::uint32_t ID, std::span<const std:
     const int p1 = static_cast<int>(DataBE16(Data, 4));
     int p2 = static_cast<int>(DataBE16(Data, 6));
     std::uint32_t code = 0;
-    if ((ID & 0xFFFF0000) == 0x0F100000)
+    if (kvr::wire::IsErrorReportClass(ID))
         code = DataBE16(Data, 0);
-    else if (ID == 0x9A000002 || ID == 0xFE000002)
+    else if (ID == kvr::wire::ErrorReportID || ID == kvr::wire::ErrorReportType)
         code = DataBE32(Data, 2);
     if (code == 0x110)
         p2 = CardModel(p2);

@@ -121,6 +121,18 @@ std::string NotAFileText(const std::string& Path, FileKind Kind)
     return "\"" + Path + "\" is " + what + ", not a file.";
 }
 
+std::string CannotReadCause(const std::string& ShownPath, FileKind Kind, int Error)
+{
+    if (Kind != FileKind::None && Kind != FileKind::Regular)
+        return NotAFileText(ShownPath, Kind);
+    switch (Error) {
+    case EACCES:
+    case EPERM: return "\"" + ShownPath + "\" may not be read by this user (permission denied).";
+    case ELOOP: return "\"" + ShownPath + "\" cannot be followed: too many levels of symbolic links.";
+    default: return {};
+    }
+}
+
 std::string FileErrorCause(int Error, const std::string& Path)
 {
     switch (Error) {
@@ -235,9 +247,10 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& Path, 
         return std::nullopt;
     };
     ReadOnlyFile file(Path);
-    if (!file.IsOpen())
-        return fail(file.Kind() == FileKind::None ? "\"" + Path + "\" could not be opened: " + FileErrorCause(file.Error(), Path)
-                                                  : NotAFileText(Path, file.Kind()));
+    if (!file.IsOpen()) {
+        const std::string cause = CannotReadCause(Path, file.Kind(), file.Error());
+        return fail(cause.empty() ? "\"" + Path + "\" could not be opened: " + FileErrorCause(file.Error(), Path) : cause);
+    }
     const auto tooLarge = [&] {
         return fail("\"" + Path + "\" is larger than " + std::to_string(MaxBytes) + " bytes, more than such a file holds.");
     };

@@ -26,6 +26,11 @@ inline constexpr int NotAFileError = 0x10000;
 
 // The message for a path that is not a regular file: "\"x\" is a named pipe, not a file."
 std::string NotAFileText(const std::string& Path, FileKind Kind);
+// The one rule for naming why a file could not be opened for reading, as a sentence about the
+// name shown (ShownPath): what the name belongs to when that is no file ("\"x\" is a named pipe,
+// not a file."), a read the system does not permit, or a loop of symbolic links. Empty for any
+// other cause: the caller says its own general text then.
+std::string CannotReadCause(const std::string& ShownPath, FileKind Kind, int Error);
 // The cause of a failed open, read or write, as one sentence for a message ("Disk full?",
 // "Please check write protection!", "Disk quota exceeded!", ...). Path names the file, for the
 // causes that depend on what it is.

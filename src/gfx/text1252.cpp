@@ -8,10 +8,16 @@ namespace kvr::gfx {
 
 QString fromCp1252(std::string_view text)
 {
-    QString result;
-    result.reserve(static_cast<qsizetype>(text.size()));
-    for (const char c : text)
-        result.append(QChar(diag::Cp1252CodePoint(static_cast<unsigned char>(c))));
+    // The code page is Latin-1 but for bytes 0x80-0x9F: Qt's own conversion, then those bytes
+    // from the table. Trees and lists convert thousands of names a fill.
+    const auto notLatin1 = [](char c) { return static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) <= 0x9F; };
+    QString result = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    if (std::any_of(text.begin(), text.end(), notLatin1)) {
+        QChar* out = result.data();
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (notLatin1(text[i]))
+                out[i] = QChar(diag::Cp1252CodePoint(static_cast<unsigned char>(text[i])));
+    }
     return result;
 }
 

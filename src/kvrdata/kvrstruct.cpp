@@ -1,6 +1,7 @@
 #include "kvrdata/kvrstruct.h"
 
 #include "kvrdata/byteorder.h"
+#include "kvrdata/wireids.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -196,6 +197,16 @@ std::uint32_t GetEmbeddedCANBlockID(const TUDPMsg& Msg)
     return payloadLE32(Msg, EmbeddedID);
 }
 
+KVRCANBlock CardPageRequest(std::uint16_t Module, std::uint8_t SlotIndex, std::uint8_t Offset)
+{
+    KVRCANBlock request;
+    request.ID = kvr::wire::CardReadClass | Module;
+    request.Len = 2;
+    request.Data[0] = static_cast<std::uint8_t>(SlotIndex * 16);
+    request.Data[1] = Offset;
+    return request;
+}
+
 KVRCANBlock GetEmbeddedCANBlock(const TUDPMsg& Msg)
 {
     KVRCANBlock cb;
@@ -208,7 +219,7 @@ KVRCANBlock GetEmbeddedCANBlock(const TUDPMsg& Msg)
 
 bool IsErrorReport(const TUDPMsg& Msg)
 {
-    return (GetEmbeddedCANBlockID(Msg) >> 16) == 0x0F10;
+    return kvr::wire::IsErrorReportClass(GetEmbeddedCANBlockID(Msg));
 }
 
 bool DecodeGlobalLogic(const TUDPMsg& Msg, TUDPGlobalLogic& Logic)

@@ -28,6 +28,10 @@ struct KVRCANBlock {
 };
 using TKVRCANBlock = KVRCANBlock;
 
+// The request for 8 bytes of a card carrier's card page: the page of slot index SlotIndex (0-9)
+// from Offset; the answer comes under the same ID.
+KVRCANBlock CardPageRequest(std::uint16_t Module, std::uint8_t SlotIndex, std::uint8_t Offset);
+
 inline constexpr std::size_t UDPMsgSize = 177;
 inline constexpr std::size_t UDPPayloadOffset = 8;
 inline constexpr std::size_t UDPPayloadSize = 164;
@@ -104,7 +108,7 @@ bool DecodeDeviceStatus(const TUDPMsg& Msg, TUDPDeviceStatus& Status);
 // Len from 16, ID from 18, 8 data bytes from 22.
 KVRCANBlock GetEmbeddedCANBlock(const TUDPMsg& Msg);
 std::uint32_t GetEmbeddedCANBlockID(const TUDPMsg& Msg);
-// An error report of a device: the embedded ID's high half is 0x0F10.
+// An error report of a device: the embedded ID is of the error-report class.
 bool IsErrorReport(const TUDPMsg& Msg);
 
 struct TUDPGlobalLogic {

@@ -113,8 +113,11 @@ TFileStream::TFileStream(const std::string& FileName, TMode Mode) : FFileName(Fi
 {
     const char* mode = Mode == fmOpenRead ? "rb" : Mode == fmOpenReadWrite ? "r+b" : "w+b";
     FFile = kvr::diag::OpenFile(FileName, mode);
-    if (!FFile)
-        throw EFOpenError("Cannot open file \"" + FileName + "\". " + kvr::diag::FileErrorCause(errno, FileName));
+    if (!FFile) {
+        const int error = errno;
+        const std::string cause = Mode == fmOpenRead ? kvr::diag::CannotReadCause(FileName, kvr::diag::KindOf(FileName), error) : std::string();
+        throw EFOpenError("Cannot open file \"" + FileName + "\". " + (cause.empty() ? kvr::diag::FileErrorCause(error, FileName) : cause));
+    }
 }
 
 TFileStream::~TFileStream()

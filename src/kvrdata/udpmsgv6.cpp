@@ -63,7 +63,7 @@ unsigned hostField(std::span<const std::uint8_t> Data, std::size_t Offset)
 void convertToHostOrder(std::span<std::uint8_t> Data, std::uint32_t Type)
 {
     reverseField(Data, 0, 4);
-    if (Type != V6TypeDeviceStatus) {
+    if (Type != UDPMagicDeviceStatus) {
         reverseField(Data, RecordValue, 4);
         reverseField(Data, RecordID, 4);
         return;
@@ -322,7 +322,7 @@ void TUDPMsgV6::Decode()
 
     // Older-style records arrive in wire order; they are kept in host order from now on.
     convertToHostOrder(data, type);
-    if (type == V6TypeDeviceStatus) {
+    if (type == UDPMagicDeviceStatus) {
         Device.reset();
         Device = std::make_unique<TBCDevice>(this);
         fillFromStatus(*Device, data);

@@ -17,11 +17,9 @@ namespace Kvrdata_ns {
 class TBlockStream;
 
 // Datagram types.
-inline constexpr std::uint32_t V6TypeDeviceStatus = 0x06061999; // older-style status record
 inline constexpr std::uint32_t V6TypeDevice = 0xFE062005;       // device record in block format
 inline constexpr std::uint32_t V6TypeRoutingFirst = 0xFE100100;
 inline constexpr std::uint32_t V6TypeRoutingLast = 0xFE100103;
-inline constexpr std::uint32_t V6TypeErrorReport = 0xFE000002;
 inline constexpr std::uint32_t V6ExtendedMask = 0xFE000000;
 
 // MsgType before decoding, and while decoding or when the data are too short.

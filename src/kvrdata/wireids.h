@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "diagnostics/errorreportids.h"
+
 namespace kvr::wire {
 
 inline constexpr std::uint32_t ClassMask = 0xFFFF0000;
@@ -15,7 +17,22 @@ inline constexpr std::uint32_t AllModules = 0x0000FFFF; // the low half of a req
 inline constexpr std::uint32_t SerialVersionID = 0x112E0000; // answer: serial number, firmware version
 inline constexpr std::uint32_t ModuleInfoClass = 0x06000000;
 inline constexpr std::uint32_t ModuleListID = ModuleInfoClass | AllModules; // every module answers
-inline constexpr std::uint32_t CardReadClass = 0x01100000;
+inline constexpr std::uint32_t CardReadClass = 0x01100000;  // a carrier's card page, 8 bytes at a time
+inline constexpr std::uint32_t CardWriteClass = 0x01200000;
+
+// Service commands to a module (the class with the module number; AllModules for every module).
+inline constexpr std::uint32_t ResetClass = 0x01030000;
+inline constexpr std::uint32_t TestModeClass = 0x01F20000;
+inline constexpr std::uint32_t HourMeterClass = 0x01FA0000;
+inline constexpr std::uint32_t ModuleIDClass = 0x01FE0000;
+inline constexpr std::uint32_t ContrastID = 0x01F70000;
+
+// Logic states: a source's state (asked and answered under one ID), a global logic's state on a
+// connection, the owner of a global resource, and routing messages.
+inline constexpr std::uint32_t LogicStateID = 0x110E0000;
+inline constexpr std::uint32_t GlobalLogicStateClass = 0x01F30000;
+inline constexpr std::uint32_t ResourceOwnerClass = 0x11900000;
+inline constexpr std::uint32_t RouteMessageClass = 0x01F50000;
 
 // Configuration image (8 bytes a block, block n from 1) and configuration streams (0-based index).
 inline constexpr std::uint32_t ImageReadClass = 0x1A000000;
@@ -38,6 +55,12 @@ inline constexpr std::uint32_t FileHeaderID = 0x99000000;
 inline constexpr std::uint32_t FileDataID = 0x98000000;
 inline constexpr std::uint32_t FileEndID = 0x99000001;
 inline constexpr std::uint32_t FlashBurnRunning = 0x82010001;
+
+// Firmware update: the records of an update file, the device's note that an update started, and
+// the command that burns the records into flash (answered by one error report per module).
+inline constexpr std::uint32_t FirmwareRecordClass = 0x19600000;
+inline constexpr std::uint32_t FirmwareStartedID = 0x19610000;
+inline constexpr std::uint32_t BurnID = 0x19FFFFFC;
 
 // Firmware from 5.00 up to 5.19 keeps a device's identity (project, device ID, name) in its
 // configuration image, bytes 8-31 and 72-87; later firmware in the information pages of its first

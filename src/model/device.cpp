@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace kvr::model {
 
@@ -207,6 +208,21 @@ bool TDevice::GetSetupData(std::uint8_t id, std::vector<std::uint8_t>& out) cons
     const auto begin = FImage.begin() + static_cast<std::ptrdiff_t>(entry->offset + EntryHeadSize);
     out.assign(begin, begin + static_cast<std::ptrdiff_t>(entry->length));
     return true;
+}
+
+std::array<std::span<const std::uint8_t>, 256> TDevice::SetupEntries() const
+{
+    std::array<std::span<const std::uint8_t>, 256> entries{};
+    std::array<bool, 256> seen{};
+    EntryWalker walker(FImage, HeaderSize, AreaBStart(), SetupCount());
+    EntryRef entry;
+    std::uint8_t key = 0;
+    while (walker.Next(entry, key)) {
+        // The first entry of a key counts, as for GetSetupData.
+        if (!std::exchange(seen[key], true))
+            entries[key] = std::span<const std::uint8_t>(FImage).subspan(entry.offset + EntryHeadSize, entry.length);
+    }
+    return entries;
 }
 
 std::vector<std::uint8_t> TDevice::GetSetupData(std::uint8_t id) const

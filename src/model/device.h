@@ -108,6 +108,10 @@ public:
     // Payload of the first entry with that key; empty when there is none.
     std::vector<std::uint8_t> GetSetupData(std::uint8_t id) const;
     bool GetSetupData(std::uint8_t id, std::vector<std::uint8_t>& out) const;
+    // The payload of every setup entry by its key, found in one walk and not copied: for a reader
+    // of many entries, where each GetSetupData walks the area again. An empty span where there is
+    // none. Valid until the image changes.
+    std::array<std::span<const std::uint8_t>, 256> SetupEntries() const;
     std::vector<std::uint8_t> GetData(std::uint8_t type) const;
     bool GetData(std::uint8_t type, std::vector<std::uint8_t>& out) const;
 

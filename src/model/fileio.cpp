@@ -26,15 +26,10 @@ long long InputFile::Remaining()
 
 void ShowCannotOpen(const InputFile& file, const std::string& fileName)
 {
-    const diag::FileKind kind = file.File().Kind();
-    if (kind != diag::FileKind::None && kind != diag::FileKind::Regular) {
-        Host().ShowMessage("File \"" + kvr::diag::PathText(fileName) + "\" could not be opened.\n" +
-                               diag::NotAFileText(kvr::diag::PathText(fileName), kind),
-                           "");
-        return;
-    }
-    Host().ShowMessage("File \"" + kvr::diag::PathText(fileName) +
-                           "\" could not be opened.\nPlease check if the file is still available and not used by an other program.",
+    const std::string shown = kvr::diag::PathText(fileName);
+    const std::string cause = diag::CannotReadCause(shown, file.File().Kind(), file.File().Error());
+    Host().ShowMessage("File \"" + shown + "\" could not be opened.\n" +
+                           (cause.empty() ? "Please check if the file is still available and not used by an other program." : cause),
                        "");
 }
 

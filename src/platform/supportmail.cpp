@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "diagnostics/fileaccess.h"
+#include "platform/text1252.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -36,25 +37,41 @@ QByteArray supportMailText(const QString& subject, const QString& body)
     return out;
 }
 
-bool sendSupportMail(const QString& subject, const QString& body, const MailOpener& opener, const QString& folder)
+SupportMailResult sendSupportMail(const QString& subject, const QString& body, const MailOpener& opener, const QString& folder)
 {
     const QString dir = folder.isEmpty() ? QDir::tempPath() : folder;
     const QString path =
         QDir(dir).filePath("support-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz") + ".eml");
     const QByteArray text = supportMailText(subject, body);
+    bool written = false;
     if (std::FILE* file = diag::OpenFile(path.toStdString(), "wb")) {
-        const bool written = std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), file) ==
-                             static_cast<std::size_t>(text.size());
-        if (std::fclose(file) == 0 && written && opener.openFile && opener.openFile(path))
-            return true;
+        written = std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), file) ==
+                  static_cast<std::size_t>(text.size());
+        written = std::fclose(file) == 0 && written;
+        if (written && opener.openFile && opener.openFile(path))
+            return {true, {}};
     }
-    QFile::remove(path);
     QUrlQuery query;
     query.addQueryItem("subject", subject);
     query.addQueryItem("body", body);
     QUrl url(QString("mailto:") + SupportMailAddress);
     url.setQuery(query);
-    return opener.openUrl && opener.openUrl(url.toString(QUrl::FullyEncoded));
+    const bool addressOpened = opener.openUrl && opener.openUrl(url.toString(QUrl::FullyEncoded));
+    if (addressOpened || !written) {
+        // The address carries the message, or the file is not whole: it is not left behind.
+        QFile::remove(path);
+        return {addressOpened, {}};
+    }
+    return {false, path};
+}
+
+QString supportMailNotOpenedText(const SupportMailResult& result)
+{
+    const QString address = fromCp1252(SupportMailAddress);
+    if (result.keptFile.isEmpty())
+        return "No mail program could be opened. Please send your support request to " + address + ".";
+    return "No mail program could be opened. The support request was written to \"" + result.keptFile +
+           "\". Please send it to " + address + ".";
 }
 
 } // namespace kvr::platform

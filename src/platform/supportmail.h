@@ -21,8 +21,19 @@ MailOpener desktopMailOpener();
 // The .eml text: To, Subject, a plain-text body with CR LF line ends.
 QByteArray supportMailText(const QString& subject, const QString& body);
 
+struct SupportMailResult {
+    bool opened = false; // the desktop took the message or its mailto: address
+    QString keptFile;    // when not: the .eml file written, left for the user to send; empty if none
+    explicit operator bool() const { return opened; }
+};
+
 // Writes the message into folder (the temporary folder when empty) and opens it, or opens the
-// mailto: fallback. False when neither could be opened.
-bool sendSupportMail(const QString& subject, const QString& body, const MailOpener& opener, const QString& folder = {});
+// mailto: fallback. When neither could be opened the written file is kept.
+SupportMailResult sendSupportMail(const QString& subject, const QString& body, const MailOpener& opener,
+                                  const QString& folder = {});
+
+// What the user is told when no mail program took the message: where it was written, and the
+// address to write to.
+QString supportMailNotOpenedText(const SupportMailResult& result);
 
 } // namespace kvr::platform

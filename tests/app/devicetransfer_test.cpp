@@ -30,6 +30,7 @@ public:
         IsOpen = OpenOk;
         return OpenOk;
     }
+    bool TellServerFailure() override { return ServerFailed; }
     void CloseConnection() override
     {
         Log.push_back("close");
@@ -65,6 +66,7 @@ public:
     TDeviceAddr DialogAddr;
     bool DialogOk = true;
     bool OpenOk = true;
+    bool ServerFailed = false; // the open failed for want of the server, which said so
     bool IsOpen = false;
     bool InfosOk = true;
     bool ReadOk = true;
@@ -185,6 +187,11 @@ TEST_F(DeviceTransferTest, CancelAndNoConnection)
     EXPECT_EQ(transfer->LoadFromDevice(&project, 1), TransferOutcome::NoConnection);
     // Both directions say so: a silent end of Load from Device looks as if nothing was asked.
     EXPECT_EQ(Texts(), std::vector<QString>({"Could not connect to device!", "Could not connect to device!"}));
+
+    // Without a server the device is not blamed: the client has named the server.
+    link.ServerFailed = true;
+    EXPECT_EQ(transfer->LoadToDevice(&project, 1), TransferOutcome::NoConnection);
+    EXPECT_EQ(Texts().size(), 2u);
 }
 
 TEST_F(DeviceTransferTest, SendingToTheSameDeviceAsksNothingAndStampsTheImage)

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 #include "../support/childprocess.h"
@@ -80,6 +81,37 @@ protected:
         return text;
     }
 
+    struct Reader {
+        const char* what;
+        std::string path;                                 // where the hostile thing is put
+        std::function<std::string(const std::string&)> read; // what the program tells; "" nothing
+    };
+    // The readers of files the user names, each telling what it tells the user.
+    std::vector<Reader> UserFileReaders()
+    {
+        return {
+            {"project file (Open, the recent list, the command line)", P("studio.kvp"),
+             [this](const std::string& Path) {
+                 prompts->answer(Answer::Ok);
+                 EXPECT_FALSE(commands.OpenRecent(Path));
+                 return Said();
+             }},
+            {"device file (Replace Device from File)", P("device.kvf"),
+             [this](const std::string& Path) {
+                 prompts->answer(Answer::Ok);
+                 EXPECT_FALSE(project->ReplaceDevice(0, Path));
+                 return Said();
+             }},
+            {"device file (slot import)", P("slots.kvf"), [](const std::string& Path) { return SlotImport().Load(Path); }},
+            {"whole-file reads (watch lists, update files)", P("list.tdv"),
+             [](const std::string& Path) {
+                 std::string problem;
+                 EXPECT_FALSE(kvr::diag::ReadWholeFile(Path, 64 << 20, &problem));
+                 return problem;
+             }},
+        };
+    }
+
     std::size_t seen = 0;
 };
 
@@ -89,27 +121,10 @@ TEST_F(HostilePaths, EveryReaderAnswersAtOnceAndReadsNoMoreThanItsFormat)
 {
     commands.NewProject();
     commands.AddDevice();
-    struct Reader {
-        const char* what;
-        std::string path;                                 // where the hostile thing is put
-        std::function<std::string(const std::string&)> read; // what the program tells; "" nothing
-    };
     const std::string configDir = P("config");
     fs::create_directories(configDir);
-    const std::vector<Reader> readers = {
-        {"project file (Open, the recent list, the command line)", P("studio.kvp"),
-         [&](const std::string& Path) {
-             prompts->answer(Answer::Ok);
-             EXPECT_FALSE(commands.OpenRecent(Path));
-             return Said();
-         }},
-        {"device file (Replace Device from File)", P("device.kvf"),
-         [&](const std::string& Path) {
-             prompts->answer(Answer::Ok);
-             EXPECT_FALSE(project->ReplaceDevice(0, Path));
-             return Said();
-         }},
-        {"device file (slot import)", P("slots.kvf"), [](const std::string& Path) { return SlotImport().Load(Path); }},
+    std::vector<Reader> readers = UserFileReaders();
+    readers.insert(readers.end(), {
         {"device message file", P("Err.Err"),
          [&](const std::string&) {
              ErrorMessages messages(P(""));
@@ -132,13 +147,7 @@ TEST_F(HostilePaths, EveryReaderAnswersAtOnceAndReadsNoMoreThanItsFormat)
              ::unsetenv("KVR_CONFIG_DIR");
              return problem;
          }},
-        {"whole-file reads (watch lists, update files)", P("list.tdv"),
-         [](const std::string& Path) {
-             std::string problem;
-             EXPECT_FALSE(kvr::diag::ReadWholeFile(Path, 64 << 20, &problem));
-             return problem;
-         }},
-    };
+    });
     for (const Reader& reader : readers) {
         for (const Thing thing : {Pipe, Folder, Sparse}) {
             SCOPED_TRACE(std::string(reader.what) + " given " + Name(thing));
@@ -160,6 +169,53 @@ TEST_F(HostilePaths, EveryReaderAnswersAtOnceAndReadsNoMoreThanItsFormat)
     prompts->answer(Answer::Ok);
     EXPECT_FALSE(commands.OpenRecent(P("named.kvp")));
     EXPECT_NE(Said().find("is a named pipe, not a file."), std::string::npos);
+}
+
+// A file this user may not read and a loop of symbolic links: every reader names the cause, as it
+// does for a pipe, instead of asking the user to check that the file is still there.
+TEST_F(HostilePaths, EveryReaderNamesWhyItCannotOpen)
+{
+    commands.NewProject();
+    commands.AddDevice();
+    const std::vector<Reader> readers = UserFileReaders();
+    struct Cause {
+        const char* what;
+        bool otherUser; // read as another user, since the administrator may read every file
+        std::function<void(const std::string&)> make;
+        const char* told;
+    };
+    const std::vector<Cause> causes = {
+        {"a file of mode 000", true,
+         [](const std::string& Path) {
+             ASSERT_TRUE(ts::MakeSparse(Path, 64));
+             ::chmod(Path.c_str(), 0);
+         },
+         "permission denied"},
+        {"a loop of symbolic links", false, [](const std::string& Path) { fs::create_symlink(Path, Path); },
+         "too many levels of symbolic links"},
+    };
+    // Another user must be able to reach the folder to meet the file itself.
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    for (const Cause& cause : causes) {
+        if (cause.otherUser && !ts::NoOtherUserReason().empty())
+            continue;
+        for (const Reader& reader : readers) {
+            SCOPED_TRACE(std::string(reader.what) + " given " + cause.what);
+            cause.make(reader.path);
+            Said();
+            std::string told;
+            {
+                std::optional<ts::AsOtherUser> other;
+                if (cause.otherUser)
+                    other.emplace();
+                told = reader.read(reader.path);
+            }
+            EXPECT_NE(told.find(cause.told), std::string::npos) << told;
+            EXPECT_EQ(told.find("Please check if the file is still available"), std::string::npos) << told;
+            std::error_code ec;
+            fs::remove(reader.path, ec);
+        }
+    }
 }
 
 TEST_F(HostilePaths, EveryWriterRefusesWhatIsNotAFileAtOnce)

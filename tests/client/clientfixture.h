@@ -63,6 +63,10 @@ public:
                 Versions.pop_front();
             }
             Out = Server;
+            if (!NextServers.empty()) {
+                Out = NextServers.front();
+                NextServers.pop_front();
+            }
         }
         return Hr;
     }
@@ -87,6 +91,8 @@ public:
     void Terminate() override { Terminated = true; }
 
     std::shared_ptr<TimedFakeServer> Server;
+    // Handed out, in turn, by the next creations instead of Server.
+    std::deque<std::shared_ptr<kvr::commserver::ICommServer>> NextServers;
     std::deque<HResult> CreateResults;
     std::deque<std::int32_t> Versions;
     HResult RemoteResult = 0;

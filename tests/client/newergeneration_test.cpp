@@ -3,6 +3,7 @@
 #include "clientfixture.h"
 #include "kvrdata/blockstream.h"
 #include "kvrdata/byteorder.h"
+#include "kvrdata/wireids.h"
 #include "kvrdata/stream.h"
 
 namespace clienttest {
@@ -46,7 +47,7 @@ Bytes RoutingDatagram(unsigned PID, std::uint8_t DID)
 
 Bytes ErrorDatagram()
 {
-    return Join({BE32(V6TypeErrorReport), {0x0F, 0x10, 0, 1, 0, 0, 0, 5}});
+    return Join({BE32(kvr::wire::ErrorReportType), {0x0F, 0x10, 0, 1, 0, 0, 0, 5}});
 }
 
 void SetData(TUDPMsgV6& Msg, const Bytes& Data)
@@ -114,7 +115,7 @@ TEST_F(ClientTest, PollRaisesNewerGenerationEvents)
     std::vector<std::pair<TConnectionType, unsigned>> Errors;
     C.OnUDPV6Received = [&](TKVRCommunicationClient*, TUDPMsgV6& Msg) { Received.push_back(Msg.FromIP); };
     C.OnErrorMsgReceivedV6 = [&](TKVRCommunicationClient*, KVRCANBlock CB, TMessageSource MS, unsigned IP) {
-        EXPECT_EQ(CB.ID, V6TypeErrorReport);
+        EXPECT_EQ(CB.ID, kvr::wire::ErrorReportType);
         Errors.push_back({MS.ConnectionType, IP});
     };
     bool OlderRead = false;

@@ -37,7 +37,7 @@ std::string Number(const std::string& Line)
 TEST_F(ClientTest, ServerStartAndUpdatePaths)
 {
     const std::int32_t Old = 0x015A0CFF;
-    const std::int32_t Current = ContainedServerVersion;
+    const std::int32_t Current = kvr::wire::ServerVersion;
     const std::string Reg = "/opt/kvr/rurez";
     const Case Cases[] = {
         {"current server", {0}, {Current}, {}, Reg, false, dcsNotConnected, {}, {}, {"8", "9"}},
@@ -117,6 +117,83 @@ TEST_F(ClientTest, TwoClientsBothFindTheCurrentServer)
     EXPECT_EQ(Host->Creations, 2);
     EXPECT_TRUE(Host->Registrations.empty());
     EXPECT_NE(Second.GetClientHandle(), 0);
+}
+
+// A server found gone is replaced before the next call, whatever the call, as on first use; one
+// that is there but slow to answer is kept. The next server is given the filter and the known
+// devices, the client is not connected (its link went with the old server), and no box tells the
+// user to restart the program. While none can be had, the user is told why once, whichever client
+// finds it, a failure that is the server's is told in the server's words, and a call after a
+// pause tries again.
+TEST_F(ClientTest, AServerFoundGoneIsReplacedBeforeTheNextCall)
+{
+    auto& C = Connected();
+    TKVRCommunicationClient Second(nullptr, Services());
+    C.SetFilter(0x11000000);
+    C.SetFilterMask(0xFF000000);
+    TDeviceAddr Known;
+    Known.IP = 0x0A000009;
+    Known.CK = Kvrdata_ns::dckFixedIP;
+    ASSERT_TRUE(C.AddKnownDevice(Known));
+    const Bytes KnownBytes = Server->calls().back().bytes;
+    KVRCANBlock CB;
+    EXPECT_FALSE(C.TellServerFailure()) << "the server answered";
+
+    Server->setResponding(false); // there, but silent
+    EXPECT_FALSE(C.ReadBlock(CB));
+    EXPECT_EQ(C.GetStatus(), dcsServerNotResponding);
+    EXPECT_TRUE(C.TellServerFailure());
+    EXPECT_EQ(Shown, (std::vector<unsigned>{msgServerNotResponding}));
+    Server->setResponding(true);
+    EXPECT_FALSE(C.ReadBlock(CB));
+    EXPECT_EQ(Host->Creations, 2) << "a slow server is kept";
+
+    Server->setResponding(false, kvr::commserver::HrServerUnavailable);
+    EXPECT_FALSE(C.ReadBlock(CB));
+    // The first server reached is still the old one, ending: it is no older server to update.
+    auto Ending = std::make_shared<TimedFakeServer>(Clock);
+    Ending->setResponding(false, kvr::commserver::HrServerUnavailable);
+    Host->NextServers = {Ending};
+    Server = Host->Server = std::make_shared<TimedFakeServer>(Clock);
+    Shown.clear();
+    std::vector<TKVRClientStatus> Seen;
+    C.OnStatusChanged = [&](QObject*) { Seen.push_back(C.GetStatus()); };
+    EXPECT_TRUE(C.OpenTCPConnection()) << "the next call goes to the next server";
+    EXPECT_EQ(Host->Creations, 4);
+    EXPECT_TRUE(Host->Registrations.empty()) << "nothing updated";
+    std::vector<RpcMethod> Calls;
+    for (const auto& Call : Server->calls())
+        Calls.push_back(Call.method);
+    ASSERT_EQ(Calls, (std::vector<RpcMethod>{RpcMethod::GetVersion, RpcMethod::SetFilter, RpcMethod::AddKnownDevice,
+                                              RpcMethod::OpenTCPConnection}));
+    EXPECT_EQ(Server->calls()[1].numbers, (std::vector<std::int32_t>{0x11000000, static_cast<std::int32_t>(0xFF000000)}));
+    EXPECT_EQ(Server->calls()[2].bytes, KnownBytes);
+    EXPECT_EQ(Seen, (std::vector<TKVRClientStatus>{dcsNotConnected, dcsConnected}));
+    EXPECT_TRUE(Shown.empty());
+    EXPECT_FALSE(C.TellServerFailure());
+
+    // None to be had: the start and the installation fail as on first use, with its message.
+    Server->setResponding(false, kvr::commserver::HrServerUnavailable);
+    EXPECT_FALSE(C.ReadBlock(CB));
+    Host->CreateResults = {HrServerExecFailure, HrServerExecFailure, HrServerExecFailure, HrServerExecFailure};
+    EXPECT_FALSE(C.OpenTCPConnection());
+    EXPECT_EQ(C.GetStatus(), dcsServerNotResponding) << "not the init failure that lasts";
+    EXPECT_EQ(Shown, (std::vector<unsigned>{msgInstallFailed}));
+    EXPECT_TRUE(C.TellServerFailure());
+    EXPECT_EQ(Shown, (std::vector<unsigned>{msgInstallFailed, msgServerNotResponding}));
+    const int Tried = Host->Creations;
+    EXPECT_FALSE(C.OpenTCPConnection());
+    EXPECT_EQ(Host->Creations, Tried) << "not tried again at once";
+    EXPECT_FALSE(Second.SetLogging(0)) << "the other client's server is gone too";
+    EXPECT_EQ(Host->Creations, Tried + 2);
+    EXPECT_EQ(Shown.size(), 2u) << "told once";
+
+    // Once the cause is gone, a call after the pause has the next server, and nothing is shown.
+    Clock.T += 3000;
+    Server = Host->Server = std::make_shared<TimedFakeServer>(Clock);
+    EXPECT_TRUE(C.OpenTCPConnection());
+    EXPECT_EQ(C.GetStatus(), dcsConnected);
+    EXPECT_EQ(Shown.size(), 2u);
 }
 
 } // namespace

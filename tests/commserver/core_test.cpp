@@ -319,7 +319,7 @@ void sendStatus(QUdpSocket& sender, std::uint16_t port, std::uint32_t stamp)
 {
     Bytes d;
     kvr::ByteWriter w(d);
-    w.be32(StatusMagic);
+    w.be32(Kvrdata_ns::UDPMagicDeviceStatus);
     w.be32(0x001234);
     w.be32(7);
     w.be32(0x41424344);
@@ -558,7 +558,7 @@ TEST(OlderUdpRecord, NumbersOfTheKnownKindsTurnToHostOrder)
 {
     Bytes status;
     kvr::ByteWriter w(status);
-    w.be32(StatusMagic);
+    w.be32(Kvrdata_ns::UDPMagicDeviceStatus);
     w.be32(0x00ABCDEF);
     w.be32(2);
     w.be32(0x54455354);
@@ -573,7 +573,7 @@ TEST(OlderUdpRecord, NumbersOfTheKnownKindsTurnToHostOrder)
     w.u8(10);
     const Bytes r = olderUdpRecord(0xC0A80001, status);
     EXPECT_EQ(kvr::readLE32(r, 0), 0xC0A80001u);
-    EXPECT_EQ(kvr::readLE32(r, 8), StatusMagic);
+    EXPECT_EQ(kvr::readLE32(r, 8), Kvrdata_ns::UDPMagicDeviceStatus);
     EXPECT_EQ(kvr::readLE32(r, 12), 0x00ABCDEFu);
     EXPECT_EQ(kvr::readLE32(r, 16), 2u);
     EXPECT_EQ(kvr::readLE32(r, 20), 0x54455354u);
@@ -594,7 +594,7 @@ TEST(OlderUdpRecord, NumbersOfTheKnownKindsTurnToHostOrder)
 
     // A short datagram converts what it holds and no more; a long one is cut to the payload.
     const Bytes s = olderUdpRecord(1, Bytes{0x06, 0x06, 0x19, 0x99, 0, 0});
-    EXPECT_EQ(kvr::readLE32(s, 8), StatusMagic);
+    EXPECT_EQ(kvr::readLE32(s, 8), Kvrdata_ns::UDPMagicDeviceStatus);
     EXPECT_EQ(kvr::readLE32(s, 172), 6u);
     EXPECT_EQ(kvr::readLE32(olderUdpRecord(1, Bytes(400, 1)), 172), 164u);
 }

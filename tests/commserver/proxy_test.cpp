@@ -93,7 +93,7 @@ Bytes replyFrame(RpcMethod method, std::uint32_t call, RpcValues values)
 
 TEST(CommServerProxy, MisbehavingServersGiveNegativeCodesInBoundedTime)
 {
-    const Bytes good = replyFrame(RpcMethod::GetVersion, 1, {std::int32_t{0}, std::int32_t{MinimumServerVersion}});
+    const Bytes good = replyFrame(RpcMethod::GetVersion, 1, {std::int32_t{0}, std::int32_t{kvr::wire::ServerVersion}});
     Bytes twoReplies = good;
     twoReplies.insert(twoReplies.end(), good.begin(), good.end());
     struct Case {
@@ -162,7 +162,7 @@ public:
                       ::usleep(static_cast<useconds_t>(delay) * 1000);
                       const Bytes reply =
                           call.method == RpcMethod::GetVersion
-                              ? replyFrame(call.method, call.callNumber, {std::int32_t{0}, std::int32_t{MinimumServerVersion}})
+                              ? replyFrame(call.method, call.callNumber, {std::int32_t{0}, std::int32_t{kvr::wire::ServerVersion}})
                               : replyFrame(call.method, call.callNumber, {std::int32_t{0}, Bytes{1, 2}, std::int32_t{0}});
                       [[maybe_unused]] auto w = ::write(client, reply.data(), reply.size());
                   }
@@ -232,7 +232,7 @@ TEST(CommServerProxy, AFullAcceptQueueIsWaitedFor)
                 pollfd c{client, POLLIN, 0};
                 if (::poll(&c, 1, 50) == 1 && ::read(client, buffer, sizeof(buffer)) >= static_cast<ssize_t>(RpcHeaderSize)) {
                     const Bytes reply = replyFrame(RpcMethod::GetVersion, kvr::readBE32(std::span<const std::uint8_t>(buffer, 12), 4),
-                                                   {std::int32_t{0}, std::int32_t{MinimumServerVersion}});
+                                                   {std::int32_t{0}, std::int32_t{kvr::wire::ServerVersion}});
                     [[maybe_unused]] auto n = ::write(client, reply.data(), reply.size());
                 }
             }
@@ -245,7 +245,7 @@ TEST(CommServerProxy, AFullAcceptQueueIsWaitedFor)
     clock.start();
     std::int32_t version = 0;
     EXPECT_EQ(proxy.GetVersion(version), HrOk);
-    EXPECT_EQ(version, MinimumServerVersion);
+    EXPECT_EQ(version, kvr::wire::ServerVersion);
     EXPECT_GE(clock.elapsed(), 250) << "it waited for the server";
     stop = true;
     server.join();

@@ -231,7 +231,7 @@ TEST_F(ServerOnSockets, ACallBiggerThanAnyCallNeedsClosesItsConnection)
     spin(50);
     EXPECT_TRUE(big->closedByServer()) << sent << " bytes sent";
     EXPECT_LT(sent, bytes.size());
-    EXPECT_EQ(other->result(RpcMethod::GetVersion, {}), MinimumServerVersion);
+    EXPECT_EQ(other->result(RpcMethod::GetVersion, {}), kvr::wire::ServerVersion);
 }
 
 // Connections that hold handles but make no calls keep no place for good: on a full server the
@@ -261,7 +261,7 @@ TEST_F(ServerOnSockets, HandleHoldersThatStopCallingGiveWay)
     auto newcomer = connect();
     const auto version = newcomer->call(RpcMethod::GetVersion, {});
     ASSERT_TRUE(version) << "a full server serves a newcomer";
-    EXPECT_EQ(rpcInt(*version, 1), MinimumServerVersion);
+    EXPECT_EQ(rpcInt(*version, 1), kvr::wire::ServerVersion);
     spin(100);
     EXPECT_TRUE(holders.front()->closedByServer()) << "the holder idle longest gave its place";
     EXPECT_EQ(std::count_if(holders.begin(), holders.end(), [](const auto& h) { return h->closedByServer(); }), 1);

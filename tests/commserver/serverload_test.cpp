@@ -12,7 +12,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <algorithm>
 #include <atomic>
@@ -24,8 +28,10 @@
 #include "commserver/commserverproxy.h"
 #include "commserver/server/commservercore.h"
 #include "commserver/server/rpcserver.h"
+#include "commserver/rpcframe.h"
 #include "commserver/server/udphub.h"
 #include "kvrdata/byteorder.h"
+#include "kvrdata/wireids.h"
 
 namespace {
 
@@ -58,7 +64,7 @@ struct Sender {
 Bytes status(std::uint32_t serial)
 {
     Bytes d(40, 0);
-    kvr::writeBE32(d, 0, StatusMagic);
+    kvr::writeBE32(d, 0, Kvrdata_ns::UDPMagicDeviceStatus);
     kvr::writeBE32(d, 4, serial);
     kvr::writeBE32(d, 8, 1);
     kvr::writeBE32(d, 12, 0x41424344);
@@ -289,6 +295,108 @@ TEST(ServerUnderLoad, FloodingLinksStayWithinTheMemoryBoundAndGiveItBack)
     // What stays is the checker's own: its quarantine and the shadow of what was used.
     EXPECT_LT(after - rest, 32 * 1024) << "rest " << rest << " KiB, after " << after << " KiB";
     EXPECT_EQ(server.stopAndCheck().toStdString(), "");
+}
+
+// A client of the server program made by hand: one connect that is not tried again, and a
+// GetVersion call written whole or in part.
+class RawClient {
+public:
+    // Connects without waiting: false when the server's queue of connects to accept refused it.
+    explicit RawClient(const std::string& path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { ::close(fd_); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool connected() const { return connected_; }
+    // Writes the first bytes of the call (all of them by default).
+    bool call(std::size_t bytes = SIZE_MAX)
+    {
+        RpcFrame frame;
+        frame.method = RpcMethod::GetVersion;
+        frame.callNumber = 7;
+        const Bytes whole = encodeRpcFrame(frame);
+        const std::size_t n = std::min(bytes, whole.size());
+        return ::send(fd_, whole.data(), n, MSG_NOSIGNAL) == static_cast<ssize_t>(n);
+    }
+    // Whether the reply to the call came, whole and successful, before the deadline.
+    bool answered(Clock::time_point deadline)
+    {
+        RpcFrameReader reader;
+        while (Clock::now() < deadline) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) != 1)
+                continue;
+            std::uint8_t buffer[512];
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return false;
+            reader.append({buffer, static_cast<std::size_t>(n)});
+            RpcFrame reply;
+            if (reader.next(reply) == RpcFrameReader::Status::Frame)
+                return reply.kind == RpcKind::Reply && reply.callNumber == 7 && rpcInt(reply.values, 0) == HrOk &&
+                       rpcInt(reply.values, 1) >= kvr::wire::ServerVersion;
+        }
+        return false;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+// Clients that come all at once, more than the server keeps connections for (64): eighty
+// connects made while the server is held (so that every one waits in its queue of connects) are
+// all taken, and every call among them answered; eighty clients that send half a call and fall
+// silent keep no later client out. With a queue of 50 connects, the held server refused 29.
+TEST(ServerUnderLoad, EightyClientsAtOnceAreAllServed)
+{
+    struct Case {
+        const char* what;
+        bool held;
+        std::size_t bytes; // of each client's call
+    };
+    const Case cases[] = {
+        {"whole calls, the server held while they connect", true, SIZE_MAX},
+        {"half calls, never finished", false, RpcHeaderSize / 2},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/run";
+        Program server(KVR_RUREZ_PATH, {"--dir", folder, "--udp-bind", "127.0.0.1:0", "--idle-exit-ms", "0"});
+        ASSERT_TRUE(server.waitForLine("rurez ready")) << server.errors().toStdString();
+        const std::string path = serverSocketPath(folder.toStdString());
+        if (c.held) {
+            ASSERT_EQ(::kill(static_cast<pid_t>(server.pid()), SIGSTOP), 0);
+        }
+        std::vector<std::unique_ptr<RawClient>> clients;
+        int refused = 0;
+        for (int k = 0; k < 80; ++k) {
+            clients.push_back(std::make_unique<RawClient>(path));
+            refused += !clients.back()->connected() || !clients.back()->call(c.bytes);
+        }
+        if (c.held)
+            ::kill(static_cast<pid_t>(server.pid()), SIGCONT);
+        EXPECT_EQ(refused, 0) << c.what;
+        if (c.bytes == SIZE_MAX) {
+            const auto deadline = Clock::now() + std::chrono::seconds(20);
+            int answered = 0;
+            for (auto& client : clients)
+                answered += client->answered(deadline);
+            EXPECT_EQ(answered, 80) << c.what;
+        }
+        RawClient later(path);
+        ASSERT_TRUE(later.connected()) << c.what;
+        ASSERT_TRUE(later.call()) << c.what;
+        EXPECT_TRUE(later.answered(Clock::now() + std::chrono::seconds(10))) << c.what;
+        EXPECT_EQ(server.stopAndCheck().toStdString(), "") << c.what;
+    }
 }
 
 } // namespace

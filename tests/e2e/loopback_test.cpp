@@ -138,7 +138,7 @@ TEST_F(Loopback, ReadRequestReachesTheDeviceAndItsAnswerComesBack)
 {
     std::int32_t version = 0;
     ASSERT_EQ(proxy_->GetVersion(version), HrOk);
-    EXPECT_GE(version, MinimumServerVersion);
+    EXPECT_GE(version, kvr::wire::ServerVersion);
     struct stat st{};
     ASSERT_EQ(::stat(folder_.toUtf8().constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "the socket folder is closed to others";
@@ -774,7 +774,7 @@ TEST(LoopbackServer, MemoryStaysBoundedUnderAGreedyClientAndADatagramFlood)
     to.sin_port = htons(udpPort);
     to.sin_addr.s_addr = htonl(0x7F000001u);
     Bytes status(200, 0x5A);
-    kvr::writeBE32(status, 0, StatusMagic);
+    kvr::writeBE32(status, 0, Kvrdata_ns::UDPMagicDeviceStatus);
     const Bytes large(60000, 0xA5);
 
     long peak = rest;
@@ -849,7 +849,7 @@ TEST(LoopbackServer, RemoteListenerOnlyWhenConfigured)
     CommServerProxy proxy(ProxyEndpoint{{}, "127.0.0.1", static_cast<std::uint16_t>(port)});
     std::int32_t version = 0;
     EXPECT_EQ(proxy.GetVersion(version), HrOk);
-    EXPECT_GE(version, MinimumServerVersion);
+    EXPECT_GE(version, kvr::wire::ServerVersion);
     EXPECT_EQ(server.stopAndCheck().toStdString(), "");
 }
 

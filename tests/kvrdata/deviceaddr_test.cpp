@@ -51,7 +51,7 @@ void setStatusDatagram(TUDPMsgV6& Msg, unsigned IP, unsigned MAC, unsigned DID, 
         for (int i = 0; i < 4; ++i)
             d[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
     };
-    be32(0, V6TypeDeviceStatus);
+    be32(0, UDPMagicDeviceStatus);
     be32(4, MAC);
     be32(8, DID);
     be32(12, PID);

@@ -2,6 +2,7 @@
 
 #include "kvrdata/blockstream.h"
 #include "kvrdata/deviceaddr.h"
+#include "kvrdata/wireids.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ Bytes deviceBlock(unsigned firmware)
 // Older-style status record in wire order: Count, then entries (value 0x10+i, i; bytes A0 B0).
 Bytes statusRecord(std::uint16_t count, std::size_t entriesPresent)
 {
-    Bytes d = join({be32(V6TypeDeviceStatus), be32(0x00000305), be32(0x0000012A), be32(0x41424344),
+    Bytes d = join({be32(UDPMagicDeviceStatus), be32(0x00000305), be32(0x0000012A), be32(0x41424344),
                     be32(0x00010002), text10("Main A")});
     d.push_back(static_cast<std::uint8_t>(count >> 8));
     d.push_back(static_cast<std::uint8_t>(count));
@@ -127,12 +128,12 @@ TEST(UDPMsgV6, ExtendedTypesBecomeControlBlocks)
 {
     TUDPMsgV6 msg;
     const Bytes body{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    setData(msg, join({be32(V6TypeErrorReport), body}));
-    EXPECT_EQ(msg.GetMsgType(), static_cast<int>(V6TypeErrorReport));
+    setData(msg, join({be32(kvr::wire::ErrorReportType), body}));
+    EXPECT_EQ(msg.GetMsgType(), static_cast<int>(kvr::wire::ErrorReportType));
     EXPECT_EQ(msg.GetDevice(), nullptr);
     const TKVRCANBlock* cb = msg.GetCANBlock();
     ASSERT_NE(cb, nullptr);
-    EXPECT_EQ(cb->ID, V6TypeErrorReport);
+    EXPECT_EQ(cb->ID, kvr::wire::ErrorReportType);
     EXPECT_EQ(cb->Len, 12);
     EXPECT_TRUE(std::equal(body.begin(), body.end(), cb->Data.begin()));
     EXPECT_EQ(cb->Data[12], 0);
@@ -176,7 +177,7 @@ TEST(UDPMsgV6, OlderStyleStatusRecord)
     setData(msg, statusRecord(40, 40));
     const TBCDevice* device = msg.GetDevice();
     ASSERT_NE(device, nullptr);
-    EXPECT_EQ(msg.GetMsgType(), static_cast<int>(V6TypeDeviceStatus));
+    EXPECT_EQ(msg.GetMsgType(), static_cast<int>(UDPMagicDeviceStatus));
     EXPECT_EQ(device->MAC, 0x305u);
     EXPECT_EQ(device->DID, 0x2A) << "the least significant byte";
     EXPECT_EQ(device->PID, 0x41424344u);

@@ -98,6 +98,18 @@ TEST_F(DeviceTest, SizeZeroDeletesEveryEntryOfTheType)
     EXPECT_TRUE(device.GetSetupData(120).empty());
 }
 
+// One walk over the setup entries gives what a lookup per key gives: the first entry of a key
+// that is stored twice, nothing where none is stored.
+TEST_F(DeviceTest, SetupEntriesOfOneWalkAreThoseOfEachLookup)
+{
+    TDevice device;
+    ASSERT_TRUE(device.SetAllData(makeImage({{120, {1, 2}}, {200, {7}}, {120, {3}}, {121, {}}}, {})));
+    const auto entries = device.SetupEntries();
+    for (int key = 0; key < 256; ++key)
+        EXPECT_EQ(Bytes(entries[key].begin(), entries[key].end()), device.GetSetupData(static_cast<std::uint8_t>(key))) << key;
+    EXPECT_EQ((Bytes{1, 2}), device.GetSetupData(120));
+}
+
 TEST_F(DeviceTest, InsertReachingTheSizeLimitIsRefusedWithTheMessage)
 {
     TDevice device;

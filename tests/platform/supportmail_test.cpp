@@ -53,9 +53,19 @@ TEST(SupportMail, FallsBackToMailtoAndReportsFailure)
     EXPECT_EQ(QUrlQuery(parsed).queryItemValue("body", QUrl::FullyDecoded), "a&b");
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "the unopened file is not left behind";
 
+    // With no mail program at all the written request stays, and the user is told where it is
+    // and where to send it; a request that could not be written leaves the address alone.
     opener.openUrl = [](const QString&) { return false; };
-    EXPECT_FALSE(sendSupportMail("Support request", "x", opener, dir.path()));
-    EXPECT_FALSE(sendSupportMail("Support request", "x", opener, dir.path() + "/missing")) << "an unwritable folder";
+    const SupportMailResult kept = sendSupportMail("Support request", "x", opener, dir.path());
+    EXPECT_FALSE(kept);
+    EXPECT_TRUE(QFile::exists(kept.keptFile)) << kept.keptFile.toStdString();
+    EXPECT_EQ(supportMailNotOpenedText(kept), "No mail program could be opened. The support request was written to \"" +
+                                                  kept.keptFile + "\". Please send it to " + SupportMailAddress + ".");
+    const SupportMailResult nowhere = sendSupportMail("Support request", "x", opener, dir.path() + "/missing");
+    EXPECT_FALSE(nowhere) << "an unwritable folder";
+    EXPECT_TRUE(nowhere.keptFile.isEmpty());
+    EXPECT_EQ(supportMailNotOpenedText(nowhere),
+              QString("No mail program could be opened. Please send your support request to ") + SupportMailAddress + ".");
 }
 
 } // namespace

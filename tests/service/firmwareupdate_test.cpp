@@ -89,7 +89,7 @@ protected:
                 Server->deliverBlock(H, clienttest::BlockBytes(cb.ID, 8, {2, 0, 0, 0, 4, 1, 0, 12}));
             else if ((cb.ID >> 16) == 0x1960 && cb.ID != Unacknowledged)
                 Server->deliverBlock(H, clienttest::BlockBytes(cb.ID, 0));
-            else if (cb.ID == BurnCommandID)
+            else if (cb.ID == kvr::wire::BurnID)
                 for (const auto& [module, code] : Reports)
                     Server->deliverBlock(H, clienttest::BlockBytes(0x0F100000u | module, 8,
                                                                   {static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)}));
@@ -104,7 +104,7 @@ protected:
                 out.push_back(id);
         return out;
     }
-    bool BurnSent() const { return std::find(Sent.begin(), Sent.end(), BurnCommandID) != Sent.end(); }
+    bool BurnSent() const { return std::find(Sent.begin(), Sent.end(), kvr::wire::BurnID) != Sent.end(); }
     void TearDown() override
     {
         Up.reset();

@@ -52,7 +52,7 @@ TEST(MessageLog, ReceivedBlocksFollowTheProtocolSwitchButUpdateStartAlwaysShows)
 {
     MessageLog log([] { return std::string("T"); });
     log.BlockReceived(Block(0x01020304, {1}), Kvrdata_ns::dctTCP, "EMU1");
-    log.BlockReceived(Block(UpdateStartedID, {}), Kvrdata_ns::dctTCP, "EMU1");
+    log.BlockReceived(Block(kvr::wire::FirmwareStartedID, {}), Kvrdata_ns::dctTCP, "EMU1");
     auto lines = log.TakePending();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "T SNT TCP EMU1             Update started");

@@ -1,6 +1,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,7 +90,7 @@ protected:
         std::vector<std::vector<std::uint8_t>> out;
         for (const auto& b : Server->sentBlocks(Client->GetClientHandle())) {
             const KVRCANBlock cb = clienttest::BlockOf(b);
-            if (cb.ID == kvr::service::WatchStateRequestID)
+            if (cb.ID == kvr::wire::LogicStateID)
                 out.push_back({cb.Len, cb.Data[0], cb.Data[1]});
         }
         return out;
@@ -170,6 +172,21 @@ TEST_F(Watch, AChangeTheFileCannotTakeIsSaidOnceAndKept)
     ASSERT_TRUE(controller->AddWatch(1086, -1));
     EXPECT_EQ(QFileInfo(file).size(), 60 + 2 * 12);
     EXPECT_EQ(messages.size(), 1u);
+}
+
+// A list that is there but cannot be read (here a loop of symbolic links) is said once, with its
+// cause, and is not written over: the window keeps its changes for itself.
+TEST_F(Watch, AFileThatCannotBeReadIsSaidOnceAndNotWrittenOver)
+{
+    const std::string file = controller->WatchListPath();
+    std::filesystem::create_symlink(file, file);
+    controller->RefreshWatchList();
+    controller->RefreshWatchList();
+    ASSERT_TRUE(controller->AddWatch(1086, -1));
+    EXPECT_EQ(IDs(), (std::vector<std::int32_t>{1086}));
+    EXPECT_TRUE(std::filesystem::is_symlink(file)) << "the file is left as it was";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("too many levels of symbolic links"), std::string::npos) << messages[0];
 }
 
 TEST_F(Watch, NothingIsWrittenWhileTheProjectHasNoFile)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 
 #include "devemu/devicemodel.h"
@@ -48,146 +50,241 @@ std::uint32_t defaultSerial(const QHostAddress& address, std::uint32_t deviceId)
     return serial > 254 ? serial : 0xFF0000 | serial;
 }
 
+namespace {
+
+// One key being read: the device so far, why it is refused, and whether a serial number was given.
+struct KeyInput {
+    DeviceOptions& d;
+    std::string& error;
+    bool serialGiven = false;
+};
+
+// A key's rule: false refuses the item (with error set, or the plain "bad device item").
+using KeyRule = bool (*)(KeyInput& in, const std::string& value);
+
+bool setModules(KeyInput& in, const std::string& key, const std::string& value, std::vector<std::uint16_t>& list)
+{
+    if (parseModuleNumbers(value, list))
+        return true;
+    in.error = "bad " + key + "=" + value;
+    return false;
+}
+
+bool readImage(KeyInput& in, const std::string& value)
+{
+    const auto bytes = kvr::diag::ReadWholeFile(value, DeviceModel::ImageMax + 1, &in.error);
+    if (!bytes)
+        return false;
+    Bytes& image = in.d.image;
+    image = *bytes;
+    // A device file holds the image as it stands, its header giving its length.
+    if (image.size() < DeviceModel::ImageHeaderSize || image.size() > DeviceModel::ImageMax ||
+        std::string(image.begin(), image.begin() + 4) != "MPJ2" || kvr::readBE16(image, 58) != image.size()) {
+        in.error = value + " is not a device file";
+        return false;
+    }
+    return true;
+}
+
+// MODULE:PAGE:HEX
+bool readPage(KeyInput& in, const std::string& value)
+{
+    const QStringList parts = QString::fromStdString(value).split(':');
+    std::uint32_t module = 0;
+    std::uint32_t page = 0;
+    const QByteArray data = parts.size() == 3 ? QByteArray::fromHex(parts[2].toUtf8()) : QByteArray();
+    if (parts.size() != 3 || !parseNumber(parts[0].toStdString(), module) || module > 0xFFFF ||
+        !parseNumber(parts[1].toStdString(), page) || page > 254 || data.size() > 8 || data.size() * 2 != parts[2].size()) {
+        in.error = "bad page=" + value;
+        return false;
+    }
+    auto& pages = in.d.pages[static_cast<std::uint16_t>(module)];
+    if (pages.size() <= page)
+        pages.resize(page + 1, Bytes(8, 0));
+    pages[page].assign(data.begin(), data.end());
+    pages[page].resize(8, 0);
+    return true;
+}
+
+// MODULE:FILE; the file name may hold colons of its own.
+bool readStatusFile(KeyInput& in, const std::string& value)
+{
+    const auto colon = value.find(':');
+    std::uint32_t module = 0;
+    if (colon == std::string::npos || !parseNumber(value.substr(0, colon), module) || module > 0xFFFF) {
+        in.error = "bad status=" + value;
+        return false;
+    }
+    const auto bytes = kvr::diag::ReadWholeFile(value.substr(colon + 1), 255 * 8 + 1, &in.error);
+    if (!bytes)
+        return false;
+    const auto pages = statusPagesFromImage(Bytes(bytes->begin(), bytes->end()));
+    if (pages.empty() || bytes->size() > 255 * 8) {
+        in.error = value.substr(colon + 1) + " is no status page (1 to 2040 bytes)";
+        return false;
+    }
+    in.d.pages[static_cast<std::uint16_t>(module)] = pages;
+    return true;
+}
+
+bool readCards(KeyInput& in, const std::string& value)
+{
+    std::stringstream list(value);
+    std::string one;
+    CardSpec card;
+    while (std::getline(list, one, '/')) {
+        if (!parseCardSpec(one, card)) {
+            in.error = "bad cards=" + value;
+            return false;
+        }
+        in.d.cards.push_back(card);
+    }
+    return true;
+}
+
+bool readLate(KeyInput& in, const std::string& value)
+{
+    const auto colon = value.find(':');
+    std::uint32_t every = 0;
+    std::uint32_t ms = 0;
+    if (colon == std::string::npos || !parseNumber(value.substr(0, colon), every) || !parseNumber(value.substr(colon + 1), ms)) {
+        in.error = "bad late=" + value;
+        return false;
+    }
+    in.d.knobs.lateEvery = every;
+    in.d.knobs.lateMs = static_cast<int>(ms);
+    return true;
+}
+
+struct KeyEntry {
+    DeviceKey key;
+    KeyRule rule;
+};
+
+// Every key the option takes. The help text and the protocol notes name each (a test holds them to it).
+constexpr KeyEntry KeyTable[] = {
+    {{"ip", KeyKind::Device}, [](KeyInput& in, const std::string& v) { return in.d.address.setAddress(QString::fromStdString(v)); }},
+    {{"port", KeyKind::Device},
+     [](KeyInput& in, const std::string& v) {
+         std::uint32_t n = 0;
+         if (!parseNumber(v, n) || n > 65535)
+             return false;
+         in.d.port = static_cast<quint16>(n);
+         return true;
+     }},
+    {{"pid", KeyKind::Device},
+     [](KeyInput& in, const std::string& v) {
+         if (v.size() > 4)
+             return false;
+         in.d.identity.projectId = 0;
+         for (std::size_t i = 0; i < 4; ++i)
+             in.d.identity.projectId = in.d.identity.projectId << 8 | (i < v.size() ? static_cast<std::uint8_t>(v[i]) : 0);
+         return true;
+     }},
+    {{"did", KeyKind::Device}, [](KeyInput& in, const std::string& v) { return parseNumber(v, in.d.identity.deviceId); }},
+    // Typed in a UTF-8 terminal; a device holds its name in its code page.
+    {{"name", KeyKind::Device},
+     [](KeyInput& in, const std::string& v) {
+         in.d.identity.name = diag::StoredTextOf(v);
+         return true;
+     }},
+    {{"stamp", KeyKind::Device}, [](KeyInput& in, const std::string& v) { return parseNumber(v, in.d.identity.configStamp); }},
+    {{"image", KeyKind::Device}, readImage},
+    {{"serial", KeyKind::Device},
+     [](KeyInput& in, const std::string& v) { return in.serialGiven = parseNumber(v, in.d.identity.serial); }},
+    {{"firmware", KeyKind::Device}, [](KeyInput& in, const std::string& v) { return parseNumber(v, in.d.identity.firmware); }},
+    {{"hardware", KeyKind::Device},
+     [](KeyInput& in, const std::string& v) {
+         in.d.identity.hardwareName = diag::StoredTextOf(v);
+         return true;
+     }},
+    {{"pty", KeyKind::Device}, [](KeyInput& in, const std::string&) { return in.d.serialLine = true; }},
+    {{"broadcasts", KeyKind::Device},
+     [](KeyInput& in, const std::string& v) {
+         if (v != "older" && v != "newer" && v != "both")
+             return false;
+         in.d.generation = v == "older" ? 1 : v == "newer" ? 2 : 0;
+         return true;
+     }},
+    {{"modules", KeyKind::Device},
+     [](KeyInput& in, const std::string& v) {
+         if (parseModuleList(v, in.d.modules))
+             return true;
+         in.error = "bad modules=" + v;
+         return false;
+     }},
+    {{"pages", KeyKind::Device},
+     [](KeyInput& in, const std::string& v) {
+         std::uint32_t n = 0;
+         if (!parseNumber(v, n) || n >= 255)
+             return false;
+         in.d.identity.statusPages = n;
+         return true;
+     }},
+    {{"page", KeyKind::Device}, readPage},
+    {{"status", KeyKind::Device}, readStatusFile},
+    {{"cards", KeyKind::Device}, readCards},
+    {{"older-firmware", KeyKind::Knob}, [](KeyInput& in, const std::string&) { return in.d.knobs.olderFirmware = true; }},
+    {{"silent", KeyKind::Knob},
+     [](KeyInput& in, const std::string& v) { return setModules(in, "silent", v, in.d.knobs.silentModules); }},
+    {{"burn-fail", KeyKind::Knob},
+     [](KeyInput& in, const std::string& v) { return setModules(in, "burn-fail", v, in.d.knobs.burnFailModules); }},
+    {{"burn-silent", KeyKind::Knob},
+     [](KeyInput& in, const std::string& v) { return setModules(in, "burn-silent", v, in.d.knobs.burnSilentModules); }},
+    {{"burn-stranger", KeyKind::Knob},
+     [](KeyInput& in, const std::string& v) {
+         std::uint32_t n = 0;
+         if (!parseNumber(v, n) || n == 0 || n > 0xFFFF)
+             return false;
+         in.d.knobs.burnStranger = static_cast<std::uint16_t>(n);
+         return true;
+     }},
+    {{"flash-burn", KeyKind::Knob}, [](KeyInput& in, const std::string&) { return in.d.knobs.flashBurn = true; }},
+    {{"delay", KeyKind::Knob},
+     [](KeyInput& in, const std::string& v) {
+         std::uint32_t n = 0;
+         if (!parseNumber(v, n))
+             return false;
+         in.d.knobs.delayMs = static_cast<int>(n);
+         return true;
+     }},
+    {{"drop", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return parseNumber(v, in.d.knobs.dropEvery); }},
+    {{"dup", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return parseNumber(v, in.d.knobs.duplicateEvery); }},
+    {{"late", KeyKind::Knob}, readLate},
+    {{"cut-after", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return parseNumber(v, in.d.knobs.cutAfter); }},
+    {{"corrupt-crc", KeyKind::Knob}, [](KeyInput& in, const std::string&) { return in.d.knobs.corruptCrc = true; }},
+    {{"bad-id", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return parseNumber(v, in.d.knobs.wrongIdEvery); }},
+    {{"bad-len", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return parseNumber(v, in.d.knobs.wrongLengthEvery); }},
+    {{"flip", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return parseNumber(v, in.d.knobs.flipDataEvery); }},
+};
+
+} // namespace
+
+std::vector<DeviceKey> deviceKeys()
+{
+    std::vector<DeviceKey> keys;
+    for (const KeyEntry& entry : KeyTable)
+        keys.push_back(entry.key);
+    return keys;
+}
+
 bool parseDevice(const std::string& text, DeviceOptions& d, std::string& error)
 {
     std::stringstream items(text);
     std::string item;
-    bool serialGiven = false;
+    KeyInput in{d, error};
     while (std::getline(items, item, ',')) {
         const auto eq = item.find('=');
         const std::string key = item.substr(0, eq);
         const std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);
-        std::uint32_t n = 0;
-        if (key == "ip" && d.address.setAddress(QString::fromStdString(value))) {
-        } else if (key == "port" && parseNumber(value, n) && n <= 65535) {
-            d.port = static_cast<quint16>(n);
-        } else if (key == "serial" && parseNumber(value, n)) {
-            d.identity.serial = n;
-            serialGiven = true;
-        } else if (key == "firmware" && parseNumber(value, n)) {
-            d.identity.firmware = n;
-        } else if (key == "did" && parseNumber(value, n)) {
-            d.identity.deviceId = n;
-        } else if (key == "stamp" && parseNumber(value, n)) {
-            d.identity.configStamp = n;
-        } else if (key == "pid" && value.size() <= 4) {
-            d.identity.projectId = 0;
-            for (std::size_t i = 0; i < 4; ++i)
-                d.identity.projectId = d.identity.projectId << 8 | (i < value.size() ? static_cast<std::uint8_t>(value[i]) : 0);
-        } else if (key == "broadcasts" && (value == "older" || value == "newer" || value == "both")) {
-            d.generation = value == "older" ? 1 : value == "newer" ? 2 : 0;
-        } else if (key == "pages" && parseNumber(value, n) && n < 255) {
-            d.identity.statusPages = n;
-        } else if (key == "modules") {
-            if (!kvr::devemu::parseModuleList(value, d.modules)) {
-                error = "bad modules=" + value;
-                return false;
-            }
-        } else if (key == "burn-fail" || key == "burn-silent" || key == "silent") {
-            auto& list = key == "burn-fail" ? d.knobs.burnFailModules : key == "silent" ? d.knobs.silentModules : d.knobs.burnSilentModules;
-            if (!parseModuleNumbers(value, list)) {
-                error = "bad " + key + "=" + value;
-                return false;
-            }
-        } else if (key == "burn-stranger" && parseNumber(value, n) && n > 0 && n <= 0xFFFF) {
-            d.knobs.burnStranger = static_cast<std::uint16_t>(n);
-        } else if (key == "pty") {
-            d.serialLine = true;
-        } else if (key == "hardware") {
-            d.identity.hardwareName = diag::StoredTextOf(value);
-        } else if (key == "name") {
-            // Typed in a UTF-8 terminal; a device holds its name in its code page.
-            d.identity.name = diag::StoredTextOf(value);
-        } else if (key == "image") {
-            const auto bytes = kvr::diag::ReadWholeFile(value, DeviceModel::ImageMax + 1, &error);
-            if (!bytes)
-                return false;
-            d.image = *bytes;
-            // A device file holds the image as it stands, its header giving its length.
-            if (d.image.size() < DeviceModel::ImageHeaderSize || d.image.size() > DeviceModel::ImageMax ||
-                std::string(d.image.begin(), d.image.begin() + 4) != "MPJ2" || kvr::readBE16(d.image, 58) != d.image.size()) {
-                error = value + " is not a device file";
-                return false;
-            }
-        } else if (key == "delay" && parseNumber(value, n)) {
-            d.knobs.delayMs = static_cast<int>(n);
-        } else if (key == "drop" && parseNumber(value, n)) {
-            d.knobs.dropEvery = n;
-        } else if (key == "dup" && parseNumber(value, n)) {
-            d.knobs.duplicateEvery = n;
-        } else if (key == "late" && value.find(':') != std::string::npos) {
-            std::uint32_t ms = 0;
-            if (!parseNumber(value.substr(0, value.find(':')), n) || !parseNumber(value.substr(value.find(':') + 1), ms)) {
-                error = "bad late=" + value;
-                return false;
-            }
-            d.knobs.lateEvery = n;
-            d.knobs.lateMs = static_cast<int>(ms);
-        } else if (key == "cut-after" && parseNumber(value, n)) {
-            d.knobs.cutAfter = n;
-        } else if (key == "corrupt-crc") {
-            d.knobs.corruptCrc = true;
-        } else if (key == "bad-id" && parseNumber(value, n)) {
-            d.knobs.wrongIdEvery = n;
-        } else if (key == "bad-len" && parseNumber(value, n)) {
-            d.knobs.wrongLengthEvery = n;
-        } else if (key == "flip" && parseNumber(value, n)) {
-            d.knobs.flipDataEvery = n;
-        } else if (key == "older-firmware") {
-            d.knobs.olderFirmware = true;
-        } else if (key == "page") {
-            // MODULE:PAGE:HEX
-            const QStringList parts = QString::fromStdString(value).split(':');
-            std::uint32_t module = 0;
-            std::uint32_t page = 0;
-            const QByteArray data = parts.size() == 3 ? QByteArray::fromHex(parts[2].toUtf8()) : QByteArray();
-            if (parts.size() != 3 || !parseNumber(parts[0].toStdString(), module) || module > 0xFFFF ||
-                !parseNumber(parts[1].toStdString(), page) || page > 254 || data.size() > 8 ||
-                data.size() * 2 != parts[2].size()) {
-                error = "bad page=" + value;
-                return false;
-            }
-            auto& pages = d.pages[static_cast<std::uint16_t>(module)];
-            if (pages.size() <= page)
-                pages.resize(page + 1, kvr::commserver::Bytes(8, 0));
-            pages[page].assign(data.begin(), data.end());
-            pages[page].resize(8, 0);
-        } else if (key == "status") {
-            // MODULE:FILE; the file name may hold colons of its own.
-            const auto colon = value.find(':');
-            std::uint32_t module = 0;
-            if (colon == std::string::npos || !parseNumber(value.substr(0, colon), module) || module > 0xFFFF) {
-                error = "bad status=" + value;
-                return false;
-            }
-            const auto bytes = kvr::diag::ReadWholeFile(value.substr(colon + 1), 255 * 8 + 1, &error);
-            if (!bytes)
-                return false;
-            const auto pages = kvr::devemu::statusPagesFromImage(kvr::commserver::Bytes(bytes->begin(), bytes->end()));
-            if (pages.empty() || bytes->size() > 255 * 8) {
-                error = value.substr(colon + 1) + " is no status page (1 to 2040 bytes)";
-                return false;
-            }
-            d.pages[static_cast<std::uint16_t>(module)] = pages;
-        } else if (key == "cards") {
-            std::stringstream list(value);
-            std::string one;
-            kvr::devemu::CardSpec card;
-            while (std::getline(list, one, '/')) {
-                if (!kvr::devemu::parseCardSpec(one, card)) {
-                    error = "bad cards=" + value;
-                    return false;
-                }
-                d.cards.push_back(card);
-            }
-        } else if (key == "flash-burn") {
-            d.knobs.flashBurn = true;
-        } else {
-            error = "bad device item " + item;
+        const auto entry = std::find_if(std::begin(KeyTable), std::end(KeyTable), [&](const KeyEntry& e) { return e.key.name == key; });
+        if (entry == std::end(KeyTable) || !entry->rule(in, value)) {
+            if (error.empty())
+                error = "bad device item " + item;
             return false;
         }
     }
-    if (!serialGiven)
+    if (!in.serialGiven)
         d.identity.serial = defaultSerial(d.address, d.identity.deviceId);
     return true;
 }

@@ -1,12 +1,12 @@
 #pragma once
-// The emulator's --device option: KEY=VALUE,... into the device it describes (the keys are listed
-// in main.cpp).
+// The emulator's --device option: KEY=VALUE,... into the device it describes.
 
 #include <QHostAddress>
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devemu/devicemodel.h"
@@ -29,6 +29,15 @@ struct DeviceOptions {
 // The serial number of a device given none: the last two bytes of its IP address and its device
 // ID (127.0.0.3 with device ID 2: 0x000302), so that devices at other addresses differ.
 std::uint32_t defaultSerial(const QHostAddress& address, std::uint32_t deviceId);
+
+// A key of --device: what the device is, or how it fails on purpose.
+enum class KeyKind { Device, Knob };
+struct DeviceKey {
+    std::string_view name;
+    KeyKind kind;
+};
+// Every key parseDevice takes, in its own table's order.
+std::vector<DeviceKey> deviceKeys();
 
 // False with error set on a bad key or value; a device given no serial number gets its default.
 bool parseDevice(const std::string& text, DeviceOptions& d, std::string& error);

@@ -1,5 +1,5 @@
 // The device emulator program: serves one or more emulated devices on loopback. Its options,
-// device keys and standard-input commands are in HelpText below (devemu --help).
+// device keys and standard-input commands are in devemu/usage.h (devemu --help).
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,11 +22,11 @@
 #include <unistd.h>
 
 #include "commserver/quitonsignal.h"
-#include "commserver/ringdispatcher.h"
 #include "commserver/socketstream.h"
 #include "devemu/devicemodel.h"
 #include "devemu/deviceoptions.h"
 #include "devemu/sendcommand.h"
+#include "devemu/usage.h"
 #include "kvrdata/byteorder.h"
 
 namespace {
@@ -35,6 +35,7 @@ using kvr::commserver::DeviceFrame;
 using kvr::commserver::DeviceFrameReader;
 using kvr::commserver::SocketStream;
 using kvr::commserver::TcpDescriptorServer;
+using kvr::devemu::Command;
 using kvr::devemu::DeviceIdentity;
 using kvr::devemu::DeviceModel;
 using kvr::devemu::DeviceOptions;
@@ -236,81 +237,6 @@ private:
     kvr::commserver::SlipDecoder slip_;
 };
 
-constexpr const char* HelpText = R"(usage: devemu [--device KEY=VALUE,...]... [--udp-target HOST:PORT]... [--broadcast-ms N]
-
-Serves emulated devices on loopback: each listens for the communication server on TCP and sends
-its status to every UDP target every N ms (1000; 0 sends none).
-
-Options:
-  --device KEY=VALUE,...    one device (repeatable; without any, one device with the defaults)
-  --udp-target HOST:PORT    where status broadcasts and global logic states go (repeatable;
-                            without any, none are sent), e.g. 127.255.255.255:2009
-  --broadcast-ms N          the status broadcast period in ms (1000)
-  --help                    this text
-
-Device keys:
-  ip=ADDRESS                the address to listen at (127.0.0.2)
-  port=N                    the TCP port (0: any free one)
-  pid=ABCD                  the project ID, up to four letters ("TEST")
-  did=N                     the device ID (1)
-  name=TEXT                 the device name ("EMU")
-  stamp=N                   the change time of the configuration the device runs (0)
-  image=FILE                the configuration, a device file (.kvf); without it the device holds
-                            a new device's configuration under pid, did, name and stamp
-  serial=N                  the serial number (the last two bytes of ip and did: 127.0.0.2 with
-                            did=1 is 000201)
-  firmware=N                the firmware version (0x05140000)
-  hardware=TEXT             the hardware name ("DSP-EMU")
-  pty                       serve a pseudo-terminal too, SLIP-framed
-  broadcasts=older|newer|both
-                            which status records go out every period (both)
-  modules=NUMBER:TYPE:INDEX/...
-                            modules listed in the status broadcast and answering module
-                            information (at most 32)
-  pages=N                   status pages per module (4)
-  page=MODULE:PAGE:HEX      one status page of a module, 8 data bytes (repeatable)
-  status=MODULE:FILE        a module's status pages from a file, 8 bytes a page (repeatable)
-  cards=MODULE:SLOT:CODE:SERIAL:REV[:FA]/...
-                            cards in the slot indexes 0-9 of a carrier module (type 4); a slot not
-                            given keeps its default: a card in slot index 0, the others empty
-  older-firmware            the serial and version request goes unanswered; the module request
-                            0x0600 tells the version
-  silent=NUMBER/...         modules that answer no module information
-  burn-fail=NUMBER/...      modules that report a failed burn
-  burn-silent=NUMBER/...    modules that report no burn
-  burn-stranger=NUMBER      an unlisted module that reports a burn
-  flash-burn                a written file is reported as burning into flash first, then done
-Fault knobs:
-  delay=MS                  every answer this much later
-  drop=N, dup=N             every n-th answer dropped, or sent twice
-  late=N:MS                 every n-th answer MS later
-  cut-after=N               the link is cut after N received blocks
-  corrupt-crc               file transfers report a wrong CRC-32
-  bad-id=N, bad-len=N, flip=N
-                            every n-th answer with another block's ID, one byte longer, or its
-                            data bytes inverted
-
-Once listening it prints "device N tcp=IP:PORT udp=PORT [pty=PATH]" per device, then
-"devemu ready".
-
-Commands on standard input, one a line (N is the device number from 1); the emulator ends with
-its standard input:
-  error N MODULE CODE P1 [P2]   send an error report block to the connected clients: the code and
-                                the parameters 1 and 2 (16 bits each)
-  logic N NUMBER STATE          send a global logic state datagram to the UDP targets
-  state N ID VALUE              set the state of logic source ID (0-255) and report it to the
-                                connected clients as a class-0x110E block
-  cut N                         drop the device's connections and stop listening
-  resume N                      listen again on the same port
-  received N                    print "received N blocks=COUNT datagrams=COUNT"
-  send N ID HEX                 send a control block to the connected clients
-  quiet N                       stop the device's status broadcasts
-  talk N                        send them again
-  last N K                      print the last K blocks and datagrams the device received, one
-                                "last N block 0xID LEN HEX" or "last N datagram HEX" a line
-  quit
-)";
-
 int usage(const std::string& why)
 {
     std::fprintf(stderr,
@@ -324,8 +250,10 @@ int usage(const std::string& why)
 
 int main(int argc, char** argv)
 {
-    // It answers thousands of small blocks a second: each wait should take one system call.
-    kvr::commserver::installServingLoop();
+    // The plain event loop: the desktop's loop wakes itself twice for every socket write, which
+    // a program that answers thousands of small blocks a second pays for on every one.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     std::vector<DeviceOptions> devicesWanted;
     std::vector<Target> targets;
@@ -333,7 +261,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(HelpText, stdout);
+            std::fputs(kvr::devemu::HelpText, stdout);
             return 0;
         }
         if (arg == "--device" && i + 1 < argc) {
@@ -413,43 +341,54 @@ int main(int argc, char** argv)
             std::string cmd;
             std::size_t index = 0;
             line >> cmd >> index;
-            if (cmd == "quit") {
+            const auto command = kvr::devemu::commandNamed(cmd);
+            if (command == Command::Quit) {
                 QCoreApplication::quit();
                 return;
             }
-            if (index < 1 || index > devices.size())
+            if (!command || index < 1 || index > devices.size())
                 continue;
             EmulatedDevice& d = *devices[index - 1];
-            if (cmd == "error") {
+            switch (*command) {
+            case Command::Error: {
                 unsigned module = 0, code = 0, param1 = 0, param2 = 0;
                 line >> module >> code >> param1 >> param2;
                 d.sendToClients(d.model().errorReport(static_cast<std::uint16_t>(module), static_cast<std::uint16_t>(code),
                                                       static_cast<std::uint16_t>(param1), static_cast<std::uint16_t>(param2)));
-            } else if (cmd == "logic") {
+                break;
+            }
+            case Command::Logic: {
                 unsigned number = 0, state = 0;
                 line >> number >> state;
                 d.sendDatagram(d.model().globalLogicDatagram(static_cast<std::uint16_t>(number), state != 0));
-            } else if (cmd == "state") {
+                break;
+            }
+            case Command::State: {
                 unsigned id = 0, value = 0;
                 line >> id >> value;
                 d.sendToClients(d.model().setLogicState(static_cast<std::uint16_t>(id), static_cast<std::uint8_t>(value)));
-            } else if (cmd == "cut") {
-                d.cut();
-            } else if (cmd == "resume") {
-                d.listen();
-            } else if (cmd == "send") {
+                break;
+            }
+            case Command::Cut: d.cut(); break;
+            case Command::Resume: d.listen(); break;
+            case Command::Send:
                 if (const auto frame = kvr::devemu::parseSendCommand(line))
                     d.sendToClients(*frame);
-            } else if (cmd == "quiet" || cmd == "talk") {
-                d.setQuiet(cmd == "quiet");
-            } else if (cmd == "last") {
+                break;
+            case Command::Quiet:
+            case Command::Talk: d.setQuiet(*command == Command::Quiet); break;
+            case Command::Last: {
                 std::size_t count = 0;
                 line >> count;
                 for (const std::string& l : kvr::devemu::lastReceived(d.model(), count))
                     std::printf("last %zu %s\n", index, l.c_str());
-            } else if (cmd == "received") {
+                break;
+            }
+            case Command::Received:
                 std::printf("received %zu blocks=%zu datagrams=%zu\n", index, d.model().received().size(),
                             d.model().receivedDatagrams().size());
+                break;
+            case Command::Quit: break;
             }
             std::printf("ok %s\n", cmd.c_str());
             std::fflush(stdout);

@@ -1,33 +1,6 @@
 // The communication server: one instance per user, serving the clients of this user on a local
-// socket (and other machines on TCP when asked) and owning the links to the devices.
-//
-//   rurez /regserver              record this program's path and version, then exit
-//   rurez [options]               serve; prints "rurez ready ..." once it listens, or
-//                                 "rurez failed udp=PORT in-use" when another program holds
-//                                 the UDP port (the program that started it reports that)
-//     --dir PATH                  folder of the socket and the lock (mode 0700)
-//     --remote-listen HOST:PORT   TCP listener for other machines (off by default)
-//     --udp-bind HOST:PORT        where device broadcasts arrive (0.0.0.0:2009, or the value of
-//                                 KVR_RUREZ_UDP_BIND)
-//     --udp-target HOST:PORT      where broadcasts go; repeatable (255.255.255.255:2009)
-//     --device-port N             device TCP port for Ping and connections by address (2008)
-//     --device-udp-port N         UDP port of a single device (2009)
-//     --serial N=PATH             "COM N" is the serial device PATH; repeatable
-//     --connect-timeout-ms, --retry-ms, --reconnect-ms   link timings
-//     --broadcast-max-age-ms N    a sender's status record leaves the collections after N ms
-//                                 without a newer one (1500)
-//     --idle-exit-ms N            end N ms after the last client has gone (5000; 0: never)
-//     --reply-backlog-bytes N     close a connection whose unread answers pass N bytes
-//                                 (its share of the memory bound: 256 KiB)
-//     --connection-idle-ms N      close a connection without handles idle for N ms (30000)
-//     --handle-idle-ms N          close a connection holding handles idle for N ms (60000)
-//     --stall-ms N                a link whose device takes none of its bytes for N ms is
-//                                 broken (60000)
-//     --silence-ms N              ... and one whose device answers nothing at all for N ms
-//                                 (10000; where the kernel asks again at least every second)
-//
-// Without --serial, "COM n" is looked up in the settings store's serial map, read at start and
-// again when the settings file changes.
+// socket (and other machines on TCP when asked) and owning the links to the devices. Its command
+// line is in HelpText below (rurez --help).
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,7 +21,6 @@
 
 #include "commserver/commserverproxy.h"
 #include "commserver/quitonsignal.h"
-#include "commserver/ringdispatcher.h"
 #include "commserver/server/commservercore.h"
 #include "commserver/server/rpcserver.h"
 #include "commserver/server/serverlog.h"
@@ -111,12 +83,50 @@ bool udpPortHeld(const HostPort& bind)
            probe.error() == QAbstractSocket::AddressInUseError;
 }
 
+constexpr const char* HelpText = R"(usage: rurez /regserver
+       rurez [options]
+
+The communication server: one instance per user, serving the clients of this user on a local
+socket (and other machines on TCP when asked) and owning the links to the devices. The program
+starts it by itself; it ends by itself a few seconds after its last client has gone.
+
+  /regserver                  record this program's path and version in the settings, then exit
+
+Serving, it prints "rurez ready ..." once it listens, or "rurez failed udp=PORT in-use" when
+another program holds the UDP port (the program that started it reports that). Options:
+  --dir PATH                  folder of the socket and the lock (mode 0700)
+  --remote-listen HOST:PORT   TCP listener for other machines (off by default)
+  --udp-bind HOST:PORT        where device broadcasts arrive (0.0.0.0:2009, or the value of
+                              KVR_RUREZ_UDP_BIND)
+  --udp-target HOST:PORT      where broadcasts go; repeatable (255.255.255.255:2009)
+  --device-port N             device TCP port for Ping and connections by address (2008)
+  --device-udp-port N         UDP port of a single device (2009)
+  --serial N=PATH             "COM N" is the serial device PATH; repeatable. Without it, "COM n"
+                              is looked up in the settings file's serial map, read at start and
+                              again when the settings file changes
+  --connect-timeout-ms N      a link's connect time-out (3000)
+  --retry-ms N                a lost link is tried again after N ms (1000)
+  --reconnect-ms N            ... for N ms before it counts as lost (10000)
+  --broadcast-max-age-ms N    a sender's status record leaves the collections after N ms
+                              without a newer one (1500)
+  --idle-exit-ms N            end N ms after the last client has gone (5000; 0: never)
+  --reply-backlog-bytes N     close a connection whose unread answers pass N bytes
+                              (its share of the memory bound: 256 KiB)
+  --connection-idle-ms N      close a connection without handles idle for N ms (30000)
+  --handle-idle-ms N          close a connection holding handles idle for N ms (60000)
+  --stall-ms N                a link whose device takes none of its bytes for N ms is
+                              broken (60000)
+  --silence-ms N              ... and one whose device answers nothing at all for N ms
+                              (10000; where the kernel asks again at least every second)
+  --help                      this text
+)";
+
 int usage()
 {
     std::fprintf(stderr, "usage: rurez [/regserver] [--dir PATH] [--remote-listen HOST:PORT] [--udp-bind HOST:PORT] "
                          "[--udp-target HOST:PORT]... [--device-port N] [--device-udp-port N] [--serial N=PATH]... "
                          "[--connect-timeout-ms N] [--retry-ms N] [--reconnect-ms N] [--broadcast-max-age-ms N] [--idle-exit-ms N] [--reply-backlog-bytes N] [--connection-idle-ms N] "
-                         "[--handle-idle-ms N] [--stall-ms N] [--silence-ms N]\n");
+                         "[--handle-idle-ms N] [--stall-ms N] [--silence-ms N]\nrurez --help tells what each does.\n");
     return 64;
 }
 
@@ -125,8 +135,10 @@ int usage()
 
 int main(int argc, char** argv)
 {
-    // It answers thousands of small blocks a second: each wait should take one system call.
-    kvr::commserver::installServingLoop();
+    // The plain event loop: the desktop's loop wakes itself twice for every socket write, which
+    // a program that answers thousands of small blocks a second pays for on every one.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
 
     ServerConfig config;
@@ -140,6 +152,10 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         int n = 0;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(HelpText, stdout);
+            return 0;
+        }
         if (arg == "/regserver" || arg == "-regserver" || arg == "--regserver") {
             const ServerRegistration r{QCoreApplication::applicationFilePath().toStdString(), KVR_VERSION_TEXT};
             std::string problem;

@@ -92,7 +92,7 @@ bool GlobalLogicMonitor::BroadcastReceived(const Kvrdata_ns::TUDPMsg& Msg, bool 
 
 bool GlobalLogicMonitor::CANBlockReceived(const Kvrdata_ns::KVRCANBlock& Block, std::uint32_t HostIP, bool Visible)
 {
-    if (Block.ID != GlobalLogicCANBlockID || !Visible)
+    if (Block.ID != wire::GlobalLogicStateClass || !Visible)
         return false;
     ShowGlobalLogicState(Block.Data[0] * 256 + Block.Data[1], Block.Data[2], HostIP);
     return true;

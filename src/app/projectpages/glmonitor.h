@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kvrdata/kvrstruct.h"
+#include "kvrdata/wireids.h"
 
 namespace kvr::model {
 class TProject;
@@ -18,7 +19,6 @@ class TProject;
 namespace kvr::app {
 
 inline constexpr int GLLampCount = 200;
-inline constexpr std::uint32_t GlobalLogicCANBlockID = 0x01F30000;
 inline constexpr std::size_t GLLogMaxLines = 100;
 inline constexpr std::size_t GLLogKeptLines = 40;
 

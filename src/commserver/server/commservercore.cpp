@@ -29,9 +29,6 @@ namespace kvr::commserver {
 
 namespace {
 
-// The server's version as GetVersion reports it.
-constexpr std::int32_t ServerVersion = MinimumServerVersion;
-
 RpcReply reply(std::int32_t result) { return RpcReply{HrOk, {result}}; }
 RpcReply replyBytes(Bytes bytes, std::int32_t result) { return RpcReply{HrOk, {std::move(bytes), result}}; }
 
@@ -588,7 +585,7 @@ void CommServerCore::udpReceived(std::uint32_t fromIp, std::uint16_t fromPort, c
     }
 
     // A device on a serial line has no address; its serial number tells it apart.
-    if (datagram.size() >= 8 && readBE32(datagram, 0) == StatusMagic) {
+    if (datagram.size() >= 8 && readBE32(datagram, 0) == Kvrdata_ns::UDPMagicDeviceStatus) {
         const std::uint32_t key = fromIp != 0 ? fromIp : readBE32(datagram, 4) & 0xFFFFFF;
         statusRecords_.store(key, Collected{now, *older, fromIp, fromPort}, config_.collectionLimit, SIZE_MAX);
     }
@@ -851,7 +848,7 @@ void CommServerCore::call(Owner owner, RpcMethod method, const RpcValues& in, Do
         done(reply(udp_ ? ResultOk : ResultNotConnected));
         return;
     case RpcMethod::GetVersion:
-        done(reply(ServerVersion));
+        done(reply(kvr::wire::ServerVersion));
         return;
     case RpcMethod::OpenSerialConnection:
         openSerial(H(), owner, rpcInt(in, 1), std::move(done));

@@ -24,6 +24,11 @@ namespace {
 // new one on a full server: a program polls many times a second.
 constexpr auto HolderEvictableAfter = std::chrono::seconds(1);
 
+// Connects that come together (programs starting at once, a burst of clients) wait in the
+// kernel's queue until the loop takes them, however many there are, rather than being refused
+// while it is busy: the kernel bounds the queue itself.
+constexpr int ListenBacklog = SOMAXCONN;
+
 // Default outputs for a failed call, so every reply carries its method's shape.
 RpcValues defaultOutputs(const char* signature)
 {
@@ -242,6 +247,7 @@ bool RpcServer::listen(const std::string& localSocketPath, std::string* error)
     auto* local = new LocalListener(this);
     local_ = local;
     local_->setSocketOptions(QLocalServer::UserAccessOption);
+    local_->setListenBacklogSize(ListenBacklog);
     QLocalServer::removeServer(QString::fromStdString(localSocketPath));
     if (!local_->listen(QString::fromStdString(localSocketPath))) {
         if (error)
@@ -261,6 +267,7 @@ bool RpcServer::listen(const std::string& localSocketPath, std::string* error)
     if (core_.config().remoteListenEnabled) {
         auto* tcp = new TcpDescriptorServer(this);
         remote_ = tcp;
+        remote_->setListenBacklogSize(ListenBacklog);
         if (!remote_->listen(QHostAddress(QString::fromStdString(remote.host.empty() ? "0.0.0.0" : remote.host)), remote.port)) {
             if (error)
                 *error = "cannot listen on TCP: " + remote_->errorString().toStdString();

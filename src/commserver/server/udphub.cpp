@@ -17,6 +17,7 @@
 
 #include "kvrdata/byteorder.h"
 #include "kvrdata/kvrstruct.h"
+#include "kvrdata/udpmsgv6.h"
 
 namespace kvr::commserver {
 
@@ -53,10 +54,10 @@ Bytes olderUdpRecord(std::uint32_t fromIp, std::span<const std::uint8_t> datagra
     if (length < 4)
         return record;
     const std::uint32_t type = readBE32(p, 0);
-    if ((type & 0xFE000000u) == 0xFE000000u)
+    if ((type & Kvrdata_ns::V6ExtendedMask) == Kvrdata_ns::V6ExtendedMask)
         return record; // newer-generation records stay as they came
     swap32(p, 0);
-    if (type == StatusMagic) {
+    if (type == Kvrdata_ns::UDPMagicDeviceStatus) {
         for (const std::size_t at : {4, 8, 12, 16})
             swap32(p, at);
         std::uint16_t count = 0;

@@ -59,7 +59,6 @@ struct OutgoingUdp {
 };
 std::optional<OutgoingUdp> outgoingFromOlderRecord(std::span<const std::uint8_t> record);
 
-inline constexpr std::uint32_t StatusMagic = Kvrdata_ns::UDPMagicDeviceStatus;
 inline constexpr std::size_t OlderUdpRecordSize = Kvrdata_ns::UDPMsgSize;
 inline constexpr std::size_t OlderUdpPayloadMax = Kvrdata_ns::UDPPayloadSize;
 

@@ -42,8 +42,8 @@ class DeviceCategories {
 public:
     DeviceCategories(const std::vector<std::string>& globalLogicNames, TDevice& dev, int device, int parent, int filter,
                      bool hide, SourceNodes& nodes)
-        : FGlobalLogicNames(globalLogicNames), FDev(dev), FDevice(device), FParent(parent), FFilter(filter), FHide(hide),
-          FNodes(nodes)
+        : FGlobalLogicNames(globalLogicNames), FDev(dev), FSetup(dev.SetupEntries()), FDevice(device), FParent(parent),
+          FFilter(filter), FHide(hide), FNodes(nodes)
     {
     }
 
@@ -93,12 +93,10 @@ private:
         static constexpr int types[] = {10, 11, 12, 25, 13, 26};
         // Every module entry is read once; the groups go by type, then by slot. These types keep
         // their key records in their own entries (no shared key table).
-        std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> modules;
-        for (const std::uint8_t slot : ConsoleModuleSlots()) {
-            std::vector<std::uint8_t> entry;
-            if (FDev.GetSetupData(slot, entry) && entry.size() >= kModuleHead)
-                modules.emplace_back(slot, std::move(entry));
-        }
+        std::vector<std::pair<std::uint8_t, std::span<const std::uint8_t>>> modules;
+        for (const std::uint8_t slot : ConsoleModuleSlots())
+            if (FSetup[slot].size() >= kModuleHead)
+                modules.emplace_back(slot, FSetup[slot]);
         for (const int type : types) {
             for (const auto& [slot, entry] : modules) {
                 if (ModuleType(entry) != type)
@@ -138,7 +136,7 @@ private:
         const int group = Group("GPI");
         int u = 0;
         for (int s = 0; s < FDev.GetSlotCount(); ++s) {
-            const auto record = FDev.GetSetupData(static_cast<std::uint8_t>(s));
+            const std::span<const std::uint8_t> record = FSetup[static_cast<std::size_t>(s)];
             const int type = CardTypeOf(record);
             if (s % 10 >= 8) {
                 const int variant = CardRecordView(record).DSPVariant();
@@ -151,18 +149,18 @@ private:
             const int base = 385 + 4 * u++;
             if (type != 111 && type != 122 && type != 123 && type != 222 && type != 223 && type != kCardGPIO)
                 continue;
-            TCardRecord card;
-            DecodeCardRecord(record, card);
+            // Only the GPIO entries are read, not the whole record.
+            const CardRecordView card(record);
             const int step = type == kCardGPIO ? 4 : 2;
             for (int g = 0; g < 4; ++g) {
                 if (type == 122 && (g == 1 || g == 3))
                     continue;
-                const std::size_t entry = static_cast<std::size_t>(step * g);
+                const int entry = step * g;
                 // Only the entries the record holds.
-                if (entry >= card.GPIOs.size())
+                if (entry >= card.StoredGPIOs())
                     break;
-                const std::string name = FieldText(card.GPIOs[entry]);
-                const std::string channel = GetChannelName(MakeChannelID(s, static_cast<int>(entry), 0x40), type, false);
+                const std::string name = FieldText(*card.GPIO(entry));
+                const std::string channel = GetChannelName(MakeChannelID(s, entry, 0x40), type, false);
                 Item(group, name, channel + "." + name, base + g);
             }
         }
@@ -321,6 +319,8 @@ private:
 
     const std::vector<std::string>& FGlobalLogicNames;
     TDevice& FDev;
+    // Read in one walk: the categories read some thirty slot records and every console module.
+    const std::array<std::span<const std::uint8_t>, 256> FSetup;
     int FDevice;
     int FParent;
     int FFilter;
@@ -391,13 +391,13 @@ SourceNodes DeviceNodes(TDevice& dev, int device, bool ownNode, int filter, bool
 // Appends a device's nodes, their parents moved to where they now stand.
 void AppendBranch(SourceNodes& nodes, const SourceNodes& branch)
 {
-    const int base = static_cast<int>(nodes.size());
-    nodes.reserve(nodes.size() + branch.size());
-    for (const SourceNode& node : branch) {
-        nodes.push_back(node);
-        if (node.Parent >= 0)
-            nodes.back().Parent += base;
-    }
+    // The list grows by its own steps: room made to the exact size for each branch would move
+    // every node before it again, branch after branch.
+    const std::size_t base = nodes.size();
+    nodes.insert(nodes.end(), branch.begin(), branch.end());
+    for (std::size_t i = base; i < nodes.size(); ++i)
+        if (nodes[i].Parent >= 0)
+            nodes[i].Parent += static_cast<int>(base);
 }
 
 // The devices a build shows: every device of the project in all-devices mode, else only one.

@@ -71,17 +71,38 @@ void SourceTreeWidget::DeleteRetired()
     FRetired.clear();
 }
 
-QTreeWidgetItem* SourceTreeWidget::AddItem(const SourceNodes& Nodes, std::size_t Node, QList<QTreeWidgetItem*>& TopLevel)
+namespace {
+// An item that keeps its node index itself, as its Qt::UserRole data: a tree of all devices has
+// thousands, and each would hold one more value list for it.
+class NodeItem : public QTreeWidgetItem {
+public:
+    NodeItem(const QString& Text, int Node) : FNode(Node) { setText(0, Text); }
+    QVariant data(int Column, int Role) const override
+    {
+        return Column == 0 && Role == Qt::UserRole ? QVariant(FNode) : QTreeWidgetItem::data(Column, Role);
+    }
+    void setData(int Column, int Role, const QVariant& Value) override
+    {
+        if (Column == 0 && Role == Qt::UserRole)
+            FNode = Value.toInt();
+        else
+            QTreeWidgetItem::setData(Column, Role, Value);
+    }
+
+private:
+    int FNode;
+};
+} // namespace
+
+void SourceTreeWidget::AddItem(const SourceNodes& Nodes, std::size_t Node, QList<QTreeWidgetItem*>& TopLevel)
 {
     const SourceNode& node = Nodes[Node];
-    auto* item = new QTreeWidgetItem(QStringList{platform::fromCp1252(node.Text)});
-    item->setData(0, Qt::UserRole, static_cast<int>(Node));
+    auto* item = new NodeItem(platform::fromCp1252(node.Text), static_cast<int>(Node));
     if (node.Parent < 0)
         TopLevel.push_back(item);
     else
         FItems[static_cast<std::size_t>(node.Parent)]->addChild(item);
     FItems.push_back(item);
-    return item;
 }
 
 void SourceTreeWidget::Fill(const SourceNodes& Nodes, const std::vector<SourceBranch>& Branches)

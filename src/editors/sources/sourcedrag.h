@@ -82,7 +82,7 @@ private:
     // The items of each branch of the last fill that had branches, by serial, in node order.
     // While a fill without branches shows, their top items wait aside in FParked.
     std::unordered_map<std::uint64_t, std::vector<QTreeWidgetItem*>> FBranchItems;
-    QTreeWidgetItem* AddItem(const SourceNodes& Nodes, std::size_t Node, QList<QTreeWidgetItem*>& TopLevel);
+    void AddItem(const SourceNodes& Nodes, std::size_t Node, QList<QTreeWidgetItem*>& TopLevel);
     // The items a fill replaced, deleted once the event loop runs again: deleting a large tree
     // costs more than building it and need not delay the page that shows the new one.
     QList<QTreeWidgetItem*> FRetired;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "diagnostics/codepage.h"
+#include "kvrdata/wireids.h"
 #include "service/maintenance/messagelog.h"
 
 namespace kvr::service {
@@ -45,7 +46,7 @@ TUDPMsg SetDeviceIPMessage(const std::string& MAC, const std::string& IP, const 
 KVRCANBlock ContrastBlock(bool Increase)
 {
     KVRCANBlock cb;
-    cb.ID = 0x01F70000;
+    cb.ID = wire::ContrastID;
     cb.Len = 2;
     cb.Data[0] = 1;
     cb.Data[1] = Increase ? 1 : 0;

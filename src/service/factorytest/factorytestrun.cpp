@@ -63,15 +63,10 @@ bool FactoryTestRun::Run()
     return ok;
 }
 
-bool FactoryTestRun::Request(std::uint32_t ID, std::uint8_t Len, std::uint8_t D0, std::uint8_t D1, std::uint8_t* Out)
+bool FactoryTestRun::Request(const KVRCANBlock& Asked, std::uint8_t* Out)
 {
-    KVRCANBlock request;
-    request.ID = ID;
-    request.Len = Len;
-    request.Data[0] = D0;
-    request.Data[1] = D1;
-    KVRCANBlock reply = request;
-    if (!F.RequestLoggedBlock(request, reply, 0xFFFFFFFF, 0, 0))
+    KVRCANBlock reply = Asked;
+    if (!F.RequestLoggedBlock(Asked, reply, 0xFFFFFFFF, 0, 0))
         return false;
     std::copy_n(reply.Data.begin(), 8, Out);
     return true;
@@ -92,7 +87,9 @@ bool FactoryTestRun::CollectHardware()
 void FactoryTestRun::CollectModule(std::uint16_t M)
 {
     std::uint8_t d[8] = {};
-    if (!Request(wire::ModuleInfoClass | M, 0, 0, 0, d)) {
+    KVRCANBlock moduleInfo;
+    moduleInfo.ID = wire::ModuleInfoClass | M;
+    if (!Request(moduleInfo, d)) {
         InfoFormatter->ShowMessage(mmModuleNoAnswer, "");
         return;
     }
@@ -109,14 +106,15 @@ void FactoryTestRun::CollectModule(std::uint16_t M)
         return;
     for (int slot = 0; slot < 10; ++slot) {
         Advance();
-        if (!Request(wire::CardReadClass | M, 2, static_cast<std::uint8_t>(16 * slot), 0, d) || d[0] == 0 || d[0] == 0xFF)
+        if (!Request(Kvrdata_ns::CardPageRequest(M, static_cast<std::uint8_t>(slot), 0), d) || d[0] == 0 || d[0] == 0xFF)
             continue;
+        const TCardHeader header = DecodeCardHeader(d);
         TFactoryTest card;
         card.Carrier = M;
-        card.Kind = d[0];
-        card.Revision = d[1];
+        card.Kind = header.TypeCode;
+        card.Revision = header.Revision;
         card.Slot = slot;
-        card.Number = static_cast<std::int32_t>(std::uint32_t{d[4]} << 24 | std::uint32_t{d[5]} << 16 | std::uint32_t{d[6]} << 8 | d[7]);
+        card.Number = static_cast<std::int32_t>(header.Serial);
         Entries.push_back(card);
         SetStatus("Collecting hardware information: " + GetEntryName(card));
     }
@@ -126,7 +124,7 @@ std::string FactoryTestRun::GetCorrectionValues(std::uint16_t Carrier, int Slot)
 {
     std::vector<std::uint8_t> page(CardPageSize, 0);
     for (std::size_t offset = 0; offset < CardPageSize; offset += 8) {
-        if (!Request(wire::CardReadClass | Carrier, 2, static_cast<std::uint8_t>(16 * Slot), static_cast<std::uint8_t>(offset), &page[offset])) {
+        if (!Request(Kvrdata_ns::CardPageRequest(Carrier, static_cast<std::uint8_t>(Slot), static_cast<std::uint8_t>(offset)), &page[offset])) {
             InfoFormatter->ShowMessage(mmIncompleteData, "");
             return {};
         }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kvrdata/kvrstruct.h"
 #include "service/factorytest/factorytestdoc.h"
 #include "service/maintenance/devicelist.h"
 
@@ -58,7 +59,7 @@ public:
     void SetStatus(std::string Text);
 
 private:
-    bool Request(std::uint32_t ID, std::uint8_t Len, std::uint8_t D0, std::uint8_t D1, std::uint8_t* Out);
+    bool Request(const Kvrdata_ns::KVRCANBlock& Asked, std::uint8_t* Out);
     void Advance();
 
     MaintenanceFrame& F;

@@ -123,7 +123,7 @@ void FirmwareUpdate::Execute()
         // Unchecked: every record as it stands.
         for (std::size_t at = 0; at + UpdateRecordSize <= bytes->size(); at += UpdateRecordSize) {
             KVRCANBlock cb;
-            cb.ID = kvr::readLE32(*bytes, at) | UpdateBlockClass;
+            cb.ID = kvr::readLE32(*bytes, at) | wire::FirmwareRecordClass;
             cb.Len = (*bytes)[at + 4];
             std::copy_n(bytes->begin() + static_cast<std::ptrdiff_t>(at + 5), 8, cb.Data.begin());
             file.Blocks.push_back(cb);
@@ -147,7 +147,7 @@ void FirmwareUpdate::Execute()
             if (InfoFormatter->ShowMessage(mmRestartSystem, "YN") == mrYes) {
                 for (unsigned attempt = 0; attempt < c.Retries; ++attempt) {
                     KVRCANBlock reset;
-                    reset.ID = 0x0103FFFF;
+                    reset.ID = wire::ResetClass | wire::AllModules;
                     const bool done = F.SendLoggedBlock(reset);
                     F.Wait(RestartPauseMs);
                     if (done) {
@@ -200,21 +200,21 @@ bool FirmwareUpdate::Burn(std::size_t& Successes, std::size_t& Failures)
     const TDeviceInfo_cza* device = node ? node->DeviceNode()->Rec.Device : nullptr;
     const auto entries = device ? device->Status.Entries : std::vector<Kvrdata_ns::TUDPStatusEntry>{};
     F.Log().MemoLog("Update data transmitted.", c.GetConnectionType(), ldSent, F.CurrentDevice());
-    c.SetFilterMask(0xFFFF0000);
-    c.SetFilter(BurnReportClass);
+    c.SetFilterMask(wire::ClassMask);
+    c.SetFilter(wire::ErrorReportClass);
     F.Wait(BurnSettleMs);
     F.Log().MemoLog("Burning flash.", c.GetConnectionType(), ldSent, F.CurrentDevice());
     {
         TDisableTimerTempl<THighResTimer> noPoll(c.GetTimer());
         KVRCANBlock burn;
-        burn.ID = BurnCommandID;
+        burn.ID = wire::BurnID;
         F.SendLoggedBlock(burn);
         const unsigned savedTicksRead = c.TicksRead;
         c.TicksRead = BurnFirstWaitMs;
         while (Successes + Failures < entries.size()) {
             KVRCANBlock report;
-            report.ID = BurnReportClass;
-            if (!c.ReadBlockFiltered(report, 0xFFFF0000, 0, 0, -1))
+            report.ID = wire::ErrorReportClass;
+            if (!c.ReadBlockFiltered(report, wire::ClassMask, 0, 0, -1))
                 break;
             c.TicksRead = BurnNextWaitMs;
             F.Wait(0);

@@ -16,8 +16,6 @@ namespace kvr::service {
 
 class MaintenanceFrame;
 
-inline constexpr std::uint32_t BurnCommandID = 0x19FFFFFC;
-inline constexpr std::uint32_t BurnReportClass = 0x0F100000;
 inline constexpr std::uint16_t BurnSucceeded = 0x0301;
 inline constexpr std::uint16_t BurnFailed = 0x0300;
 

@@ -28,7 +28,7 @@ std::optional<TUpdateFile> ParseUpdateFile(std::span<const std::uint8_t> Bytes)
     for (std::size_t r = 0; r < records; ++r) {
         const auto rec = Bytes.subspan(r * UpdateRecordSize, UpdateRecordSize);
         Kvrdata_ns::KVRCANBlock cb;
-        cb.ID = kvr::readLE32(rec, 0) | UpdateBlockClass;
+        cb.ID = kvr::readLE32(rec, 0) | wire::FirmwareRecordClass;
         cb.Len = rec[4];
         std::copy_n(rec.begin() + DataAt, 8, cb.Data.begin());
         file.Blocks.push_back(cb);

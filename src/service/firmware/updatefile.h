@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "kvrdata/kvrstruct.h"
+#include "kvrdata/wireids.h"
 
 namespace kvr::service {
 
 inline constexpr std::size_t UpdateRecordSize = 16;
-inline constexpr std::uint32_t UpdateBlockClass = 0x19600000;
 inline constexpr std::uint32_t PanelChecksumOffset = 0x55AA;
 
 enum TUpdateKind : int { ukUnknown = 0, ukDevice = 1, ukPanel = 2 };

@@ -70,7 +70,7 @@ void MessageLog::BlockReceived(const Kvrdata_ns::KVRCANBlock& Block, Kvrdata_ns:
     TKVRFI fi("TMaintenanceFrame::StandardCANBlockReceived");
     if (Protocol)
         MemoLog(CANBlockToText(Block), Kind, ldReceived, Device);
-    if (Block.ID == UpdateStartedID)
+    if (Block.ID == wire::FirmwareStartedID)
         MemoLog(" Update started", Kind, ldSent, Device);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kvrdata/kvrstruct.h"
+#include "kvrdata/wireids.h"
 #include "kvrdata/messagesource.h"
 
 namespace kvr::service {
@@ -19,7 +20,6 @@ enum TLogDirection : int { ldSent = 0, ldReceived = 1 };
 // as characters + "}".
 std::string CANBlockToText(const Kvrdata_ns::KVRCANBlock& Block);
 
-inline constexpr std::uint32_t UpdateStartedID = 0x19610000;
 inline constexpr std::size_t MemoLimit = 32000;
 
 // How many characters to delete from the front of a memo of this length: the oldest 80 percent

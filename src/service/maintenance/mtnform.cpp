@@ -166,7 +166,6 @@ TMtnForm::TMtnForm(QWidget* Parent) : QDialog(Parent)
 
     ModulesPopUp = new QMenu(this);
     ModulesPopUp->setObjectName("ModulesPopUp");
-    FCommands = BuiltInCommands();
     BuildMenus();
 
     // The node the commands act on is the node the tree shows highlighted: a Ctrl+click that
@@ -227,10 +226,10 @@ TModuleInfoForm* TMtnForm::ModuleInfoForm()
         FInfoForm->setFont(font());
         FInfoForm->ForwardKey = [this](int Key) {
             const QKeyCombination key = QKeyCombination::fromCombined(Key);
-            const char* name = key.key() == Qt::Key_F3               ? "SerialNumbersActn"
-                               : key.keyboardModifiers() & Qt::ControlModifier ? "AllModuleInfoActn"
-                                                                               : "ModuleInfoActn";
-            if (QAction* a = Action(name); a && a->isEnabled())
+            const MtnCommand command = key.key() == Qt::Key_F3                        ? MtnCommand::SerialNumbersActn
+                                       : key.keyboardModifiers() & Qt::ControlModifier ? MtnCommand::AllModuleInfoActn
+                                                                                       : MtnCommand::ModuleInfoActn;
+            if (QAction* a = Action(command); a->isEnabled())
                 a->trigger();
         };
     }
@@ -239,13 +238,14 @@ TModuleInfoForm* TMtnForm::ModuleInfoForm()
 
 QAction* TMtnForm::MakeAction(const std::string& Name)
 {
-    const TMtnActionSpec* spec = FindMaintenanceAction(Name);
-    auto* a = new QAction(spec ? platform::fromCp1252(spec->Caption) : QString::fromStdString(Name), this);
+    // Every name of the menu tables is the name of an action of the table of actions.
+    const TMtnActionSpec& spec = *FindMaintenanceAction(Name);
+    auto* a = new QAction(platform::fromCp1252(spec.Caption), this);
     a->setObjectName(QString::fromStdString(Name));
-    if (spec && *spec->Shortcut)
-        a->setShortcut(QKeySequence(platform::fromCp1252(spec->Shortcut)));
-    a->setCheckable(spec && spec->Checkable);
-    connect(a, &QAction::triggered, this, [this, Name] { Run(Name); });
+    if (*spec.Shortcut)
+        a->setShortcut(QKeySequence(platform::fromCp1252(spec.Shortcut)));
+    a->setCheckable(spec.Checkable);
+    connect(a, &QAction::triggered, this, [this, &spec] { Run(spec); });
     return a;
 }
 
@@ -253,6 +253,11 @@ QAction* TMtnForm::Action(const std::string& Name) const
 {
     const auto it = FActionsByName.find(Name);
     return it == FActionsByName.end() ? nullptr : it->second;
+}
+
+QAction* TMtnForm::Action(MtnCommand Command) const
+{
+    return Action(std::string(MtnCommandName(Command)));
 }
 
 void TMtnForm::AddEntries(QMenu* Menu, const std::vector<TMtnMenuEntry>& Entries)
@@ -310,107 +315,99 @@ void TMtnForm::BuildMenus()
     }
 }
 
-std::map<std::string, std::function<void()>> TMtnForm::BuiltInCommands()
+void TMtnForm::Run(const TMtnActionSpec& Spec)
 {
-    // Run calls a command only while a frame (and its service actions) is there.
-    return {
-        {"CloseFormActn", [this] { hide(); }},
-        {"AddDeviceActn", [this] { FFrame->AddDevice(); }},
-        {"CloseDeviceActn", [this] { FFrame->CloseDevice(); }},
-        {"RefreshAllDevicesActn", [this] { FFrame->RefreshAllDevices(); }},
-        {"ResetDeviceActn", [this] { FActions->ResetDevice(); }},
-        {"ResetModuleActn", [this] { FActions->ResetModule(); }},
-        {"LampTestOn", [this] { FActions->LampTest(true); }},
-        {"LampTestOff", [this] { FActions->LampTest(false); }},
-        {"ClearParamMemActn", [this] { FActions->ClearParamMem(); }},
-        {"ResetHourMeterActn", [this] { FActions->ResetHourMeter(); }},
-        {"SaveSetup0Actn", [this] { FActions->SaveSetup0(); }},
-        {"SaveSetup1_6Actn", [this] { FActions->SaveSetup1_6(); }},
-        {"DeleteMixerSetupNamesActn", [this] { FActions->DeleteMixerSetupNames(); }},
-        {"DeleteChannelSetupNames", [this] { FActions->DeleteChannelSetupNames(); }},
-        {"DeleteChannelSetups", [this] { FActions->DeleteChannelSetups(); }},
-        {"SetDHCPActn", [this] { FActions->SetDHCP(); }},
-        {"SwitchMLCard", [this] { FActions->SwitchMLCard(); }},
-        {"ShowProtocolMM", [this] { FFrame->SetProtocol(Action("ShowProtocolMM")->isChecked()); }},
-        {"FilterUDPErrors", [this] { FFrame->SetFilterForeignUDP(Action("FilterUDPErrors")->isChecked()); }},
-        {"ClearMemoMM", [this] { MaintenanceMemo->clear(); }},
-        {"ShowFileAct", [this] { FFrame->ShowFile(); }},
-        {"ModuleInfoActn", [this] { FInfo->ModuleInfoAction(); }},
-        {"AllModuleInfoActn", [this] { FInfo->AllModuleInfoAction(); }},
-        {"SerialNumbersActn", [this] { FInfo->SerialNumbersAction(); }},
-        {"GetCardsActn", [this] { FInfo->GetCardsAction(); }},
-        {"UpdateFirmwareActn",
-         [this] {
-             FUpdate->BurnOnly = Action("BurnOnly")->isChecked();
-             FUpdate->Execute();
-         }},
-        {"SendCANBlockActn",
-         [this] {
-             if (!FSender)
-                 FSender = new TCBSendForm([this](const KVRCANBlock& CB) { FFrame->SendLoggedBlock(CB); }, this);
-             platform::ShowForKeyboard(*FSender);
-         }},
-        {"SetDeviceIPActn",
-         [this] {
-             TSetIPForm form(FFrame->KVRCC(), this);
-             form.exec();
-         }},
-        {"AdjustContrastActn",
-         [this] {
-             TAdjustmentsForm form(FFrame->KVRCC(), this);
-             form.exec();
-         }},
-        {"ShowInternalCANActn",
-         [this] {
-             TModuleNode* node = FFrame->Focused();
-             if (!node || !node->DeviceNode()->Rec.Device)
-                 return;
-             const TDeviceInfo_cza& device = *node->DeviceNode()->Rec.Device;
-             if (MonitorRefused(device)) {
-                 InfoFormatter->ShowMessage(mmInternalCANSerial, "");
-                 return;
-             }
-             auto client = std::make_unique<TKVRCommunicationClient>(nullptr, kvr::client::SystemServices());
-             auto* monitor = new TInternalCAN(std::make_unique<InternalCANMonitor>(std::move(client), device), nullptr);
-             monitor->setFont(font());
-             monitor->show();
-         }},
-        {"FactoryTestActn",
-         [this] {
-             TModuleNode* node = FFrame->Focused();
-             if (!node || node->Level() != 0 || !node->Rec.Device)
-                 return;
-             if (InfoFormatter->ShowMessage(mmInternetQuestion, "YN") != mrYes)
-                 return;
-             TFactoryTestFrm form(*FFrame, *node->Rec.Device, std::make_unique<NetworkFetcher>(), FactoryTestBaseUrl(FFrame->Settings()),
-                                  nullptr, this);
-             form.setFont(font());
-             form.exec();
-         }},
-        {"BurnOnly", [this] { FFrame->MutableItem("BurnOnly").Checked = Action("BurnOnly")->isChecked(); }},
-        {"XMLModuleList",
-         [this] {
-             if (!FFrame->Focused())
-                 return;
-             std::vector<std::string> lines;
-             WriteModuleListXML(lines, FFrame->Focused()->DeviceNode()->Rec.Device, FFrame->Connected());
-             for (const std::string& line : lines)
-                 MaintenanceMemo->appendPlainText(Text(line));
-         }},
-    };
-}
-
-void TMtnForm::Run(const std::string& Name)
-{
+    // A command runs only while a frame (and its service actions) is there.
     if (!FFrame)
         return;
-    if (const auto h = Handlers.find(Name); h != Handlers.end()) {
-        h->second();
-    } else if (const auto b = FCommands.find(Name); b != FCommands.end()) {
-        b->second();
-    } else if (Name.rfind("ID", 0) == 0) {
-        const std::string digits = Name.substr(Name[2] == '_' ? 3 : 2);
-        FActions->SetModuleID(std::stoi(digits) - 1);
+    using C = MtnCommand;
+    switch (Spec.Command) {
+    case C::CloseFormActn: hide(); break;
+    case C::AddDeviceActn: FFrame->AddDevice(); break;
+    case C::CloseDeviceActn: FFrame->CloseDevice(); break;
+    case C::RefreshAllDevicesActn: FFrame->RefreshAllDevices(); break;
+    case C::ResetDeviceActn: FActions->ResetDevice(); break;
+    case C::ResetModuleActn: FActions->ResetModule(); break;
+    case C::LampTestOn: FActions->LampTest(true); break;
+    case C::LampTestOff: FActions->LampTest(false); break;
+    case C::ClearParamMemActn: FActions->ClearParamMem(); break;
+    case C::ResetHourMeterActn: FActions->ResetHourMeter(); break;
+    case C::SaveSetup0Actn: FActions->SaveSetup0(); break;
+    case C::SaveSetup1_6Actn: FActions->SaveSetup1_6(); break;
+    case C::DeleteMixerSetupNamesActn: FActions->DeleteMixerSetupNames(); break;
+    case C::DeleteChannelSetupNames: FActions->DeleteChannelSetupNames(); break;
+    case C::DeleteChannelSetups: FActions->DeleteChannelSetups(); break;
+    case C::SetDHCPActn: FActions->SetDHCP(); break;
+    case C::SwitchMLCard: FActions->SwitchMLCard(); break;
+    case C::ShowProtocolMM: FFrame->SetProtocol(Action(C::ShowProtocolMM)->isChecked()); break;
+    case C::FilterUDPErrors: FFrame->SetFilterForeignUDP(Action(C::FilterUDPErrors)->isChecked()); break;
+    case C::ClearMemoMM: MaintenanceMemo->clear(); break;
+    case C::ShowFileAct: FFrame->ShowFile(); break;
+    case C::ModuleInfoActn: FInfo->ModuleInfoAction(); break;
+    case C::AllModuleInfoActn: FInfo->AllModuleInfoAction(); break;
+    case C::SerialNumbersActn: FInfo->SerialNumbersAction(); break;
+    case C::GetCardsActn: FInfo->GetCardsAction(); break;
+    case C::UpdateFirmwareActn:
+        FUpdate->BurnOnly = Action(C::BurnOnly)->isChecked();
+        FUpdate->Execute();
+        break;
+    case C::SendCANBlockActn:
+        if (!FSender)
+            FSender = new TCBSendForm([this](const KVRCANBlock& CB) { FFrame->SendLoggedBlock(CB); }, this);
+        platform::ShowForKeyboard(*FSender);
+        break;
+    case C::SetDeviceIPActn: {
+        TSetIPForm form(FFrame->KVRCC(), this);
+        form.exec();
+        break;
+    }
+    case C::AdjustContrastActn: {
+        TAdjustmentsForm form(FFrame->KVRCC(), this);
+        form.exec();
+        break;
+    }
+    case C::ShowInternalCANActn: {
+        TModuleNode* node = FFrame->Focused();
+        if (!node || !node->DeviceNode()->Rec.Device)
+            break;
+        const TDeviceInfo_cza& device = *node->DeviceNode()->Rec.Device;
+        if (MonitorRefused(device)) {
+            InfoFormatter->ShowMessage(mmInternalCANSerial, "");
+            break;
+        }
+        auto client = std::make_unique<TKVRCommunicationClient>(nullptr, kvr::client::SystemServices());
+        auto* monitor = new TInternalCAN(std::make_unique<InternalCANMonitor>(std::move(client), device), nullptr);
+        monitor->setFont(font());
+        monitor->show();
+        break;
+    }
+    case C::FactoryTestActn: {
+        TModuleNode* node = FFrame->Focused();
+        if (!node || node->Level() != 0 || !node->Rec.Device)
+            break;
+        if (InfoFormatter->ShowMessage(mmInternetQuestion, "YN") != mrYes)
+            break;
+        TFactoryTestFrm form(*FFrame, *node->Rec.Device, std::make_unique<NetworkFetcher>(), FactoryTestBaseUrl(FFrame->Settings()),
+                             nullptr, this);
+        form.setFont(font());
+        form.exec();
+        break;
+    }
+    case C::BurnOnly: FFrame->MutableItem(MaintenanceAction(C::BurnOnly).Name).Checked = Action(C::BurnOnly)->isChecked(); break;
+    case C::XMLModuleList: {
+        if (!FFrame->Focused())
+            break;
+        std::vector<std::string> lines;
+        WriteModuleListXML(lines, FFrame->Focused()->DeviceNode()->Rec.Device, FFrame->Connected());
+        for (const std::string& line : lines)
+            MaintenanceMemo->appendPlainText(Text(line));
+        break;
+    }
+    case C::SetModuleIDItem: FActions->SetModuleID(Spec.ModuleID - 1); break;
+    // No effect of their own: Refresh Device, and the submenus' actions.
+    case C::RefreshDeviceActn:
+    case C::SetModuleIDActn:
+    case C::LampTestActn: break;
     }
     SyncView();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "service/maintenance/maintenanceframe.h"
+#include "service/maintenance/mtnactions.h"
 #include "service/maintenance/serviceactions.h"
 #include "service/firmware/firmwareupdate.h"
 #include "service/moduleinfo/moduleinformation.h"
@@ -27,7 +28,6 @@ class QTreeWidgetItem;
 
 namespace kvr::service {
 
-struct TMtnMenuEntry;
 class TModuleInfoForm;
 class TCBSendForm;
 
@@ -58,10 +58,8 @@ public:
 
     // The action of a component name (the first of its entries), null when none.
     QAction* Action(const std::string& Name) const;
-    // Commands of later tools hook in here by action name.
-    std::map<std::string, std::function<void()>> Handlers;
-    // The form's own commands by action name, built once.
-    const std::map<std::string, std::function<void()>>& Commands() const { return FCommands; }
+    // The action of a command (every command has one).
+    QAction* Action(MtnCommand Command) const;
 
     // Shows the frame's state now (normally queued after every change).
     void SyncView();
@@ -85,8 +83,7 @@ private:
     void BuildMenus();
     void AddEntries(QMenu* Menu, const std::vector<TMtnMenuEntry>& Entries);
     QAction* MakeAction(const std::string& Name);
-    void Run(const std::string& Name);
-    std::map<std::string, std::function<void()>> BuiltInCommands();
+    void Run(const TMtnActionSpec& Spec);
     void RebuildTree();
     void AddItems(QTreeWidgetItem* Parent, TModuleNode& Node);
     void ApplyStates();
@@ -100,7 +97,6 @@ private:
     TCBSendForm* FSender = nullptr;
     std::vector<Bound> FBound;
     std::map<std::string, QAction*> FActionsByName;
-    std::map<std::string, std::function<void()>> FCommands;
     unsigned FShownGeneration = ~0u;
     bool FSyncQueued = false;
     bool FSyncing = false;

@@ -11,21 +11,15 @@ namespace kvr::service {
 
 namespace {
 
-constexpr std::uint32_t CmdReset = 0x0103;
-constexpr std::uint32_t CmdTestMode = 0x01F2;
-constexpr std::uint32_t CmdHourMeter = 0x01FA;
-constexpr std::uint32_t CmdModuleID = 0x01FE;
-constexpr std::uint32_t CmdCardWrite = 0x0120;
-constexpr std::uint32_t IdClearParams = 0x111CFFFF;
 constexpr std::uint8_t SaveSetupCode = 11;
 constexpr std::uint8_t ClearParamsCode = 9;
 constexpr std::uint8_t MLCardSlot = 9;
 constexpr std::uint8_t MLCardCode = 100;
 
-KVRCANBlock Block(std::uint32_t Command, std::uint32_t Address, std::initializer_list<std::uint8_t> Data)
+KVRCANBlock Block(std::uint32_t Class, std::uint32_t Address, std::initializer_list<std::uint8_t> Data)
 {
     KVRCANBlock cb;
-    cb.ID = Command << 16 | (Address & 0xFFFF);
+    cb.ID = Class | (Address & 0xFFFF);
     cb.Len = static_cast<std::uint8_t>(Data.size());
     std::copy(Data.begin(), Data.end(), cb.Data.begin());
     return cb;
@@ -52,7 +46,7 @@ void ServiceActions::Reset(std::uint32_t Address, bool DeviceNode)
         Refuse(mmResetFailed);
         return;
     }
-    F.SendLoggedBlock(Block(CmdReset, Address, {}));
+    F.SendLoggedBlock(Block(wire::ResetClass, Address, {}));
     F.Wait(F.KVRCC().Retries * ResetWaitPerRetryMs);
     if (DeviceNode)
         F.CloseAfterDeviceReset();
@@ -91,7 +85,7 @@ void ServiceActions::LampTest(bool On)
         Refuse(mmLamptestFailed);
         return;
     }
-    F.SendLoggedBlock(Block(CmdTestMode, static_cast<std::uint32_t>(node->Rec.Address), {static_cast<std::uint8_t>(On ? 1 : 0)}));
+    F.SendLoggedBlock(Block(wire::TestModeClass, static_cast<std::uint32_t>(node->Rec.Address), {static_cast<std::uint8_t>(On ? 1 : 0)}));
 }
 
 void ServiceActions::ClearParamMem()
@@ -106,7 +100,7 @@ void ServiceActions::ClearParamMem()
     if (Ask(mmClearParamQuestion, "YN") != mrYes)
         return;
     KVRCANBlock cb;
-    cb.ID = IdClearParams;
+    cb.ID = wire::LoadSaveClass | wire::AllModules;
     cb.Len = 1;
     cb.Data[0] = ClearParamsCode;
     F.SendLoggedBlock(cb);
@@ -124,7 +118,7 @@ void ServiceActions::ResetHourMeter()
         Refuse(mmResetHourMeterFailed);
         return;
     }
-    F.SendLoggedBlock(Block(CmdHourMeter, static_cast<std::uint32_t>(node->Rec.Address), {}));
+    F.SendLoggedBlock(Block(wire::HourMeterClass, static_cast<std::uint32_t>(node->Rec.Address), {}));
     F.Wait(F.KVRCC().Retries * ResetWaitPerRetryMs);
 }
 
@@ -133,7 +127,7 @@ void ServiceActions::SetModuleID(int Tag)
     TModuleNode* node = F.Focused();
     if (!node || node->Level() != 1 || !F.Connected() || Tag < 0 || Tag > 11)
         return;
-    F.SendLoggedBlock(Block(CmdModuleID, static_cast<std::uint32_t>(node->Rec.Address), {static_cast<std::uint8_t>(Tag)}));
+    F.SendLoggedBlock(Block(wire::ModuleIDClass, static_cast<std::uint32_t>(node->Rec.Address), {static_cast<std::uint8_t>(Tag)}));
 }
 
 void ServiceActions::SaveSetup0()
@@ -210,7 +204,7 @@ void ServiceActions::SetDHCP()
 
 bool ServiceActions::WriteCardInfoByte(std::uint16_t Module, std::uint8_t Slot, std::uint8_t Offset, std::uint8_t Value)
 {
-    return F.SendLoggedBlock(Block(CmdCardWrite, Module, {static_cast<std::uint8_t>(Slot * 16), Offset, 1, 0, Value}));
+    return F.SendLoggedBlock(Block(wire::CardWriteClass, Module, {static_cast<std::uint8_t>(Slot * 16), Offset, 1, 0, Value}));
 }
 
 void ServiceActions::SwitchMLCard()

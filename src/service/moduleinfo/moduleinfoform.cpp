@@ -67,8 +67,13 @@ void TModuleInfoForm::SaveBtnClick()
 
 void TModuleInfoForm::SendMailBtnClick()
 {
-    if (!platform::sendSupportMail("Support request", ModuleInfoMemo->toPlainText(), Mail))
-        InfoFormatter->ShowMessage(mmMailNotSent, "");
+    const platform::SupportMailResult sent =
+        platform::sendSupportMail("Support request", ModuleInfoMemo->toPlainText(), Mail);
+    if (sent)
+        return;
+    InfoFormatter->ShowMessage(mmMailNotSent, "");
+    // The information is not lost: the user is told where it was written and where to send it.
+    platform::prompter().showMessage(platform::supportMailNotOpenedText(sent));
 }
 
 void TModuleInfoForm::keyPressEvent(QKeyEvent* Event)

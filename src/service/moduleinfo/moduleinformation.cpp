@@ -87,11 +87,7 @@ void ModuleInformation::ShowModuleInfo()
 
 bool ModuleInformation::ReadCardChunk(std::uint16_t ModuleNumber, std::uint8_t SlotIndex, std::uint8_t Offset, std::uint8_t* Out)
 {
-    KVRCANBlock request;
-    request.ID = wire::CardReadClass | ModuleNumber;
-    request.Len = 2;
-    request.Data[0] = static_cast<std::uint8_t>(SlotIndex * 16);
-    request.Data[1] = Offset;
+    const KVRCANBlock request = Kvrdata_ns::CardPageRequest(ModuleNumber, SlotIndex, Offset);
     KVRCANBlock reply = request;
     if (!F.RequestLoggedBlock(request, reply, 0xFFFFFFFF, 0, 0))
         return false;

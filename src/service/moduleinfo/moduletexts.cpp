@@ -253,6 +253,7 @@ TCardHeader DecodeCardHeader(std::span<const std::uint8_t> D)
         return h;
     h.TypeCode = D[0];
     h.Revision = D[1];
+    h.FA = kvr::readBE16(D, 2);
     h.Serial = kvr::readBE32(D, 4);
     return h;
 }

@@ -39,6 +39,7 @@ struct TCardHeader {
     std::uint8_t TypeCode = 0;
     std::uint8_t Revision = 0;
     std::uint32_t Serial = 0;
+    std::uint16_t FA = 0;
 };
 TCardHeader DecodeCardHeader(std::span<const std::uint8_t> Data);
 

@@ -10,6 +10,7 @@
 #include "model/project.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
+#include "service/moduleinfo/moduletexts.h"
 
 namespace kvr::service {
 
@@ -231,23 +232,19 @@ void ProjectSummary::ReadCards(TDeviceDesc& Entry, std::size_t Index)
         if (FStop)
             return;
         page[slot] = {};
-        KVRCANBlock request;
-        request.ID = static_cast<std::uint32_t>(m.Address) | wire::CardReadClass;
-        request.Len = 2;
-        request.Data[0] = static_cast<std::uint8_t>(16 * slot);
-        request.Data[1] = 0;
+        KVRCANBlock request =
+            Kvrdata_ns::CardPageRequest(static_cast<std::uint16_t>(m.Address), static_cast<std::uint8_t>(slot), 0);
         KVRCANBlock answer;
         answer.ID = request.ID;
         if (!FClient->RequestBlockFiltered(request, answer, request.ID, 0, 0, -1))
             continue;
+        const TCardHeader card = DecodeCardHeader(answer.Data);
         TScannedCard& c = page[slot];
-        c.CardType = answer.Data[0];
-        c.Revision = answer.Data[1];
-        c.FA = answer.Data[2] << 8 | answer.Data[3];
-        if (answer.Data[0] != 0xFF)
-            c.SerialNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(answer.Data[4]) << 24 |
-                                                       static_cast<std::uint32_t>(answer.Data[5]) << 16 |
-                                                       static_cast<std::uint32_t>(answer.Data[6]) << 8 | answer.Data[7]);
+        c.CardType = card.TypeCode;
+        c.Revision = card.Revision;
+        c.FA = card.FA;
+        if (card.TypeCode != 0xFF)
+            c.SerialNumber = static_cast<std::int32_t>(card.Serial);
     }
 }
 

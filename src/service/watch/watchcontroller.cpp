@@ -8,6 +8,7 @@
 #include "diagnostics/codepage.h"
 #include "diagnostics/fileaccess.h"
 #include "kvrdata/byteorder.h"
+#include "kvrdata/wireids.h"
 #include "model/atomicfile.h"
 #include "model/fileio.h"
 #include "model/globalresources.h"
@@ -99,6 +100,7 @@ void WatchController::SetDevice(const std::string& ProjectIDText, const std::str
     const std::string pid = trimmed(ProjectIDText.substr(0, 4));
     FDeviceName = pid.empty() && Name.empty() ? "default" : pid + "-" + Name;
     FUnsaved = false;
+    FUnreadable = false;
     FDeviceID = DeviceID;
     FDeviceProjectID = DeviceProjectID;
 }
@@ -155,7 +157,7 @@ void WatchController::RefreshWatchList()
 void WatchController::RequestStates()
 {
     KVRCANBlock block;
-    block.ID = WatchStateRequestID;
+    block.ID = wire::LogicStateID;
     block.Len = 2;
     for (const TWatch& w : FWatches) {
         block.Data[0] = static_cast<std::uint8_t>(w.LogicID >> 8);
@@ -205,6 +207,10 @@ void WatchController::SaveChange()
 {
     if (!WritesWatchList())
         return;
+    if (FUnreadable) {
+        FUnsaved = true;
+        return;
+    }
     std::string cause;
     if (SaveWatchList(&cause)) {
         FUnsaved = false;
@@ -239,11 +245,22 @@ bool WatchController::LoadWatchList()
     // A watch-list file is a few hundred bytes; anything far larger is not one.
     // A list saved by an earlier version under the name in the device's code page is read as well.
     constexpr std::size_t MaxFileSize = 1 << 20;
-    std::error_code none;
-    const auto data =
-        diag::ReadWholeFile(std::filesystem::exists(WatchListPath(), none) ? WatchListPath() : WatchListPath(true), MaxFileSize);
-    if (!data)
+    const auto there = [](const std::string& Path) {
+        std::error_code none;
+        return std::filesystem::symlink_status(Path, none).type() != std::filesystem::file_type::not_found;
+    };
+    const std::string path = there(WatchListPath()) ? WatchListPath() : WatchListPath(true);
+    std::string problem;
+    const auto data = diag::ReadWholeFile(path, MaxFileSize, &problem);
+    if (!data) {
+        // A list that is there but cannot be read is said once, with its cause, and not written over.
+        if (there(path) && !FUnreadable && FServices.ShowMessage)
+            FServices.ShowMessage("Unable to read the watch list " + diag::PathText(path) + "! " + diag::StoredTextOf(problem) +
+                                  " Changes are kept only while this window is open.");
+        FUnreadable = there(path);
         return false;
+    }
+    FUnreadable = false;
     const auto records = WatchListFile::Decode(*data);
     if (!records)
         return false;
@@ -259,11 +276,11 @@ bool WatchController::LoadWatchList()
 
 bool WatchController::BlockReceived(const KVRCANBlock& Block)
 {
-    switch (Block.ID >> 16) {
-    case 0x110E:
-    case 0x1150:
-    case 0x01F3:
-    case 0x1190: return UpdateStates(Block);
+    switch (Block.ID & wire::ClassMask) {
+    case wire::LogicStateID:
+    case Kvrdata_ns::GlobalLogicBlockID:
+    case wire::GlobalLogicStateClass:
+    case wire::ResourceOwnerClass: return UpdateStates(Block);
     default: return false;
     }
 }
@@ -285,7 +302,7 @@ bool WatchController::TakeState(std::size_t Index, std::int32_t NewState)
 bool WatchController::UpdateStates(const KVRCANBlock& Block)
 {
     bool changed = false;
-    if (Block.ID >> 16 == 0x1190) {
+    if ((Block.ID & wire::ClassMask) == wire::ResourceOwnerClass) {
         // The owner of a global resource: every subscriber watch of it follows.
         const std::uint32_t owner = kvr::readBE32(Block.Data, 0);
         const int resource = Block.Data[4];
@@ -303,7 +320,7 @@ bool WatchController::UpdateStates(const KVRCANBlock& Block)
     } else {
         std::int32_t id = Block.Data[0] * 256 + Block.Data[1];
         // The global logic blocks carry the global logic's number.
-        if (Block.ID == Kvrdata_ns::GlobalLogicBlockID || Block.ID == 0x01F3FFFF)
+        if (Block.ID == Kvrdata_ns::GlobalLogicBlockID || Block.ID == (wire::GlobalLogicStateClass | wire::AllModules))
             id += model::LogicSourceRanges[model::lsGlobalLogic];
         const auto it =
             std::find_if(FWatches.begin(), FWatches.end(), [id](const TWatch& w) { return w.LogicID == id; });

@@ -38,7 +38,6 @@ public:
 // Whether a logic source's state can be followed: the 17 categories a device reports.
 bool IsMonitorableLogic(std::int32_t LogicID);
 
-inline constexpr std::uint32_t WatchStateRequestID = 0x110E0000;
 
 struct TWatchServices {
     std::function<model::TProject*()> Project;          // the open project, asked each time
@@ -126,6 +125,7 @@ private:
     int FSelected = -1;
     std::string FDeviceName; // empty until a device was chosen
     bool FUnsaved = false;   // the list holds a change its file could not take
+    bool FUnreadable = false; // the device's file is there but could not be read: it is not written over
     unsigned FDeviceID = 0;
     unsigned FDeviceProjectID = 0;
     bool FAnswered = false;

@@ -177,7 +177,7 @@ TEST_F(GlobalLogicMonitorTest, LogIsCutToTheNewest40After100)
 TEST_F(GlobalLogicMonitorTest, ControlBlockStatesCarryTheHostAddress)
 {
     KVRCANBlock block;
-    block.ID = GlobalLogicCANBlockID;
+    block.ID = kvr::wire::GlobalLogicStateClass;
     block.Len = 3;
     block.Data[0] = 0;
     block.Data[1] = 12;
@@ -187,10 +187,10 @@ TEST_F(GlobalLogicMonitorTest, ControlBlockStatesCarryTheHostAddress)
     EXPECT_EQ(LastLine(), "10.12.26 17:00 GL 13 (GL: 13) = 1 (by IP 127.0.0.1)");
     EXPECT_EQ(Lamp(12).Color, GLLampColor::Red);
 
-    block.ID = GlobalLogicCANBlockID | 1;
+    block.ID = kvr::wire::GlobalLogicStateClass | 1;
     block.Data[1] = 13;
     EXPECT_FALSE(monitor.CANBlockReceived(block, 0x7F000001, true));
-    block.ID = GlobalLogicCANBlockID;
+    block.ID = kvr::wire::GlobalLogicStateClass;
     block.Data[0] = 1; // index 269
     monitor.CANBlockReceived(block, 0x7F000001, true);
     EXPECT_EQ(monitor.Log().size(), 1u);

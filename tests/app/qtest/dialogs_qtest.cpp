@@ -183,6 +183,28 @@ private slots:
         QVERIFY(std::find(footer.begin(), footer.end(), web.toStdString()) != footer.end());
     }
 
+    // With no mail program the click on the mail address says where the request was written and
+    // what address to write to, and the written request stays.
+    void aboutBoxMailWithoutAMailProgramTellsWhereTheRequestIs()
+    {
+        auto scripted = std::make_unique<kvr::platform::ScriptedPrompter>();
+        auto* prompts = scripted.get();
+        kvr::platform::setPrompter(std::move(scripted));
+        TAboutForm form;
+        form.Mail = {[](const QString&) { return false; }, [](const QString&) { return false; }};
+        form.show();
+        QTest::mouseClick(form.Label11, Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(prompts->records().size(), std::size_t{1});
+        const QString told = prompts->records()[0].text;
+        QVERIFY2(told.contains(form.Label11->text()), qPrintable(told));
+        const qsizetype from = told.indexOf('"') + 1;
+        const QString file = told.mid(from, told.indexOf('"', from) - from);
+        QVERIFY2(file.endsWith(".eml") && QFile::exists(file), qPrintable(told));
+        QFile::remove(file);
+        kvr::platform::setPrompter(nullptr);
+    }
+
     void deviceSelectionEnablesSelectWithASelection()
     {
         TDevSelForm form;

@@ -329,6 +329,31 @@ private slots:
         QVERIFY(form->PageControl1->TabSheet3->isVisible());
     }
 
+    // A file name that is not UTF-8 keeps its bytes through the recent list of a settings file:
+    // opened twice it is listed once, and choosing it opens that file. A UTF-8 name stays stored
+    // as the text it is.
+    void recentListKeepsTheBytesOfAName()
+    {
+        kvr::platform::setSettingsStore(std::make_unique<kvr::platform::IniSettingsStore>(P("settings.ini")));
+        const std::string odd = P("bad\xff\xfe.kvp");
+        const std::string plain = P("Gr\xc3\xb6\xc3\x9f" "e.kvp");
+        std::filesystem::copy_file(Fixture(), odd);
+        std::filesystem::copy_file(P("fixture.kvp"), plain);
+        for (const std::string& name : {odd, plain, odd, plain, odd}) {
+            QVERIFY(form->FileCommands().OpenRecent(name));
+            Settle();
+        }
+        QCOMPARE(form->RecentMenu->actions().size(), 2);
+        QCOMPARE(kvr::platform::settingsStore().readString(kvr::platform::DefinitionKey, "Recent8"), std::optional(plain));
+        prompts->answer(Answer::No);
+        Trigger("New2");
+        Settle();
+        form->RecentMenu->actions().front()->trigger();
+        Settle();
+        QCOMPARE(form->FProjectFileName, odd);
+        QCOMPARE(form->FProject->DeviceCount(), 4);
+    }
+
     void closeWithCancelKeepsProjectAndTimers()
     {
         Trigger("New2");

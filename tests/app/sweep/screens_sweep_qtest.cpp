@@ -102,7 +102,7 @@ class ScreensSweepTest : public QObject {
                 found << "no frame";
             // The window manager places the window anew once the program fitted it to its frame
             // (on a busy machine it may take a while; a window that does not fit waits it out).
-            QTest::qWaitFor([W] { return kvr::platform::AvailableArea(*W).contains(W->frameGeometry()); }, 10000);
+            (void)QTest::qWaitFor([W] { return kvr::platform::AvailableArea(*W).contains(W->frameGeometry()); }, 10000);
             QTest::qWait(100);
         }
         found += test::ScreenFaults(W) + test::TextFaults(W);

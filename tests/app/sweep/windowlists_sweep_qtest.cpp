@@ -373,7 +373,8 @@ class WindowListsSweepTest : public QObject {
         SampleAsOpened();
         test::ShowNode(*form, Node);
         form->activateWindow();
-        QTest::qWaitForWindowActive(form);
+        if (!QTest::qWaitForWindowActive(form))
+            qWarning("the main window did not become active");
         ClickRow(List, List->model()->index(1, 0));
         ClickThroughWindow(Button, Button->rect().center());
         test::Settle(*form);

@@ -17,6 +17,7 @@
 
 #include "support/loopbackprograms.h"
 #include "client/clientmessages.h"
+#include "client/configtransfer.h"
 #include "client/kvrcommunicationclient.h"
 #include "client/serverhost.h"
 #include "commserver/commserverproxy.h"
@@ -48,16 +49,33 @@ protected:
     {
         // The client started the server detached, as the program does; end it by its id while
         // it still holds its lock.
-        if (const long long Pid = kvr::diag::LockHolder(kvr::commserver::serverLockPath(Run.toStdString())); Pid > 0)
+        if (const qint64 Pid = ServerPid(); Pid > 0)
             ::kill(static_cast<pid_t>(Pid), SIGTERM);
         qputenv("KVR_RUREZ_DIR", Saved.first);
         qputenv("KVR_CONFIG_DIR", Saved.second);
         qunsetenv("KVR_SERVER_INSTALL_DIR");
         qunsetenv("KVR_SERVER_IMAGE");
         qunsetenv("KVR_RUREZ_UDP_BIND");
+        InfoFormatter->SetMessagePresenter(nullptr);
+    }
+
+    // The codes of the messages shown from now on go to Shown instead of the screen.
+    void RecordMessages()
+    {
+        InfoFormatter->SetMessagePresenter([this](int, const std::string&, unsigned Code, const std::string&) {
+            Shown.push_back(Code);
+            return static_cast<int>(mrOk);
+        });
+    }
+
+    // The server running in the folder, by its lock; 0 when none holds it.
+    qint64 ServerPid() const
+    {
+        return kvr::diag::LockHolder(kvr::commserver::serverLockPath(Run.toStdString()));
     }
 
     QTemporaryDir Dir;
+    std::vector<unsigned> Shown;
     QString Run;
     QString Install;
     std::pair<QByteArray, QByteArray> Saved;
@@ -65,11 +83,7 @@ protected:
 
 TEST_F(ServerInstall, MissingServerIsInstalledRegisteredAndStarted)
 {
-    std::vector<unsigned> Shown;
-    InfoFormatter->SetMessagePresenter([&](int, const std::string&, unsigned Code, const std::string&) {
-        Shown.push_back(Code);
-        return static_cast<int>(mrOk);
-    });
+    RecordMessages();
     {
         TKVRCommunicationClient Client;
         EXPECT_EQ(Client.GetStatus(), dcsNotConnected);
@@ -169,6 +183,64 @@ TEST_F(ServerInstall, AUdpPortHeldByAnotherProgramIsNamed)
     EXPECT_NE(Text.find("UDP port " + Port + ","), std::string::npos) << Text;
     EXPECT_NE(Text.find("held by another program"), std::string::npos) << Text;
     EXPECT_EQ(Text.find("user rights"), std::string::npos) << Text;
+}
+
+// The server killed under a connected client, between transfers or in the middle of one: the
+// client's next call starts it again, as on first use, and the next transfer to the device goes
+// through, with no box that tells the user to restart the program.
+TEST_F(ServerInstall, AKilledServerIsStartedAgainForTheNextTransfer)
+{
+    qputenv("KVR_RUREZ_UDP_BIND", "127.0.0.1:0");
+    Program Emulator(KVR_DEVEMU_PATH, {"--device", "ip=127.0.0.2,serial=0x4321,name=EMU", "--broadcast-ms", "0"});
+    const auto Device = Emulator.waitForLine("device");
+    ASSERT_TRUE(Device && Emulator.waitForLine("devemu ready")) << Emulator.errors().toStdString();
+    RecordMessages();
+    TKVRCommunicationClient Client;
+    ASSERT_EQ(Client.GetStatus(), dcsNotConnected);
+    Client.TicksSend = 0;
+    Client.SetHostname("127.0.0.2");
+    Client.TCPPort = wordValue(*Device, "tcp").section(':', 1).toInt();
+    ASSERT_TRUE(Client.OpenTCPConnection());
+    std::vector<std::uint8_t> Image(64000);
+    const int Size = kvr::client::ConfigTransfer(Client).LoadFromTarget(Image.data());
+    ASSERT_GT(Size, 0);
+    Image.resize(static_cast<std::size_t>(Size));
+
+    const auto Kill = [this] {
+        const qint64 Pid = ServerPid();
+        ASSERT_GT(Pid, 0);
+        ::kill(static_cast<pid_t>(Pid), SIGKILL);
+        QElapsedTimer Clock;
+        for (Clock.start(); ::kill(static_cast<pid_t>(Pid), 0) == 0 && Clock.elapsed() < 5000;)
+            QThread::msleep(5);
+    };
+    for (const bool DuringTransfer : {false, true}) {
+        const char* What = DuringTransfer ? "killed during a transfer" : "killed between transfers";
+        const qint64 Killed = ServerPid();
+        if (DuringTransfer) {
+            bool Done = false;
+            Client.OnProgress = [&](TKVRCommunicationClient*, int Bytes, int, int Total) {
+                if (!Done && Bytes >= Total / 4) {
+                    Done = true;
+                    Kill();
+                }
+            };
+            EXPECT_FALSE(kvr::client::ConfigTransfer(Client).LoadToTarget(Image.data(), Size)) << What;
+            Client.OnProgress = nullptr;
+        } else {
+            Kill();
+            // The program's event loop runs on: the poll sees the server gone.
+            QElapsedTimer Clock;
+            for (Clock.start(); Clock.elapsed() < 200;)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        // The next transfer, as Load to Device makes it: a connection, then the image.
+        ASSERT_TRUE(Client.OpenTCPConnection()) << What;
+        EXPECT_TRUE(kvr::client::ConfigTransfer(Client).LoadToTarget(Image.data(), Size)) << What;
+        EXPECT_NE(ServerPid(), Killed) << What;
+        EXPECT_NE(ServerPid(), 0) << What;
+    }
+    EXPECT_TRUE(Shown.empty()) << Shown.size() << " boxes, the first " << std::hex << Shown.front();
 }
 
 // With the shipped defaults too: a server nobody uses does not stay.

@@ -3,10 +3,12 @@
 // mtnform.png in the build tree, to be looked at.
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QTest>
@@ -15,11 +17,15 @@
 #include "commserver/fakecommserver.h"
 #include "kvrdata/kvrstruct.h"
 #include "service/qtest/fakeserverhost.h"
+#include "platform/currentprompter.h"
+#include "platform/prompter.h"
 #include "platform/screenfit.h"
+#include "platform/makercontact.h"
 #include "platform/settingsstore.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "service/maintenance/mtnactions.h"
 #include "service/maintenance/mtnform.h"
+#include "service/maintenance/mtnmessages.h"
 #include "service/moduleinfo/moduleinfoform.h"
 #include "service/statusmsg.h"
 
@@ -106,6 +112,15 @@ private slots:
         QTRY_VERIFY(form.MaintenanceMemo->toPlainText().contains("0x01F203E9   1 01"));
         QVERIFY2(form.MaintenanceMemo->toPlainText().endsWith("{.}"), qPrintable(form.MaintenanceMemo->toPlainText()));
         QVERIFY(form.Frame()->Focused()->Rec.TestMode == 1);
+
+        // The items of Set Module ID, in the main menu and the popup, each set the ID they show.
+        const auto address = static_cast<std::uint32_t>(form.Frame()->Focused()->Rec.Address);
+        for (const auto& [item, id] : {std::pair{"ID3", 3}, {"ID_10", 10}, {"ID12", 12}}) {
+            form.Action(item)->trigger();
+            const QString line = "0x" + QString("%1").arg(0x01FE0000u | address, 8, 16, QChar('0')).toUpper() +
+                                 QString("   1 %1").arg(id - 1, 2, 16, QChar('0')).toUpper();
+            QTRY_VERIFY2(form.MaintenanceMemo->toPlainText().contains(line), qPrintable(line));
+        }
 
         form.ModuleVST->setCurrentItem(device);
         QTRY_COMPARE(form.StatusPanels[spNode]->text(), QString("ABCD - EMU1 - 001234"));
@@ -339,16 +354,44 @@ private slots:
         }
     }
 
-    // Every command the form runs is an action of its menus, popup or keys: a misspelt name
-    // would leave a command that no click reaches.
+    // Every command the form runs is an action of its menus, popup or keys, under its own name.
     void eachCommandIsAnActionOfTheForm()
     {
         TMtnForm form;
-        QVERIFY(form.Commands().size() >= 30);
-        for (const auto& [name, run] : form.Commands()) {
-            QVERIFY2(FindMaintenanceAction(name) != nullptr, name.c_str());
-            QVERIFY2(form.Action(name) != nullptr, name.c_str());
+        QVERIFY(MaintenanceActions().size() >= 60);
+        for (const TMtnActionSpec& spec : MaintenanceActions()) {
+            QVERIFY2(form.Action(spec.Name) != nullptr, spec.Name);
+            QCOMPARE(form.Action(spec.Name)->objectName(), QString(spec.Name));
         }
+    }
+
+    // With no mail program the information window's Send Mail says the mail was not sent, and
+    // then where the request with the information was written and what address to write to.
+    void informationMailWithoutAMailProgramTellsWhereTheRequestIs()
+    {
+        auto scripted = std::make_unique<kvr::platform::ScriptedPrompter>();
+        auto* prompts = scripted.get();
+        kvr::platform::setPrompter(std::move(scripted));
+        std::vector<unsigned> shown;
+        InfoFormatter->SetMessagePresenter([&shown](int, const std::string&, unsigned Code, const std::string&) {
+            shown.push_back(Code);
+            return static_cast<int>(mrOk);
+        });
+        TModuleInfoForm info;
+        info.Mail = {[](const QString&) { return false; }, [](const QString&) { return false; }};
+        info.ModuleInfoMemo->setPlainText("Module Information: 1001");
+        QTest::mouseClick(info.SendMailBtn, Qt::LeftButton);
+        InfoFormatter->SetMessagePresenter(nullptr);
+        QCOMPARE(shown, std::vector<unsigned>{mmMailNotSent});
+        QCOMPARE(prompts->records().size(), std::size_t{1});
+        const QString told = prompts->records()[0].text;
+        QVERIFY2(told.contains(kvr::platform::SupportMailAddress), qPrintable(told));
+        const qsizetype from = told.indexOf('"') + 1;
+        QFile file(told.mid(from, told.indexOf('"', from) - from));
+        QVERIFY2(file.fileName().endsWith(".eml") && file.open(QIODevice::ReadOnly), qPrintable(told));
+        QVERIFY(file.readAll().contains("Module Information: 1001"));
+        file.remove();
+        kvr::platform::setPrompter(nullptr);
     }
 };
 

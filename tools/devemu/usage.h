@@ -1,0 +1,115 @@
+#pragma once
+// What the emulator program takes: its help text (devemu --help) and its commands on standard
+// input. The command table is the one the program reads its input by, so a command it knows and
+// the texts that name it cannot drift apart unnoticed.
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace kvr::devemu {
+
+inline constexpr const char* HelpText = R"(usage: devemu [--device KEY=VALUE,...]... [--udp-target HOST:PORT]... [--broadcast-ms N]
+
+Serves emulated devices on loopback: each listens for the communication server on TCP and sends
+its status to every UDP target every N ms (1000; 0 sends none).
+
+Options:
+  --device KEY=VALUE,...    one device (repeatable; without any, one device with the defaults)
+  --udp-target HOST:PORT    where status broadcasts and global logic states go (repeatable;
+                            without any, none are sent), e.g. 127.255.255.255:2009
+  --broadcast-ms N          the status broadcast period in ms (1000)
+  --help                    this text
+
+Device keys:
+  ip=ADDRESS                the address to listen at (127.0.0.2)
+  port=N                    the TCP port (0: any free one)
+  pid=ABCD                  the project ID, up to four letters ("TEST")
+  did=N                     the device ID (1)
+  name=TEXT                 the device name ("EMU")
+  stamp=N                   the change time of the configuration the device runs (0)
+  image=FILE                the configuration, a device file (.kvf); without it the device holds
+                            a new device's configuration under pid, did, name and stamp
+  serial=N                  the serial number (the last two bytes of ip and did: 127.0.0.2 with
+                            did=1 is 000201)
+  firmware=N                the firmware version (0x05140000)
+  hardware=TEXT             the hardware name ("DSP-EMU")
+  pty                       serve a pseudo-terminal too, SLIP-framed
+  broadcasts=older|newer|both
+                            which status records go out every period (both)
+  modules=NUMBER:TYPE:INDEX/...
+                            modules listed in the status broadcast and answering module
+                            information (at most 32)
+  pages=N                   status pages per module (4)
+  page=MODULE:PAGE:HEX      one status page of a module, 8 data bytes (repeatable)
+  status=MODULE:FILE        a module's status pages from a file, 8 bytes a page (repeatable)
+  cards=MODULE:SLOT:CODE:SERIAL:REV[:FA]/...
+                            cards in the slot indexes 0-9 of a carrier module (type 4); a slot not
+                            given keeps its default: a card in slot index 0, the others empty
+
+Fault knobs (device keys too):
+  older-firmware            the serial and version request goes unanswered; the module request
+                            0x0600 tells the version
+  silent=NUMBER/...         modules that answer no module information
+  burn-fail=NUMBER/...      modules that report a failed burn
+  burn-silent=NUMBER/...    modules that report no burn
+  burn-stranger=NUMBER      an unlisted module that reports a burn
+  flash-burn                a written file is reported as burning into flash first, then done
+  delay=MS                  every answer this much later
+  drop=N, dup=N             every n-th answer dropped, or sent twice
+  late=N:MS                 every n-th answer MS later
+  cut-after=N               the link is cut after N received blocks
+  corrupt-crc               file transfers report a wrong CRC-32
+  bad-id=N, bad-len=N, flip=N
+                            every n-th answer with another block's ID, one byte longer, or its
+                            data bytes inverted
+
+Once listening it prints "device N tcp=IP:PORT udp=PORT [pty=PATH]" per device, then
+"devemu ready".
+
+Commands on standard input, one a line (N is the device number from 1); the emulator ends with
+its standard input:
+  error N MODULE CODE P1 [P2]   send an error report block to the connected clients: the code and
+                                the parameters 1 and 2 (16 bits each)
+  logic N NUMBER STATE          send a global logic state datagram to the UDP targets
+  state N ID VALUE              set the state of logic source ID (a logic-source ID, 14 bits:
+                                1-16383) to VALUE (0-255) and report it to the connected clients
+                                as block 0x110E0000 (ID high byte first, state); the device answers
+                                the same block to a request 0x110E0000 with the ID
+  cut N                         drop the device's connections and stop listening
+  resume N                      listen again on the same port
+  received N                    print "received N blocks=COUNT datagrams=COUNT"
+  send N ID HEX                 send a control block to the connected clients
+  quiet N                       stop the device's status broadcasts
+  talk N                        send them again
+  last N K                      print the last K blocks and datagrams the device received, one
+                                "last N block 0xID LEN HEX" or "last N datagram HEX" a line
+  quit
+)";
+
+enum class Command { Error, Logic, State, Cut, Resume, Received, Send, Quiet, Talk, Last, Quit };
+
+inline constexpr std::array<std::pair<std::string_view, Command>, 11> Commands{{
+    {"error", Command::Error},
+    {"logic", Command::Logic},
+    {"state", Command::State},
+    {"cut", Command::Cut},
+    {"resume", Command::Resume},
+    {"received", Command::Received},
+    {"send", Command::Send},
+    {"quiet", Command::Quiet},
+    {"talk", Command::Talk},
+    {"last", Command::Last},
+    {"quit", Command::Quit},
+}};
+
+constexpr std::optional<Command> commandNamed(std::string_view Name)
+{
+    for (const auto& [name, command] : Commands)
+        if (name == Name)
+            return command;
+    return std::nullopt;
+}
+
+} // namespace kvr::devemu
