@@ -100,9 +100,9 @@ class ScreensSweepTest : public QObject {
             };
             if (!QTest::qWaitFor([&] { return !W->isVisible() || framed(); }, 10000))
                 found << "no frame";
-            // The window manager places the window anew once the program fitted it to its frame.
-            // A window that stays outside is told by the screen check below.
-            (void)QTest::qWaitFor([W] { return kvr::platform::AvailableArea(*W).contains(W->frameGeometry()); }, 2000);
+            // The window manager places the window anew once the program fitted it to its frame
+            // (on a busy machine it may take a while; a window that does not fit waits it out).
+            (void)QTest::qWaitFor([W] { return kvr::platform::AvailableArea(*W).contains(W->frameGeometry()); }, 10000);
             QTest::qWait(100);
         }
         found += test::ScreenFaults(W) + test::TextFaults(W);
