@@ -157,6 +157,8 @@ bool TKVRCommunicationClient::ReplaceLostServer()
     TFlagScope Replacing(FReplacingServer, true);
     // Told once, until a server is had again, whichever client tries and however often.
     TFlagScope Quiet(FQuietServerStart, M.LostServerTold);
+    // Another client that finds the server gone while this one's box is up keeps still.
+    M.LostServerTold = true;
     DebugLine("KVRCC: the server is gone; connecting to the next one");
     // The link went with the server; so did the answers it was to bring. The box that tells to
     // restart the program is not for a server that can be had again.
@@ -198,6 +200,12 @@ bool TKVRCommunicationClient::TellServerFailure()
     if (FStatus != dcsServerInitFailed)
         ShowServerNotResponding();
     return true;
+}
+
+void TKVRCommunicationClient::TellFailure(std::uint32_t DeviceMessage)
+{
+    if (!TellServerFailure())
+        InfoFormatter->ShowMessage(DeviceMessage, "");
 }
 
 void TKVRCommunicationClient::ConnectServer()

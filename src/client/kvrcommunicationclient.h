@@ -163,6 +163,10 @@ public:
     // says so in the server's words (0xA1010003); a server that failed its first start has said
     // why already. True when the server was to blame.
     bool TellServerFailure();
+    // After an operation that failed: the server's words when the server was to blame
+    // (TellServerFailure), otherwise the coded message DeviceMessage about the device. Every
+    // window that tells a failed call of the device goes through here.
+    void TellFailure(std::uint32_t DeviceMessage);
 
     // Published events -----------------------------------------------------------------------
     TCANBlockEvent OnCANBlockReceived;

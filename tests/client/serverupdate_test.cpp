@@ -196,5 +196,30 @@ TEST_F(ClientTest, AServerFoundGoneIsReplacedBeforeTheNextCall)
     EXPECT_EQ(Shown.size(), 2u);
 }
 
+// Why no server can be had is told once, also to the program's other clients that find the
+// server gone while that box is still up (its wait lets their polls through).
+TEST_F(ClientTest, WhyNoServerCanBeHadIsToldOnceAlsoWhileItsBoxIsUp)
+{
+    auto& First = Connected();
+    TKVRCommunicationClient Second(nullptr, Services());
+    ASSERT_TRUE(Second.HasServer());
+    Server->setResponding(false, kvr::commserver::HrServerUnavailable);
+    Host->CreateResults.assign(64, HrServerExecFailure);
+    KVRCANBlock CB;
+    EXPECT_FALSE(First.ReadBlock(CB)); // finds it gone
+    std::vector<unsigned> Boxes;
+    InfoFormatter->SetMessagePresenter([&](int, const std::string&, unsigned Code, const std::string&) {
+        Boxes.push_back(Code);
+        if (Boxes.size() == 1)
+            Second.ReadBlock(CB); // the other client's poll, while the box waits for OK
+        return static_cast<int>(mrOk);
+    });
+    EXPECT_FALSE(First.ReadBlock(CB));
+    EXPECT_EQ(Boxes, (std::vector<unsigned>{msgInstallFailed}));
+    EXPECT_FALSE(Second.HasServer()) << "the other client tried and failed, quietly";
+    EXPECT_TRUE(First.TellServerFailure());
+    EXPECT_EQ(Boxes, (std::vector<unsigned>{msgInstallFailed, msgServerNotResponding}));
+}
+
 } // namespace
 } // namespace clienttest

@@ -264,6 +264,20 @@ TEST_F(Summary, CancelAtTheQuestionDoesNothing)
     EXPECT_TRUE(Sent.empty());
 }
 
+// Without a server no device can be seen: Generate names the server instead of asking about the
+// devices, and scans nothing.
+TEST_F(Summary, WithoutAServerGenerateNamesTheServerAndAsksNothing)
+{
+    Host->CreateResults.assign(64, kvr::client::HrServerExecFailure);
+    Server->setResponding(false, kvr::commserver::HrServerUnavailable);
+    T->ShowList();
+    Shown.clear();
+    EXPECT_FALSE(T->Generate("O", "C"));
+    EXPECT_EQ(Shown, std::vector<unsigned>{kvr::client::msgServerNotResponding});
+    EXPECT_TRUE(Ask.records().empty());
+    EXPECT_TRUE(T->Output.empty());
+}
+
 TEST_F(Summary, YesScansEveryDeviceAndEachRunAppends)
 {
     T->ShowList();

@@ -120,6 +120,31 @@ TEST(WatchAdmission, CategoriesAtTheirEdges)
         EXPECT_EQ(kvr::service::IsMonitorableLogic(c.id), c.admitted) << c.id;
 }
 
+// A device that refuses the connection leaves its states at 0 and nothing is said; a server that
+// is gone and cannot be had again is named, at opening and at Reconnect alike.
+TEST_F(Watch, OnlyAServerThatIsGoneIsToldAtOpeningAndReconnect)
+{
+    TDeviceAddr addr;
+    addr.CK = Kvrdata_ns::dckFixedIP;
+    addr.IP = 0x0A000005;
+    Server->scriptResults(kvr::commserver::RpcMethod::OpenConnection, {kvr::commserver::ResultNoConnection, kvr::commserver::ResultNoConnection});
+    Shown.clear();
+    controller->Open(addr);
+    controller->Reconnect();
+    EXPECT_TRUE(Shown.empty());
+
+    Host->CreateResults.assign(64, kvr::client::HrServerExecFailure);
+    Server->setResponding(false, kvr::commserver::HrServerUnavailable);
+    for (const bool reconnect : {false, true}) {
+        Shown.clear();
+        if (reconnect)
+            controller->Reconnect();
+        else
+            controller->Open(addr);
+        EXPECT_NE(std::find(Shown.begin(), Shown.end(), kvr::client::msgServerNotResponding), Shown.end()) << reconnect;
+    }
+}
+
 TEST_F(Watch, AddingRefusesWhatCanNotOrIsAlreadyMonitored)
 {
     EXPECT_FALSE(controller->AddWatch(781, -1));

@@ -114,8 +114,11 @@ InternalCANMonitor::InternalCANMonitor(std::unique_ptr<TKVRCommunicationClient> 
     FAddr.SetCOMPort(255);
     FClient->OnCANBlockReceived = [this](TKVRCommunicationClient*, KVRCANBlock CB) { BlockReceived(CB); };
     FConnected = FClient->OpenConnection(FAddr);
-    if (!FConnected)
+    if (!FConnected) {
+        // A device that does not answer is told by the status panel; a server that is gone is named.
+        FClient->TellServerFailure();
         return;
+    }
     FLogPath = (Folder.empty() ? std::string(".") : Folder) + "/" + MonitorLogFileName(description);
     try {
         FLog = std::make_unique<TKVRLogFileStream>(FLogPath, TKVRLogFileStream::fmCreate);

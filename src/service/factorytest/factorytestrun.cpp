@@ -76,7 +76,7 @@ bool FactoryTestRun::CollectHardware()
 {
     Entries.clear();
     if (!F.Connected()) {
-        InfoFormatter->ShowMessage(mmSerialNumbersFailed, "");
+        F.KVRCC().TellFailure(mmSerialNumbersFailed);
         return false;
     }
     for (std::uint16_t m : FModules)
@@ -90,7 +90,7 @@ void FactoryTestRun::CollectModule(std::uint16_t M)
     KVRCANBlock moduleInfo;
     moduleInfo.ID = wire::ModuleInfoClass | M;
     if (!Request(moduleInfo, d)) {
-        InfoFormatter->ShowMessage(mmModuleNoAnswer, "");
+        F.KVRCC().TellFailure(mmModuleNoAnswer);
         return;
     }
     TFactoryTest mod;
@@ -125,7 +125,7 @@ std::string FactoryTestRun::GetCorrectionValues(std::uint16_t Carrier, int Slot)
     std::vector<std::uint8_t> page(CardPageSize, 0);
     for (std::size_t offset = 0; offset < CardPageSize; offset += 8) {
         if (!Request(Kvrdata_ns::CardPageRequest(Carrier, static_cast<std::uint8_t>(Slot), static_cast<std::uint8_t>(offset)), &page[offset])) {
-            InfoFormatter->ShowMessage(mmIncompleteData, "");
+            F.KVRCC().TellFailure(mmIncompleteData);
             return {};
         }
     }

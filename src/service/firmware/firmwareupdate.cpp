@@ -56,7 +56,7 @@ void FirmwareUpdate::Execute()
         return;
     TKVRCommunicationClient& c = F.KVRCC();
     if (!F.Connected()) {
-        InfoFormatter->ShowMessage(mmUpdateNoConnection, "");
+        c.TellFailure(mmUpdateNoConnection);
         ClearFilter(c);
         return;
     }
@@ -159,7 +159,7 @@ void FirmwareUpdate::Execute()
                 }
             }
         } else {
-            InfoFormatter->ShowMessage(mmModuleUpdateFailed, "");
+            F.KVRCC().TellFailure(mmModuleUpdateFailed);
         }
     }
     CleanUp();
@@ -175,7 +175,7 @@ bool FirmwareUpdate::Transfer(const TUpdateFile& File, int DeviceKind)
         KVRCANBlock ack;
         ack.ID = request.ID;
         if (!F.RequestLoggedBlock(request, ack, 0xFFFFFFFF, 0xFF, 0)) {
-            InfoFormatter->ShowMessage(mmUpdateIncomplete, "");
+            F.KVRCC().TellFailure(mmUpdateIncomplete);
             SendInterval *= 2;
             return false;
         }

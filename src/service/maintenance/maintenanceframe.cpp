@@ -391,7 +391,7 @@ void MaintenanceFrame::AddDevice()
     if (S.ConnectionDialog(addr) != mrOk || addr.CK == Kvrdata_ns::dckBroadcast)
         return;
     if (!FClient->AddKnownDevice(addr))
-        InfoFormatter->ShowMessage(mmCouldNotConnect, "");
+        FClient->TellFailure(mmCouldNotConnect);
 }
 
 void MaintenanceFrame::CloseDevice()
@@ -405,7 +405,7 @@ void MaintenanceFrame::CloseDevice()
     FTree.DeleteNode(deviceNode);
     FClient->CloseConnection();
     if (entry && !FClient->RemoveKnownDevice(*entry))
-        InfoFormatter->ShowMessage(mmCouldNotRemove, "");
+        FClient->TellFailure(mmCouldNotRemove);
     SetConnected(false);
     FDevices.Remove(entry);
     Changed();

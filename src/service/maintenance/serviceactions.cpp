@@ -30,11 +30,6 @@ int Ask(std::uint32_t Code, const char* Buttons)
     return InfoFormatter->ShowMessage(Code, Buttons);
 }
 
-void Refuse(std::uint32_t Code)
-{
-    InfoFormatter->ShowMessage(Code, "");
-}
-
 } // namespace
 
 void ServiceActions::Reset(std::uint32_t Address, bool DeviceNode)
@@ -43,7 +38,7 @@ void ServiceActions::Reset(std::uint32_t Address, bool DeviceNode)
     if (!busy.Taken)
         return;
     if (!F.Connected()) {
-        Refuse(mmResetFailed);
+        F.KVRCC().TellFailure(mmResetFailed);
         return;
     }
     F.SendLoggedBlock(Block(wire::ResetClass, Address, {}));
@@ -82,7 +77,7 @@ void ServiceActions::LampTest(bool On)
     node->Rec.TestMode = On ? 1 : 0;
     F.MutableItem("LampTestActn").Checked = On;
     if (!F.Connected()) {
-        Refuse(mmLamptestFailed);
+        F.KVRCC().TellFailure(mmLamptestFailed);
         return;
     }
     F.SendLoggedBlock(Block(wire::TestModeClass, static_cast<std::uint32_t>(node->Rec.Address), {static_cast<std::uint8_t>(On ? 1 : 0)}));
@@ -94,7 +89,7 @@ void ServiceActions::ClearParamMem()
     if (!node || node->Level() != 0)
         return;
     if (!F.Connected()) {
-        Refuse(mmClearParamFailed);
+        F.KVRCC().TellFailure(mmClearParamFailed);
         return;
     }
     if (Ask(mmClearParamQuestion, "YN") != mrYes)
@@ -115,7 +110,7 @@ void ServiceActions::ResetHourMeter()
     if (!busy.Taken)
         return;
     if (!F.Connected()) {
-        Refuse(mmResetHourMeterFailed);
+        F.KVRCC().TellFailure(mmResetHourMeterFailed);
         return;
     }
     F.SendLoggedBlock(Block(wire::HourMeterClass, static_cast<std::uint32_t>(node->Rec.Address), {}));
@@ -173,7 +168,7 @@ void ServiceActions::DeleteRange(std::uint32_t Question, std::uint32_t Failure, 
             failed = !Del(services, n);
     }
     if (failed)
-        Refuse(Failure);
+        F.KVRCC().TellFailure(Failure);
 }
 
 void ServiceActions::DeleteMixerSetupNames()

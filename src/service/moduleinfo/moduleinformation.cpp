@@ -59,7 +59,7 @@ void ModuleInformation::ShowModuleInfo()
     Add("Module Information:");
     Add(" ");
     if (!F.Connected()) {
-        InfoFormatter->ShowMessage(mmModuleInfoFailed, "");
+        F.KVRCC().TellFailure(mmModuleInfoFailed);
     } else {
         std::vector<std::uint8_t> page(StatusPageBufferSize, 0xFF);
         F.KVRCC().OnProgress = [this](TKVRCommunicationClient*, int Bytes, int, int BytesTotal) {
@@ -76,7 +76,7 @@ void ModuleInformation::ShowModuleInfo()
             for (std::string& line : StatusPageText(page, static_cast<std::uint16_t>(node->Rec.Address)))
                 Add(std::move(line));
         } else {
-            InfoFormatter->ShowMessage(mmModuleInfoNoAnswer, "");
+            F.KVRCC().TellFailure(mmModuleInfoNoAnswer);
         }
     }
     Add(" ");
@@ -98,7 +98,7 @@ bool ModuleInformation::ReadCardChunk(std::uint16_t ModuleNumber, std::uint8_t S
 void ModuleInformation::ShowCardInfo(std::uint16_t ModuleNumber, int Slot)
 {
     if (!F.Connected()) {
-        InfoFormatter->ShowMessage(mmCardInfoFailed, "");
+        F.KVRCC().TellFailure(mmCardInfoFailed);
         return;
     }
     F.KVRCC().SetFilter(0);
@@ -115,7 +115,7 @@ void ModuleInformation::ShowCardInfo(std::uint16_t ModuleNumber, int Slot)
     if (F.OnProgress)
         F.OnProgress(0, 0);
     if (!ok) {
-        InfoFormatter->ShowMessage(mmIncompleteData, "");
+        F.KVRCC().TellFailure(mmIncompleteData);
         return;
     }
     for (std::string& line : CardPageText(page, Slot, Now()))
@@ -176,7 +176,7 @@ void ModuleInformation::ListModuleSerialNumbers(std::uint8_t Type, std::uint16_t
     if (F.RequestLoggedBlock(request, reply, 0xFFFFFFFF, 0, 0))
         Add(ModuleSerialLine(std::span<const std::uint8_t>(reply.Data.data(), 8), ModuleNumber));
     else
-        InfoFormatter->ShowMessage(mmModuleNoAnswer, "");
+        F.KVRCC().TellFailure(mmModuleNoAnswer);
     if (Type != CardModuleType)
         return;
     for (std::uint8_t slot = 0; slot < 10; ++slot) {
@@ -205,7 +205,7 @@ void ModuleInformation::ListSerialNumbers()
     Add(mac);
     Add(" ");
     if (!F.Connected()) {
-        InfoFormatter->ShowMessage(mmSerialNumbersFailed, "");
+        F.KVRCC().TellFailure(mmSerialNumbersFailed);
     } else if (d) {
         const auto entries = d->Status.Entries; // a copy: the reads let the refresh run
         for (const auto& e : entries)

@@ -136,7 +136,11 @@ bool ProjectSummary::Generate(const std::string& Order, const std::string& Custo
 {
     if (FRunning)
         return false;
-    if (std::any_of(FEntries.begin(), FEntries.end(), [](const TDeviceDesc& d) { return !d.Online; }) &&
+    const bool offline = std::any_of(FEntries.begin(), FEntries.end(), [](const TDeviceDesc& d) { return !d.Online; });
+    // Without a server no device can be seen nor scanned: the server is named, not the devices.
+    if (offline && FClient->TellServerFailure())
+        return false;
+    if (offline &&
         Ask().messageBox("Not all devices are available.\nDo you want to ignore devices that are not present?", "",
                          platform::Buttons::YesCancel, platform::Icon::Exclamation) != platform::Answer::Yes)
         return false;

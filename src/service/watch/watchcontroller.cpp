@@ -81,7 +81,7 @@ void WatchController::Open(const Kvrdata_ns::TDeviceAddr& Addr)
 {
     FAddress = Addr;
     FAnswered = false;
-    FClient.OpenConnection(FAddress);
+    OpenLink();
     std::string pidText, name;
     unsigned pid = 0, did = 0;
     FAnswered = FClient.GetDeviceInfos(pidText, name, pid, did);
@@ -109,7 +109,14 @@ void WatchController::Reconnect()
 {
     FClient.CloseConnection();
     FAnswered = false;
-    FClient.OpenConnection(FAddress);
+    OpenLink();
+}
+
+void WatchController::OpenLink()
+{
+    // A device that does not answer leaves its states at 0; a server that is gone is named.
+    if (!FClient.OpenConnection(FAddress))
+        FClient.TellServerFailure();
 }
 
 void WatchController::CloseConnection() { FClient.CloseConnection(); }

@@ -113,6 +113,8 @@ public:
 private:
     model::TProject* Project() const { return FServices.Project ? FServices.Project() : nullptr; }
     bool TakeState(std::size_t Index, std::int32_t NewState);
+    // Opens the connection to the kept address; only a failure of the server is told.
+    void OpenLink();
     // Whether the list is kept in a file at all (a device, and a project that has a file).
     bool WritesWatchList() const;
     // Writes the list after an addition or removal; a write that fails is said.

@@ -1,0 +1,159 @@
+// Whose failure a service command tells: with the server gone and none to be had, the message
+// names the server; with the server there and the device failing, the command's own text.
+
+#include "service/framefixture.h"
+
+#include <gmock/gmock.h>
+
+#include "client/clientmessages.h"
+#include "commserver/icommserver.h"
+#include "service/factorytest/factorytestrun.h"
+#include "service/firmware/firmwareupdate.h"
+#include "service/maintenance/mtnmessages.h"
+#include "service/moduleinfo/moduleinformation.h"
+
+namespace {
+
+using namespace kvr::service;
+using namespace servicetest;
+using kvr::commserver::RpcMethod;
+using ::testing::Contains;
+using ::testing::Not;
+
+// No download is ever asked for: the commands fail before.
+class NoFetcher : public HttpFetcher {
+public:
+    void Get(const std::string&) override {}
+    int State() const override { return 4; }
+    std::string Body() const override { return {}; }
+    void Wait(unsigned) override {}
+    void Abort() override {}
+};
+
+enum class Node { Device, Module, Card };
+
+constexpr std::int32_t NoLink = kvr::commserver::ResultNoConnection;
+
+// How the device fails while the server answers; the server's loss is made to match: the frame
+// that is not connected lost its connection with the server (the refresh found it gone), the
+// others find it gone in the middle of the command.
+enum class Fault {
+    NotConnected, // the device refused the connection
+    Silent,       // connected, but the device answers nothing
+    Refused,      // the server refused the call for this device
+};
+
+class ServerFailure : public FrameTest {
+protected:
+    void Prepare(Node Where, Fault How, RpcMethod Refused)
+    {
+        Store.writeString(kvr::platform::DefinitionKey, "Kolm", "KOLM");
+        MakeFrame();
+        Broadcast({Device(0x1234, {{0x0101, 2, 0}, {0x0202, 4, 0}})});
+        TModuleNode* module = ModuleNode(0, 1);
+        TModuleNode* card = AddCard(module, 8, 4);
+        if (How == Fault::NotConnected)
+            Server->scriptResults(RpcMethod::OpenConnection, std::vector<std::int32_t>(4, NoLink)); // also when the focus moves on
+        Frame->SetFocus(Where == Node::Device ? DeviceNode(0) : Where == Node::Module ? module : card);
+        ASSERT_EQ(Frame->Connected(), How != Fault::NotConnected);
+        if (How == Fault::Refused)
+            Server->scriptResults(Refused, {NoLink});
+        DialogAddr.IP = 0x0A000009;
+        DialogAddr.CK = Kvrdata_ns::dckFixedIP;
+        DialogResult = mrOk;
+    }
+    // The server ends and no other can be started nor installed; the user has been told so once.
+    void LoseServer(bool RefreshFirst)
+    {
+        Host->CreateResults.assign(64, kvr::client::HrServerExecFailure);
+        Server->setResponding(false, kvr::commserver::HrServerUnavailable);
+        if (RefreshFirst) {
+            Frame->RefreshDeviceList();
+            Frame->RefreshDeviceList();
+            ASSERT_FALSE(Frame->Connected()) << "the connection went with the server";
+            ASSERT_FALSE(Frame->KVRCC().HasServer());
+        }
+        Shown.clear();
+    }
+    void TearDown() override
+    {
+        Run.reset();
+        FrameTest::TearDown();
+    }
+
+    NoFetcher Http;
+    std::unique_ptr<FactoryTestRun> Run;
+};
+
+TEST_F(ServerFailure, TheServerIsNamedOnlyWhenItIsToBlame)
+{
+    struct Case {
+        const char* name;
+        Node where;
+        Fault fault;
+        std::function<void()> run;
+        std::uint32_t deviceText;
+        RpcMethod refused = RpcMethod::AddKnownDevice;
+        unsigned asked = 0; // a question the command asks first, answered OK
+    };
+    const std::vector<Case> cases = {
+        {"reset", Node::Module, Fault::NotConnected, [this] { Actions->ResetDevice(); }, mmResetFailed},
+        {"reset module", Node::Card, Fault::NotConnected, [this] { Actions->ResetModule(); }, mmResetFailed},
+        {"testmode", Node::Module, Fault::NotConnected, [this] { Actions->LampTest(true); }, mmLamptestFailed},
+        {"clear parameters", Node::Device, Fault::NotConnected, [this] { Actions->ClearParamMem(); }, mmClearParamFailed},
+        {"hour meter", Node::Module, Fault::NotConnected, [this] { Actions->ResetHourMeter(); }, mmResetHourMeterFailed},
+        {"information", Node::Module, Fault::NotConnected, [this] { ModuleInformation(*Frame).ModuleInfoAction(); }, mmModuleInfoFailed},
+        {"information unanswered", Node::Module, Fault::Silent, [this] { ModuleInformation(*Frame).ModuleInfoAction(); },
+         mmModuleInfoNoAnswer},
+        {"card information", Node::Card, Fault::NotConnected, [this] { ModuleInformation(*Frame).ModuleInfoAction(); }, mmCardInfoFailed},
+        {"card information unanswered", Node::Card, Fault::Silent, [this] { ModuleInformation(*Frame).ModuleInfoAction(); },
+         mmIncompleteData},
+        {"serial numbers", Node::Device, Fault::NotConnected, [this] { ModuleInformation(*Frame).SerialNumbersAction(); },
+         mmSerialNumbersFailed},
+        {"delete mixer setup names", Node::Device, Fault::Refused, [this] { Actions->DeleteMixerSetupNames(); },
+         mmDeleteMixerNamesFailed, RpcMethod::SendBlock, mmDeleteMixerNamesQuestion},
+        {"add device", Node::Device, Fault::Refused, [this] { Frame->AddDevice(); }, mmCouldNotConnect,
+         RpcMethod::AddKnownDevice},
+        {"close device", Node::Device, Fault::Refused, [this] { Frame->CloseDevice(); }, mmCouldNotRemove,
+         RpcMethod::RemoveKnownDevice},
+        {"firmware update", Node::Module, Fault::NotConnected,
+         [this] {
+             FirmwareUpdate up(*Frame);
+             up.ChooseFile = [] { return std::optional<std::string>("/fw/new.upd"); };
+             up.Execute();
+         },
+         mmUpdateNoConnection},
+        {"factory test", Node::Device, Fault::NotConnected,
+         [this] {
+             Run = std::make_unique<FactoryTestRun>(*Frame, *Frame->Devices().Entries().at(0), Http, "http://p.invalid/");
+             Run->Run();
+         },
+         mmSerialNumbersFailed},
+    };
+    for (const Case& c : cases) {
+        for (const bool serverGone : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (serverGone ? ", server gone" : ", device failing"));
+            SetUp();
+            Prepare(c.where, c.fault, c.refused);
+            if (serverGone)
+                LoseServer(c.fault == Fault::NotConnected);
+            Shown.clear();
+            Answers = {mrOk};
+            c.run();
+            std::vector<unsigned> asked;
+            if (c.asked)
+                asked.push_back(c.asked);
+            if (serverGone) {
+                // The loss found in the middle of a command is also said once in its own words.
+                EXPECT_EQ(Shown.empty() ? 0u : Shown.back(), kvr::client::msgServerNotResponding);
+                EXPECT_THAT(Shown, Not(Contains(c.deviceText)));
+            } else {
+                asked.push_back(c.deviceText);
+                EXPECT_EQ(Shown, asked) << "the command's own text, unchanged";
+            }
+            TearDown();
+        }
+    }
+}
+
+} // namespace
