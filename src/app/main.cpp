@@ -36,10 +36,11 @@ namespace {
 //                     their dialogs ("-" for standard error), each answered with its default or
 //                     first button; choices of files, folders and texts are cancelled;
 //   KVR_EXIT_AFTER_START   ends the program as soon as its main window has started;
-//   KVR_START_REPORT   the start is measured: the program prints "kvrconfig shown after N ms"
-//                     once the main window is on screen and "kvrconfig server connected after
-//                     N ms" once its client has the server (N counted from the time, in
-//                     nanoseconds since 1970, that the variable holds), then ends.
+//   KVR_START_REPORT   the start is measured: the program prints "kvrconfig opened after N ms"
+//                     once the main window has opened the project its command line names,
+//                     "kvrconfig shown after N ms" once the window is on screen and "kvrconfig
+//                     server connected after N ms" once its client has the server (N counted
+//                     from the time, in nanoseconds since 1970, that the variable holds), then ends.
 TMessagePresenter MessagePresenter()
 {
     const char* log = std::getenv("KVR_MESSAGE_LOG");
@@ -113,10 +114,15 @@ int main(int argc, char** argv)
         kvr::platform::setPrompter(std::make_unique<kvr::platform::LogPrompter>(log));
     // Settings come from a regular file only; anything else there is said once, and the
     // program goes on with its defaults.
+    const auto warn = [](const std::string& Text) {
+        kvr::platform::prompter().messageBox(kvr::platform::FromNativePath(Text), "Warning", kvr::platform::Buttons::Ok,
+                                             kvr::platform::Icon::Exclamation);
+    };
     auto settings = std::make_unique<kvr::platform::IniSettingsStore>();
     if (const std::string reason = settings->unusableReason(); !reason.empty())
-        kvr::platform::prompter().messageBox(kvr::platform::FromNativePath(reason), "Warning", kvr::platform::Buttons::Ok,
-                                             kvr::platform::Icon::Exclamation);
+        warn(reason);
+    // A write that another program's lock holds up is given up and said once.
+    settings->setNotice(warn);
     kvr::platform::setSettingsStore(std::move(settings));
     kvr::diag::SetPlainMessageHook(kvr::platform::ShowAssertionReport);
     kvr::diag::SetCursorHook(std::make_shared<kvr::platform::QtCursorHook>());
@@ -137,6 +143,9 @@ int main(int argc, char** argv)
         const char* report = std::getenv("KVR_START_REPORT");
         const long long startNs = report && *report ? std::strtoll(report, nullptr, 10) : 0;
         main->show();
+        // The window opens the project of its command line as it is shown.
+        if (startNs != 0)
+            std::printf("kvrconfig opened after %.1f ms\n", MsSince(startNs));
         // The window comes first; the client, which may install and start the server, right
         // after it is on screen. A start that ends at once talks to no device: no server then.
         if (exitAfterStart && *exitAfterStart) {
@@ -162,6 +171,8 @@ int main(int argc, char** argv)
         kvr::platform::TKVRApplication::ShowException(QString());
     }
     kvr::app::DestroyApplicationForms();
+    // Writes what a held lock kept back while the application still runs.
+    kvr::platform::setSettingsStore(nullptr);
     kvr::model::SetModelHost(nullptr);
     kvr::diag::SetCursorHook(nullptr);
     return result;

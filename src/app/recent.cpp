@@ -50,6 +50,8 @@ void TRecent::ShiftDown(int First, int End)
 
 void TRecent::Add(const std::string& Name)
 {
+    // The moves and the new name reach the store in one write.
+    platform::SettingsBatch batch(Store);
     for (int i = Count - 1; i >= 0; --i) {
         const auto stored = Read(i);
         if (stored && *stored == Name) {

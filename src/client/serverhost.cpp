@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -73,21 +72,6 @@ bool WaitFor(const std::function<bool()>& Done, int DeadlineMs = ServerDeadlineM
         QThread::msleep(PollMs);
     }
     return true;
-}
-
-// The server of this user holds its lock with its process id in it; 0 when none holds it.
-qint64 LockHolder(const std::string& Folder)
-{
-    kvr::diag::RemoveStaleLockFile(kvr::commserver::serverLockPath(Folder));
-    QLockFile Lock(QString::fromStdString(kvr::commserver::serverLockPath(Folder)));
-    Lock.setStaleLockTime(0);
-    if (Lock.tryLock(0)) {
-        Lock.unlock();
-        return 0;
-    }
-    qint64 Pid = 0;
-    QString Host, App;
-    return Lock.getLockInfo(&Pid, &Host, &App) && Pid > 0 ? Pid : 0;
 }
 
 // A process of ours that has ended (a started server is no child of ours: nobody waits on it).
@@ -246,7 +230,7 @@ bool TLocalServerHost::ServerRunning()
     // An older server is asked to end (it ends on SIGTERM as on its idle time); its lock names
     // it, and the lock lies in this user's own folder.
     const std::string Folder = kvr::commserver::defaultServerFolder();
-    qint64 Pid = LockHolder(Folder);
+    qint64 Pid = kvr::diag::LockHolder(kvr::commserver::serverLockPath(Folder));
     if (Pid <= 0)
         Pid = StartedPid;
     StartedPid = 0;

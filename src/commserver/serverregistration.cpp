@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 
 namespace kvr::commserver {
@@ -26,16 +27,50 @@ QString valuePath(const std::string& key, const std::string& name)
     return QString::fromStdString(kvr::diag::SettingsValuePath(key, name));
 }
 
+// A QSettings over a private copy of lines of the settings file, made and parsed at once (the
+// copy may go when it returns); null when no copy can be made.
+std::unique_ptr<QSettings> settingsOverCopy(QTemporaryFile& copy, const std::string& lines)
+{
+    if (!copy.open() || copy.write(lines.data(), static_cast<qint64>(lines.size())) != static_cast<qint64>(lines.size()) ||
+        !copy.flush())
+        return nullptr;
+    return std::make_unique<QSettings>(copy.fileName(), QSettings::IniFormat);
+}
+
+QString copyPattern() { return QDir::tempPath() + QStringLiteral("/kvr-settings-XXXXXX.ini"); }
+
 // The program's own values of the settings file, parsed from a copy of their lines: values of
 // others, however many, cost a scan of the file, not a parse (as the program's store reads it).
 std::unique_ptr<QSettings> parseOwnValues()
 {
-    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/kvr-settings-XXXXXX.ini"));
-    const std::string lines = kvr::diag::OwnSettingsLines(settingsFileName());
-    if (!copy.open() || copy.write(lines.data(), static_cast<qint64>(lines.size())) != static_cast<qint64>(lines.size()) ||
-        !copy.flush())
-        return std::make_unique<QSettings>(QString::fromStdString(settingsFileName()), QSettings::IniFormat);
-    return std::make_unique<QSettings>(copy.fileName(), QSettings::IniFormat);
+    QTemporaryFile copy(copyPattern());
+    std::unique_ptr<QSettings> parsed = settingsOverCopy(copy, kvr::diag::OwnSettingsLines(settingsFileName()));
+    return parsed ? std::move(parsed) : std::make_unique<QSettings>(QString::fromStdString(settingsFileName()), QSettings::IniFormat);
+}
+
+// The program's own lines with the registration's values set, as the program's store writes them;
+// the lines as they were when it stands already.
+std::optional<std::string> withRegistration(const std::string& ownLines, const ServerRegistration& registration)
+{
+    QTemporaryFile copy(copyPattern());
+    {
+        const std::unique_ptr<QSettings> store = settingsOverCopy(copy, ownLines);
+        if (!store)
+            return std::nullopt;
+        if (store->value(valuePath(ServerPathKey, "")).toString().toStdString() == registration.path &&
+            store->value(valuePath(ServerClassKey, "Version")).toString().toStdString() == registration.version)
+            return ownLines;
+        store->setValue(valuePath(ServerPathKey, ""), QString::fromStdString(registration.path));
+        store->setValue(valuePath(ServerClassKey, "Version"), QString::fromStdString(registration.version));
+        store->sync();
+        if (store->status() != QSettings::NoError)
+            return std::nullopt;
+    }
+    QFile written(copy.fileName());
+    if (!written.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray lines = written.readAll();
+    return std::string(lines.constData(), static_cast<std::size_t>(lines.size()));
 }
 
 } // namespace
@@ -55,27 +90,19 @@ bool settingsFileUsable(std::string* problem)
     return false;
 }
 
-bool registerServer(const ServerRegistration& registration)
+bool registerServer(const ServerRegistration& registration, std::string* problem)
 {
-    if (!settingsFileUsable())
+    if (!settingsFileUsable(problem))
         return false;
-    const QString file = QString::fromStdString(settingsFileName());
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    const QString path = QString::fromStdString(registration.path);
-    const QString version = QString::fromStdString(registration.version);
-    // The whole file is written again for a change: a registration that stands costs none.
-    if (const ServerRegistration stands = readServerRegistration();
-        stands.path == registration.path && stands.version == registration.version)
-        return true;
-    QSettings store(file, QSettings::IniFormat);
-    if (!store.isWritable())
-        return false;
-    // A lock that a killed writer left would hold the write up for half a minute.
-    kvr::diag::RemoveStaleLockFile(settingsFileName() + ".lock");
-    store.setValue(valuePath(ServerPathKey, ""), path);
-    store.setValue(valuePath(ServerClassKey, "Version"), version);
-    store.sync();
-    return store.status() == QSettings::NoError;
+    const std::string file = settingsFileName();
+    QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath());
+    // Looked at and written under the file's lock in one read of it: a registration that stands
+    // costs no write.
+    const kvr::diag::SettingsWrite written = kvr::diag::WriteOwnSettings(
+        file, [&](const std::string& own) { return withRegistration(own, registration); });
+    if (written.Error != 0 && problem)
+        *problem = written.Problem;
+    return written.Error == 0;
 }
 
 ServerRegistration readServerRegistration()

@@ -22,7 +22,10 @@ struct ServerRegistration {
 // there (a FIFO, a device) could block the reader for good. Otherwise false, with why in words.
 bool settingsFileUsable(std::string* problem = nullptr);
 
-bool registerServer(const ServerRegistration& registration);
+// Records the registration in the settings file (one write of it, none when it stands already).
+// False when it could not be written, with why in problem: the file is no settings file, or
+// another program held its lock beyond diag::SettingsLockWait, or the system refused the write.
+bool registerServer(const ServerRegistration& registration, std::string* problem = nullptr);
 ServerRegistration readServerRegistration();
 std::string settingsFileName();
 // Every value under a key of the store, by value name (lower case, as the store keeps them); none

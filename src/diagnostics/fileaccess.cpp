@@ -2,12 +2,13 @@
 
 #include "diagnostics/platform.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <string_view>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -95,13 +96,6 @@ std::FILE* OpenStream(const std::string& Path, int Flags, const char* Mode)
         errno = saved;
     }
     return file;
-}
-
-bool ProcessAlive(long long Pid)
-{
-    if (Pid <= 0 || Pid > 0x7FFFFFFF)
-        return false;
-    return ::kill(static_cast<pid_t>(Pid), 0) == 0 || errno == EPERM;
 }
 
 } // namespace
@@ -198,90 +192,51 @@ bool ReadOnlyFile::AtEnd()
     return Read({&one, 1}) == 0 && !Failed();
 }
 
+bool ReadOnlyFile::ForEachLine(long long MaxBytes, const std::function<void(std::string_view Line, long long Offset)>& Line)
+{
+    // One piece's room, reused: a large file costs reads, not memory.
+    std::vector<char> piece(1 << 20);
+    std::size_t held = 0;   // bytes of a line begun in the piece before, at the front
+    long long start = 0;    // where the first held byte stands in the file
+    for (;;) {
+        if (held == piece.size())
+            piece.resize(piece.size() * 2); // a line longer than a piece
+        const std::size_t n = Read({reinterpret_cast<std::uint8_t*>(piece.data()) + held, piece.size() - held});
+        if (Failed() || start + static_cast<long long>(held + n) > MaxBytes)
+            return false;
+        const std::string_view text(piece.data(), held + n);
+        std::size_t from = 0;
+        for (std::size_t end; (end = text.find('\n', from)) != std::string_view::npos; from = end + 1)
+            Line(text.substr(from, end + 1 - from), start + static_cast<long long>(from));
+        if (n == 0) {
+            if (from < text.size())
+                Line(text.substr(from), start + static_cast<long long>(from));
+            return true;
+        }
+        held = text.size() - from;
+        std::memmove(piece.data(), piece.data() + from, held);
+        start += static_cast<long long>(from);
+    }
+}
+
 std::string UnreadableFileReason(const std::string& Path, long long MaxBytes)
 {
+    const auto cannotRead = [&](int Error) {
+        return Error == EACCES || Error == EPERM ? "\"" + Path + "\" may not be read by this user."
+                                                 : "\"" + Path + "\" cannot be read. " + FileErrorCause(Error, Path);
+    };
     struct stat info {};
     if (::stat(Path.c_str(), &info) != 0)
-        return errno == ENOENT ? std::string() : "\"" + Path + "\" cannot be read. " + FileErrorCause(errno, Path);
+        return errno == ENOENT ? std::string() : cannotRead(errno);
     if (!S_ISREG(info.st_mode))
         return NotAFileText(Path, KindOfMode(info.st_mode));
     if (static_cast<long long>(info.st_size) > MaxBytes)
         return "\"" + Path + "\" is larger than " + std::to_string(MaxBytes >> 20) + " MB.";
+    // One this user may not read is told as a pipe is: a program that went on without its
+    // contents would lose them at its first write.
+    if (::faccessat(AT_FDCWD, Path.c_str(), R_OK, AT_EACCESS) != 0)
+        return cannotRead(errno);
     return {};
-}
-
-namespace {
-
-char Lower(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
-
-bool StartsWithNoCase(std::string_view Text, std::string_view Prefix)
-{
-    if (Text.size() < Prefix.size())
-        return false;
-    for (std::size_t i = 0; i < Prefix.size(); ++i) {
-        const char c = Text[i] == '\\' ? '/' : Lower(Text[i]);
-        if (c != Prefix[i])
-            return false;
-    }
-    return true;
-}
-
-std::string OwnLines(std::string_view Text)
-{
-    enum class Section { Other, Software, Clsid };
-    std::string own;
-    Section section = Section::Other;
-    bool continued = false; // the line before ends in a backslash: this one is part of its value
-    bool keeping = false;   // the value at hand is kept
-    std::size_t start = 0;
-    while (start < Text.size()) {
-        std::size_t end = Text.find('\n', start);
-        end = end == std::string_view::npos ? Text.size() : end + 1;
-        const std::string_view line = Text.substr(start, end - start);
-        start = end;
-        std::string_view body = line;
-        while (!body.empty() && (body.back() == '\n' || body.back() == '\r'))
-            body.remove_suffix(1);
-        if (!continued) {
-            if (!body.empty() && body.front() == '[') {
-                section = StartsWithNoCase(body, "[software]") ? Section::Software
-                          : StartsWithNoCase(body, "[clsid]")  ? Section::Clsid
-                                                               : Section::Other;
-                keeping = true; // headers cost nothing and keep every key in its section
-            } else {
-                keeping = section == Section::Clsid || (section == Section::Software && StartsWithNoCase(body, "kvr/"));
-            }
-        }
-        std::size_t slashes = 0;
-        while (slashes < body.size() && body[body.size() - 1 - slashes] == '\\')
-            ++slashes;
-        continued = slashes % 2 == 1;
-        if (keeping)
-            own.append(line);
-    }
-    return own;
-}
-
-} // namespace
-
-std::string OwnSettingsLines(const std::string& Path)
-{
-    static std::mutex lock;
-    static std::string cachedPath;
-    static FileStamp cachedStamp;
-    static std::string cachedLines;
-    const FileStamp now = StampOf(Path);
-    std::lock_guard guard(lock);
-    if (Path == cachedPath && now == cachedStamp)
-        return cachedLines;
-    std::string lines;
-    if (UnreadableFileReason(Path, MaxSettingsFileSize).empty())
-        if (const auto bytes = ReadWholeFile(Path, static_cast<std::size_t>(MaxSettingsFileSize)))
-            lines = OwnLines(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    cachedPath = Path;
-    cachedStamp = now;
-    cachedLines = lines;
-    return lines;
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& Path, std::size_t MaxBytes, std::string* Problem)
@@ -372,35 +327,214 @@ bool MayLinkInFolder(const std::string& Path)
     return (dir.st_mode & S_ISVTX) == 0 || me == 0 || file.st_uid == me || dir.st_uid == me;
 }
 
-bool RemoveStaleLockFile(const std::string& LockFile)
+namespace {
+
+// Writes Length bytes of the file From from Offset on to Fd: by the system where it can copy
+// between the files itself, else through a piece of memory. 0 or the error number.
+int CopyRange(int Fd, const ReadOnlyFile& From, long long Offset, long long Length)
 {
-    int error = 0;
-    FileKind kind = FileKind::None;
-    const int fd = OpenRegular(LockFile, O_RDWR, error, kind);
+    off64_t at = Offset;
+    while (Length > 0) {
+        const ssize_t n = ::copy_file_range(From.Descriptor(), &at, Fd, nullptr, static_cast<std::size_t>(Length), 0);
+        if (n > 0) {
+            Length -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            return EIO; // the file is shorter than it was
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+        break; // this system or these file systems do not copy: the bytes pass through here
+    }
+    std::vector<char> piece(256 * 1024);
+    while (Length > 0) {
+        const ssize_t n = ::pread(From.Descriptor(), piece.data(), static_cast<std::size_t>(std::min<long long>(Length, static_cast<long long>(piece.size()))), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0 ? EIO : errno;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(Fd, piece.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno != EINTR)
+                return errno;
+            done += w > 0 ? w : 0;
+        }
+        at += n;
+        Length -= n;
+    }
+    return 0;
+}
+
+int WriteText(int Fd, std::string_view Text)
+{
+    for (std::size_t done = 0; done < Text.size();) {
+        const ssize_t n = ::write(Fd, Text.data() + done, Text.size() - done);
+        if (n < 0 && errno != EINTR)
+            return errno;
+        done += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces)
+{
+    // A link is written through, as the program's other saves do.
+    char resolved[PATH_MAX];
+    const std::string target = ::realpath(Path.c_str(), resolved) ? std::string(resolved) : Path;
+    if (const int refused = ReplaceError(target); refused != 0)
+        return refused;
+    // The rename would replace a file whatever its own permissions say.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        return errno;
+    std::string temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        return false;
-    bool removed = false;
-    // A live holder keeps its advisory lock on the file for as long as it holds it.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        // The holder's process number, program name and machine, one a line; an empty or
-        // half-written file names none.
-        char text[512] = {};
-        const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-        const std::string content(text, n > 0 ? static_cast<std::size_t>(n) : 0);
-        const long long pid = std::strtoll(content.c_str(), nullptr, 10);
-        std::string host;
-        if (const auto first = content.find('\n'); first != std::string::npos)
-            if (const auto second = content.find('\n', first + 1); second != std::string::npos)
-                host = content.substr(second + 1, content.find('\n', second + 1) - second - 1);
-        char ours[256] = {};
-        ::gethostname(ours, sizeof ours - 1);
-        // Whether a process of another machine is alive cannot be told from here.
-        const bool otherMachine = pid > 0 && !host.empty() && host != ours;
-        if (!otherMachine && !ProcessAlive(pid))
-            removed = ::unlink(LockFile.c_str()) == 0;
+        return errno;
+    int error = 0;
+    for (const FilePiece& piece : Pieces)
+        if (error == 0)
+            error = piece.From ? CopyRange(fd, *piece.From, piece.Offset, piece.Length) : WriteText(fd, piece.Text);
+    struct stat existing {};
+    mode_t mode = 0;
+    if (::stat(target.c_str(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
+        mode = ::umask(0);
+        ::umask(mode);
+        mode = 0666 & ~mode;
+    }
+    if (error == 0 && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0))
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(temporary.c_str());
+    return error;
+}
+
+namespace {
+
+// What a lock's holder writes into it, as Qt's lock files have it: process number, program name
+// and machine, one a line.
+std::string LockRecord()
+{
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return std::to_string(::getpid()) + '\n' + program_invocation_short_name + '\n' + host + '\n';
+}
+
+bool SameFile(int Fd, const std::string& Path)
+{
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(Fd, &open) == 0 && ::stat(Path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+// A new lock file at Path, held, with our record in it. -1 with errno set when none can be made;
+// EEXIST when one is there (or another taker found this one before it was held, took it for a
+// stale one and removed it: the caller looks again).
+int CreateHeldLock(const std::string& Path)
+{
+    const int fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !SameFile(fd, Path)) {
+        ::close(fd);
+        errno = EEXIST;
+        return -1;
+    }
+    const std::string record = LockRecord();
+    [[maybe_unused]] const ssize_t written = ::write(fd, record.data(), record.size());
+    return fd;
+}
+
+} // namespace
+
+FileLock::FileLock(std::string Path) : Path(std::move(Path)) {}
+
+FileLock::~FileLock() { Release(); }
+
+bool FileLock::Take(std::chrono::milliseconds Wait)
+{
+    Release();
+    const auto deadline = std::chrono::steady_clock::now() + Wait;
+    for (;;) {
+        Fd = CreateHeldLock(Path);
+        if (Fd >= 0) {
+            Err = 0;
+            return true;
+        }
+        if (errno != EEXIST) {
+            Err = errno;
+            return false;
+        }
+        const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0 && errno == ENOENT)
+            continue; // let go meanwhile
+        if (fd < 0) {
+            Err = errno;
+            return false;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            Err = NotAFileError;
+            return false;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Nobody holds it: stale, whatever its record says. Gone only while it bears the name;
+            // one that cannot be removed (someone else's in a shared folder) cannot be taken over.
+            const int removed = !SameFile(fd, Path) || ::unlink(Path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+            ::close(fd);
+            if (removed != 0) {
+                Err = removed;
+                return false;
+            }
+            continue;
+        }
+        const int error = errno;
+        ::close(fd);
+        const auto now = std::chrono::steady_clock::now();
+        if (error != EWOULDBLOCK || now >= deadline) {
+            Err = error;
+            return false;
+        }
+        // A live writer holds it for the moment a write takes.
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(20), deadline - now));
+    }
+}
+
+void FileLock::Release()
+{
+    if (Fd < 0)
+        return;
+    if (SameFile(Fd, Path))
+        ::unlink(Path.c_str());
+    ::close(Fd);
+    Fd = -1;
+}
+
+long long LockHolder(const std::string& LockFile)
+{
+    const int fd = ::open(LockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return 0;
+    long long pid = 0;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        char text[32] = {};
+        if (::pread(fd, text, sizeof text - 1, 0) > 0)
+            pid = std::strtoll(text, nullptr, 10);
     }
     ::close(fd);
-    return removed;
+    return pid > 0 ? pid : 0;
 }
 
 } // namespace kvr::diag

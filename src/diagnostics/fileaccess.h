@@ -4,11 +4,14 @@
 // folder under a file's name is refused at once instead of blocking the program; a read never
 // takes more than its caller's format allows; and a failed write names its true cause.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kvr::diag {
@@ -56,6 +59,13 @@ public:
     int ReadErrorNumber() const { return ReadError; }
     // True when reading on finds nothing more (it reads one byte to know).
     bool AtEnd();
+    // Calls Line with each line from where reading stands on, its line feed included (the last
+    // may have none), and where it begins in the file. The file is read in pieces, never held
+    // whole, and ends at MaxBytes; false when it is longer or a read failed.
+    bool ForEachLine(long long MaxBytes, const std::function<void(std::string_view Line, long long Offset)>& Line);
+
+    // The open file's descriptor, for copies the system makes (see FilePiece).
+    int Descriptor() const { return Fd; }
 
 private:
     int Fd = -1;
@@ -65,19 +75,11 @@ private:
     long long FSize = 0;
 };
 
-// A settings file larger than this is no settings file: it is neither parsed nor rewritten.
-inline constexpr long long MaxSettingsFileSize = 128LL << 20;
-// Empty when Path names a regular file of at most MaxBytes, or nothing yet; else why it is not
-// read: "... is a named pipe, not a file." or "... is larger than ...". Only the file's entry is looked
-// at: it costs no read and never blocks.
+// Empty when Path names a regular file of at most MaxBytes that this user may read, or nothing yet;
+// else why it is not read: "... is a named pipe, not a file.", "... may not be read by this
+// user." or "... is larger than ...". Only the file's entry is looked at: it costs no read and
+// never blocks.
 std::string UnreadableFileReason(const std::string& Path, long long MaxBytes);
-
-// The lines of a settings file that hold this program's own values (the keys under Software\KVR
-// and CLSID) with the section headers they stand under: all that a parse of the program's values
-// needs, however large the file has grown with values of others. The file is read once for every
-// change of it (its entry tells), by every caller in the process together; empty when it is
-// missing or not readable as a settings file.
-std::string OwnSettingsLines(const std::string& Path);
 
 // The whole file when it is a regular file of at most MaxBytes; else nothing, and Problem says
 // why in words ("... is a named pipe, not a file.", "... is larger than ... bytes.").
@@ -98,9 +100,51 @@ int ReplaceError(const std::string& Path);
 // so for someone else's file in a shared folder, which would leave a name only its owner removes.
 bool MayLinkInFolder(const std::string& Path);
 
-// Removes a lock file that no running process holds: one left empty or half-written by a
-// process killed while it took the lock, or one whose process is gone. A lock that a live
-// process holds (it keeps an advisory lock on the file) is left alone. True when one was removed.
-bool RemoveStaleLockFile(const std::string& LockFile);
+// A piece of a file written whole: Text, or Length bytes of the open file From from Offset on
+// (copied by the system, without passing through the program's memory where it can).
+struct FilePiece {
+    std::string_view Text;
+    const ReadOnlyFile* From = nullptr;
+    long long Offset = 0;
+    long long Length = 0;
+};
+
+// Puts Pieces, one after another, in place of the file Path names (a link's target): they are
+// written to a temporary file beside it, synced and renamed over it, so the name holds the old
+// file or the new one whenever the program stops. A replaced file keeps its permissions. 0, or the
+// error number of the step that failed.
+int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces);
+
+// A lock file that processes take in turn: the settings file's "settings.ini.lock" for the time a
+// write of the file takes, the server's "rurez.lock" for as long as it serves. Its holder keeps an advisory lock (flock) on it
+// for as long as it holds it, and its record names the holder: process number, program and
+// machine, one a line, as Qt's lock files have it. Only the advisory lock counts: a lock file
+// whose advisory lock is free is stale whatever its record says (a writer killed at any moment
+// leaves one, and its process number may since belong to another program) and is taken over at
+// once. A taker checks that the file it locked still bears the name, so two takers that meet at
+// a new or a stale lock file never both hold it.
+class FileLock {
+public:
+    explicit FileLock(std::string Path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Takes the lock, waiting at most Wait while a live process holds it. False when it was not
+    // taken: Error() is EWOULDBLOCK when a live process held it all along, else the system's error
+    // number (EACCES for a folder this user may not write, ...).
+    bool Take(std::chrono::milliseconds Wait);
+    // Lets the lock go; its file goes with it.
+    void Release();
+    int Error() const { return Err; }
+
+private:
+    std::string Path;
+    int Fd = -1;
+    int Err = 0;
+};
+
+// The process number in the record of a lock file that a live process holds; 0 while none does.
+long long LockHolder(const std::string& LockFile);
 
 } // namespace kvr::diag

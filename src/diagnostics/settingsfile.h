@@ -1,7 +1,11 @@
 #pragma once
-// Where the program and its server keep their settings, and where a value stands in that file:
-// both read the one file, so both take its name and its value paths from here.
+// Where the program and its server keep their settings, where a value stands in that file, and how
+// it is read and written: both use the one file, so both take its name, its value paths and its
+// rules from here.
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace kvr::diag {
@@ -13,5 +17,35 @@ std::string SettingsFileName();
 // A value's path in the file: the key's parts (split at '\' or '/', empty parts dropped) and the
 // value's name ("(default)" when empty), lower case, '/' between them.
 std::string SettingsValuePath(const std::string& Key, const std::string& Name);
+
+// A settings file larger than this is no settings file: it is neither parsed nor rewritten.
+inline constexpr long long MaxSettingsFileSize = 128LL << 20;
+
+// The lines of a settings file that hold this program's own values (the keys under Software\KVR
+// and CLSID) with the section headers they stand under: all that a parse of the program's values
+// needs, however large the file has grown with values of others. The file is read once for every
+// change of it (its entry tells), by every caller in the process together; empty when it is
+// missing or not readable as a settings file.
+std::string OwnSettingsLines(const std::string& Path);
+
+// How long a write of the settings file waits while another program holds the file's lock.
+inline constexpr std::chrono::milliseconds SettingsLockWait{2000};
+
+// Given the program's own lines of the settings file, the lines that are to take their place
+// (as a parse of them writes them back); nothing when they cannot be made.
+using OwnSettingsChange = std::function<std::optional<std::string>(const std::string& OwnLines)>;
+
+struct SettingsWrite {
+    int Error = 0;       // 0 when written; EWOULDBLOCK when another program held the lock all along
+    std::string Problem; // else why not, as a sentence that names the file
+};
+
+// Changes the program's own values in the settings file at Path. Under the file's lock (Path +
+// ".lock", waited for at most LockWait) the file is read once, its own lines are replaced by what
+// Change makes of them and the whole file is written anew in place of the old one; the values of
+// others are kept as they stand and cost no parse. A change that leaves the lines as they were
+// writes nothing.
+SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange& Change,
+                               std::chrono::milliseconds LockWait = SettingsLockWait);
 
 } // namespace kvr::diag

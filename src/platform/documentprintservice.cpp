@@ -31,6 +31,7 @@ PrintTarget LoadPrintTarget(const SettingsStore& Store)
 
 void SavePrintTarget(SettingsStore& Store, const PrintTarget& Target)
 {
+    SettingsBatch batch(Store);
     Store.writeInteger(DefinitionKey, kUseSystemPrinter, Target.UseSystemPrinter ? 1 : 0);
     Store.writeString(DefinitionKey, kPdfFolder, Target.Folder.toStdString());
     Store.writeString(DefinitionKey, kPrinterName, Target.PrinterName.toStdString());

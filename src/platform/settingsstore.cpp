@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
-#include <sys/stat.h>
 
 #include "diagnostics/codepage.h"
 #include "diagnostics/fileaccess.h"
@@ -128,19 +128,20 @@ IniSettingsStore::IniSettingsStore(const std::string& fileName) : fileName_(file
     QDir().mkpath(QFileInfo(QString::fromStdString(fileName_)).absolutePath());
 }
 
-IniSettingsStore::~IniSettingsStore() = default;
+IniSettingsStore::~IniSettingsStore()
+{
+    // A change that a held lock kept back is not lost with the store.
+    writePending();
+}
 
 QSettings* IniSettingsStore::settings() const
 {
     // One look at the file's entry decides: it costs no read and never blocks.
     const diag::FileStamp now = diag::StampOf(fileName_);
-    if (now.Exists && (!S_ISREG(now.Mode) || static_cast<long long>(now.Size) > diag::MaxSettingsFileSize)) {
-        settings_.reset();
-        return nullptr;
-    }
     if (!settings_ || now != seen_) {
         settings_.reset(); // the old parse goes before the new one is made
-        settings_ = ParseOwnSettings(fileName_);
+        if (diag::UnreadableFileReason(fileName_, diag::MaxSettingsFileSize).empty())
+            settings_ = ParseOwnSettings(fileName_);
         seen_ = now;
     }
     return settings_.get();
@@ -148,33 +149,58 @@ QSettings* IniSettingsStore::settings() const
 
 QVariant IniSettingsStore::readVariant(const std::string& key, const std::string& name) const
 {
+    const QString path = QString::fromStdString(valuePath(key, name));
+    if (const auto change = pending_.find(path); change != pending_.end())
+        return change->second;
     QSettings* settings = this->settings();
-    return settings ? settings->value(QString::fromStdString(valuePath(key, name))) : QVariant();
+    return settings ? settings->value(path) : QVariant();
 }
 
 bool IniSettingsStore::writeVariant(const std::string& key, const std::string& name, const QVariant& value)
 {
-    QSettings* settings = this->settings();
-    if (!settings)
+    if (!settings())
         return false;
     const QString path = QString::fromStdString(valuePath(key, name));
-    // The file is written whole at every write: a value that does not change costs none.
-    if (sameStoredValue(settings->value(path), value))
+    // A value that stands already costs no write, unless changes wait for one.
+    if (sameStoredValue(readVariant(key, name), value) && pending_.empty())
         return true;
-    // A lock that a killed writer left would hold the write up for half a minute.
-    diag::RemoveStaleLockFile(fileName_ + ".lock");
-    // The whole file, the values of others with it, is parsed and written for a change.
-    QSettings file(QString::fromStdString(fileName_), QSettings::IniFormat);
-    if (!file.isWritable())
+    pending_.insert_or_assign(path, value);
+    return batchDepth_ > 0 || writePending();
+}
+
+void IniSettingsStore::beginWrites() { ++batchDepth_; }
+
+bool IniSettingsStore::endWrites()
+{
+    if (batchDepth_ > 0 && --batchDepth_ > 0)
+        return true;
+    return writePending();
+}
+
+bool IniSettingsStore::writePending()
+{
+    if (pending_.empty())
+        return true;
+    if (!settings()) {
+        pending_.clear(); // the file is no settings file: nothing of it is kept
         return false;
-    if (value.isValid())
-        file.setValue(path, value);
-    else
-        file.remove(path);
-    file.sync();
-    // Read again at the next read, with the change in it.
-    settings_.reset();
-    return file.status() == QSettings::NoError;
+    }
+    const diag::SettingsWrite written = diag::WriteOwnSettings(
+        fileName_, [this](const std::string& own) { return ChangedOwnSettings(own, pending_); }, lockWait_);
+    if (written.Error == 0) {
+        pending_.clear();
+        lockTold_ = false;
+        return true;
+    }
+    if (written.Error == EWOULDBLOCK && !lockTold_) {
+        lockTold_ = true;
+        const std::string text = "The settings were not written. " + written.Problem + " The change is kept and written with the next one.";
+        if (notice_)
+            notice_(text);
+        else
+            diag::WriteDebugOutput(text);
+    }
+    return false;
 }
 
 std::string IniSettingsStore::unusableReason() const
@@ -259,15 +285,51 @@ bool IniSettingsStore::deleteValue(const std::string& key, const std::string& na
     return writeVariant(key, name, QVariant());
 }
 
-std::unique_ptr<QSettings> ParseOwnSettings(const std::string& fileName)
+namespace {
+
+// A QSettings over a private copy of Lines, made and parsed at once (the copy may go when it
+// returns); null when no copy can be made.
+std::unique_ptr<QSettings> SettingsOverCopy(QTemporaryFile& copy, const std::string& lines)
 {
-    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/kvr-settings-XXXXXX.ini"));
-    const std::string lines = diag::OwnSettingsLines(fileName);
     if (!copy.open() || copy.write(lines.data(), static_cast<qint64>(lines.size())) != static_cast<qint64>(lines.size()) ||
         !copy.flush())
-        return std::make_unique<QSettings>(QString::fromStdString(fileName), QSettings::IniFormat);
-    // Parsed here: the copy may go when this returns.
+        return nullptr;
     return std::make_unique<QSettings>(copy.fileName(), QSettings::IniFormat);
+}
+
+QString CopyPattern() { return QDir::tempPath() + QStringLiteral("/kvr-settings-XXXXXX.ini"); }
+
+} // namespace
+
+std::unique_ptr<QSettings> ParseOwnSettings(const std::string& fileName)
+{
+    QTemporaryFile copy(CopyPattern());
+    std::unique_ptr<QSettings> parsed = SettingsOverCopy(copy, diag::OwnSettingsLines(fileName));
+    return parsed ? std::move(parsed) : std::make_unique<QSettings>(QString::fromStdString(fileName), QSettings::IniFormat);
+}
+
+std::optional<std::string> ChangedOwnSettings(const std::string& ownLines, const std::map<QString, QVariant>& changes)
+{
+    QTemporaryFile copy(CopyPattern());
+    {
+        const std::unique_ptr<QSettings> settings = SettingsOverCopy(copy, ownLines);
+        if (!settings)
+            return std::nullopt;
+        for (const auto& [path, value] : changes) {
+            if (value.isValid())
+                settings->setValue(path, value);
+            else
+                settings->remove(path);
+        }
+        settings->sync();
+        if (settings->status() != QSettings::NoError)
+            return std::nullopt;
+    }
+    QFile written(copy.fileName());
+    if (!written.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray lines = written.readAll();
+    return std::string(lines.constData(), static_cast<std::size_t>(lines.size()));
 }
 
 // ---- the installed store ---------------------------------------------------------------------

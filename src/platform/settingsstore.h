@@ -3,7 +3,9 @@
 // as "Software\KVR\KX7300\Definition"; key paths and value names are matched without regard to
 // case, as the program has always expected.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,10 +13,12 @@
 #include <vector>
 
 #include "diagnostics/platform.h"
+#include "diagnostics/settingsfile.h"
+
+#include <QString>
+#include <QVariant>
 
 class QSettings;
-class QVariant;
-class QString;
 
 namespace kvr::platform {
 
@@ -33,6 +37,23 @@ public:
 
     virtual bool valueExists(const std::string& key, const std::string& name) const = 0;
     virtual bool deleteValue(const std::string& key, const std::string& name) = 0;
+
+    // Writes between these two reach the store together at the end (use SettingsBatch); reads
+    // meanwhile find them. A store that writes nothing costly ignores them.
+    virtual void beginWrites() {}
+    virtual bool endWrites() { return true; }
+};
+
+// Holds a store's writes for as long as it lives; they are written together when it ends.
+class SettingsBatch {
+public:
+    explicit SettingsBatch(SettingsStore& store) : store_(store) { store_.beginWrites(); }
+    ~SettingsBatch() { store_.endWrites(); }
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+
+private:
+    SettingsStore& store_;
 };
 
 // Settings held in memory, for tests.
@@ -65,13 +86,16 @@ private:
 };
 
 // Settings in an INI file: $KVR_CONFIG_DIR/settings.ini when that variable is set, else the
-// user's configuration folder. Only a regular file (or none yet) of a size settings can have is
-// read or written: a pipe or a device there would block the program at its first read, so the
-// store then reads nothing (the defaults stand) and refuses every write. The file is parsed once
-// and again only when it changes (another file, size or time), not at every read: a large file
-// costs one scan, and only the program's own values (Software\KVR, CLSID) are parsed: values of
-// others in a shared or large file are kept in it but cost no parse. The file is written only
-// when a value changes, and a lock file that a killed writer left behind is taken over at once.
+// user's configuration folder. Only a regular file (or none yet) of a size settings can have, that
+// this user may read, is read or written: a pipe or a device there would block the program at its
+// first read, and a file that cannot be read would lose its values at the first write; the store
+// then reads nothing (the defaults stand) and refuses every write. Only the program's own values
+// (Software\KVR, CLSID) are parsed, once and again only when the file changes (another file, size
+// or time): values of others in a shared or large file are kept in it but cost no parse. A change
+// costs one write of the file (diag::WriteOwnSettings), none when the value stands already. While
+// another program holds the file's lock beyond diag::SettingsLockWait the write is given up, the
+// cause told once through the notice, and the change kept: reads find it, and the next write
+// writes it with its own (so does the end of the store).
 class IniSettingsStore : public SettingsStore {
 public:
     IniSettingsStore();
@@ -86,27 +110,45 @@ public:
     bool writeBinary(const std::string& key, const std::string& name, const std::vector<std::uint8_t>& value) override;
     bool valueExists(const std::string& key, const std::string& name) const override;
     bool deleteValue(const std::string& key, const std::string& name) override;
+    void beginWrites() override;
+    bool endWrites() override;
 
     const std::string& fileName() const { return fileName_; }
     static std::string defaultFileName();
-    // Empty while the file is a regular file or does not exist; else the message that says why
-    // the settings are neither read nor kept.
+    // Empty while the file is usable or does not exist; else the message that says why the
+    // settings are neither read nor kept.
     std::string unusableReason() const;
+    // Where the cause of a write given up is told (by default the debug output); the program
+    // shows it in a message box.
+    void setNotice(std::function<void(const std::string&)> notice) { notice_ = std::move(notice); }
+    // How long a write waits for the file's lock.
+    void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
 private:
     // The program's values as the file holds them, or null when the file is not usable.
     QSettings* settings() const;
     QVariant readVariant(const std::string& key, const std::string& name) const;
     bool writeVariant(const std::string& key, const std::string& name, const QVariant& value);
+    // Writes every change not yet written.
+    bool writePending();
 
     std::string fileName_;
     mutable std::unique_ptr<QSettings> settings_;
     mutable diag::FileStamp seen_;
+    // Changes not yet in the file by value path; an invalid value is a removal.
+    std::map<QString, QVariant> pending_;
+    int batchDepth_ = 0;
+    bool lockTold_ = false;
+    std::function<void(const std::string&)> notice_;
+    std::chrono::milliseconds lockWait_ = diag::SettingsLockWait;
 };
 
 // A parse of the program's own values in a settings file (diag::OwnSettingsLines): they are copied
 // to a file of their own, which goes again as soon as it is parsed. Nothing is written through it.
 std::unique_ptr<QSettings> ParseOwnSettings(const std::string& fileName);
+// The program's own lines of the settings file with changes made (by value path; an invalid value
+// removes the value), as a parse of them writes them back; nothing when that fails.
+std::optional<std::string> ChangedOwnSettings(const std::string& ownLines, const std::map<QString, QVariant>& changes);
 // A text value of the settings file as the program's strings hold it (UTF-8); a value that an
 // older version stored encoded twice reads as the text it was meant to be.
 std::string StoredSettingText(const QString& Text);

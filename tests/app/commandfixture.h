@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "../support/tempfolder.h"
 
 #include "app/filecommands.h"
 #include "app/qtmodelhost.h"
@@ -85,10 +86,8 @@ protected:
 
     void SetUp() override
     {
-        static int serial = 0;
-        dir = std::filesystem::temp_directory_path() /
-              ("kvr_app_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-        std::filesystem::create_directories(dir);
+        dir = kvr::testsupport::NewTempFolder("kvr_app");
+        ASSERT_FALSE(dir.empty());
         auto script = std::make_unique<Prompts>();
         prompts = script.get();
         kvr::platform::setPrompter(std::move(script));

@@ -793,15 +793,15 @@ TEST_F(CommandFixture, TheCheckBeforeASaveReadsNoMoreThanItMust)
     commands.Save1Click();
     EXPECT_TRUE(prompts->Texts().empty());
     // Replaced by a huge file: the question comes at once.
-    ASSERT_TRUE(ts::MakeSparse(file, 1LL << 30));
+    ASSERT_TRUE(ts::MakeSparse(file, ts::HugeFileSize));
     commands.AddDevice();
     prompts->answer(Answer::No);
     prompts->answer(Answer::Ok); // File not saved!
     const auto start = std::chrono::steady_clock::now();
     commands.Save1Click();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, ts::AtOnce);
     EXPECT_EQ(prompts->Texts().size(), 2u);
-    EXPECT_EQ(fs::file_size(file), 1ull << 30);
+    EXPECT_EQ(fs::file_size(file), static_cast<std::uintmax_t>(ts::HugeFileSize));
 }
 
 TEST_F(CommandFixture, OnlyAFileThatExistsEntersTheRecentList)

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 
+#include "../support/childprocess.h"
 #include "../support/hostilefiles.h"
 #include "app/slotimport.h"
 #include "commserver/serverregistration.h"
@@ -46,7 +47,7 @@ public:
 class HostilePaths : public CommandFixture {
 protected:
     enum Thing { Pipe, Folder, Sparse };
-    static constexpr long long SparseSize = 1LL << 30;
+    static constexpr long long SparseSize = ts::HugeFileSize;
 
     // Puts the hostile thing at Path.
     static void Make(Thing What, const std::string& Path)
@@ -154,7 +155,7 @@ TEST_F(HostilePaths, EveryReaderAnswersAtOnceAndReadsNoMoreThanItsFormat)
             Said();
             std::string told;
             const milliseconds took = ts::TimedAgainstPipe(reader.path, [&] { told = reader.read(reader.path); });
-            EXPECT_LT(took.count(), 1000) << "answered at once";
+            EXPECT_LT(took, ts::AtOnce) << "answered at once";
             if (thing != Sparse && !told.empty()) {
                 EXPECT_NE(told.find(thing == Pipe ? "not a" : "folder"), std::string::npos) << told;
             }
@@ -285,7 +286,7 @@ TEST_F(HostilePaths, EveryWriterRefusesWhatIsNotAFileAtOnce)
             Make(thing, writer.path);
             bool written = true;
             const milliseconds took = ts::TimedAgainstPipe(writer.path, [&] { written = writer.write(writer.path); });
-            EXPECT_LT(took.count(), 1000) << "answered at once";
+            EXPECT_LT(took, ts::AtOnce) << "answered at once";
             EXPECT_FALSE(written);
             EXPECT_TRUE(Unchanged(thing, writer.path));
             std::error_code ec;
@@ -349,14 +350,23 @@ TEST(HostilePathSources, EveryFileIsOpenedThroughTheSharedRules)
     EXPECT_GT(allowed.size(), 10u);
 }
 
-// The settings file is written whole at every write, by the program and by the server: a value
-// that does not change writes nothing, and a lock file left empty by a writer killed while it
-// took the lock does not hold the next write up (it would for half a minute).
-TEST(SettingsFile, IsWrittenOnlyForAChangeAndNeverWaitsForAStaleLock)
+// The settings file is written whole at every write, by the program and by the server, under its
+// lock. A value that does not change writes nothing. A lock file nobody holds the advisory lock of
+// holds no write up, whatever its record says: left empty or half-written by a writer killed while
+// it took the lock (it would hold the write for half a minute), naming process 1 (alive in every
+// process namespace), or the whole record of a live process that does not hold it (a killed
+// writer's number given to another program). A lock that another process holds, for 10 s here,
+// gives the write up after the wait, with why, while that process still holds it; once it has gone
+// the next write goes through.
+TEST(SettingsFile, IsWrittenOnlyForAChangeAndALockHoldsItUpOnlyWhileItsHolderLives)
 {
     QTemporaryDir dir;
     const std::string file = dir.filePath("settings.ini").toStdString();
+    const std::string lockFile = file + ".lock";
     ::setenv("KVR_CONFIG_DIR", dir.path().toLocal8Bit().constData(), 1);
+    std::vector<std::string> told;
+    kvr::platform::IniSettingsStore program(file);
+    program.setNotice([&](const std::string& Text) { told.push_back(Text); });
     struct Writer {
         const char* what;
         std::function<bool(const std::string&)> write;
@@ -364,25 +374,57 @@ TEST(SettingsFile, IsWrittenOnlyForAChangeAndNeverWaitsForAStaleLock)
     };
     const Writer writers[] = {
         {"the program's settings",
-         [&](const std::string& Value) { return kvr::platform::IniSettingsStore(file).writeString(kvr::app::RecentKey, "Recent9", Value); },
+         [&](const std::string& Value) { return program.writeString(kvr::app::RecentKey, "Recent9", Value); },
          [&] { return kvr::platform::IniSettingsStore(file).readString(kvr::app::RecentKey, "Recent9").value_or(""); }},
         {"the server's registration",
-         [](const std::string& Value) { return kvr::commserver::registerServer({Value, "5.1.9.409"}); },
+         [&](const std::string& Value) {
+             std::string problem;
+             const bool written = kvr::commserver::registerServer({Value, "5.1.9.409"}, &problem);
+             if (!problem.empty())
+                 told.push_back(problem);
+             return written;
+         },
          [] { return kvr::commserver::readServerRegistration().path; }},
     };
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    ts::ChildProcess bystander;
+    ASSERT_TRUE(bystander.Started());
+    const std::string stale[] = {"", "1", std::to_string(bystander.Pid()) + "\nkvrconfig\n" + host + "\n"};
     for (const Writer& writer : writers) {
         SCOPED_TRACE(writer.what);
+        told.clear();
         ASSERT_TRUE(writer.write("/first"));
         const kvr::diag::FileStamp written = kvr::diag::StampOf(file);
         ASSERT_TRUE(writer.write("/first"));
         EXPECT_EQ(kvr::diag::StampOf(file), written) << "the same value again is no write";
 
-        std::ofstream(file + ".lock").close();
+        for (const std::string& record : stale) {
+            SCOPED_TRACE("a lock file holding \"" + record + "\"");
+            std::ofstream(lockFile) << record;
+            EXPECT_TRUE(writer.write("/stale" + record));
+            EXPECT_EQ(writer.read(), "/stale" + record);
+            EXPECT_FALSE(fs::exists(lockFile));
+        }
+        EXPECT_EQ(told, std::vector<std::string>());
+
+        ts::ChildProcess holder([&] {
+            ::alarm(10); // holds the lock for 10 s at most, whatever happens to the test
+            auto* held = new kvr::diag::FileLock(lockFile);
+            return held->Take(milliseconds(0)) ? ts::ChildProcess::HoldUntilKilled() : 1;
+        });
+        ASSERT_TRUE(holder.Started());
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(writer.write("/second"));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-        EXPECT_EQ(writer.read(), "/second");
-        EXPECT_FALSE(fs::exists(file + ".lock"));
+        EXPECT_FALSE(writer.write("/held"));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, kvr::diag::SettingsLockWait) << "waited for the holder";
+        EXPECT_EQ(kvr::diag::LockHolder(lockFile), holder.Pid()) << "gave up while the holder still held the lock";
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("(process " + std::to_string(holder.Pid()) + ") holds the lock of \"" + file + "\""),
+                  std::string::npos)
+            << told[0];
+        holder.Kill();
+        EXPECT_TRUE(writer.write("/after"));
+        EXPECT_EQ(writer.read(), "/after");
     }
     ::unsetenv("KVR_CONFIG_DIR");
 }

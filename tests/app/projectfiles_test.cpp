@@ -1,4 +1,5 @@
 #include "app/projectfiles.h"
+#include "../support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <set>
-#include <unistd.h>
 
 using namespace kvr::app;
 namespace fs = std::filesystem;
@@ -59,10 +59,9 @@ TEST(ProjectFileNames, NamesTheFileSystemCannotTake)
 
 class BackupRotation : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("kvr_backups_" + std::to_string(::getpid()));
+    fs::path dir = kvr::testsupport::NewTempFolder("kvr_backups");
     std::vector<std::string> log;
 
-    void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 
     std::string P(const std::string& name) const { return (dir / name).string(); }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "app/qtmodelhost.h"
 #include "platform/application.h"
@@ -14,13 +15,23 @@ using namespace kvr::app;
 
 TEST(ReportFile, ReportsGoToTheUsersDataFolder)
 {
+    // A home of the test's own: the account running the tests may have none it can write.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qunsetenv("XDG_DATA_HOME");
     QStandardPaths::setTestModeEnabled(true);
     const std::string folder = QtModelHost().ReportFolder();
     QStandardPaths::setTestModeEnabled(false);
+    qputenv("HOME", savedHome);
+    if (!savedData.isNull())
+        qputenv("XDG_DATA_HOME", savedData);
     ASSERT_FALSE(folder.empty());
     EXPECT_NE(folder, kvr::platform::ProgramFolder()) << "not beside the program";
     EXPECT_TRUE(QFileInfo(QString::fromStdString(folder)).isWritable());
-    EXPECT_TRUE(folder.starts_with(QDir::homePath().toStdString())) << folder;
+    EXPECT_TRUE(folder.starts_with(home.path().toStdString())) << folder;
 }
 
 TEST(ReportFile, WithoutAViewerTheUserIsToldWhereTheReportIs)

@@ -1,11 +1,11 @@
 // Reading a device file for the slot import, its rows and the copy into a device.
 #include "app/slotimport.h"
+#include "../support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "app/projectaccess.h"
 #include "model/device.h"
@@ -52,10 +52,9 @@ Bytes Card(int type, std::size_t size, std::uint8_t byte4 = 0)
 
 class SlotImportFile : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("kvr_import_" + std::to_string(::getpid()));
+    fs::path dir = kvr::testsupport::NewTempFolder("kvr_import");
     SlotImport import;
 
-    void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
     std::string Write(const std::string& name, const Bytes& bytes)
     {

@@ -66,8 +66,11 @@ public:
         if (!Dir.isValid())
             return "no temporary folder";
         const QString Folder = Dir.path() + "/run";
+        // The client may sit idle for minutes on a busy machine (a benchmark times other paths
+        // meanwhile): its link is not closed for that.
         if (std::string Error = Programs.startServerIn(RurezPath, Folder, {"--connect-timeout-ms", "1000", "--retry-ms",
-                                                                           "200", "--reconnect-ms", "1000"});
+                                                                           "200", "--reconnect-ms", "1000", "--handle-idle-ms",
+                                                                           "3600000", "--connection-idle-ms", "3600000"});
             !Error.empty())
             return Error;
         QString Spec = "ip=127.0.0.2,serial=0x4321,name=EMU";

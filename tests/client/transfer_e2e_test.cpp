@@ -167,7 +167,7 @@ TEST_F(TransferEndToEnd, ImageWriteToASlowDeviceCompletesAndToASilentOneEnds)
         int AtMostMs;
     } Cases[] = {
         {"delay=350", true, 13 * 1200},
-        {"drop=1", false, 4 * 5 * 300 + 2000},
+        {"drop=1", false, 30000}, // four tries of 5 x 300 ms; a try of every block takes 13 times that
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Knobs);

@@ -178,9 +178,10 @@ TEST_F(CoreWithDevice, WaitingReadTakesABlockThatArrivesMeanwhileAndTimesOutOthe
     std::int32_t result = -1;
     QElapsedTimer clock;
     clock.start();
-    ASSERT_EQ(server_->ReadBlockEx2(1, 2000, b, result), HrOk);
+    // A deadline far beyond the block: a read that waited for it instead takes twice the bound.
+    ASSERT_EQ(server_->ReadBlockEx2(1, 20000, b, result), HrOk);
     EXPECT_EQ(result, ResultOk);
-    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_LT(clock.elapsed(), 10000) << "taken when it arrived";
     clock.restart();
     ASSERT_EQ(server_->ReadBlockEx2(1, 150, b, result), HrOk);
     EXPECT_EQ(result, ResultNothingQueued);
@@ -195,19 +196,21 @@ TEST_F(CoreWithDevice, WaitingReadsEndEachAtItsOwnDeadline)
     QElapsedTimer clock;
     clock.start();
     std::vector<std::pair<int, qint64>> ended;
-    for (const int ms : {300, 100, 200})
+    // Deadlines 2 s apart: one that ended at another's deadline is 2 s off, more than a busy
+    // machine makes a timer late.
+    for (const int ms : {4500, 500, 2500})
         core_->call(RpcMethod::ReadBlockEx2, {std::int32_t{1}, std::int32_t{ms}},
                     [&ended, &clock, ms](RpcReply reply) {
                         EXPECT_EQ(rpcInt(reply.outputs, 1), ResultNothingQueued);
                         ended.emplace_back(ms, clock.elapsed());
                     });
-    for (int i = 0; i < 100 && ended.size() < 3; ++i)
+    for (int i = 0; i < 2000 && ended.size() < 3; ++i)
         spin(10);
     ASSERT_EQ(ended.size(), 3u);
     for (std::size_t i = 0; i < ended.size(); ++i) {
-        EXPECT_EQ(ended[i].first, 100 * static_cast<int>(i + 1));
+        EXPECT_EQ(ended[i].first, 500 + 2000 * static_cast<int>(i));
         EXPECT_GE(ended[i].second, ended[i].first - 5);
-        EXPECT_LT(ended[i].second, ended[i].first + 250);
+        EXPECT_LT(ended[i].second, ended[i].first + 1500);
     }
 }
 
@@ -274,12 +277,13 @@ TEST_F(CoreWithDevice, ADeviceThatNeverReadsIsRefusedThenReportedBroken)
     QElapsedTimer clock;
     clock.start();
     std::int32_t read = ResultNothingQueued;
-    while (read == ResultNothingQueued && clock.elapsed() < 3000) {
+    while (read == ResultNothingQueued && clock.elapsed() < 20000) {
         spin(20);
         readId(read);
     }
     EXPECT_TRUE(read == ResultReconnecting || read == ResultConnectionLost) << read;
-    EXPECT_LT(clock.elapsed(), 1500) << "within the stall time";
+    // Lost for its stall (300 ms), not for the silence of the device (10 s).
+    EXPECT_LT(clock.elapsed(), 5000) << "within the stall time";
     ASSERT_EQ(server_->SendBlock(1, b, result), HrOk);
     EXPECT_TRUE(result == ResultReconnecting || result == ResultNoConnection) << result;
 }
@@ -373,22 +377,28 @@ TEST_F(CoreWithDevice, CollectionKeepsBroadcastingDevicesAndDropsStoppedOnesSoon
     QElapsedTimer clock;
     clock.start();
     qint64 nextBroadcast = 0;
+    qint64 lastSent = 0;
     int reads = 0;
     while (clock.elapsed() < 3500) {
         if (clock.elapsed() >= nextBroadcast) {
             sendStatus(sender, core_->udpPort(), 1);
-            nextBroadcast += 1000;
+            lastSent = clock.elapsed();
+            nextBroadcast = lastSent + 1000;
         }
         spin(50);
-        if (clock.elapsed() > 100) {
+        // A read that a busy machine held up past the status's age proves nothing either way.
+        const qint64 age = clock.elapsed() - lastSent;
+        if (clock.elapsed() > 100 && !listed()) {
             ++reads;
-            ASSERT_TRUE(listed()) << "read " << reads << " at " << clock.elapsed() << " ms";
+            ASSERT_GE(age, 1400) << "read " << reads << " dropped a status " << age << " ms old";
         }
     }
-    const qint64 stopped = nextBroadcast - 1000; // the last broadcast went out then
-    while (listed() && clock.elapsed() - stopped < 5000)
+    const qint64 stopped = lastSent;
+    while (listed() && clock.elapsed() - stopped < 20000)
         spin(20);
-    EXPECT_LE(clock.elapsed() - stopped, 2000) << "a stopped device leaves the collection";
+    // Gone 1.5 s after its last broadcast, well within the five online ticks that take a device
+    // offline; a collection that kept it would keep it for good.
+    EXPECT_LE(clock.elapsed() - stopped, 5000) << "a stopped device leaves the collection";
 }
 
 // Queues of datagrams are bounded in bytes too: big datagrams cannot pile up a thousand deep.

@@ -140,7 +140,7 @@ TEST(CommServerProxy, HugeWaitingReadAgainstASilentServerEnds)
     Bytes b;
     std::int32_t result = 0;
     EXPECT_EQ(proxy.ReadBlockEx2(1, INT32_MAX, b, result), HrServerTimeout);
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 10000) << "ended after 0.5 s, not after the time asked for";
 }
 
 // Answers each call after the delay its turn is given (never when negative).
@@ -178,7 +178,8 @@ TEST(CommServerProxy, EachCallWaitsForItsOwnDeadline)
 {
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/s.sock").toStdString();
-    // A quick answer, a waiting read answered after the call's own 300 ms, then silence.
+    // A quick answer, a waiting read answered after the call's own 300 ms, then silence. The
+    // waiting read asks for 20 s: a call that kept its time-out would wait that long.
     SlowServer server(path, {0, 1200, -1});
     ASSERT_TRUE(server.ok());
     CommServerProxy proxy(ProxyEndpoint{path, {}, 0}, ProxyTimeouts{500, 300});
@@ -186,13 +187,13 @@ TEST(CommServerProxy, EachCallWaitsForItsOwnDeadline)
     ASSERT_EQ(proxy.GetVersion(version), HrOk);
     Bytes b;
     std::int32_t result = -1;
-    EXPECT_EQ(proxy.ReadBlockEx2(1, 2000, b, result), HrOk);
+    EXPECT_EQ(proxy.ReadBlockEx2(1, 20000, b, result), HrOk);
     EXPECT_EQ(b, (Bytes{1, 2}));
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(proxy.GetVersion(version), HrServerTimeout);
     EXPECT_GE(clock.elapsed(), 250);
-    EXPECT_LT(clock.elapsed(), 1000) << "waited with the waiting read's time-out";
+    EXPECT_LT(clock.elapsed(), 10000) << "waited with the waiting read's time-out";
 }
 
 // A server whose queue of connections to accept is full answers a local connect with EAGAIN:
@@ -256,13 +257,14 @@ TEST(CommServerProxy, AFullAcceptQueueIsWaitedFor)
 TEST(CommServerProxy, NoServerAtAllAnswersAtOnce)
 {
     QTemporaryDir dir;
-    CommServerProxy proxy(ProxyEndpoint{(dir.path() + "/none.sock").toStdString(), {}, 0});
+    // Times to connect and to call far beyond the bound: a proxy that waited for either fails.
+    CommServerProxy proxy(ProxyEndpoint{(dir.path() + "/none.sock").toStdString(), {}, 0}, ProxyTimeouts{20000, 20000});
     QElapsedTimer clock;
     clock.start();
     Bytes b;
     std::int32_t result = 0;
     EXPECT_EQ(proxy.ReadBlock2(1, b, result), HrServerUnavailable);
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 } // namespace

@@ -20,11 +20,13 @@ private:
     QCoreApplication* app_ = nullptr;
 };
 
-// Runs the event loop for ms: the server in this process serves meanwhile.
+// Runs the event loop for ms: the server in this process serves meanwhile. It takes ten turns at
+// the least, however long a busy machine keeps the test from running, so what the events already
+// in its sockets bring about has happened when it returns.
 inline void spin(int ms)
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < ms)
+    for (int turns = 0; turns < 10 || clock.elapsed() < ms; ++turns)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }

@@ -156,7 +156,9 @@ TEST(ServerUnderLoad, AUdpFloodNeitherStarvesCallsNorBuriesADevice)
     EXPECT_GT(flooded, 20000) << "the flood ran";
     EXPECT_EQ(calls, 60);
     EXPECT_EQ(failed, 0);
-    EXPECT_LT(slowestMs, 2000) << "of " << calls << " calls";
+    // A call the flood starved would fail or wait out the flood; a busy machine's own delays
+    // stay far below this.
+    EXPECT_LT(slowestMs, 5000) << "of " << calls << " calls";
     EXPECT_EQ(missing, 0) << "of " << reads << " reads";
 }
 

@@ -209,14 +209,16 @@ private:
 
 TEST(LinkWatch, TheSilenceTimeIsForADeviceThatAnswersNothing)
 {
+    // The two times far apart, so that a busy machine's late timers cannot make one look like
+    // the other: a link lost for its silence goes long before the stall time.
     LinkTimings timings;
-    timings.stallTimeoutMs = 1500;
+    timings.stallTimeoutMs = 6000;
     timings.silenceTimeoutMs = 300;
     timings.retryIntervalMs = 60000;
     const struct {
         bool answering;
         qint64 lostFrom, lostBy; // ms after the first send
-    } cases[] = {{true, 1400, 3500}, {false, 250, 1200}};
+    } cases[] = {{true, 5900, 30000}, {false, 250, 3000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answering);
         WatchedLink link(timings, c.answering);
@@ -225,7 +227,7 @@ TEST(LinkWatch, TheSilenceTimeIsForADeviceThatAnswersNothing)
         QElapsedTimer clock;
         clock.start();
         ASSERT_EQ(link.send(makeDeviceFrame(0x98000000, Bytes(255, 0x5A))), DeviceLink::SendOutcome::Sent);
-        while (link.aborted() == 0 && clock.elapsed() < 5000)
+        while (link.aborted() == 0 && clock.elapsed() < 30000)
             spin(10);
         EXPECT_EQ(link.aborted(), 1);
         EXPECT_GE(clock.elapsed(), c.lostFrom);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include "../support/childprocess.h"
 #include "../support/hostilefiles.h"
+#include "../support/tempfolder.h"
 #include "diagnostics/fileaccess.h"
 
 using namespace kvr::diag;
@@ -19,10 +22,8 @@ class FileAccess : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("kvr-fileaccess-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = ts::NewTempFolder("kvr-fileaccess");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string P(const std::string& name) const { return (dir / name).string(); }
@@ -60,42 +61,52 @@ TEST_F(FileAccess, WriteFailuresNameTheirTrueCause)
     EXPECT_EQ(FileErrorCause(EPERM).find("Disk full"), std::string::npos);
 }
 
-// A lock file left by a process killed while it took the lock (empty or half-written) or one
-// whose process is gone is removed at once; one a live process holds, or one of another
-// machine, stays.
-TEST_F(FileAccess, AStaleLockIsTakenOverAtOnceAndALiveOneIsKept)
+// A lock file that nobody holds the advisory lock of is taken over at once, whatever its record
+// says: left empty or half-written by a writer killed while it took the lock, or naming a process
+// that lives but does not hold it (a killed writer's number given to another program), or a
+// machine of its own. One that a live process holds is waited for, and given up at the deadline;
+// once that process has gone it is taken at once. No case depends on which process numbers the
+// machine has: the live processes are the test's own.
+TEST_F(FileAccess, ALockNobodyHoldsIsTakenOverAtOnceAndAHeldOneIsWaitedFor)
 {
+    const std::string lockFile = P("settings.ini.lock");
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
-    const std::string ours = std::string(host);
+    ts::ChildProcess bystander;
+    ASSERT_TRUE(bystander.Started());
     struct Case {
         const char* what;
-        std::string content;
-        bool held;
-        bool removed;
+        std::string record;
     };
-    const Case cases[] = {
-        {"empty", "", false, true},
-        {"half-written", "12", false, true},
-        {"a process that is gone", "2147483000\nkvrconfig\n" + ours + "\n", false, true},
-        {"a live process", std::to_string(::getpid()) + "\nkvrconfig\n" + ours + "\n", false, false},
-        {"held by its writer", "", true, false},
-        {"of another machine", "2147483000\nkvrconfig\nsomewhere-else\n", false, false},
+    const Case stale[] = {
+        {"empty", ""},
+        {"half-written", "1"},
+        {"a live process that does not hold it", std::to_string(bystander.Pid()) + "\nkvrconfig\n" + host + "\n"},
+        {"of another machine", "2147483000\nkvrconfig\nsomewhere-else\n"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : stale) {
         SCOPED_TRACE(c.what);
-        Write("settings.ini.lock", c.content);
-        const int holder = c.held ? ::open(P("settings.ini.lock").c_str(), O_RDWR) : -1;
-        if (c.held) {
-            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-        }
-        EXPECT_EQ(RemoveStaleLockFile(P("settings.ini.lock")), c.removed);
-        EXPECT_EQ(fs::exists(P("settings.ini.lock")), !c.removed);
-        if (holder >= 0)
-            ::close(holder);
-        fs::remove(P("settings.ini.lock"));
+        Write("settings.ini.lock", c.record);
+        FileLock lock(lockFile);
+        ASSERT_TRUE(lock.Take(std::chrono::milliseconds(0))) << FileErrorCause(lock.Error(), lockFile);
+        EXPECT_EQ(LockHolder(lockFile), ::getpid()) << "our record in it";
+        lock.Release();
+        EXPECT_FALSE(fs::exists(lockFile));
+        EXPECT_EQ(LockHolder(lockFile), 0);
     }
-    EXPECT_FALSE(RemoveStaleLockFile(P("none.lock")));
+
+    ts::ChildProcess holder([&] {
+        auto* held = new FileLock(lockFile); // held until the process is killed
+        return held->Take(std::chrono::milliseconds(0)) ? ts::ChildProcess::HoldUntilKilled() : 1;
+    });
+    ASSERT_TRUE(holder.Started());
+    ASSERT_EQ(LockHolder(lockFile), holder.Pid());
+    FileLock lock(lockFile);
+    EXPECT_FALSE(lock.Take(std::chrono::milliseconds(100)));
+    EXPECT_EQ(lock.Error(), EWOULDBLOCK);
+    EXPECT_EQ(LockHolder(lockFile), holder.Pid()) << "the holder's lock is left alone";
+    holder.Kill();
+    EXPECT_TRUE(lock.Take(std::chrono::milliseconds(0))) << "a killed holder's lock is stale";
 }
 
 // In a shared folder a user may put a new file in place of his own file only; in his own

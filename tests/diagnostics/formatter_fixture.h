@@ -16,6 +16,7 @@
 
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/platform.h"
+#include "../support/tempfolder.h"
 
 namespace kvrtest {
 
@@ -60,13 +61,7 @@ inline std::vector<std::string> SplitLines(const std::string& Text)
 // An empty folder of the running test's own.
 inline std::filesystem::path FreshTestDir(const std::string& Prefix)
 {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const auto dir = std::filesystem::path(::testing::TempDir()) /
-                     (Prefix + "_" + info->test_suite_name() + "_" + info->name() + "_" +
-                      std::to_string(kvr::diag::CurrentProcessId()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
+    return kvr::testsupport::NewTempFolder(Prefix);
 }
 
 inline bool AllDigits(const std::string& Text)

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "diagnostics/highrestime.h"
+#include "../support/tempfolder.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ TEST(HighResTime, TextOfZeroIsTheDateEpoch)
 
 TEST(LogFileStream, StartAndStopLinesWithCrLf)
 {
-    const auto path = std::filesystem::path(::testing::TempDir()) / "kvr_logfilestream.txt";
-    std::filesystem::remove(path);
+    const std::filesystem::path folder = kvr::testsupport::NewTempFolder("kvr_logfilestream");
+    const auto path = folder / "log.txt";
     {
         TKVRLogFileStream stream(path.string(), TKVRLogFileStream::fmCreate);
         stream.WriteLine("CAN 0F10000C 01 10");
@@ -89,7 +90,7 @@ TEST(LogFileStream, StartAndStopLinesWithCrLf)
     EXPECT_EQ(lines[0].substr(23), " Logging started.\r");
     EXPECT_EQ(lines[1], "CAN 0F10000C 01 10\r");
     EXPECT_EQ(lines[2].substr(23), " Logging stopped.\r");
-    std::filesystem::remove(path);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(LogFileStream, MissingFileForOpenModeThrows)

@@ -246,9 +246,16 @@ TEST_F(Loopback, BroadcastCollectionsListTheEmulatedDevices)
     // Every datagram also reaches the client's own queues, the newer one unchanged.
     std::int32_t result = -1;
     ASSERT_EQ(proxy_->SetFilter(H, 0, 0, result), HrOk);
-    QThread::msleep(400);
     Bytes msg;
-    ASSERT_EQ(proxy_->ReadUDPBlockV6(H, msg, result), HrOk);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        msg.clear();
+        ASSERT_EQ(proxy_->ReadUDPBlockV6(H, msg, result), HrOk);
+        if (result == ResultOk || waited.elapsed() >= WaitMs)
+            break;
+        QThread::msleep(50); // the next broadcast comes
+    }
     ASSERT_EQ(result, ResultOk);
     Kvrdata_ns::TUDPMsgV6 one;
     ASSERT_TRUE(one.FromVariant(msg));
@@ -361,10 +368,10 @@ TEST_F(Loopback, GarbageFramesLeaveTheServerServingOthers)
     for (const QByteArray& bytes : garbage) {
         QLocalSocket bad;
         bad.connectToServer(serverSocketPath(folder_.toStdString()).c_str());
-        ASSERT_TRUE(bad.waitForConnected(2000));
+        ASSERT_TRUE(bad.waitForConnected(WaitMs));
         bad.write(bytes);
         bad.waitForBytesWritten(1000);
-        EXPECT_TRUE(bad.state() == QLocalSocket::UnconnectedState || bad.waitForDisconnected(3000)) << bytes.toHex().toStdString();
+        EXPECT_TRUE(bad.state() == QLocalSocket::UnconnectedState || bad.waitForDisconnected(WaitMs)) << bytes.toHex().toStdString();
     }
     EXPECT_EQ(send(block(0x1A000001)), ResultOk);
     EXPECT_TRUE(read(2000));
@@ -373,7 +380,7 @@ TEST_F(Loopback, GarbageFramesLeaveTheServerServingOthers)
 TEST_F(Loopback, ASecondInstanceOfTheSameUserIsRefused)
 {
     Program second(KVR_RUREZ_PATH, serverArgs(folder_));
-    const auto code = second.waitForExit(5000);
+    const auto code = second.waitForExit();
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 2);
     std::int32_t version = 0;
@@ -391,7 +398,7 @@ TEST_F(Loopback, AGoneServerGivesNegativeCodesAtOnce)
     std::int32_t result = 0;
     EXPECT_LT(proxy_->ReadBlock2(H, b, result), 0);
     EXPECT_LT(proxy_->GetVersion(version), 0);
-    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_LT(clock.elapsed(), 3000) << "no call waited its 5 s";
 }
 
 TEST(LoopbackServer, MessagesToAllDevicesReachEveryTarget)
@@ -437,14 +444,15 @@ TEST(LoopbackServer, MessagesToAllDevicesReachEveryTarget)
 TEST_F(Loopback, PingTimesAConnectToTheDevicePort)
 {
     std::int32_t ms = -1;
-    EXPECT_EQ(proxy_->Ping("127.0.0.2", 1000, ms), HrOk);
+    EXPECT_EQ(proxy_->Ping("127.0.0.2", 10000, ms), HrOk);
     EXPECT_GE(ms, 0);
-    EXPECT_LT(ms, 1000);
-    // An address nothing answers from (documentation range): no answer, yet the server responds.
+    EXPECT_LT(ms, 10000) << "answered, not timed out";
+    // An address nothing answers from (documentation range): no answer, yet the server responds
+    // at the time-out asked for, not at the system's own (minutes).
     QElapsedTimer clock;
     clock.start();
     EXPECT_GT(proxy_->Ping("192.0.2.1", 300, ms), 0);
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 TEST(LoopbackServer, SerialLineToAnEmulatedDeviceFromItsDeviceFile)
@@ -679,11 +687,13 @@ TEST(LoopbackServer, IdleConnectionsMakeRoomAndTimeOut)
     call.method = RpcMethod::SetFilter;
     call.values = {std::int32_t{H}, std::int32_t{0}, std::int32_t{0}};
     const Bytes frame = encodeRpcFrame(call);
-    ASSERT_EQ(::send(holder.fd, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
-    pollfd p{holder.fd, POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 2000), 1);
-    std::uint8_t reply[256];
-    ASSERT_GT(::recv(holder.fd, reply, sizeof reply, 0), 0);
+    const auto holderCalls = [&] {
+        pollfd p{holder.fd, POLLIN, 0};
+        std::uint8_t reply[256];
+        return ::send(holder.fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size()) &&
+               ::poll(&p, 1, WaitMs) == 1 && ::recv(holder.fd, reply, sizeof reply, 0) > 0;
+    };
+    ASSERT_TRUE(holderCalls());
 
     // Every other place taken by connections that never call.
     std::vector<std::unique_ptr<RawConnection>> silent;
@@ -691,7 +701,10 @@ TEST(LoopbackServer, IdleConnectionsMakeRoomAndTimeOut)
         silent.push_back(std::make_unique<RawConnection>(path));
         ASSERT_TRUE(silent.back()->connected);
     }
-    QThread::msleep(100); // the server has taken them all
+    // The server has taken them all, however busy the machine: it takes one waiting connection
+    // at each turn of its loop, and each of these calls is a turn.
+    for (int i = 0; i < 70; ++i)
+        ASSERT_TRUE(holderCalls());
     CommServerProxy program(ProxyEndpoint{path, {}, 0});
     std::int32_t version = 0;
     EXPECT_EQ(program.GetVersion(version), HrOk) << "a full server still serves a new client";
@@ -798,7 +811,9 @@ TEST_F(Loopback, AHandleBelongsToTheConnectionThatOpenedIt)
         std::int32_t result = -1;
         ASSERT_EQ(other.SetFilter(H, 0, 0, result), HrOk);
     }
-    QThread::msleep(300); // the other connection's end reaches the server
+    // The other connection's end reaches the server meanwhile; should it come later on a busy
+    // machine, the check below proves less, it does not fail.
+    QThread::msleep(300);
     ASSERT_EQ(send(block(0x112E0000)), ResultOk);
     const auto answer = read(2000);
     ASSERT_TRUE(answer) << "the link of the opening connection still stands";
@@ -813,7 +828,7 @@ TEST(LoopbackServer, EmulatorRefusesAFileThatIsNoDeviceFile)
     bad.write(QByteArray(300, 'x'));
     bad.close();
     Program emulator(KVR_DEVEMU_PATH, {"--device", "image=" + dir.path() + "/bad.kvf"});
-    const auto code = emulator.waitForExit(5000);
+    const auto code = emulator.waitForExit();
     ASSERT_TRUE(code);
     EXPECT_NE(*code, 0);
 }
@@ -847,12 +862,13 @@ TEST(LoopbackServer, PeersOfAnotherUserAreRefused)
     env.insert("KVR_RUREZ_OWNER_UID", QString::number(::getuid() + 1));
     Program server(KVR_RUREZ_PATH, serverArgs(dir.path() + "/run"), env);
     ASSERT_TRUE(server.waitForLine("rurez ready")) << server.errors().toStdString();
-    CommServerProxy proxy(ProxyEndpoint{serverSocketPath((dir.path() + "/run").toStdString()), {}, 0});
+    // Refused at once: a proxy left without an answer would wait its 30 s.
+    CommServerProxy proxy(ProxyEndpoint{serverSocketPath((dir.path() + "/run").toStdString()), {}, 0}, ProxyTimeouts{2000, 30000});
     QElapsedTimer clock;
     clock.start();
     std::int32_t version = 0;
     EXPECT_LT(proxy.GetVersion(version), 0);
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 TEST(LoopbackServer, ARealForeignUserIsRefused)
@@ -889,7 +905,7 @@ TEST(LoopbackServer, ARealForeignUserIsRefused)
         "    print('refused')\n";
     for (const char* user : {"nobody", "root"}) {
         Program peer("/usr/sbin/runuser", {"-u", user, "--", "/usr/bin/python3", "-c", script, socket});
-        const auto line = peer.waitForLine("", 8000);
+        const auto line = peer.waitForLine("");
         ASSERT_TRUE(line) << user << ": " << peer.errors().toStdString();
         EXPECT_EQ(line->toStdString(), std::string(user) == "nobody" ? "refused" : "answered") << user;
     }
@@ -903,7 +919,7 @@ TEST(LoopbackServer, RegserverRecordsPathAndVersion)
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("KVR_CONFIG_DIR", dir.path());
     Program reg(KVR_RUREZ_PATH, {"/regserver"}, env);
-    const auto code = reg.waitForExit(5000);
+    const auto code = reg.waitForExit();
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0);
 

@@ -272,7 +272,7 @@ TEST_F(Maintenance, QuietDeviceLeavesOnceTheServerAgesItsBroadcast)
     ASSERT_TRUE(Programs.emulator->waitForLine("ok quiet"));
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(Until([this] { Frame->RefreshDeviceList(); }, [this] { return Frame->Tree().Roots().empty(); }, 12000));
+    ASSERT_TRUE(Until([this] { Frame->RefreshDeviceList(); }, [this] { return Frame->Tree().Roots().empty(); }, 30000));
     EXPECT_GE(clock.elapsed(), 5000) << "not before 5000 ms of silence";
     EXPECT_EQ(Frame->Focused(), nullptr);
     EXPECT_TRUE(Frame->Devices().Entries().empty());

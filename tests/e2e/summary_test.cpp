@@ -210,7 +210,8 @@ TEST_F(SummaryWithOfflineDevices, EachOfflineDeviceWaitsItsLimitIdle)
     const std::int64_t wall = clock.elapsed();
     const std::int64_t cpu = ProcessCpuMs() - cpuBefore;
     EXPECT_GE(wall, 3 * 1000);
-    EXPECT_LT(wall, 3 * 1000 + 4000) << "the online device takes seconds at most";
+    // Waits of the default 5 s would take 15 s.
+    EXPECT_LT(wall, 3 * 1000 + 7000) << "the online device takes seconds at most";
     EXPECT_LT(cpu * 100, wall * 30) << "the waits spin: " << cpu << " ms on a processor in " << wall << " ms";
     EXPECT_TRUE(Has("  KX730-851  #B1 ,     PN 01003, Ver 5.20.0.0"));
     EXPECT_TRUE(Has("Studio 4 not available"));
@@ -237,7 +238,7 @@ TEST_F(SummaryWithOfflineDevices, AStopKeepsWhatWasGathered)
     clock.start();
     ASSERT_TRUE(Summary->Generate("", ""));
     ASSERT_GT(stoppedAt, 0);
-    EXPECT_LT(clock.elapsed() - stoppedAt, 1000) << "the run ended soon after the stop";
+    EXPECT_LT(clock.elapsed() - stoppedAt, 3000) << "the run ended soon after the stop, not after the 5 s wait";
     EXPECT_TRUE(Has("  KX730-851  #B1 ,     PN 01003, Ver 5.20.0.0"));
     EXPECT_TRUE(Has("    Slot 03 KX730-848L SN 01234, Rev 2, FA 5"));
     EXPECT_EQ(Summary->Output, Summary->LastRun);

@@ -1,4 +1,5 @@
 #include "kvrdata/stream.h"
+#include "../support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,8 @@ TEST(Stream, MemoryReadWriteSeek)
 
 TEST(Stream, FileRoundTripAndCopy)
 {
-    const auto path = (std::filesystem::temp_directory_path() / "kvr_stream_test.bin").string();
+    const std::filesystem::path folder = kvr::testsupport::NewTempFolder("kvr_stream_test");
+    const auto path = (folder / "stream.bin").string();
     {
         TMemoryStream s(std::vector<std::uint8_t>{1, 2, 3, 4});
         s.SaveToFile(path);
@@ -35,4 +37,5 @@ TEST(Stream, FileRoundTripAndCopy)
     EXPECT_EQ(back.Bytes(), (std::vector<std::uint8_t>{1, 2, 3, 4}));
     std::filesystem::remove(path);
     EXPECT_THROW(TFileStream(path, TFileStream::fmOpenRead), EFOpenError);
+    std::filesystem::remove_all(folder);
 }

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "kvrdata/byteorder.h"
 #include "model/device.h"
@@ -11,6 +10,7 @@
 #include "model/outputfunctions.h"
 #include "model/project.h"
 #include "recordinghost.h"
+#include "../support/tempfolder.h"
 
 namespace kvr::model {
 namespace {
@@ -133,10 +133,9 @@ TEST_F(DeviceFitting, DSPCardsInEverySlot)
 
 TEST_F(DeviceFitting, ReportInTheHostFolder)
 {
-    // Per process: other builds may run this test at the same time.
-    const std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) / ("fitting_report_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    // Its own: other builds and users may run this test at the same time.
+    const std::filesystem::path folder = testsupport::NewTempFolder("fitting_report");
+    ASSERT_FALSE(folder.empty());
     host.folder = folder.string() + "/";
     dev.SetName("Main/Studio");
     dev.SetData(stLevelDetect, LevelDetects(1));

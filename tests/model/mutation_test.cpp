@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 #include "model/project.h"
+#include "../support/tempfolder.h"
 #include "recordinghost.h"
 #include "sourceplaces.h"
 
@@ -17,9 +17,11 @@ namespace {
 
 using namespace test;
 
+// A file in a folder of this test's own.
 std::string TempFile(const char* name)
 {
-    return "/tmp/kvr-mutation-" + std::to_string(::getpid()) + "-" + name;
+    static const std::filesystem::path folder = testsupport::NewTempFolder("kvr-mutation");
+    return (folder / name).string();
 }
 
 void WriteFile(const std::string& path, const Bytes& bytes)
@@ -126,8 +128,7 @@ TEST(DamagedProjectFiles, EveryMutationLoadsOrLeavesTheProjectAlone)
     }
     EXPECT_GT(loaded, 0);
     EXPECT_LT(loaded, static_cast<int>(mutations.size()));
-    std::remove(original.c_str());
-    std::remove(mutated.c_str());
+    std::filesystem::remove_all(std::filesystem::path(original).parent_path());
 }
 
 } // namespace

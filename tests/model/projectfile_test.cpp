@@ -1,4 +1,5 @@
 #include "imagebuilder.h"
+#include "../support/tempfolder.h"
 #include "model/project.h"
 #include "model/recordhooks.h"
 #include "recordinghost.h"
@@ -81,10 +82,8 @@ class FileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("kvr-model-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = kvr::testsupport::NewTempFolder("kvr-model");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override { fs::remove_all(dir); }
 

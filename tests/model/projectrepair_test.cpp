@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <unistd.h>
 
 #include "imagebuilder.h"
+#include "../support/tempfolder.h"
 #include "model/potaccess.h"
 #include "model/project.h"
 #include "recordinghost.h"
@@ -37,7 +37,8 @@ TEST_F(ProjectRepairs, AProjectLoadLeavesEachGlobalLogicToOneDevice)
         file.push_back(static_cast<std::uint8_t>(image->size()));
         file.insert(file.end(), image->begin(), image->end());
     }
-    const std::string path = "/tmp/kvr-loadchain-" + std::to_string(::getpid()) + ".kvp";
+    const std::filesystem::path folder = testsupport::NewTempFolder("kvr-loadchain");
+    const std::string path = (folder / "chain.kvp").string();
     {
         std::FILE* out = std::fopen(path.c_str(), "wb");
         ASSERT_NE(nullptr, out);
@@ -51,12 +52,13 @@ TEST_F(ProjectRepairs, AProjectLoadLeavesEachGlobalLogicToOneDevice)
     EXPECT_EQ(0, GetGLSource(*loaded.Device(1), 5));
     EXPECT_EQ(933, GetGLSource(*loaded.Device(1), 6));
     EXPECT_FALSE(loaded.IsChanged()); // the repairs wrote, yet the project just opened is unchanged
-    std::remove(path.c_str());
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ProjectRepairs, SavingRepairsGlobalLogicsAndStereoSources)
 {
-    const std::string path = "/tmp/kvr-loadchain-save-" + std::to_string(::getpid()) + ".kvp";
+    const std::filesystem::path folder = testsupport::NewTempFolder("kvr-loadchain-save");
+    const std::string path = (folder / "chain.kvp").string();
     TProject project;
     project.AddDevice();
     project.AddDevice();
@@ -68,7 +70,7 @@ TEST_F(ProjectRepairs, SavingRepairsGlobalLogicsAndStereoSources)
     ASSERT_EQ(1, project.SaveToDisk(path, true));
     EXPECT_EQ(0, GetGLSource(*project.Device(1), 5));
     EXPECT_EQ(0x0102, readBE16(project.Device(1)->GetData(stFCH), 4));
-    std::remove(path.c_str());
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 
@@ -15,7 +16,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../support/childprocess.h"
+#include "diagnostics/fileaccess.h"
+#include "../support/hostilefiles.h"
+
 using namespace kvr::platform;
+namespace ts = kvr::testsupport;
 
 namespace {
 
@@ -74,13 +80,12 @@ TEST(IniSettingsStore, UnwritableFileReportsFailure)
     QTemporaryDir dir;
     const auto folder = dir.filePath("locked").toStdString();
     std::filesystem::create_directories(folder);
+    ::chmod(dir.path().toLocal8Bit().constData(), 0755);
+    ::chmod(folder.c_str(), 0555);
+    const ts::WithoutPrivilege user;
+    ASSERT_TRUE(user.Active());
     IniSettingsStore store(folder + "/settings.ini");
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const bool rootCanWriteAnyway = ::geteuid() == 0;
-    if (!rootCanWriteAnyway) {
-        EXPECT_FALSE(store.writeInteger(DefinitionKey, "Level", 1));
-    }
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    EXPECT_FALSE(store.writeInteger(DefinitionKey, "Level", 1));
 }
 
 TEST(MemorySettingsStore, ReadOnlyRefusesWrites)
@@ -144,6 +149,81 @@ TEST(IniSettingsStore, ReadsAndWritesOnlyARegularFile)
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe was left as it is";
 }
 
+// A settings file this user may not read is told as a pipe is: read as empty and written with
+// only the program's values, it would lose what it holds. It is left as it is.
+TEST(IniSettingsStore, AFileThisUserMayNotReadIsToldAndLeftAlone)
+{
+    QTemporaryDir dir;
+    ::chmod(dir.path().toLocal8Bit().constData(), 0755);
+    const std::string file = dir.filePath("settings.ini").toStdString();
+    IniSettingsStore(file).writeInteger(DefinitionKey, "Level", 7);
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    const kvr::diag::FileStamp before = kvr::diag::StampOf(file);
+    {
+        const ts::WithoutPrivilege user;
+        ASSERT_TRUE(user.Active());
+        IniSettingsStore store(file);
+        EXPECT_EQ(store.unusableReason(), "The settings file \"" + file +
+                                              "\" may not be read by this user. The program starts with its default "
+                                              "settings and keeps no changes to them.");
+        EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), std::nullopt);
+        EXPECT_FALSE(store.writeInteger(DefinitionKey, "Level", 8));
+    }
+    EXPECT_EQ(kvr::diag::StampOf(file), before);
+}
+
+// A write that another program's lock holds up beyond the wait is given up and told once, and the
+// change is not lost: reads find it, and the next write that gets the lock writes it, as does the
+// end of the store. Writes in a batch reach the file together when it ends.
+TEST(IniSettingsStore, AChangeALockHoldsUpIsToldOnceAndWrittenLater)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("settings.ini").toStdString();
+    std::vector<std::string> told;
+    auto store = std::make_unique<IniSettingsStore>(file);
+    store->setNotice([&](const std::string& Text) { told.push_back(Text); });
+    store->setLockWait(std::chrono::milliseconds(50));
+    const auto stored = [&](const char* Name) { return IniSettingsStore(file).readInteger(DefinitionKey, Name); };
+    {
+        SettingsBatch batch(*store);
+        ASSERT_TRUE(store->writeInteger(DefinitionKey, "A", 1));
+        ASSERT_TRUE(store->writeInteger(DefinitionKey, "B", 2));
+        EXPECT_EQ(store->readInteger(DefinitionKey, "A"), 1);
+        EXPECT_EQ(stored("A"), std::nullopt) << "written when the batch ends";
+    }
+    EXPECT_EQ(stored("A"), 1);
+    EXPECT_EQ(stored("B"), 2);
+
+    const auto holdLock = [&] {
+        return std::make_unique<ts::ChildProcess>([&] {
+            auto* held = new kvr::diag::FileLock(file + ".lock");
+            return held->Take(std::chrono::milliseconds(0)) ? ts::ChildProcess::HoldUntilKilled() : 1;
+        });
+    };
+    auto holder = holdLock();
+    ASSERT_TRUE(holder->Started());
+    EXPECT_FALSE(store->writeInteger(DefinitionKey, "A", 10));
+    EXPECT_FALSE(store->writeInteger(DefinitionKey, "B", 20));
+    ASSERT_EQ(told.size(), 1u) << "told once";
+    EXPECT_NE(told[0].find("holds the lock of \"" + file + "\""), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("The change is kept and written with the next one."), std::string::npos) << told[0];
+    EXPECT_EQ(store->readInteger(DefinitionKey, "A"), 10);
+    EXPECT_EQ(stored("A"), 1);
+    holder->Kill();
+    ASSERT_TRUE(store->writeInteger(DefinitionKey, "C", 3));
+    EXPECT_EQ(stored("A"), 10);
+    EXPECT_EQ(stored("B"), 20);
+    EXPECT_EQ(stored("C"), 3);
+
+    holder = holdLock();
+    ASSERT_TRUE(holder->Started());
+    EXPECT_FALSE(store->writeInteger(DefinitionKey, "C", 30));
+    EXPECT_EQ(told.size(), 2u) << "a new hold is told again";
+    holder->Kill();
+    store.reset();
+    EXPECT_EQ(stored("C"), 30) << "written when the store ends";
+}
+
 // A start reads many values: the file is parsed once and again only when it changes. The file
 // holds enough values that nothing else keeps its parse; its contents are then swapped under
 // the same size and time, which only a store that parses at every read would see.
@@ -188,8 +268,8 @@ TEST(IniSettingsStore, ValuesOfOthersAreKeptButNotParsed)
 {
     QTemporaryDir dir;
     const std::string file = dir.filePath("settings.ini").toStdString();
-    const std::string others = "[General]\nshared=1\n\n[software]\nother\\tool\\path=\"a, b\"\nother\\tool\\long=first\\\n"
-                               "kvr\\kx7300\\definition\\level=9\n";
+    const std::string others = "[General]\n; a comment of theirs\nshared=1\n\n[software]\nother\\tool\\path=\"a, b\"\n"
+                               "other\\tool\\long=first\\\nkvr\\kx7300\\definition\\level=9\n";
     FILE* f = std::fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     const std::string text = others + "kvr\\kx7300\\definition\\level=3\n";
@@ -201,6 +281,9 @@ TEST(IniSettingsStore, ValuesOfOthersAreKeptButNotParsed)
     EXPECT_FALSE(store.readString("Software\\Other\\Tool", "Path").has_value());
     ASSERT_TRUE(store.writeInteger(DefinitionKey, "Level", 4));
     EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 4);
+    std::ifstream in(file, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, others + "[software]\nkvr\\kx7300\\definition\\level=4\n") << "theirs as they were, comments too";
     QSettings all(QString::fromStdString(file), QSettings::IniFormat);
     EXPECT_EQ(all.value("shared").toString(), "1");
     EXPECT_EQ(all.value("software/other/tool/path").toString(), "a, b");

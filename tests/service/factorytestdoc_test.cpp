@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/userlocale.h"
+#include "../support/tempfolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -167,9 +168,7 @@ class ProtocolFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = std::filesystem::temp_directory_path() / ("ftproto_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
+        dir = testsupport::NewTempFolder("ftproto");
         entries.push_back(Module(7, 2, 0));
         entries.back().AddText("Module:        m\n");
         entries.push_back(Card(987, 50, 0, 7));

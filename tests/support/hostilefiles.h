@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "tempfolder.h"
+
 namespace kvr::testsupport {
 
 inline constexpr uid_t OtherUid = 65534; // nobody
@@ -51,9 +53,22 @@ public:
     bool Active = false;
 };
 
+// Without an administrator's power to read and write past permissions while this lives: an
+// administrator becomes "nobody" (as AsOtherUser), a user stays as he is. Files made before keep
+// their owners, so a file of mode 000 cannot be read within.
+class WithoutPrivilege {
+public:
+    bool Active() const { return ::geteuid() != 0; }
+
+private:
+    AsOtherUser Other;
+};
+
 inline bool MakePipe(const std::string& Path) { return ::mkfifo(Path.c_str(), 0666) == 0; }
 
-// A file of Size bytes that takes no room on disk.
+// A file of Size bytes that takes no room on disk. HugeFileSize is more than any reader could
+// read within AtOnce.
+inline constexpr long long HugeFileSize = 1LL << 40;
 inline bool MakeSparse(const std::string& Path, long long Size)
 {
     const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -79,11 +94,16 @@ inline int MakeSocket(const std::string& Path)
     return fd;
 }
 
+// How long "at once" may take: far below PipeRescueTime, far above what a look at a file's entry
+// takes on the busiest machine.
+inline constexpr std::chrono::milliseconds AtOnce{10000};
+inline constexpr std::chrono::milliseconds PipeRescueTime{20000};
+
 // Runs Action and returns how long it took. A pipe that Action opened and waits on for good is
-// opened from the other end after Limit, so that a hang becomes a slow answer (and a failed
-// test) instead of a test that never ends.
+// opened from the other end after Limit, so that a hang becomes an answer slower than AtOnce (and
+// a failed test) instead of a test that never ends.
 inline std::chrono::milliseconds TimedAgainstPipe(const std::string& Pipe, const std::function<void()>& Action,
-                                                  std::chrono::milliseconds Limit = std::chrono::milliseconds(1500))
+                                                  std::chrono::milliseconds Limit = PipeRescueTime)
 {
     std::atomic<bool> done = false;
     std::thread rescue([&] {
@@ -119,10 +139,7 @@ inline std::chrono::milliseconds TimedAgainstPipe(const std::string& Pipe, const
 // administrator, so that the folder is nobody's own.
 inline std::filesystem::path MakeSharedFolder(const std::string& Name)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / (Name + "-" + std::to_string(::getpid()));
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = NewTempFolder(Name);
     ::chmod(folder.c_str(), 01777);
     return folder;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Starts a program of ours for a test and always stops it: every wait is bounded, and the
-// destructor terminates, then kills.
+// destructor terminates, then kills. A wait for what should come (a start, a line, an exit) is
+// given WaitMs unless a test asks otherwise: long enough for the busiest machine under the
+// sanitizers, and spent only when something has gone wrong.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,6 +22,8 @@
 #include <string>
 #include <vector>
 
+inline constexpr int WaitMs = 20000;
+
 class Program {
 public:
     Program(const QString& path, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
@@ -29,7 +33,7 @@ public:
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start();
-        started_ = process_.waitForStarted(5000);
+        started_ = process_.waitForStarted(WaitMs);
     }
 
     ~Program() { stop(); }
@@ -41,7 +45,7 @@ public:
     qint64 pid() const { return process_.processId(); }
 
     // Waits for a line of standard output starting with prefix; returns it without its end.
-    std::optional<QString> waitForLine(const QString& prefix, int timeoutMs = 5000)
+    std::optional<QString> waitForLine(const QString& prefix, int timeoutMs = WaitMs)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (true) {
@@ -65,7 +69,7 @@ public:
     }
 
     // Exit code once finished within the time, else nullopt.
-    std::optional<int> waitForExit(int timeoutMs = 5000)
+    std::optional<int> waitForExit(int timeoutMs = WaitMs)
     {
         if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(timeoutMs))
             return std::nullopt;
@@ -233,7 +237,7 @@ inline long residentKiB(qint64 pid)
 }
 
 // Lets the event loop run (a client's poll among it) until done holds or the time is up.
-inline bool RunUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+inline bool RunUntil(const std::function<bool()>& done, int timeoutMs = WaitMs)
 {
     QElapsedTimer clock;
     clock.start();

@@ -2,9 +2,14 @@
 // The program runs under the user's locale (Qt takes it from LANG at start), so the C library
 // writes and reads numbers as that locale does unless the program says otherwise. Tests of text
 // that files, fields and protocols share run their checks under C and under locales that write a
-// decimal comma.
+// decimal comma. A locale the machine has not generated is taken from those the build made
+// (tests/CMakeLists.txt), so the checks run on every machine alike; so does the time zone, where a
+// check reads a local time.
 
 #include <clocale>
+#include <ctime>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace kvr::testsupport {
@@ -15,8 +20,26 @@ public:
     explicit UserLocale(const char* Name) : FPrevious(std::setlocale(LC_ALL, nullptr))
     {
         FActive = std::setlocale(LC_ALL, Name) != nullptr;
+#ifdef KVR_TEST_LOCALES
+        if (!FActive) {
+            if (const char* path = std::getenv("LOCPATH"))
+                FLocPath = path;
+            ::setenv("LOCPATH", KVR_TEST_LOCALES, 1);
+            FActive = std::setlocale(LC_ALL, Name) != nullptr;
+            FLocPathSet = true;
+        }
+#endif
     }
-    ~UserLocale() { std::setlocale(LC_ALL, FPrevious.c_str()); }
+    ~UserLocale()
+    {
+        std::setlocale(LC_ALL, FPrevious.c_str());
+        if (FLocPathSet) {
+            if (FLocPath)
+                ::setenv("LOCPATH", FLocPath->c_str(), 1);
+            else
+                ::unsetenv("LOCPATH");
+        }
+    }
     UserLocale(const UserLocale&) = delete;
     UserLocale& operator=(const UserLocale&) = delete;
     bool Active() const { return FActive; }
@@ -24,10 +47,39 @@ public:
 private:
     std::string FPrevious;
     bool FActive = false;
+    bool FLocPathSet = false;
+    std::optional<std::string> FLocPath;
 };
 
-// Runs Body(name) under C and under each comma locale that is installed. False when one of them
-// is not installed (scripts/install-deps generates them), so that the test can say it was skipped.
+// Sets the local time zone (TZ) for the life of the object and puts the previous one back, so that
+// a time written as local time reads the same on every machine.
+class LocalZone {
+public:
+    explicit LocalZone(const char* Zone)
+    {
+        if (const char* zone = std::getenv("TZ"))
+            FPrevious = zone;
+        ::setenv("TZ", Zone, 1);
+        ::tzset();
+    }
+    ~LocalZone()
+    {
+        if (FPrevious)
+            ::setenv("TZ", FPrevious->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    std::optional<std::string> FPrevious;
+};
+
+// Runs Body(name) under C and under each comma locale. False when one of them could be neither
+// found nor made (the build makes them from the package "locales", which scripts/install-deps
+// installs), so that the test can say it ran without it.
 template <typename F>
 bool UnderEachLocale(F Body)
 {

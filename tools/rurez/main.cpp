@@ -6,9 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QLockFile>
 #include <QUdpSocket>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,7 +158,11 @@ int main(int argc, char** argv)
         }
         if (arg == "/regserver" || arg == "-regserver" || arg == "--regserver") {
             const ServerRegistration r{QCoreApplication::applicationFilePath().toStdString(), KVR_VERSION_TEXT};
-            return registerServer(r) ? 0 : 1;
+            std::string problem;
+            if (registerServer(r, &problem))
+                return 0;
+            std::fprintf(stderr, "rurez: not registered. %s\n", problem.c_str());
+            return 1;
         } else if (arg == "--dir" && hasValue) {
             config.folder = argv[++i];
         } else if (arg == "--remote-listen" && hasValue) {
@@ -242,14 +247,17 @@ int main(int argc, char** argv)
     // The terminal, if any, is the program's that started this server: Qt's own messages about
     // links that went away belong to the server's log.
     logQtMessagesTo(config.folder);
-    // A lock left empty by a server killed while it took it names no process and would keep
-    // every later server out.
-    kvr::diag::RemoveStaleLockFile(serverLockPath(config.folder));
-    QLockFile lock(QString::fromStdString(serverLockPath(config.folder)));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
-        std::fprintf(stderr, "rurez: another instance is running for this user\n");
-        return 2;
+    // One server per user: the one that holds the lock. A client that looks at the lock holds it
+    // for a moment, which the short wait lets pass.
+    kvr::diag::FileLock lock(serverLockPath(config.folder));
+    if (!lock.Take(std::chrono::milliseconds(250))) {
+        if (lock.Error() == EWOULDBLOCK) {
+            std::fprintf(stderr, "rurez: another instance is running for this user\n");
+            return 2;
+        }
+        std::fprintf(stderr, "rurez: %s cannot be taken. %s\n", serverLockPath(config.folder).c_str(),
+                     kvr::diag::FileErrorCause(lock.Error(), serverLockPath(config.folder)).c_str());
+        return 1;
     }
 
     CommServerCore core(config);

@@ -399,12 +399,15 @@ private slots:
         QCOMPARE(TypeAt(0, 0, 8), 29);
         QVERIFY(Page().GroupBox17->isVisible());
         QTRY_VERIFY(palette.width() < before);
-        QTest::qWait(200); // the list lays its items out a moment after a resize
-        QCOMPARE(palette.horizontalScrollBar()->maximum(), 0);
-        for (int i = 0; i < palette.count(); ++i) {
-            const QRect item = palette.visualItemRect(palette.item(i));
-            QVERIFY2(item.right() < palette.viewport()->width(), qPrintable(palette.item(i)->text()));
-        }
+        // The list lays its items out a moment after a resize.
+        QTRY_COMPARE_WITH_TIMEOUT(palette.horizontalScrollBar()->maximum(), 0, 20000);
+        const auto wider = [&] {
+            for (int i = 0; i < palette.count(); ++i)
+                if (palette.visualItemRect(palette.item(i)).right() >= palette.viewport()->width())
+                    return palette.item(i)->text();
+            return QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(wider(), QString(), 20000);
         form->resize(kept);
     }
 

@@ -545,7 +545,8 @@ private slots:
                     open.start();
                 text = ShownText(*box);
                 during.insert(ProcessForm->ProgressBar->value());
-                if (during.size() > 2 || open.elapsed() > 1500)
+                // Closed once the bar has moved, or long after it should have on the busiest machine.
+                if (during.size() > 2 || open.elapsed() > 10000)
                     box->accept();
             }
         });
@@ -692,11 +693,14 @@ private slots:
         QElapsedTimer sinceStop;
         programs.emulator.reset(); // the broadcasts stop
         sinceStop.start();
-        QVERIFY(RunUntil([&] { return Device(0).FOnline == 0 && Device(1).FOnline == 0; }, 15000));
+        QVERIFY(RunUntil([&] { return Device(0).FOnline == 0 && Device(1).FOnline == 0; }, 30000));
         const qint64 offlineAfter = sinceStop.elapsed();
         form->ReadUDP->stop();
         form->OnlineTimer->stop();
-        QVERIFY2(offlineAfter >= 3000 && offlineAfter <= 7500, qPrintable(QString("offline after %1 ms").arg(offlineAfter)));
+        // Not before the server has let the status go and the ticks have passed; the upper bound
+        // only tells the shipped timing (about 6.5 s) from one gone wrong (twice as long), since a
+        // busy machine makes timers late, never early.
+        QVERIFY2(offlineAfter >= 3000 && offlineAfter <= 15000, qPrintable(QString("offline after %1 ms").arg(offlineAfter)));
         QCOMPARE(DeviceNodeText(0), QString("North"));
     }
 

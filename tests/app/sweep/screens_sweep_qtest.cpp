@@ -103,8 +103,9 @@ class ScreensSweepTest : public QObject {
             };
             if (!QTest::qWaitFor([&] { return !W->isVisible() || framed(); }, 30000))
                 found << "no frame";
-            // The window manager places the window anew once the program fitted it to its frame.
-            // A window that stays outside is told by the screen check below.
+            // The window manager places the window anew once the program fitted it to its frame
+            // (on a busy machine it may take a while; a window that does not fit waits it out and
+            // is told by the screen check below).
             (void)QTest::qWaitFor([W] { return kvr::platform::AvailableArea(*W).contains(kvr::platform::FramedGeometry(*W)); }, 10000);
             QTest::qWait(100);
         }

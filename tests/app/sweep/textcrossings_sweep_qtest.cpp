@@ -250,9 +250,11 @@ private slots:
         QVERIFY2(unlisted.isEmpty(), qPrintable(Listed(unlisted)));
     }
 
-    // Each writer of a text file for people, fed the name.
+    // Each writer of a text file for people, fed the name. The dates they write are local: the
+    // host's time (Fri Dec 11 14:40 2026, UTC) reads so in a zone of the test's choosing.
     void writersWriteUtf8ForPeople()
     {
+        const testsupport::LocalZone utc("UTC0");
         struct Writer {
             const char* What;
             std::function<QString(const QString& Folder)> Fault; // empty when the file is right
@@ -405,7 +407,7 @@ private slots:
                  form.show();
                  if (!QTest::qWaitForWindowExposed(&form))
                      return QString("not shown");
-                 for (int i = 0; i < 100 && form.ModuleVST->topLevelItemCount() == 0; ++i)
+                 for (int i = 0; i < 1000 && form.ModuleVST->topLevelItemCount() == 0; ++i)
                      QTest::qWait(20);
                  if (form.ModuleVST->topLevelItemCount() == 0)
                      return QString("no device in the tree");

@@ -288,7 +288,7 @@ class WindowListsSweepTest : public QObject {
             const QTreeWidget* tree = mtn->ModuleVST;
             return tree->topLevelItemCount() == 2 && tree->topLevelItem(0)->childCount() == 3 && tree->topLevelItem(1)->childCount() == 1;
         };
-        if (!QTest::qWaitFor(listed, 10000))
+        if (!QTest::qWaitFor(listed, WaitMs))
             qWarning().noquote() << "the maintenance window lists:\n" + TreeRows(mtn->ModuleVST);
         return mtn;
     }
@@ -331,7 +331,7 @@ class WindowListsSweepTest : public QObject {
             programs.emulator->send(QString("last %1 %2").arg(device).arg(std::max(blocks, datagrams)));
             QStringList blockLines, datagramLines;
             const QString prefix = QString("last %1 ").arg(device);
-            while (const auto line = programs.emulator->waitForLine("", 3000)) {
+            while (const auto line = programs.emulator->waitForLine("")) {
                 if (line->startsWith("ok last"))
                     break;
                 if (line->startsWith(prefix + "block"))

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QLockFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUdpSocket>
@@ -23,6 +22,8 @@
 #include "client/serverhost.h"
 #include "commserver/commserverproxy.h"
 #include "commserver/serverregistration.h"
+#include "diagnostics/fileaccess.h"
+#include "diagnostics/platform.h"
 #include "diagnostics/kvrinfoformat.h"
 
 namespace {
@@ -39,6 +40,9 @@ protected:
         qputenv("KVR_CONFIG_DIR", (Dir.path() + "/config").toLocal8Bit());
         qputenv("KVR_SERVER_INSTALL_DIR", Install.toLocal8Bit());
         qputenv("KVR_SERVER_IMAGE", KVR_RUREZ_PATH);
+        // The servers the client starts take any free port for the broadcasts: the fixed one
+        // may be held by another program on the machine.
+        qputenv("KVR_RUREZ_UDP_BIND", "127.0.0.1:0");
     }
 
     void TearDown() override
@@ -67,11 +71,7 @@ protected:
     // The server running in the folder, by its lock; 0 when none holds it.
     qint64 ServerPid() const
     {
-        QLockFile Lock(QString::fromStdString(kvr::commserver::serverLockPath(Run.toStdString())));
-        Lock.setStaleLockTime(0);
-        qint64 Pid = 0;
-        QString Host, App;
-        return !Lock.tryLock(0) && Lock.getLockInfo(&Pid, &Host, &App) && Pid > 0 ? Pid : 0;
+        return kvr::diag::LockHolder(kvr::commserver::serverLockPath(Run.toStdString()));
     }
 
     QTemporaryDir Dir;
@@ -125,7 +125,7 @@ TEST_F(ServerInstall, RunningServerIsAskedToEndBeforeAnUpdate)
     ASSERT_EQ(Host.CreateLocal(Server), 0);
     Server.reset();
     EXPECT_FALSE(Host.ServerRunning());
-    EXPECT_TRUE(Other.waitForExit(2000).has_value()) << "the other server ended";
+    EXPECT_TRUE(Other.waitForExit().has_value()) << "the other server ended";
 }
 
 // The server ends a while after its last client has gone, and not while one is connected.
@@ -141,7 +141,7 @@ TEST_F(ServerInstall, ServerEndsAfterItsLastClientHasGone)
         std::int32_t Version = 0;
         EXPECT_EQ(Client.GetVersion(Version), 0);
     }
-    EXPECT_TRUE(Server.waitForExit(3000).has_value());
+    EXPECT_TRUE(Server.waitForExit().has_value());
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(kvr::commserver::serverSocketPath(Run.toStdString()))));
 }
 
@@ -168,15 +168,14 @@ TEST_F(ServerInstall, AUdpPortHeldByAnotherProgramIsNamed)
     EXPECT_LT(Clock.elapsed(), 8000) << "two starts that wait out 5 s each take longer";
     // The program's next client (the maintenance window's, right after the main window's) tries
     // no second start: a second box would come back while the user closes the program, and
-    // swallow the close.
-    Clock.restart();
+    // swallow the close. A second start would install the server again first.
+    const kvr::diag::FileStamp Installed = kvr::diag::StampOf((Install + "/rurez").toStdString());
     {
         TKVRCommunicationClient Next;
         EXPECT_EQ(Next.GetStatus(), dcsServerInitFailed);
     }
-    EXPECT_LT(Clock.elapsed(), 1000);
+    EXPECT_TRUE(kvr::diag::StampOf((Install + "/rurez").toStdString()) == Installed) << "no second install, so no second start";
     kvr::client::ClientModuleState().UdpPortHeld = 0; // another run of the program
-    qunsetenv("KVR_RUREZ_UDP_BIND");
     InfoFormatter->SetMessagePresenter(nullptr);
     ASSERT_EQ(Shown.size(), 1u);
     EXPECT_EQ(Shown[0].first, kvr::client::msgUdpPortInUse);

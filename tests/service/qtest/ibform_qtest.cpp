@@ -1,9 +1,10 @@
 // The project summary dialog over the fake server: rows after the first tick, the serial-number
 // edits by row, "Generate!" appending to the output page, save and copy, and Escape.
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,10 +174,11 @@ private slots:
                 QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_Escape);
             openWhileRunning = form.isVisible();
         });
-        QElapsedTimer elapsed;
-        elapsed.start();
         form.btnGen->click();
-        QVERIFY2(elapsed.elapsed() < 3000, "the scan stopped within its first wait");
+        const auto& calls = server->calls();
+        QVERIFY2(std::count_if(calls.begin(), calls.end(),
+                               [](const auto& c) { return c.method == kvr::commserver::RpcMethod::OpenConnection; }) == 1,
+                 "the scan stopped within its first wait: the second device was never tried");
         QCOMPARE(shownProgress, QString("Device 1 of 2: Studio 1"));
         QVERIFY2(openWhileRunning, "the dialog does not close while the scan runs");
         QCOMPARE(form.isVisible(), !close);
