@@ -37,11 +37,13 @@ void FitSpan(std::int64_t& Start, std::int64_t& Extent, std::int64_t Minimum, st
 // the native window, which reads it again whenever the window manager tells it anew: the widget
 // copies it only as the window moves or resizes, so where the window manager tells its frame
 // after the window's last move (on a busy machine, a guess taken before it framed the window
-// stays there) the widget's frame geometry keeps the old one.
+// stays there) the widget's frame geometry keeps the old one. A side below zero is a reading
+// taken while the window manager was framing the window: no frame yet.
 QMargins ReportedFrame(const QWidget& Window)
 {
     const QWindow* native = Window.windowHandle();
-    return native != nullptr ? native->frameMargins() : QMargins();
+    const QMargins frame = native != nullptr ? native->frameMargins() : QMargins();
+    return std::min({frame.left(), frame.top(), frame.right(), frame.bottom()}) < 0 ? QMargins() : frame;
 }
 
 // The windows the screen fit places: framed windows and dialogs, not menus, tool tips or the
