@@ -33,13 +33,17 @@ void FitSpan(std::int64_t& Start, std::int64_t& Extent, std::int64_t Minimum, st
     Start = std::clamp<std::int64_t>(Start, AreaStart, AreaStart + AreaExtent - Extent);
 }
 
-// The frame the window system reports for the window now; none until it has framed it.
+// The frame the window system reports for the window now; none until it has framed it. Asked of
+// the native window, which reads it again whenever the window manager tells it anew: the widget
+// copies it only as the window moves or resizes, so where the window manager tells its frame
+// after the window's last move (on a busy machine, a guess taken before it framed the window
+// stays there) the widget's frame geometry keeps the old one. A side below zero is a reading
+// taken while the window manager was framing the window: no frame yet.
 QMargins ReportedFrame(const QWidget& Window)
 {
-    const QRect frame = Window.frameGeometry();
-    const QRect client = Window.geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-            frame.bottom() - client.bottom()};
+    const QWindow* native = Window.windowHandle();
+    const QMargins frame = native != nullptr ? native->frameMargins() : QMargins();
+    return std::min({frame.left(), frame.top(), frame.right(), frame.bottom()}) < 0 ? QMargins() : frame;
 }
 
 // The windows the screen fit places: framed windows and dialogs, not menus, tool tips or the
@@ -166,6 +170,11 @@ QRect AvailableArea(const QWidget& Window)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
+}
+
+QRect FramedGeometry(const QWidget& Window)
+{
+    return Window.geometry().marginsAdded(ReportedFrame(Window));
 }
 
 QMargins WindowFrame(const QWidget& Window)

@@ -24,6 +24,11 @@ QRect FitIntoArea(std::int64_t Left, std::int64_t Top, std::int64_t Width, std::
 // screen while the window has none; empty without any screen.
 QRect AvailableArea(const QWidget& Window);
 
+// The window's rectangle with the frame the window system reports for it now (none before it
+// framed the window). QWidget::frameGeometry() may still hold the frame of the window's last move
+// or resize.
+QRect FramedGeometry(const QWidget& Window);
+
 // The frame the window system gives the window on each side; until it has given this window
 // one, the frame it gave the last framed window (none before any). A frameless window has none.
 QMargins WindowFrame(const QWidget& Window);

@@ -42,6 +42,21 @@ private:
     std::string Socket;
 };
 
+// A client's services against the server started in Folder: the steady clock, and window
+// messages let through while the client waits.
+inline kvr::client::TClientServices ServerServices(const QString& Folder)
+{
+    kvr::client::TClientServices S;
+    S.Now = [] {
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+    };
+    S.ProcessMessages = [] { QCoreApplication::processEvents(); };
+    S.Sleep = [](unsigned Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); };
+    S.Host = std::make_shared<ProxyHost>(kvr::commserver::serverSocketPath(Folder.toStdString()));
+    return S;
+}
+
 class LoopbackClient {
 public:
     // Starts the server, then one device at 127.0.0.2 with the emulator's fault knobs, then
@@ -66,15 +81,7 @@ public:
         DevicePort = Programs.devicePorts.front();
         SocketPath = kvr::commserver::serverSocketPath(Folder.toStdString());
 
-        kvr::client::TClientServices S;
-        S.Now = [] {
-            return static_cast<std::uint64_t>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
-        };
-        S.ProcessMessages = [] { QCoreApplication::processEvents(); };
-        S.Sleep = [](unsigned Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); };
-        S.Host = std::make_shared<ProxyHost>(SocketPath);
-        Client = std::make_unique<TKVRCommunicationClient>(nullptr, S);
+        Client = std::make_unique<TKVRCommunicationClient>(nullptr, ServerServices(Folder));
         if (Client->GetStatus() != dcsNotConnected)
             return "client: no server object";
         // As the main window has it: no pacing between sends.

@@ -55,22 +55,14 @@ protected:
     // The frame on the started server; Add Device's dialog answers with NextAddress.
     void MakeFrame(const QString& folder)
     {
-        kvr::client::TClientServices s;
-        s.Now = [] {
-            return static_cast<std::uint64_t>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
-        };
-        s.ProcessMessages = [] { QCoreApplication::processEvents(); };
-        s.Sleep = [](unsigned Ms) { QThread::msleep(Ms); };
-        s.Host = std::make_shared<loopback::ProxyHost>(kvr::commserver::serverSocketPath(folder.toStdString()));
-        ClientServices = s;
+        ClientServices = loopback::ServerServices(folder);
         TMaintenanceServices services = SystemMaintenanceServices();
         services.Settings = &Store;
         services.ConnectionDialog = [this](TDeviceAddr& Addr) {
             Addr = NextAddress;
             return static_cast<int>(mrOk);
         };
-        Frame = std::make_unique<MaintenanceFrame>(std::make_unique<TKVRCommunicationClient>(nullptr, s), services);
+        Frame = std::make_unique<MaintenanceFrame>(std::make_unique<TKVRCommunicationClient>(nullptr, ClientServices), services);
         Actions = std::make_unique<ServiceActions>(*Frame);
     }
 

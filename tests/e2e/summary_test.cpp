@@ -31,17 +31,6 @@ std::uint64_t SteadyMs()
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
 }
 
-// The client's services against the server of this folder.
-kvr::client::TClientServices ServerServices(const QString& Folder)
-{
-    kvr::client::TClientServices s;
-    s.Now = SteadyMs;
-    s.ProcessMessages = [] { QCoreApplication::processEvents(); };
-    s.Sleep = [](unsigned Ms) { QThread::msleep(Ms); };
-    s.Host = std::make_shared<loopback::ProxyHost>(kvr::commserver::serverSocketPath(Folder.toStdString()));
-    return s;
-}
-
 // A project "ABCD" with DSP frames "Studio 1" to "Studio <Count>", device IDs 1 to Count.
 void AddFrames(kvr::model::TProject& Project, std::uint32_t Count)
 {
@@ -89,7 +78,7 @@ TEST(ProjectSummaryProgram, TwoDevicesOneQuiet)
 
     kvr::platform::ScriptedPrompter ask;
     int pumps = 0;
-    ProjectSummary summary(std::make_unique<TKVRCommunicationClient>(nullptr, ServerServices(folder)), project,
+    ProjectSummary summary(std::make_unique<TKVRCommunicationClient>(nullptr, loopback::ServerServices(folder)), project,
                            {SteadyMs,
                             [&pumps] {
                                 ++pumps;
@@ -186,7 +175,7 @@ protected:
                   "");
         AddFrames(Project, 4);
         // The program's services: its waits are the summary's own.
-        Summary = std::make_unique<ProjectSummary>(std::make_unique<TKVRCommunicationClient>(nullptr, ServerServices(folder)), Project,
+        Summary = std::make_unique<ProjectSummary>(std::make_unique<TKVRCommunicationClient>(nullptr, loopback::ServerServices(folder)), Project,
                                                    TSummaryServices{SteadyMs, [] { QCoreApplication::processEvents(); }, &Ask});
         Summary->Show();
         ASSERT_TRUE(RunUntil([this] { return Summary->ShowList()[0].Online == "yes"; }, 8000));

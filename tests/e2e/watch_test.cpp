@@ -35,14 +35,7 @@ protected:
                                          {QString("ip=127.0.0.2,port=%1,serial=0x1234,name=EMU1,pid=ABCD,did=1").arg(port)}, 200),
                   "");
 
-        Services.Now = [] {
-            return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  std::chrono::steady_clock::now().time_since_epoch())
-                                                  .count());
-        };
-        Services.ProcessMessages = [] { QCoreApplication::processEvents(); };
-        Services.Sleep = [](unsigned Ms) { QThread::msleep(Ms); };
-        Services.Host = std::make_shared<loopback::ProxyHost>(kvr::commserver::serverSocketPath(folder.toStdString()));
+        Services = loopback::ServerServices(folder);
 
         Project.AddDevice(); // device ID 1, as the emulated device
         auto header = Project.GetHeader();

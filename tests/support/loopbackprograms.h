@@ -124,14 +124,14 @@ inline int FreePort(const char* Address)
     return probe.listen(QHostAddress(Address), 0) ? probe.serverPort() : 0;
 }
 
-// A TCP port free on both emulated addresses 127.0.0.2 and 127.0.0.3 right now, so that
-// connections by address reach either device at the one device port the server knows.
-inline int FreeDevicePort()
+// A TCP port free on both emulated addresses (127.0.0.2 and 127.0.0.3 unless told) right now, so
+// that connections by address reach either device at the one device port the server knows.
+inline int FreeDevicePort(const char* First = "127.0.0.2", const char* Second = "127.0.0.3")
 {
     for (int attempt = 0; attempt < 20; ++attempt) {
         QTcpServer a;
         QTcpServer b;
-        if (a.listen(QHostAddress("127.0.0.2"), 0) && b.listen(QHostAddress("127.0.0.3"), a.serverPort()))
+        if (a.listen(QHostAddress(First), 0) && b.listen(QHostAddress(Second), a.serverPort()))
             return a.serverPort();
     }
     return 0;

@@ -160,8 +160,9 @@ inline QStringList ScreenFaults(QWidget* Window)
 {
     QStringList faults;
     const QRect area = platform::AvailableArea(*Window);
-    if (!area.contains(Window->frameGeometry()))
-        faults << "frame " + RectText(Window->frameGeometry()) + " outside " + RectText(area);
+    const QRect frame = platform::FramedGeometry(*Window);
+    if (!area.contains(frame))
+        faults << "frame " + RectText(frame) + " outside " + RectText(area);
     const QRect screen = Window->screen() != nullptr ? Window->screen()->geometry() : area;
     for (QAbstractButton* b : Window->findChildren<QAbstractButton*>()) {
         if (!b->isVisible() || b->window() != Window || qobject_cast<QTabBar*>(b->parentWidget()) != nullptr)

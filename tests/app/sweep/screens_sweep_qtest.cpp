@@ -95,20 +95,24 @@ class ScreensSweepTest : public QObject {
         QApplication::processEvents();
         QStringList found;
         if (QGuiApplication::platformName() == "xcb" && !(W->windowFlags() & Qt::FramelessWindowHint)) {
+            // The frame as the window manager tells it, which may come well after the window
+            // showed on a busy machine; Qt's widget keeps the frame of its last move or resize.
             const auto framed = [W] {
-                return W->windowHandle() != nullptr && W->windowHandle()->isExposed() && W->frameGeometry() != W->geometry();
+                return W->windowHandle() != nullptr && W->windowHandle()->isExposed() &&
+                       kvr::platform::FramedGeometry(*W) != W->geometry();
             };
-            if (!QTest::qWaitFor([&] { return !W->isVisible() || framed(); }, 10000))
+            if (!QTest::qWaitFor([&] { return !W->isVisible() || framed(); }, 30000))
                 found << "no frame";
             // The window manager places the window anew once the program fitted it to its frame
-            // (on a busy machine it may take a while; a window that does not fit waits it out).
-            (void)QTest::qWaitFor([W] { return kvr::platform::AvailableArea(*W).contains(W->frameGeometry()); }, 10000);
+            // (on a busy machine it may take a while; a window that does not fit waits it out and
+            // is told by the screen check below).
+            (void)QTest::qWaitFor([W] { return kvr::platform::AvailableArea(*W).contains(kvr::platform::FramedGeometry(*W)); }, 10000);
             QTest::qWait(100);
         }
         found += test::ScreenFaults(W) + test::TextFaults(W);
         table << QString("%1 | %2 | %3 frame %4 | %5")
                      .arg(Name, QString::fromLatin1(W->metaObject()->className()), QString("%1x%2").arg(W->width()).arg(W->height()),
-                          test::RectText(W->frameGeometry()), found.isEmpty() ? QString("fits") : found.join("; "));
+                          test::RectText(kvr::platform::FramedGeometry(*W)), found.isEmpty() ? QString("fits") : found.join("; "));
         for (const QString& f : found)
             faults << Name + ": " + f;
     }

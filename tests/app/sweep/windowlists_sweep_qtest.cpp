@@ -24,6 +24,7 @@
 
 #include "app/printform.h"
 #include "app/watchwindow.h"
+#include "client/loopbackclient.h"
 #include "commserver/fakecommserver.h"
 #include "controls/shownrow.h"
 #include "diagnostics/kvrinfoformat.h"
@@ -39,6 +40,7 @@
 #include "service/statusmsg.h"
 #include "service/summary/ibform.h"
 #include "service/watch/watchform.h"
+#include "support/loopbackprograms.h"
 #include "support/windowclick.h"
 
 using namespace kvr::app;
@@ -58,6 +60,10 @@ struct WindowCase {
     QStringList Rows;
     // A click on a row also ticks it (and a Ctrl+click clears it again).
     bool ClickTicks = false;
+    // Runs once the window is set up, before a command.
+    std::function<void()> Ready = [] {};
+    // The commands the window's rule turns off with no row chosen, by name.
+    QStringList OffWithNoRow = {};
 };
 
 // One thing the user does in the window.
@@ -67,6 +73,13 @@ struct Command {
     QString Path; // the widget's place in the window, or the action's name
     Qt::Key KeyCode = Qt::Key_unknown;
     QString Name;
+};
+
+// What an emulated device has received so far.
+struct Received {
+    int Blocks = -1;
+    int Datagrams = -1;
+    bool operator==(const Received&) const = default;
 };
 
 // The lists a user sees in the window, by place.
@@ -162,37 +175,6 @@ void Do(QWidget* Window, const Command& C)
     Settle();
 }
 
-// The calls that reach a device or change the server's devices, in order.
-QString DeviceCalls(const kvr::commserver::FakeCommServer& Server)
-{
-    using kvr::commserver::RpcMethod;
-    QStringList out;
-    for (const auto& call : Server.calls()) {
-        switch (call.method) {
-        case RpcMethod::SendBlock:
-        case RpcMethod::SendUDPBlock:
-        case RpcMethod::SendUDPBlockV6:
-        case RpcMethod::OpenConnection:
-        case RpcMethod::OpenTCPConnection:
-        case RpcMethod::OpenSerialConnection:
-        case RpcMethod::CloseConnection:
-        case RpcMethod::AddKnownDevice:
-        case RpcMethod::RemoveKnownDevice: {
-            QStringList numbers;
-            for (const std::int32_t n : call.numbers)
-                numbers << QString::number(n);
-            out << QString("%1 %2 %3 %4")
-                       .arg(int(call.method))
-                       .arg(numbers.join(','), QString::fromStdString(call.text),
-                            QByteArray(reinterpret_cast<const char*>(call.bytes.data()), qsizetype(call.bytes.size())).toHex());
-            break;
-        }
-        default: break;
-        }
-    }
-    return out.join('\n');
-}
-
 QString TreeRows(const QTreeWidget* Tree)
 {
     QStringList rows;
@@ -232,8 +214,12 @@ class WindowListsSweepTest : public QObject {
     QString working;
     // The window open now with what it holds, freed by CloseWindow.
     QPointer<QWidget> window;
-    std::shared_ptr<kvr::commserver::FakeCommServer> server;
     std::unique_ptr<kvr::platform::MemorySettingsStore> store;
+    // The maintenance window's server and devices: an emulated frame and panel with their
+    // modules, and what each had received when the window was last set up.
+    QTemporaryDir serverFolder;
+    LoopbackPrograms programs;
+    std::vector<Received> marks;
     QStringList faults, table;
 
     void CloseWindow()
@@ -257,7 +243,7 @@ class WindowListsSweepTest : public QObject {
 
     kvr::client::TClientServices FakeServices()
     {
-        server = std::make_shared<kvr::commserver::FakeCommServer>();
+        auto server = std::make_shared<kvr::commserver::FakeCommServer>();
         servicetest::Status frame;
         frame.IP = 0x7F5A0001; // 127.0.90.1
         frame.Modules = {{1001, 2, 0}, {1002, 3, 1}, {1003, 31, 0}};
@@ -292,8 +278,71 @@ class WindowListsSweepTest : public QObject {
         services.OpenFile = [](const std::string&) {};
         services.ServerLogFile = [] { return std::string(); };
         auto* mtn = new kvr::service::TMtnForm;
-        mtn->SetCommunicationClient(std::make_unique<TKVRCommunicationClient>(nullptr, FakeServices()), services);
-        return Shown(mtn);
+        mtn->SetCommunicationClient(std::make_unique<TKVRCommunicationClient>(nullptr, loopback::ServerServices(serverFolder.path())),
+                                    services);
+        // No pacing between blocks: the commands that clear hundreds of setups send the same, sooner.
+        mtn->Frame()->KVRCC().TicksSend = 0;
+        Shown(mtn);
+        // Both devices with their modules, as the server heard them.
+        const auto listed = [mtn] {
+            const QTreeWidget* tree = mtn->ModuleVST;
+            return tree->topLevelItemCount() == 2 && tree->topLevelItem(0)->childCount() == 3 && tree->topLevelItem(1)->childCount() == 1;
+        };
+        if (!QTest::qWaitFor(listed, WaitMs))
+            qWarning().noquote() << "the maintenance window lists:\n" + TreeRows(mtn->ModuleVST);
+        return mtn;
+    }
+
+    // What the device numbered Device (from 1) has received so far; -1 when it does not tell.
+    Received ReceivedBy(int Device)
+    {
+        programs.emulator->send(QString("received %1").arg(Device));
+        const auto line = programs.emulator->waitForLine(QString("received %1 ").arg(Device));
+        if (!line)
+            return {};
+        return {wordValue(*line, "blocks").toInt(), wordValue(*line, "datagrams").toInt()};
+    }
+
+    // What both devices have received, once the blocks on their way arrived: their counts stood
+    // still for a while.
+    std::vector<Received> Arrived()
+    {
+        std::vector<Received> now{ReceivedBy(1), ReceivedBy(2)};
+        for (int round = 0; round < 100; ++round) {
+            QTest::qWait(30);
+            std::vector<Received> later{ReceivedBy(1), ReceivedBy(2)};
+            if (later == now)
+                break;
+            now = later;
+        }
+        return now;
+    }
+
+    // The blocks and datagrams the devices received since the window was set up, in order.
+    QString DeviceTraffic()
+    {
+        const std::vector<Received> now = Arrived();
+        QStringList out;
+        for (int device = 1; device <= 2; ++device) {
+            const int blocks = now[device - 1].Blocks - marks[device - 1].Blocks;
+            const int datagrams = now[device - 1].Datagrams - marks[device - 1].Datagrams;
+            if (blocks <= 0 && datagrams <= 0)
+                continue;
+            programs.emulator->send(QString("last %1 %2").arg(device).arg(std::max(blocks, datagrams)));
+            QStringList blockLines, datagramLines;
+            const QString prefix = QString("last %1 ").arg(device);
+            while (const auto line = programs.emulator->waitForLine("")) {
+                if (line->startsWith("ok last"))
+                    break;
+                if (line->startsWith(prefix + "block"))
+                    blockLines << *line;
+                else if (line->startsWith(prefix + "datagram"))
+                    datagramLines << *line;
+            }
+            out += blockLines.mid(blockLines.size() - std::max(blocks, 0));
+            out += datagramLines.mid(datagramLines.size() - std::max(datagrams, 0));
+        }
+        return out.join('\n');
     }
 
     QWidget* OpenSummary()
@@ -384,10 +433,18 @@ class WindowListsSweepTest : public QObject {
 
     std::vector<WindowCase> Cases()
     {
-        const auto calls = [this](QWidget*) { return DeviceCalls(*server); };
+        const auto traffic = [this](QWidget*) { return DeviceTraffic(); };
         const auto project = [this](QWidget*) { return Hex(test::ProjectBytes(*form)); };
         return {
-            {"maintenance window", [this] { return OpenMaintenance(); }, calls, {"0", "0.1", "1"}},
+            {"maintenance window",
+             [this] { return OpenMaintenance(); },
+             traffic,
+             {"0", "0.1", "1"},
+             false,
+             [this] { marks = Arrived(); },
+             {"ModulesMnu", "UpdateMnu", "ModuleInfoActn", "AllModuleInfoActn", "ResetDeviceActn", "SaveSetup0Actn",
+              "SaveSetup1_6Actn", "ClearParamMemActn", "SerialNumbersActn", "FactoryTestActn", "ResetHourMeterActn",
+              "XMLModuleList"}},
             {"project summary",
              [this] { return OpenSummary(); },
              [](QWidget* W) {
@@ -450,6 +507,7 @@ class WindowListsSweepTest : public QObject {
             kvr::controls::chooseRow(view, -1);
         }
         Settle();
+        Case.Ready();
         return w;
     }
 
@@ -465,6 +523,9 @@ class WindowListsSweepTest : public QObject {
         if (kvr::controls::shownIndex(view).isValid())
             faults << where + ": the Ctrl+click left the row highlighted";
         const QStringList taken = Offers(w);
+        for (const QString& name : Case.OffWithNoRow)
+            if (taken.contains(name + " on") || !taken.contains(name + " off"))
+                faults << where + ": offers " + name + " after the highlight went, as its rule does not with no row chosen";
         const std::vector<Command> commands = Commands(w, List);
         Setup(Case, List, Place, false);
         const QStringList none = Offers(window);
@@ -508,14 +569,31 @@ private slots:
         QVERIFY(QFile::copy(QString::fromStdString(sweep.File), base));
         baseBytes = test::ProjectBytes(*form);
         // A user who goes ahead with every question of the service windows but going online.
-        InfoFormatter->SetMessagePresenter([](int, const std::string&, unsigned Code, const std::string&) {
-            return static_cast<int>(Code == 0x21070028 ? mrNo : mrYes);
+        InfoFormatter->SetMessagePresenter([](int, const std::string&, unsigned Code, const std::string& Buttons) {
+            if (Code == 0x21070028)
+                return static_cast<int>(mrNo);
+            if (Buttons.find('Y') != std::string::npos)
+                return static_cast<int>(mrYes);
+            return Buttons.find('O') != std::string::npos ? static_cast<int>(mrOk) : DefaultModalResult(Buttons);
         });
         QVERIFY(QDir::setCurrent(folder.path()));
+
+        QVERIFY(serverFolder.isValid());
+        const int port = FreeDevicePort("127.0.90.2", "127.0.90.3");
+        QVERIFY(port != 0);
+        std::string error = programs.startServerIn(KVR_RUREZ_PATH, serverFolder.path(), {"--device-port", QString::number(port)});
+        QVERIFY2(error.empty(), error.c_str());
+        error = programs.startEmulator(
+            KVR_DEVEMU_PATH,
+            {QString("ip=127.0.90.2,port=%1,serial=0x5A0002,name=FRAME,pid=ABCD,did=1,modules=1001:2:0/1002:3:1/1003:31:0").arg(port),
+             QString("ip=127.0.90.3,port=%1,serial=0x5A0003,name=PANEL,pid=ABCD,did=2,modules=7:4:0").arg(port)},
+            200);
+        QVERIFY2(error.empty(), error.c_str());
     }
     void cleanupTestCase()
     {
         CloseWindow();
+        QCOMPARE(programs.stopAndCheck(), std::string());
         InfoFormatter->SetMessagePresenter(nullptr);
         QDir::setCurrent(working);
         sweep.Close();
