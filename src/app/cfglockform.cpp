@@ -21,6 +21,9 @@ TCFGLockForm::TCFGLockForm(QWidget* Parent) : QDialog(Parent)
     auto* info = new QLabel("In the current configuration state you can not save, export or load any data to a device.", this);
     info->setObjectName("Label1");
     info->setWordWrap(true);
+    // Room below the line for its descenders, which on a screen scaled by a fraction reach past
+    // the height the font's whole-pixel measures give.
+    info->setContentsMargins(0, 0, 0, 2);
     auto* problems = new QLabel("Problems:", this);
     problems->setObjectName("Label2");
 

@@ -72,15 +72,18 @@ QString initialPath(const FileChoice& choice)
 
 // The box's text set a line apart as high as its letters reach: the desktop font's own line
 // height may be less than its capitals' marks above and an underscore below take, and a box's
-// wrapped lines would be drawn over each other and its last one cut.
+// wrapped lines would be drawn over each other and its last one cut. The room is added between
+// the lines: a fixed line height would set each line's baseline at four fifths of it, and on a
+// screen scaled by a fraction the last line's underscores and descenders would fall below the
+// text's end, where the box cuts them.
 void SetWholeLines(QMessageBox& Box, const QString& Text)
 {
     const QFontMetrics metrics(Box.font());
     const QRect letters = metrics.tightBoundingRect(QString::fromUtf8("ÄÖÜÉ_gjpq|") + QString(Text).replace('\n', ' '));
-    const int line = std::max(metrics.lineSpacing(), letters.height() + 1);
+    const int room = std::max(0, letters.height() + 1 - metrics.lineSpacing());
     Box.setTextFormat(Qt::RichText);
-    Box.setText(QString("<p style=\"white-space:pre-wrap; line-height:%1px\">%2</p>")
-                    .arg(line)
+    Box.setText(QString("<p style=\"white-space:pre-wrap; line-height:%1px; -qt-line-height-type:line-distance\">%2</p>")
+                    .arg(room)
                     .arg(Text.toHtmlEscaped().replace('\n', "<br>")));
 }
 

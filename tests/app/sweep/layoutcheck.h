@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -136,6 +137,38 @@ inline QStringList LayoutFaults(QWidget* Root)
 // Labels of the window whose text is not drawn whole: narrower or lower than the text needs (a
 // status panel's "Not Connecte", a message's last line without its descenders), wrapped lines
 // pressed into less height than they take.
+// Whether a wrapped label's text reaches below the label, where it is cut: a copy of the label,
+// its text set at the top, is drawn with room underneath, and ink there is text the label does
+// not show (a last line's descenders and underscores, or a whole line).
+inline bool TextCutAtTheBottom(const QLabel* Label)
+{
+    QLabel copy;
+    copy.setFont(Label->font());
+    copy.setTextFormat(Label->textFormat());
+    copy.setWordWrap(Label->wordWrap());
+    copy.setAlignment((Label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+    copy.setContentsMargins(Label->contentsMargins());
+    copy.setMargin(Label->margin());
+    copy.setIndent(Label->indent());
+    copy.setText(Label->text());
+    copy.resize(Label->width(), Label->height() + 3 * Label->fontMetrics().height());
+    const qreal ratio = Label->devicePixelRatioF();
+    QImage image(copy.size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    // Letters as large as on the label's screen.
+    image.setDotsPerMeterX(qRound(Label->logicalDpiX() / 0.0254));
+    image.setDotsPerMeterY(qRound(Label->logicalDpiY() / 0.0254));
+    image.fill(Qt::white);
+    copy.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // Ink, not the faint edge a letter's smoothing lays on the row past it on a screen scaled
+    // by a fraction.
+    for (int y = static_cast<int>(std::ceil(Label->height() * ratio)); y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 160)
+                return true;
+    return false;
+}
+
 inline QStringList TextFaults(QWidget* Window)
 {
     QStringList faults;
@@ -151,6 +184,9 @@ inline QStringList TextFaults(QWidget* Window)
             faults << "text of " + WidgetName(label) + " \"" + label->text().left(40) + "\" in " +
                           QString("%1x%2").arg(label->width()).arg(label->height()) + ", needs " +
                           QString("%1x%2").arg(needed.width()).arg(needed.height());
+        else if (label->wordWrap() && TextCutAtTheBottom(label))
+            faults << "text of " + WidgetName(label) + " \"" + label->text().left(40) + "\" cut at the bottom of its " +
+                          QString("%1x%2").arg(label->width()).arg(label->height());
     }
     return faults;
 }
