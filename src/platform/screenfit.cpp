@@ -77,8 +77,11 @@ QRect ClientRoom(const QWidget& Window)
 // box does) has run. A window system that frames a window only after it is shown (a window
 // manager of X11) tells the frame by the time the window is first exposed or moved, and may tell
 // another one later (the final decoration after a first guess): the window is fitted again
-// whenever the frame it reports differs from the one it was last fitted with. Moves that leave
-// the frame as it was (the user's) are left alone.
+// whenever the frame it reports differs from the one it was last fitted with. It may also answer
+// the fit late with the size the window had when it was shown (its placement of the window, told
+// after the fit on a busy machine): a window given that size back while it is larger than the
+// screen's room is fitted again, a few times at most, so a window system that insists is not
+// fought for ever. Moves and sizes of the user's or the program's own are left alone.
 class ScreenFitFilter : public QObject {
 public:
     using QObject::QObject;
@@ -89,9 +92,10 @@ protected:
         switch (Event->type()) {
         case QEvent::ShowToParent:
             if (QWidget* window = PlacedWindow(Watched)) {
+                const QSize shownSize = window->size();
                 FitWindow(*window);
                 if (!(window->windowFlags() & Qt::FramelessWindowHint))
-                    Track(window);
+                    Track(window, shownSize);
             }
             break;
         case QEvent::Hide:
@@ -110,11 +114,17 @@ protected:
     }
 
 private:
-    // A shown window and the frame it was last fitted with (none while it had none).
+    // A shown window, the frame it was last fitted with (none while it had none), its size when
+    // shown and how often the window system gave that size back.
     struct Shown {
         QPointer<QWidget> Window;
         QMargins Frame;
+        QSize ShownSize;
+        int Refits = 0;
     };
+
+    // Fits for the size at showing given back, per showing.
+    static constexpr int MaxRefits = 3;
 
     static QWidget* PlacedWindow(QObject* Watched)
     {
@@ -122,19 +132,20 @@ private:
         return widget != nullptr && Placed(*widget) ? widget : nullptr;
     }
 
-    void Track(QWidget* Window)
+    void Track(QWidget* Window, QSize ShownSize)
     {
-        const QMargins frame = ReportedFrame(*Window);
+        const Shown tracked{Window, ReportedFrame(*Window), ShownSize};
         for (Shown& shown : FShown)
             if (shown.Window == Window) {
-                shown.Frame = frame;
+                shown = tracked;
                 return;
             }
-        FShown.push_back({Window, frame});
+        FShown.push_back(tracked);
     }
 
     // The shown window the event is for (its own or its native window's), fitted again when its
-    // frame is another than before.
+    // frame is another than before or the window system gave it back its size at showing, which
+    // is larger than the room.
     void FitFramed(QObject* Watched)
     {
         FShown.removeIf([](const Shown& S) { return S.Window.isNull(); });
@@ -142,13 +153,24 @@ private:
             QWidget* window = shown.Window;
             if (window != Watched && window->windowHandle() != Watched)
                 continue;
+            if (!window->isVisible())
+                return;
             const QMargins frame = ReportedFrame(*window);
-            if (window->isVisible() && !frame.isNull() && frame != shown.Frame) {
+            if (!frame.isNull() && frame != shown.Frame) {
                 shown.Frame = frame;
+                FitWindow(*window);
+            } else if (shown.Refits < MaxRefits && window->size() == shown.ShownSize && LargerThanRoom(*window)) {
+                ++shown.Refits;
                 FitWindow(*window);
             }
             return;
         }
+    }
+
+    static bool LargerThanRoom(const QWidget& Window)
+    {
+        const QRect room = ClientRoom(Window);
+        return !room.isEmpty() && (Window.width() > room.width() || Window.height() > room.height());
     }
 
     QList<Shown> FShown;

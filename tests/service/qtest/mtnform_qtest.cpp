@@ -56,6 +56,26 @@ private slots:
                  qPrintable(QString("%1 x %2").arg(needed.width()).arg(needed.height())));
     }
 
+    // A window manager answers the fit late, with the size the window had when it was shown (its
+    // placement of the window, told after the fit on a busy machine): the window is fitted again.
+    // A size the program gives the shown window is its own.
+    void staysWithinTheScreenWhenTheWindowSystemAnswersLate()
+    {
+        TMtnForm form;
+        const QRect area = kvr::platform::AvailableArea(form);
+        const QSize tooLarge = area.size() + QSize(200, 100);
+        form.resize(tooLarge);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(area.contains(form.frameGeometry()));
+        form.windowHandle()->resize(tooLarge);
+        QCoreApplication::processEvents(); // the answer reaches the window
+        QTRY_VERIFY2(area.contains(form.frameGeometry()), qPrintable(Text(form.frameGeometry()) + " in " + Text(area)));
+        form.resize(area.size() + QSize(100, 0));
+        QCoreApplication::processEvents();
+        QCOMPARE(form.size(), area.size() + QSize(100, 0));
+    }
+
     void showsTheDevicesAndConnectsOnAClick()
     {
         auto server = std::make_shared<kvr::commserver::FakeCommServer>();
