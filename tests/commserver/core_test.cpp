@@ -65,12 +65,19 @@ protected:
         socket_->flush();
     }
 
-    // The senders the older broadcast collection lists.
-    std::set<std::uint32_t> collectedSenders()
+    // The broadcast collection of the older or the newer generation.
+    Bytes collected(bool newer)
     {
         Bytes collection;
         std::int32_t result = -1;
-        EXPECT_EQ(server_->ReadUDPBroadCasts(0, collection, result), HrOk);
+        EXPECT_EQ(newer ? server_->ReadUDPBroadCastsV6(0, collection, result) : server_->ReadUDPBroadCasts(0, collection, result), HrOk);
+        return collection;
+    }
+
+    // The senders the older broadcast collection lists.
+    std::set<std::uint32_t> collectedSenders()
+    {
+        const Bytes collection = collected(false);
         std::set<std::uint32_t> senders;
         for (std::size_t at = 4; at + 177 <= collection.size(); at += 177)
             senders.insert(kvr::readLE32(collection, at));
@@ -360,6 +367,61 @@ TEST_F(CoreWithDevice, UdpDatagramsReachEveryClientAndTheCollectionKeepsTheNewes
     EXPECT_EQ(collection.size(), 4u) << "old records leave the collection";
 }
 
+// A device record of the newer generation from sender to the core's UDP port.
+void sendDeviceRecord(QUdpSocket& sender, std::uint16_t port, const char* hardware)
+{
+    Kvrdata_ns::TBCDevice device;
+    device.MAC = 0x001234;
+    device.DID = 7;
+    device.PID = 0x41424344;
+    device.HardwareName = hardware;
+    device.DeviceName = "EMU";
+    Bytes d(4);
+    kvr::writeBE32(d, 0, Kvrdata_ns::V6TypeDevice);
+    Bytes record;
+    device.ToVariant(record);
+    d.insert(d.end(), record.begin(), record.end());
+    sender.writeDatagram(reinterpret_cast<const char*>(d.data()), static_cast<qint64>(d.size()), QHostAddress::LocalHost, port);
+}
+
+// A device that sends its status record and its device record one after the other is listed
+// in the newer collection by its device record, whichever came last; its status record stands
+// in once no device record of it is current.
+TEST_F(CoreWithDevice, NewerCollectionKeepsTheDeviceRecordOfADeviceThatSendsBoth)
+{
+    ServerConfig config;
+    config.broadcastMaxAgeMs = 400;
+    start(config);
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(QHostAddress("127.0.0.5"), 0));
+    const auto hardwareNames = [&] {
+        Bytes collection = collected(true);
+        Kvrdata_ns::TUDPMsgsV6 messages;
+        EXPECT_TRUE(messages.FromVariant(collection));
+        std::vector<std::string> names;
+        for (int i = 0; i < messages.Size(); ++i)
+            if (const Kvrdata_ns::TBCDevice* device = messages.Element(i)->GetDevice())
+                names.push_back(device->HardwareName.c_str());
+        return names;
+    };
+
+    sendStatus(sender, core_->udpPort(), 1);
+    spin(50);
+    EXPECT_EQ(hardwareNames(), std::vector<std::string>{""}) << "a status record alone lists the device";
+    sendDeviceRecord(sender, core_->udpPort(), "DSP-X");
+    spin(50);
+    EXPECT_EQ(hardwareNames(), std::vector<std::string>{"DSP-X"});
+    sendStatus(sender, core_->udpPort(), 2);
+    spin(50);
+    EXPECT_EQ(hardwareNames(), std::vector<std::string>{"DSP-X"}) << "the status record came last";
+
+    // The device sends no more device records: its status stands in once the record is old.
+    spin(500);
+    sendStatus(sender, core_->udpPort(), 3);
+    spin(50);
+    EXPECT_EQ(hardwareNames(), std::vector<std::string>{""});
+}
+
 // With the shipped defaults: a device broadcasting once a second is listed at every read (the
 // connection dialog and the name cache rebuild from the collection every time), and one that
 // stopped leaves the collection within two seconds, so it goes offline within the online ticks.
@@ -368,12 +430,7 @@ TEST_F(CoreWithDevice, CollectionKeepsBroadcastingDevicesAndDropsStoppedOnesSoon
     start(ServerConfig{});
     QUdpSocket sender;
     ASSERT_TRUE(sender.bind(QHostAddress("127.0.0.5"), 0));
-    const auto listed = [&] {
-        Bytes collection;
-        std::int32_t result = -1;
-        EXPECT_EQ(server_->ReadUDPBroadCasts(0, collection, result), HrOk);
-        return collection.size() > 4;
-    };
+    const auto listed = [&] { return collected(false).size() > 4; };
     QElapsedTimer clock;
     clock.start();
     qint64 nextBroadcast = 0;

@@ -593,7 +593,16 @@ void CommServerCore::udpReceived(std::uint32_t fromIp, std::uint16_t fromPort, c
         return;
     if (const Kvrdata_ns::TBCDevice* device = msg.GetDevice()) {
         const std::uint32_t key = fromIp != 0 ? fromIp : device->MAC & 0xFFFFFF;
-        deviceRecords_.store(key, Collected{now, datagram, fromIp, fromPort}, config_.collectionLimit, DeviceRecordsBytesMax);
+        // A device that sends both generations' records is listed by its device record, which
+        // also tells its hardware name and firmware: its status record stands in only while no
+        // device record of it is current. Else the list would change between the two with
+        // every broadcast.
+        const auto kept = deviceRecords_.entries().find(key);
+        const bool deviceRecordKept = kept != deviceRecords_.entries().end() &&
+                                      now - kept->second.at < std::chrono::milliseconds(config_.broadcastMaxAgeMs) &&
+                                      readBE32(kept->second.record, 0) == Kvrdata_ns::V6TypeDevice;
+        if (!deviceRecordKept || readBE32(datagram, 0) == Kvrdata_ns::V6TypeDevice)
+            deviceRecords_.store(key, Collected{now, datagram, fromIp, fromPort}, config_.collectionLimit, DeviceRecordsBytesMax);
     }
 }
 

@@ -272,20 +272,26 @@ private slots:
         client->DeviceGeneration = dgKX7500;
         ConnectionList list(dgKX7500);
         TKVRConnectionDlg dialog(*client, list);
-        QVERIFY(RunUntil([&] {
+        const auto shownRows = [&] {
+            QStringList rows;
+            for (int i = 0; i < dialog.DeviceList->topLevelItemCount(); ++i) {
+                QStringList texts;
+                for (int c = 0; c < dialog.DeviceList->columnCount(); ++c)
+                    texts << dialog.DeviceList->topLevelItem(i)->text(c);
+                rows << texts.join('|');
+            }
+            rows.sort();
+            return rows;
+        };
+        const QStringList wanted{QString("ABCD|%1|DSP-EMU|EMU1|127.0.0.2|001234").arg(did0),
+                                 QString("ABCD|%1|DSP-EMU|EMU2|127.0.0.3|005678").arg(did1)};
+        // A device's first status record can come before its first device record, which alone
+        // tells the hardware name: the list is waited for until it shows both records.
+        RunUntil([&] {
             dialog.RefreshDeviceList();
-            return dialog.DeviceList->topLevelItemCount() == 2;
-        }));
-        QStringList rows;
-        for (int i = 0; i < 2; ++i) {
-            QStringList texts;
-            for (int c = 0; c < dialog.DeviceList->columnCount(); ++c)
-                texts << dialog.DeviceList->topLevelItem(i)->text(c);
-            rows << texts.join('|');
-        }
-        rows.sort();
-        QCOMPARE(rows, QStringList({QString("ABCD|%1|DSP-EMU|EMU1|127.0.0.2|001234").arg(did0),
-                                    QString("ABCD|%1|DSP-EMU|EMU2|127.0.0.3|005678").arg(did1)}));
+            return shownRows() == wanted;
+        });
+        QCOMPARE(shownRows(), wanted);
     }
 
     void olderListShowsFramesWithModuleEntries()
