@@ -56,7 +56,10 @@ std::string TKVRCommunicationClient::GetNameFromIP(unsigned IP)
         if (ReadUDPBroadCastsV6(MsgsV6)) {
             for (int i = 0; i < MsgsV6.Size(); ++i) {
                 TUDPMsgV6* Msg = MsgsV6.Element(i);
-                if (TBCDevice* Dev = Msg ? Msg->GetDevice() : nullptr)
+                // A record that names no hardware (the server keeps a sender's status record
+                // here too while it sends no device record) leaves the name its status gave.
+                TBCDevice* Dev = Msg ? Msg->GetDevice() : nullptr;
+                if (Dev && Dev->HardwareName.Length() > 0)
                     NameCache[Msg->FromIP] = Dev->HardwareName.c_str();
             }
         }

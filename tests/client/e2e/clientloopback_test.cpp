@@ -193,6 +193,22 @@ TEST_F(ClientLoopback, PollRaisesBlocksErrorsAndBroadcasts)
         << "the error block reaches OnCANBlockReceived too";
 }
 
+// Error reports name their sender by its broadcasts: a device that sends device records by its
+// hardware name, a device that sends status records only by the name its status gives, although
+// the newer collection holds that status too.
+TEST_F(ClientLoopback, ErrorSendersAreNamedByTheirBroadcasts)
+{
+    Program Older(KVR_DEVEMU_PATH, {"--device", QString("ip=127.0.0.4,port=%1,name=OLD1,pid=ABCD,did=5,broadcasts=older").arg(Port),
+                                    "--udp-target", "127.0.0.1:" + Programs.udp, "--broadcast-ms", "200"});
+    ASSERT_TRUE(Older.waitForLine("devemu ready").has_value());
+    std::string Newer, Status;
+    EXPECT_TRUE(RunUntil([&] {
+        Newer = Client->GetNameFromIP(0x7F000002);
+        Status = Client->GetNameFromIP(0x7F000004);
+        return Newer == "DSP-EMU" && Status == "OLD1";
+    })) << Newer << ", " << Status;
+}
+
 // The proxy of the running program, counting the calls that reach the server.
 class CountingProxy : public kvr::commserver::CommServerProxy {
 public:
