@@ -286,7 +286,8 @@ private slots:
         const QStringList wanted{QString("ABCD|%1|DSP-EMU|EMU1|127.0.0.2|001234").arg(did0),
                                  QString("ABCD|%1|DSP-EMU|EMU2|127.0.0.3|005678").arg(did1)};
         // A device's first status record can come before its first device record, which alone
-        // tells the hardware name: the list is waited for until it shows both records.
+        // tells the hardware name: the list is waited for until it shows each device by its
+        // device record.
         RunUntil([&] {
             dialog.RefreshDeviceList();
             return shownRows() == wanted;
