@@ -389,8 +389,9 @@ void sendDeviceRecord(QUdpSocket& sender, std::uint16_t port, const char* hardwa
 // in once no device record of it is current.
 TEST_F(CoreWithDevice, NewerCollectionKeepsTheDeviceRecordOfADeviceThatSendsBoth)
 {
+    // An age far above what a busy machine can hold the test up between two datagrams.
     ServerConfig config;
-    config.broadcastMaxAgeMs = 400;
+    config.broadcastMaxAgeMs = 2000;
     start(config);
     QUdpSocket sender;
     ASSERT_TRUE(sender.bind(QHostAddress("127.0.0.5"), 0));
@@ -416,7 +417,7 @@ TEST_F(CoreWithDevice, NewerCollectionKeepsTheDeviceRecordOfADeviceThatSendsBoth
     EXPECT_EQ(hardwareNames(), std::vector<std::string>{"DSP-X"}) << "the status record came last";
 
     // The device sends no more device records: its status stands in once the record is old.
-    spin(500);
+    spin(2100);
     sendStatus(sender, core_->udpPort(), 3);
     spin(50);
     EXPECT_EQ(hardwareNames(), std::vector<std::string>{""});
