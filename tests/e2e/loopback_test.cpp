@@ -48,10 +48,13 @@ constexpr std::int32_t H = 4711;
 
 Bytes block(std::uint32_t id, Bytes data = {}) { return clientBlockFromFrame(makeDeviceFrame(id, data)); }
 
-QStringList serverArgs(const QString& folder, int devicePort = 2008)
+// The server's timings in these tests.
+const QStringList ServerTimings{"--connect-timeout-ms", "1000", "--retry-ms", "200", "--reconnect-ms", "1500",
+                                "--broadcast-max-age-ms", "3000"};
+
+QStringList serverArgs(const QString& folder)
 {
-    return LoopbackPrograms::serverArgs(folder, {"--connect-timeout-ms", "1000", "--retry-ms", "200", "--reconnect-ms", "1500",
-                                                 "--broadcast-max-age-ms", "3000", "--device-port", QString::number(devicePort)});
+    return LoopbackPrograms::serverArgs(folder, ServerTimings);
 }
 
 // Polls ReadBlock2 until it answers the wanted result; bounded.
@@ -75,13 +78,13 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         folder_ = dir_.path() + "/run";
-        const int port = FreeDevicePort();
-        ASSERT_NE(port, 0);
-        ASSERT_EQ(programs_.startServer(KVR_RUREZ_PATH, serverArgs(folder_, port)), "");
-        ASSERT_EQ(programs_.startEmulator(KVR_DEVEMU_PATH,
-                                          {QString("ip=127.0.0.2,port=%1,serial=0x1234,name=EMU1,pid=ABCD,did=1").arg(port),
-                                           QString("ip=127.0.0.3,port=%1,serial=0x5678,name=EMU2,pid=ABCD,did=2,broadcasts=newer").arg(port)},
-                                          200),
+        ASSERT_EQ(programs_.startWithDevicePort(
+                      KVR_RUREZ_PATH, folder_, ServerTimings, KVR_DEVEMU_PATH,
+                      [](int port) {
+                          return QStringList{QString("ip=127.0.0.2,port=%1,serial=0x1234,name=EMU1,pid=ABCD,did=1").arg(port),
+                                             QString("ip=127.0.0.3,port=%1,serial=0x5678,name=EMU2,pid=ABCD,did=2,broadcasts=newer").arg(port)};
+                      },
+                      200),
                   "");
         proxy_ = std::make_unique<CommServerProxy>(ProxyEndpoint{serverSocketPath(folder_.toStdString()), {}, 0});
     }
@@ -818,6 +821,32 @@ TEST_F(Loopback, AHandleBelongsToTheConnectionThatOpenedIt)
     const auto answer = read(2000);
     ASSERT_TRUE(answer) << "the link of the opening connection still stands";
     EXPECT_EQ(answer->id, 0x112E0000u);
+}
+
+// The device port probed free can be taken by another program before the emulator listens on
+// it (here the test takes it): the server and the emulator start again at another port.
+TEST(LoopbackServer, ADevicePortTakenBeforeTheEmulatorListensIsChosenAgain)
+{
+    QTemporaryDir dir;
+    LoopbackPrograms programs;
+    QTcpServer taker;
+    std::vector<int> tried;
+    const std::string error = programs.startWithDevicePort(
+        KVR_RUREZ_PATH, dir.path() + "/run", ServerTimings, KVR_DEVEMU_PATH,
+        [&](int port) {
+            if (port != 0) {
+                tried.push_back(port);
+                if (tried.size() == 1)
+                    EXPECT_TRUE(taker.listen(QHostAddress("127.0.0.3"), static_cast<quint16>(port)));
+            }
+            return QStringList{QString("ip=127.0.0.2,port=%1,name=EMU1").arg(port), QString("ip=127.0.0.3,port=%1,name=EMU2").arg(port)};
+        },
+        0);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(tried.size(), 2u);
+    EXPECT_EQ(programs.devicePort, tried[1]);
+    EXPECT_NE(tried[1], tried[0]);
+    EXPECT_EQ(programs.devicePorts, (std::vector<int>{tried[1], tried[1]}));
 }
 
 TEST(LoopbackServer, EmulatorRefusesAFileThatIsNoDeviceFile)

@@ -37,16 +37,16 @@ protected:
     {
         ASSERT_TRUE(Dir.isValid());
         const QString folder = Dir.path() + "/run";
-        const int port = FreePort("127.0.0.2");
-        ASSERT_NE(port, 0);
-        ASSERT_EQ(Programs.startServerIn(KVR_RUREZ_PATH, folder, {"--connect-timeout-ms", "1000", "--retry-ms", "200",
-                                                                  "--reconnect-ms", "1500", "--broadcast-max-age-ms",
-                                                                  "1500", "--device-port", QString::number(port)}),
-                  "");
-        ASSERT_EQ(Programs.startEmulator(
+        ASSERT_EQ(Programs.startWithDevicePort(
+                      KVR_RUREZ_PATH, folder,
+                      {"--connect-timeout-ms", "1000", "--retry-ms", "200", "--reconnect-ms", "1500", "--broadcast-max-age-ms", "1500"},
                       KVR_DEVEMU_PATH,
-                      {QString("ip=127.0.0.2,port=%1,serial=0x1234,name=EMU1,pid=ABCD,did=1,modules=1001:2:0/1002:3:1/1003:4:0")
-                           .arg(port) + Knobs()},
+                      [this](int port) {
+                          return QStringList{
+                              QString("ip=127.0.0.2,port=%1,serial=0x1234,name=EMU1,pid=ABCD,did=1,modules=1001:2:0/1002:3:1/1003:4:0")
+                                  .arg(port) +
+                              Knobs()};
+                      },
                       200),
                   "");
         MakeFrame(folder);
@@ -112,16 +112,17 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
-        const int port = FreePort("127.0.0.5");
-        ASSERT_NE(port, 0);
-        // No broadcasts reach the server: the device is found only by being asked.
+        // No broadcasts reach the server: the device is found only by being asked. It listens at a
+        // port of its own choosing, which the server is then given.
         Emulator = std::make_unique<Program>(
             KVR_DEVEMU_PATH,
-            QStringList{"--device", QString("ip=127.0.0.5,port=%1,pty,serial=0x4321,name=EMUS,pid=ABCD,did=3,modules=2001:2:0/2002:3:1").arg(port)});
+            QStringList{"--device", "ip=127.0.0.5,port=0,pty,serial=0x4321,name=EMUS,pid=ABCD,did=3,modules=2001:2:0/2002:3:1"});
         const auto line = Emulator->waitForLine("device 1");
         ASSERT_TRUE(line) << Emulator->errors().toStdString();
         const QString pty = wordValue(*line, "pty");
         ASSERT_FALSE(pty.isEmpty());
+        const int port = wordValue(*line, "tcp").section(':', 1).toInt();
+        ASSERT_NE(port, 0);
         const QString folder = Dir.path() + "/run";
         ASSERT_EQ(Programs.startServerIn(KVR_RUREZ_PATH, folder,
                                          {"--connect-timeout-ms", "1000", "--retry-ms", "200", "--device-port", QString::number(port),

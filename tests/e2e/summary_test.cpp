@@ -54,19 +54,18 @@ TEST(ProjectSummaryProgram, TwoDevicesOneQuiet)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.path() + "/run";
-    const int port = FreePort("127.0.0.2");
-    ASSERT_NE(port, 0);
     LoopbackPrograms programs;
-    ASSERT_EQ(programs.startServerIn(KVR_RUREZ_PATH, folder, {"--connect-timeout-ms", "1000", "--retry-ms", "200",
-                                                              "--reconnect-ms", "1500", "--broadcast-max-age-ms",
-                                                              "1500", "--device-port", QString::number(port)}),
-              "");
-    ASSERT_EQ(programs.startEmulator(KVR_DEVEMU_PATH,
-                                     {QString("ip=127.0.0.2,port=%1,serial=0x1234,name=STUDIO1,pid=ABCD,did=1,modules=1001:2:0/"
-                                              "1002:3:1/1003:4:0,cards=1003:2:100:1234:2:5")
-                                          .arg(port),
-                                      QString("ip=127.0.0.3,port=%1,serial=0x5678,name=STUDIO2,pid=ABCD,did=2,modules=7:3:0").arg(port)},
-                                     200),
+    ASSERT_EQ(programs.startWithDevicePort(
+                  KVR_RUREZ_PATH, folder,
+                  {"--connect-timeout-ms", "1000", "--retry-ms", "200", "--reconnect-ms", "1500", "--broadcast-max-age-ms", "1500"},
+                  KVR_DEVEMU_PATH,
+                  [](int port) {
+                      return QStringList{QString("ip=127.0.0.2,port=%1,serial=0x1234,name=STUDIO1,pid=ABCD,did=1,modules=1001:2:0/"
+                                                 "1002:3:1/1003:4:0,cards=1003:2:100:1234:2:5")
+                                             .arg(port),
+                                         QString("ip=127.0.0.3,port=%1,serial=0x5678,name=STUDIO2,pid=ABCD,did=2,modules=7:3:0").arg(port)};
+                  },
+                  200),
               "");
     Program& emulator = *programs.emulator;
     emulator.send("quiet 2");
@@ -163,15 +162,13 @@ protected:
     {
         ASSERT_TRUE(Dir.isValid());
         const QString folder = Dir.path() + "/run";
-        const int port = FreePort("127.0.0.2");
-        ASSERT_NE(port, 0);
-        ASSERT_EQ(Programs.startServerIn(KVR_RUREZ_PATH, folder, {"--device-port", QString::number(port)}),
-                  "");
-        ASSERT_EQ(Programs.startEmulator(KVR_DEVEMU_PATH,
-                                         {QString("ip=127.0.0.2,port=%1,serial=0x1234,name=STUDIO1,pid=ABCD,did=1,"
-                                                  "modules=1001:2:0/1003:4:0,cards=1003:2:100:1234:2:5")
-                                              .arg(port)},
-                                         200),
+        ASSERT_EQ(Programs.startWithDevicePort(KVR_RUREZ_PATH, folder, {}, KVR_DEVEMU_PATH,
+                                               [](int port) {
+                                                   return QStringList{QString("ip=127.0.0.2,port=%1,serial=0x1234,name=STUDIO1,pid=ABCD,did=1,"
+                                                                              "modules=1001:2:0/1003:4:0,cards=1003:2:100:1234:2:5")
+                                                                          .arg(port)};
+                                               },
+                                               200),
                   "");
         AddFrames(Project, 4);
         // The program's services: its waits are the summary's own.

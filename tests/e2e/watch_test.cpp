@@ -26,13 +26,10 @@ protected:
     {
         ASSERT_TRUE(Dir.isValid());
         const QString folder = Dir.path() + "/run";
-        const int port = FreePort("127.0.0.2");
-        ASSERT_NE(port, 0);
-        ASSERT_EQ(Programs.startServerIn(KVR_RUREZ_PATH, folder, {"--connect-timeout-ms", "1000", "--retry-ms", "200",
-                                                                  "--device-port", QString::number(port)}),
-                  "");
-        ASSERT_EQ(Programs.startEmulator(KVR_DEVEMU_PATH,
-                                         {QString("ip=127.0.0.2,port=%1,serial=0x1234,name=EMU1,pid=ABCD,did=1").arg(port)}, 200),
+        ASSERT_EQ(Programs.startWithDevicePort(
+                      KVR_RUREZ_PATH, folder, {"--connect-timeout-ms", "1000", "--retry-ms", "200"}, KVR_DEVEMU_PATH,
+                      [](int port) { return QStringList{QString("ip=127.0.0.2,port=%1,serial=0x1234,name=EMU1,pid=ABCD,did=1").arg(port)}; },
+                      200),
                   "");
 
         Services = loopback::ServerServices(folder);

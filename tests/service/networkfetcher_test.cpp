@@ -11,6 +11,10 @@
 
 #include <ctime>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 using kvr::service::NetworkFetcher;
@@ -68,13 +72,36 @@ int WaitForState(NetworkFetcher& F, int Ms = 5000)
     return F.State();
 }
 
+// A port of 127.0.0.1 that refuses connections: bound but not listening, so that no other
+// program can take it while the test runs.
+class RefusingPort {
+public:
+    RefusingPort()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(fd_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    int port_ = 0;
+};
+
 TEST(NetworkFetcher, MapsAnswersToStates)
 {
     StubServer stub;
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost);
-    const std::string refused = "http://127.0.0.1:" + std::to_string(closed.serverPort()) + "/x";
-    closed.close();
+    const RefusingPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closed.port()) + "/x";
 
     struct Case {
         std::string Url;

@@ -117,24 +117,40 @@ inline QString wordValue(const QString& line, const QString& name)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-// A TCP port free on Address right now.
-inline int FreePort(const char* Address)
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress(Address), 0) ? probe.serverPort() : 0;
-}
-
-// A TCP port free on both emulated addresses (127.0.0.2 and 127.0.0.3 unless told) right now, so
-// that connections by address reach either device at the one device port the server knows.
-inline int FreeDevicePort(const char* First = "127.0.0.2", const char* Second = "127.0.0.3")
+// A TCP port free on every one of Addresses right now; 0 when none was found. Another program
+// may take it before the caller listens on it: see LoopbackPrograms::startWithDevicePort.
+inline int FreePortOn(const QStringList& Addresses)
 {
     for (int attempt = 0; attempt < 20; ++attempt) {
-        QTcpServer a;
-        QTcpServer b;
-        if (a.listen(QHostAddress(First), 0) && b.listen(QHostAddress(Second), a.serverPort()))
-            return a.serverPort();
+        std::vector<std::unique_ptr<QTcpServer>> probes;
+        int port = 0;
+        for (const QString& address : Addresses) {
+            probes.push_back(std::make_unique<QTcpServer>());
+            if (!probes.back()->listen(QHostAddress(address), static_cast<quint16>(port))) {
+                port = -1;
+                break;
+            }
+            port = probes.back()->serverPort();
+        }
+        if (port > 0)
+            return port;
     }
     return 0;
+}
+
+// The addresses emulated devices listen on, from their texts (--device), 127.0.0.2 when one
+// names none.
+inline QStringList DeviceAddresses(const QStringList& devices)
+{
+    static const QRegularExpression ip(QStringLiteral("(?:^|,)ip=([^,]+)"));
+    QStringList addresses;
+    for (const QString& device : devices) {
+        const auto m = ip.match(device);
+        const QString address = m.hasMatch() ? m.captured(1) : QStringLiteral("127.0.0.2");
+        if (!addresses.contains(address))
+            addresses << address;
+    }
+    return addresses;
 }
 
 // The server program and the device emulator of a program-level test, started on loopback.
@@ -204,6 +220,31 @@ public:
         return {};
     }
 
+    // Starts the server in folder (serverArgs with serverOptions) and then the emulator
+    // (startEmulator) with devices(port) at one device port, the one at which the server reaches
+    // a device by its address. The port is probed free on every device's address, but another
+    // program can take it before the emulator listens on it; then both start again at another
+    // port, a few times. Keeps the port in devicePort.
+    std::string startWithDevicePort(const QString& serverPath, const QString& folder, const QStringList& serverOptions,
+                                    const QString& emulatorPath, const std::function<QStringList(int port)>& devices,
+                                    int broadcastMs)
+    {
+        std::string error;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            stop();
+            devicePort = FreePortOn(DeviceAddresses(devices(0)));
+            if (devicePort == 0)
+                return "no port is free on the devices' addresses";
+            error = startServerIn(serverPath, folder, serverOptions + QStringList{"--device-port", QString::number(devicePort)});
+            if (!error.empty())
+                return error;
+            error = startEmulator(emulatorPath, devices(devicePort), broadcastMs);
+            if (error.find("cannot listen") == std::string::npos)
+                return error;
+        }
+        return error;
+    }
+
     // Stops both, the emulator first; what a sanitizer reported in either, empty when nothing.
     std::string stopAndCheck()
     {
@@ -222,6 +263,7 @@ public:
     QString serverReady;          // the server's ready line
     QString udp;                  // the server's UDP port
     std::vector<int> devicePorts; // the TCP port of each emulated device, in order
+    int devicePort = 0;           // the one port of startWithDevicePort
 };
 
 // Resident memory of a process in KiB; 0 when unknown.

@@ -199,6 +199,7 @@ constexpr KeyEntry KeyTable[] = {
          return true;
      }},
     {{"pty", KeyKind::Device}, [](KeyInput& in, const std::string&) { return in.d.serialLine = true; }},
+    {{"quiet", KeyKind::Device}, [](KeyInput& in, const std::string&) { return in.d.quiet = true; }},
     {{"broadcasts", KeyKind::Device},
      [](KeyInput& in, const std::string& v) {
          if (v != "older" && v != "newer" && v != "both")

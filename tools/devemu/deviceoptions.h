@@ -24,6 +24,7 @@ struct DeviceOptions {
     Bytes image;
     int generation = 0;
     bool serialLine = false;
+    bool quiet = false; // no status broadcasts until the command talk
 };
 
 // The serial number of a device given none: the last two bytes of its IP address and its device

@@ -299,6 +299,7 @@ int main(int argc, char** argv)
             model.setCard(card);
         auto device = std::make_unique<EmulatedDevice>(devicesWanted[i].address, devicesWanted[i].port, std::move(model), targets);
         device->setGeneration(devicesWanted[i].generation);
+        device->setQuiet(devicesWanted[i].quiet);
         if (!device->listen())
             return usage("cannot listen on " + devicesWanted[i].address.toString().toStdString());
         std::string pty;

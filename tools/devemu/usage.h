@@ -38,6 +38,7 @@ Device keys:
   pty                       serve a pseudo-terminal too, SLIP-framed
   broadcasts=older|newer|both
                             which status records go out every period (both)
+  quiet                     start with the status broadcasts stopped (command talk starts them)
   modules=NUMBER:TYPE:INDEX/...
                             modules listed in the status broadcast and answering module
                             information (at most 32)

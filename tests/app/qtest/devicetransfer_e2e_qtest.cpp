@@ -73,9 +73,6 @@ class DeviceTransferE2E : public QObject {
     TCX4AppForm* form = nullptr;
     std::uint32_t did0 = 0;
     std::uint32_t did1 = 0;
-    // "North" once more at 127.0.0.4, slow to answer, at 127.0.0.5, whose link drops after 40
-    // blocks, and at 127.0.0.6, slower still.
-    std::unique_ptr<Program> faulty;
 
     std::string P(const char* name) const { return (dir.path() + '/' + name).toStdString(); }
     kvr::model::TProject& Project() { return *form->FProject->Model(); }
@@ -190,11 +187,6 @@ private slots:
         QVERIFY(dir.isValid());
         const QString folder = dir.path() + "/run";
         qputenv("KVR_RUREZ_DIR", folder.toLocal8Bit());
-        port = FreeDevicePort();
-        QVERIFY(port != 0);
-        // The server's shipped defaults but for its ports, which the test must not share.
-        const std::string error = programs.startServerIn(KVR_RUREZ_PATH, folder, {"--device-port", QString::number(port)});
-        QVERIFY2(error.empty(), error.c_str());
 
         // The fixture project: two devices of project "ABCD".
         kvr::model::TProject fixture;
@@ -214,6 +206,30 @@ private slots:
         // South's device runs the configuration the file holds, as saved by an earlier program
         // version: the load repairs still have to add to it.
         QCOMPARE(fixture.Device(1)->Save(P("south.kvf")), 1);
+        did0 = fixture.Device(0)->GetDeviceID();
+        did1 = fixture.Device(1)->GetDeviceID();
+
+        // The server's shipped defaults but for its ports, which the test must not share.
+        // 127.0.0.2 is device "North", 127.0.0.3 is "South" running the file's configuration and
+        // drops its link after 20 blocks. "North" is there once more, unannounced: at 127.0.0.4,
+        // slow to answer, at 127.0.0.5, whose link drops after 40 blocks, and at 127.0.0.6,
+        // slower still.
+        const std::string error = programs.startWithDevicePort(
+            KVR_RUREZ_PATH, folder, {}, KVR_DEVEMU_PATH,
+            [&](int port) {
+                return QStringList{
+                    QString("ip=127.0.0.2,port=%1,serial=0x1234,name=EMU1,pid=ABCD,did=%2,stamp=1").arg(port).arg(did0),
+                    QString("ip=127.0.0.3,port=%1,serial=0x5678,name=EMU2,pid=ABCD,did=%2,cut-after=20,image=%3")
+                        .arg(port)
+                        .arg(did1)
+                        .arg(QString::fromStdString(P("south.kvf"))),
+                    QString("ip=127.0.0.4,port=%1,name=EMU3,pid=ABCD,did=%2,delay=40,quiet").arg(port).arg(did0),
+                    QString("ip=127.0.0.5,port=%1,name=EMU4,pid=ABCD,did=%2,cut-after=40,quiet").arg(port).arg(did0),
+                    QString("ip=127.0.0.6,port=%1,name=EMU5,pid=ABCD,did=%2,delay=100,quiet").arg(port).arg(did0)};
+            },
+            200);
+        QVERIFY2(error.empty(), error.c_str());
+        port = programs.devicePort;
 
         auto settings = std::make_unique<kvr::platform::MemorySettingsStore>();
         kvr::platform::setSettingsStore(std::move(settings));
@@ -228,33 +244,14 @@ private slots:
         form->ReadUDP->stop();
         QVERIFY(form->FileCommands().OpenRecent(P("studio.kvp")));
         form->OnlineTimer->stop();
-        did0 = Device(0).GetDeviceID();
-        did1 = Device(1).GetDeviceID();
+        QCOMPARE(Device(0).GetDeviceID(), did0);
+        QCOMPARE(Device(1).GetDeviceID(), did1);
         form->SetCommunicationClient(NewClient());
         QCOMPARE(int(form->DCC()->GetStatus()), int(dcsNotConnected));
-
-        // 127.0.0.2 is device "North", 127.0.0.3 is "South" running the file's configuration and
-        // drops its link after 20 blocks.
-        const std::string started = programs.startEmulator(
-            KVR_DEVEMU_PATH,
-            {QString("ip=127.0.0.2,port=%1,serial=0x1234,name=EMU1,pid=ABCD,did=%2,stamp=1").arg(port).arg(did0),
-             QString("ip=127.0.0.3,port=%1,serial=0x5678,name=EMU2,pid=ABCD,did=%2,cut-after=20,image=%3")
-                 .arg(port)
-                 .arg(did1)
-                 .arg(QString::fromStdString(P("south.kvf")))},
-            200);
-        QVERIFY2(started.empty(), started.c_str());
-        faulty = std::make_unique<Program>(
-            KVR_DEVEMU_PATH,
-            QStringList{"--device", QString("ip=127.0.0.4,port=%1,name=EMU3,pid=ABCD,did=%2,delay=40").arg(port).arg(did0),
-                        "--device", QString("ip=127.0.0.5,port=%1,name=EMU4,pid=ABCD,did=%2,cut-after=40").arg(port).arg(did0),
-                        "--device", QString("ip=127.0.0.6,port=%1,name=EMU5,pid=ABCD,did=%2,delay=100").arg(port).arg(did0)});
-        QVERIFY(faulty->waitForLine("devemu ready").has_value());
     }
 
     void cleanupTestCase()
     {
-        faulty.reset();
         DestroyApplicationForms();
         kvr::model::SetModelHost(nullptr);
         kvr::platform::setPrompter(nullptr);

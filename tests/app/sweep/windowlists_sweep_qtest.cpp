@@ -579,14 +579,13 @@ private slots:
         QVERIFY(QDir::setCurrent(folder.path()));
 
         QVERIFY(serverFolder.isValid());
-        const int port = FreeDevicePort("127.0.90.2", "127.0.90.3");
-        QVERIFY(port != 0);
-        std::string error = programs.startServerIn(KVR_RUREZ_PATH, serverFolder.path(), {"--device-port", QString::number(port)});
-        QVERIFY2(error.empty(), error.c_str());
-        error = programs.startEmulator(
-            KVR_DEVEMU_PATH,
-            {QString("ip=127.0.90.2,port=%1,serial=0x5A0002,name=FRAME,pid=ABCD,did=1,modules=1001:2:0/1002:3:1/1003:31:0").arg(port),
-             QString("ip=127.0.90.3,port=%1,serial=0x5A0003,name=PANEL,pid=ABCD,did=2,modules=7:4:0").arg(port)},
+        const std::string error = programs.startWithDevicePort(
+            KVR_RUREZ_PATH, serverFolder.path(), {}, KVR_DEVEMU_PATH,
+            [](int port) {
+                return QStringList{
+                    QString("ip=127.0.90.2,port=%1,serial=0x5A0002,name=FRAME,pid=ABCD,did=1,modules=1001:2:0/1002:3:1/1003:31:0").arg(port),
+                    QString("ip=127.0.90.3,port=%1,serial=0x5A0003,name=PANEL,pid=ABCD,did=2,modules=7:4:0").arg(port)};
+            },
             200);
         QVERIFY2(error.empty(), error.c_str());
     }

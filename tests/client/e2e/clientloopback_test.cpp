@@ -38,20 +38,20 @@ protected:
         const QString Folder = Dir.path() + "/run";
         // The client finds the server of "this user" in this folder.
         qputenv("KVR_RUREZ_DIR", Folder.toLocal8Bit());
-        Port = FreeDevicePort();
-        ASSERT_NE(Port, 0);
-        ASSERT_EQ(Programs.startServerIn(KVR_RUREZ_PATH, Folder, {"--connect-timeout-ms", "1000", "--retry-ms", "200",
-                                                                  "--reconnect-ms", "1500", "--broadcast-max-age-ms",
-                                                                  "3000", "--device-port", QString::number(Port)}),
-                  "");
         // Device 1 has firmware that is identified from its image, device 2 newer firmware that is
         // identified from its information pages.
-        ASSERT_EQ(Programs.startEmulator(
+        ASSERT_EQ(Programs.startWithDevicePort(
+                      KVR_RUREZ_PATH, Folder,
+                      {"--connect-timeout-ms", "1000", "--retry-ms", "200", "--reconnect-ms", "1500", "--broadcast-max-age-ms", "3000"},
                       KVR_DEVEMU_PATH,
-                      {QString("ip=127.0.0.2,port=%1,serial=0x1234,firmware=0x05130000,name=EMU1,pid=ABCD,did=3").arg(Port),
-                       QString("ip=127.0.0.3,port=%1,serial=0x5678,firmware=0x05140000,name=EMU2,pid=WXYZ,did=4").arg(Port)},
+                      [](int Port) {
+                          return QStringList{
+                              QString("ip=127.0.0.2,port=%1,serial=0x1234,firmware=0x05130000,name=EMU1,pid=ABCD,did=3").arg(Port),
+                              QString("ip=127.0.0.3,port=%1,serial=0x5678,firmware=0x05140000,name=EMU2,pid=WXYZ,did=4").arg(Port)};
+                      },
                       200),
                   "");
+        Port = Programs.devicePort;
 
         kvr::client::TClientServices S = kvr::client::SystemServices();
         Client = std::make_unique<TKVRCommunicationClient>(nullptr, S);
@@ -198,7 +198,7 @@ TEST_F(ClientLoopback, PollRaisesBlocksErrorsAndBroadcasts)
 // the newer collection holds that status too.
 TEST_F(ClientLoopback, ErrorSendersAreNamedByTheirBroadcasts)
 {
-    Program Older(KVR_DEVEMU_PATH, {"--device", QString("ip=127.0.0.4,port=%1,name=OLD1,pid=ABCD,did=5,broadcasts=older").arg(Port),
+    Program Older(KVR_DEVEMU_PATH, {"--device", "ip=127.0.0.4,port=0,name=OLD1,pid=ABCD,did=5,broadcasts=older",
                                     "--udp-target", "127.0.0.1:" + Programs.udp, "--broadcast-ms", "200"});
     ASSERT_TRUE(Older.waitForLine("devemu ready").has_value());
     std::string Newer, Status;

@@ -99,15 +99,14 @@ private slots:
         QVERIFY(dir.isValid());
         const QString folder = dir.path() + "/run";
         qputenv("KVR_RUREZ_DIR", folder.toLocal8Bit());
-        const int port = FreePort("127.0.0.2");
-        QVERIFY(port != 0);
-        std::string error = programs.startServerIn(KVR_RUREZ_PATH, folder, {"--device-port", QString::number(port)});
-        QVERIFY2(error.empty(), error.c_str());
-        error = programs.startEmulator(KVR_DEVEMU_PATH,
-                                       {QString("ip=127.0.0.2,port=%1,serial=0x1234,name=EMU1,pid=ABCD,did=1,modules=1001:2:0/"
-                                                "1003:4:0,cards=1003:0:50:12345:1/1003:3:72:987:2")
-                                            .arg(port)},
-                                       200);
+        const std::string error = programs.startWithDevicePort(
+            KVR_RUREZ_PATH, folder, {}, KVR_DEVEMU_PATH,
+            [](int port) {
+                return QStringList{QString("ip=127.0.0.2,port=%1,serial=0x1234,name=EMU1,pid=ABCD,did=1,modules=1001:2:0/"
+                                           "1003:4:0,cards=1003:0:50:12345:1/1003:3:72:987:2")
+                                       .arg(port)};
+            },
+            200);
         QVERIFY2(error.empty(), error.c_str());
         stub = std::make_unique<ProtocolStub>();
 
