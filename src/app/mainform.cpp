@@ -822,6 +822,8 @@ void TCX4AppForm::ProjectClosed()
 {
     HideConsolePage();
     ConsoleProjectClosed();
+    // The audio frames edit the project that is gone: a refresh they had pending would read it.
+    FAudioPages->HideAudioSystemPages();
     for (const char* name : {"ProjectPanel", "DevicePanel", "SlotPanel", "ConsolePanel", "LogicPanel"})
         if (auto* panel = findChild<QWidget*>(name))
             panel->hide();
