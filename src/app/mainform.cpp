@@ -1031,6 +1031,12 @@ QMenu* TCX4AppForm::ProjectTreeContextPopup(const QPoint& MousePos)
         return nullptr;
     ProjectTree->setFocus();
     ProjectTree->setCurrentItem(item);
+    // The popup's commands act on the node's device: its page is shown before the popup opens,
+    // not after the tree's change delay, which a quick choice would beat.
+    if (TreeChangeDelay->isActive()) {
+        TreeChangeDelay->stop();
+        ProjectTreeChange();
+    }
     const auto found = std::find(FTreeItems.begin(), FTreeItems.end(), item);
     if (found == FTreeItems.end())
         return nullptr;
