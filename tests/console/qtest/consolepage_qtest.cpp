@@ -1,7 +1,7 @@
 // The console page shown offscreen on an in-memory device: a module dropped from the palette,
 // moved on the picture, and cut and pasted through the picture's popup; the tabs shown agree with
-// the page mode and the console however the user works the tab bars, and the console tabs' popup
-// acts on the tab it was opened on.
+// the page mode and the console however the user works the tab bars, the console tabs' popup
+// acts on the tab it was opened on, and a refused right press on the picture opens no popup.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -241,6 +241,36 @@ private slots:
         WorkTabBar(*page.TabControl2, how);
         QCOMPARE(page.TabControl2->currentIndex(), movesConsole ? 1 : 0);
         QCOMPARE(state.SelectedConsole, page.TabControl2->currentIndex());
+    }
+
+    // A right press on another module that the colour warning refuses leaves the labelled key's
+    // module selected, and opens no popup whose commands would act on either.
+    void aRefusedRightPressOpensNoPopup()
+    {
+        auto* prompts = new platform::ScriptedPrompter;
+        platform::setPrompter(std::unique_ptr<platform::Prompter>(prompts));
+        DeviceHost host;
+        QVERIFY(AddConsoleModule(host.device, 0, 0, 12).Refusal.empty());
+        QVERIFY(AddConsoleModule(host.device, 0, 1, 10).Refusal.empty());
+        ShownPage shown(host);
+        ConsolePage& page = shown.page;
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        ConsoleImage& picture = *page.ConsoleImg;
+        const int column = picture.width() / 9;
+        const auto lower = [&](int position) { return QPoint(position * column + column / 2, picture.height() * 3 / 4); };
+        QVERIFY(ClickThroughWindow(&picture, lower(0)));
+        QCOMPARE(shown.state.SelectedSlot, 0);
+        // The selected key has a label and no colour yet.
+        shown.state.SelectedKey = 20;
+        shown.state.SelectedKeyRecord[0] = 20;
+        shown.state.SelectedKeyRecord[1] = 'L';
+        QTest::mouseMove(picture.window()->windowHandle(), picture.mapTo(picture.window(), lower(1)));
+        QVERIFY(shown.state.PointerKey != 20);
+
+        QVERIFY(!kvr::testsupport::WithPopup(&picture, lower(1), [](QMenu&) {}));
+        QCOMPARE(shown.state.SelectedSlot, 0);
+        QCOMPARE(prompts->records().back().text, QString("Warning! For the selected button no color was selected!"));
     }
 
     // The console tabs' popup acts on the tab the user pointed at, or moved to with the arrow
