@@ -101,6 +101,10 @@ TWatchForm::TWatchForm(std::unique_ptr<TKVRCommunicationClient> Client, TWatchFo
     DelButton->setEnabled(false);
     Button2 = new QPushButton("Reconnect", this);
     Button3 = new QPushButton("Close", this);
+    AddButton->setObjectName("AddButton");
+    DelButton->setObjectName("DelButton");
+    Button2->setObjectName("Button2");
+    Button3->setObjectName("Button3");
 
     PageControl1 = new QTabWidget(this);
     Memo1 = new QPlainTextEdit;
