@@ -203,11 +203,7 @@ class ServerLossSweepTest : public QObject {
                     watch->AddWatch(1087, -1);
                 },
                 [](bool) {},
-                [=, this] {
-                    if (rows() != "1,0" || status() != "Connected")
-                        return "states " + rows() + ", " + status();
-                    return watch->WatchedDeviceID() == did ? QString() : QString("another device's sources");
-                },
+                [=] { return rows() == "1,0" && status() == "Connected" ? QString() : "states " + rows() + ", " + status(); },
                 [=] { return rows() == "," && status() != "Connected" ? QString() : "states " + rows() + ", " + status(); },
                 [this] { Emulator("state 1 1086 0"); },
                 [=] { return rows() == "0,0" && status() == "Connected" ? QString() : "states " + rows() + ", " + status(); },

@@ -300,15 +300,11 @@ private slots:
         QTRY_VERIFY(form.isNull());
     }
 
-    // A device chosen by its IP address, which names no device ID, is known by the identity it
-    // reports: the logic-source window shows and adds to that device. Reconnect asks it again, so
-    // a window without watches says "Connected" when the device answers, and "No answer" only
-    // while it is silent.
-    void aDeviceChosenByItsAddressIsKnownByItsAnswer()
+    // The device answers who it is (firmware that keeps its identity in its information pages),
+    // with the device ID Reported, while Silent is false.
+    void AnswerIdentity(std::uint32_t Reported, const bool& Silent)
     {
-        const std::uint32_t reported = project.Device(0)->GetDeviceID();
-        bool silent = false;
-        server->onSendBlock = [&](std::int32_t H, const kvr::commserver::Bytes& B) {
+        server->onSendBlock = [this, Reported, &Silent](std::int32_t H, const kvr::commserver::Bytes& B) {
             Kvrdata_ns::KVRCANBlock asked;
             kvr::commserver::Bytes copy = B;
             Kvrdata_ns::VariantToCANBlock(copy, asked);
@@ -318,18 +314,41 @@ private slots:
             if (asked.ID == kvr::wire::SerialVersionID)
                 kvr::writeBE32(answer.Data, 4, 0x04000000); // keeps its identity in its information pages
             else if (asked.ID == (kvr::wire::StreamReadClass | 1))
-                answer.Data[4] = static_cast<std::uint8_t>(reported);
+                answer.Data[4] = static_cast<std::uint8_t>(Reported);
             else if ((asked.ID & kvr::wire::ClassMask) != kvr::wire::StreamReadClass)
                 return;
             std::vector<std::uint8_t> bytes;
             Kvrdata_ns::CANBlockToVariant(answer, bytes);
-            if (!silent)
+            if (!Silent)
                 server->deliverBlock(H, bytes);
         };
+    }
+
+    // A device chosen by its IP address, which names no device ID, is known by the identity it
+    // reports: the logic-source window shows and adds to that device.
+    void aDeviceChosenByItsAddressIsTheOneThatAnswered()
+    {
+        const std::uint32_t reported = project.Device(0)->GetDeviceID();
+        const bool silent = false;
+        AnswerIdentity(reported, silent);
         QPointer<TWatchForm> form = MakeForm(1, {}, 0);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
+        server->onSendBlock = nullptr;
         QCOMPARE(form->WatchedDeviceID(), std::int64_t(reported));
+        form->close();
+        QTRY_VERIFY(form.isNull());
+    }
+
+    // Reconnect asks the device who it is: a window without watches says "Connected" when the
+    // device answers, and "No answer" only while it is silent.
+    void reconnectAsksTheDeviceWhoItIs()
+    {
+        bool silent = true;
+        AnswerIdentity(1, silent);
+        QPointer<TWatchForm> form = MakeForm(1);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
         for (const bool quiet : {false, true}) {
             silent = quiet;
             form->Button2->click();
