@@ -21,10 +21,13 @@
 #include <set>
 
 #include "console/consoleimage.h"
+#include "console/modulegeometry.h"
 #include "console/moduleplacement.h"
+#include "console/pages/consolepage.h"
 #include "console/pages/consolewidgets.h"
 #include "controls/shownrow.h"
 #include "listsample.h"
+#include "model/keyaccess.h"
 #include "model/keyfunctions.h"
 #include "platform/keyboardmenus.h"
 #include "service/maintenance/mtnform.h"
@@ -40,7 +43,7 @@ namespace {
 // The list sample with two rows in the lists it leaves with one (device links, an output
 // function's sources, a super output function's first input) and three consoles on the first
 // device: a Main Module and a fader module on the first, a Central Module on the second, the
-// third empty.
+// third empty. The Main Module's first key is "User Defined", with its three lamp sources.
 void WritePopupSample(const std::string& File)
 {
     using namespace kvr::model;
@@ -67,6 +70,10 @@ void WritePopupSample(const std::string& File)
     for (const auto& [console, position, type] : {std::tuple{0, 0, 10}, {0, 1, 20}, {1, 0, 12}})
         if (ModuleType(kvr::console::ModuleEntryAt(dev, console, position)) == 0)
             QVERIFY(kvr::console::AddConsoleModule(dev, console, position, type).Refusal.empty());
+    TKeyRecord userDefined{};
+    userDefined[31] = 4;    // "User Defined"
+    userDefined[33] = 0x24; // yellow, red, green
+    SetKeyFunction(dev, 0, userDefined, 1, kvr::console::ModuleSlotID(0, 0));
     QVERIFY(project.SaveToDisk(File, false) != 0);
 }
 
@@ -256,6 +263,27 @@ QString Differences(const QStringList& A, const QStringList& B)
     return out.mid(0, 6).join("; ");
 }
 
+// On the console page in a mode that selects keys, the first module's first key chosen as a user
+// chooses it (a press on the module, then on the key in "Selected Module"), so that the key's
+// options show with their lists.
+void ChooseFirstKey(TCX4AppForm& Form)
+{
+    kvr::console::ConsolePage* page = Form.ConsolePageWidget;
+    const auto& state = Form.FConsoleState;
+    if (page == nullptr || !page->isVisible() || state.PageMode == kvr::console::pmConsole || state.SelectedKey >= 0)
+        return;
+    const ItemWidget picture(page->ConsoleImg);
+    ClickThroughWindow(picture.Target(), picture.Point(0));
+    test::Settle(Form);
+    const int type = state.SelectedModuleType();
+    if (type == 0 || kvr::console::ModuleElementRects(type).empty() || !page->ModuleImg->isVisible())
+        return;
+    const kvr::console::ElementRect key = kvr::console::ModuleElementRects(type).front();
+    const double scale = page->ModuleImg->width() / double(kvr::console::FaceSize(type).Width);
+    ClickThroughWindow(page->ModuleImg, QPoint(int((key.Left + key.Right) / 2 * scale), int((key.Top + key.Bottom) / 2 * scale)));
+    test::Settle(Form);
+}
+
 } // namespace
 
 class PopupItemsSweepTest : public QObject {
@@ -274,6 +302,8 @@ class PopupItemsSweepTest : public QObject {
         sample.Reopen();
         form->FModuleClipboard = kvr::console::ModuleClipboard();
         test::ShowPlace(*form, Page);
+        test::ChooseFirstRows(*form);
+        ChooseFirstKey(*form);
         test::ChooseFirstRows(*form);
         form->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(form));
@@ -461,6 +491,8 @@ class PopupItemsSweepTest : public QObject {
         const QString only = qEnvironmentVariable("SWEEP_ONLY");
         for (const QString& page : pages) {
             test::ShowPlace(*form, page);
+            test::ChooseFirstRows(*form);
+            ChooseFirstKey(*form);
             test::ChooseFirstRows(*form);
             for (QWidget* w : form->centralWidget()->findChildren<QWidget*>()) {
                 if (!w->isVisible())
