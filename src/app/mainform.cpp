@@ -822,6 +822,8 @@ void TCX4AppForm::ProjectClosed()
 {
     HideConsolePage();
     ConsoleProjectClosed();
+    // The audio frames edit the project that is gone: a refresh they had pending would read it.
+    FAudioPages->HideAudioSystemPages();
     for (const char* name : {"ProjectPanel", "DevicePanel", "SlotPanel", "ConsolePanel", "LogicPanel"})
         if (auto* panel = findChild<QWidget*>(name))
             panel->hide();
@@ -1029,6 +1031,12 @@ QMenu* TCX4AppForm::ProjectTreeContextPopup(const QPoint& MousePos)
         return nullptr;
     ProjectTree->setFocus();
     ProjectTree->setCurrentItem(item);
+    // The popup's commands act on the node's device: its page is shown before the popup opens,
+    // not after the tree's change delay, which a quick choice would beat.
+    if (TreeChangeDelay->isActive()) {
+        TreeChangeDelay->stop();
+        ProjectTreeChange();
+    }
     const auto found = std::find(FTreeItems.begin(), FTreeItems.end(), item);
     if (found == FTreeItems.end())
         return nullptr;

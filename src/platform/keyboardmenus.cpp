@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -44,12 +45,27 @@ protected:
                 (Event->type() == QEvent::Show && qobject_cast<QMenu*>(Watched) != nullptr))
                 GiveAccessKeys(static_cast<QWidget*>(Watched)->actions());
             return false;
-        case QEvent::KeyPress: return OpenFirstMenu(Watched, *static_cast<QKeyEvent*>(Event));
+        case QEvent::KeyPress:
+            return OpenFirstMenu(Watched, *static_cast<QKeyEvent*>(Event)) || OpenPopup(Watched, *static_cast<QKeyEvent*>(Event));
         default: return false;
         }
     }
 
 private:
+    // Shift+F10 asks the widget that has the keyboard for its popup, as the Menu key does.
+    static bool OpenPopup(QObject* Watched, const QKeyEvent& Key)
+    {
+        if (Key.key() != Qt::Key_F10 || Key.modifiers() != Qt::ShiftModifier || !Watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(Watched);
+        if (!Key.isAutoRepeat() && widget->isEnabled()) {
+            const QPoint at = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, at, widget->mapToGlobal(at), Key.modifiers());
+            QApplication::sendEvent(widget, &request);
+        }
+        return true;
+    }
+
     static bool OpenFirstMenu(QObject* Watched, const QKeyEvent& Key)
     {
         if (Key.key() != Qt::Key_F10 || Key.modifiers() != Qt::NoModifier || !Watched->isWidgetType())

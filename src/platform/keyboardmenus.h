@@ -1,7 +1,8 @@
 #pragma once
 // Menus a keyboard user reaches: every menu and menu item has an access key that no other item
 // of its menu shares (Alt and the key in a menu bar, the key alone in an open menu), shown
-// underlined in its caption, which otherwise stays as it is; F10 opens a window's first menu.
+// underlined in its caption, which otherwise stays as it is; F10 opens a window's first menu, and
+// Shift+F10 the popup of the widget that has the keyboard.
 
 #include <QList>
 #include <QSet>
@@ -27,9 +28,9 @@ QString WithAccessKey(const QString& Caption, QSet<QChar>& Taken);
 // others has.
 void GiveAccessKeys(const QList<QAction*>& Items);
 
-// Every menu bar and menu of the application gets its access keys as it is shown, and F10 opens
-// the first menu of the window it is pressed in. The program and the widget tests call it at
-// start.
+// Every menu bar and menu of the application gets its access keys as it is shown, F10 opens
+// the first menu of the window it is pressed in, and Shift+F10 the popup of the widget that has
+// the keyboard. The program and the widget tests call it at start.
 void UseKeyboardMenus();
 
 } // namespace kvr::platform

@@ -8,22 +8,18 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <functional>
-
 #include "platform/keyboardmenus.h"
 
 namespace kvr::testsupport {
 
 namespace {
 
-// Presses and releases the right button at the point; Inside runs with the popup that opened
-// (from within its loop), or never when none opened.
-void RightClick(QWidget* widget, const QPoint& at, const std::function<void(QMenu&)>& Inside)
+// Runs Press, which may open a popup, then Release, as the user lets the button or key go: while
+// the popup is open, so that the popup gets it (as it gets every input meanwhile), and before
+// Inside runs with the popup (from within its loop); or after Press when none opened.
+bool MeetPopup(const std::function<void()>& Press, const std::function<void()>& Release,
+               const std::function<void(QMenu&)>& Inside)
 {
-    QWidget* top = widget->window();
-    QWindow* window = top->windowHandle();
-    if (!window || !top->isVisible())
-        return;
     // Looks for the popup until it is met: the press may run the event loop before it opens it.
     bool met = false;
     const auto meet = [&] {
@@ -31,7 +27,10 @@ void RightClick(QWidget* widget, const QPoint& at, const std::function<void(QMen
         if (met || !menu || !menu->isVisible())
             return;
         met = true;
-        Inside(*menu);
+        Release();
+        QCoreApplication::processEvents();
+        if (menu->isVisible())
+            Inside(*menu);
         if (menu->isVisible())
             menu->close();
     };
@@ -39,42 +38,79 @@ void RightClick(QWidget* widget, const QPoint& at, const std::function<void(QMen
     look.setInterval(5);
     QObject::connect(&look, &QTimer::timeout, meet);
     look.start();
-    const QPoint point = widget->mapTo(top, at);
-    QTest::mouseMove(window, point);
-    QTest::mousePress(window, Qt::RightButton, {}, point);
-    QTest::mouseRelease(window, Qt::RightButton, {}, point);
+    Press();
     // A popup that opens without a loop of its own is met here.
     meet();
     look.stop();
+    if (!met)
+        Release();
     QCoreApplication::processEvents();
+    return met;
 }
 
 } // namespace
 
+bool WithPopup(QWidget* widget, const QPoint& at, const std::function<void(QMenu&)>& Inside)
+{
+    QWidget* top = widget->window();
+    QWindow* window = top->windowHandle();
+    if (!window || !top->isVisible())
+        return false;
+    const QPoint point = widget->mapTo(top, at);
+    return MeetPopup(
+        [&] {
+            QTest::mouseMove(window, point);
+            QTest::mousePress(window, Qt::RightButton, {}, point);
+        },
+        [&] { QTest::mouseRelease(window, Qt::RightButton, {}, point); }, Inside);
+}
+
+bool WithKeyPopup(const std::function<void(QMenu&)>& Inside)
+{
+    QWindow* window = QGuiApplication::focusWindow();
+    if (!window)
+        return false;
+    return MeetPopup([&] { QTest::keyPress(window, Qt::Key_F10, Qt::ShiftModifier); },
+                     [&] {
+                         // To the window that has the keyboard now: the popup's, while it is open.
+                         QWindow* focused = QGuiApplication::focusWindow();
+                         QTest::keyRelease(focused ? focused : window, Qt::Key_F10, Qt::ShiftModifier);
+                     },
+                     Inside);
+}
+
+bool ChooseItem(QMenu& menu, const QString& caption)
+{
+    for (QAction* action : menu.actions()) {
+        if (platform::PlainCaption(action->text()) != caption || !action->isEnabled())
+            continue;
+        menu.setActiveAction(action);
+        QTest::keyClick(&menu, Qt::Key_Return);
+        return true;
+    }
+    return false;
+}
+
+QStringList Captions(const QMenu& menu)
+{
+    QStringList captions;
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator())
+            captions << platform::PlainCaption(action->text());
+    return captions;
+}
+
 bool ChooseFromPopup(QWidget* widget, const QPoint& at, const QString& caption)
 {
     bool chosen = false;
-    RightClick(widget, at, [&](QMenu& menu) {
-        for (QAction* action : menu.actions()) {
-            if (platform::PlainCaption(action->text()) != caption || !action->isEnabled())
-                continue;
-            menu.setActiveAction(action);
-            QTest::keyClick(&menu, Qt::Key_Return);
-            chosen = true;
-            return;
-        }
-    });
+    WithPopup(widget, at, [&](QMenu& menu) { chosen = ChooseItem(menu, caption); });
     return chosen;
 }
 
 QStringList PopupCaptions(QWidget* widget, const QPoint& at)
 {
     QStringList captions;
-    RightClick(widget, at, [&](QMenu& menu) {
-        for (QAction* action : menu.actions())
-            if (!action->isSeparator())
-                captions << platform::PlainCaption(action->text());
-    });
+    WithPopup(widget, at, [&](QMenu& menu) { captions = Captions(menu); });
     return captions;
 }
 

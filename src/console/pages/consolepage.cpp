@@ -6,6 +6,7 @@
 
 #include "console/keyfunctioncatalogue.h"
 #include "controls/shownrow.h"
+#include "controls/tabpopup.h"
 
 #include "platform/text1252.h"
 
@@ -85,7 +86,6 @@ void ConsolePage::Build()
     auto* consoleLayout = new QVBoxLayout(GroupBox9);
     TabControl2 = new QTabBar(GroupBox9);
     TabControl2->setObjectName("TabControl2");
-    TabControl2->setContextMenuPolicy(Qt::CustomContextMenu);
     // The console shown follows the tab shown, as the mode does.
     connect(TabControl2, &QTabBar::currentChanged, this, [this](int index) {
         if (index < 0)
@@ -113,8 +113,8 @@ void ConsolePage::Build()
         controller_.RenameConsole();
         FillTabs();
     });
-    connect(TabControl2, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { TabPopup->popup(TabControl2->mapToGlobal(at)); });
+    // Its commands act on the console of the tab right-clicked, which shows before they run.
+    controls::popupOnTab(TabControl2, TabPopup);
     consoleLayout->addWidget(TabControl2);
 
     ScrollBox1 = new QScrollArea(GroupBox9);

@@ -123,11 +123,13 @@ void ConsoleImage::mousePressEvent(QMouseEvent* event)
     pressAt_ = p;
     page_.PointerMove(p.x(), p.y());
     bool dragAllowed = false;
-    page_.Press(p.x(), p.y(), event->button() == Qt::LeftButton, dragAllowed);
+    const bool taken = page_.Press(p.x(), p.y(), event->button() == Qt::LeftButton, dragAllowed);
     mayDrag_ = dragAllowed;
     if (Changed)
         Changed();
-    if (event->button() == Qt::RightButton && PopupRequested)
+    // A press the colour warning refused left the slot pointed at unselected: a popup now would
+    // act on the module selected before.
+    if (taken && event->button() == Qt::RightButton && PopupRequested)
         PopupRequested(event->globalPosition().toPoint());
 }
 

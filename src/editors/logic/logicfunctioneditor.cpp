@@ -48,6 +48,8 @@ void LogicFunctionEditor::Fill()
     }
     if (SelectedSource >= count)
         SelectedSource = -1;
+    // The list shows the kept row chosen again: it is the row an Assign replaces.
+    FPage.FSourceRow = SelectedSource;
 }
 
 void LogicFunctionEditor::SetLabel(const std::string& Text)

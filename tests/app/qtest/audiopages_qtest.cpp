@@ -451,6 +451,25 @@ private slots:
         Select(1, "Channel Assignment");
         QVERIFY(!Frame());
     }
+
+    // Closing the project while a frame's refresh is pending (a field's edit committed on the
+    // way out schedules one) takes the frames with it: none is left to read the project that
+    // went.
+    void theAudioFramesGoWithTheProject()
+    {
+        kvr::model::AddFaderChannel(*form->Project()->Device(0));
+        Select(0, "Fader Channels");
+        auto* frame = Frame();
+        QVERIFY(frame);
+        kvr::controls::chooseRow(frame->FCHList, 0);
+        QTRY_VERIFY(frame->GeneralGroup->isVisible());
+        frame->ScheduleRefresh();
+        static_cast<kvr::platform::ScriptedPrompter&>(kvr::platform::prompter()).answer(kvr::platform::Answer::No);
+        QVERIFY(form->CloseProject());
+        QTest::qWait(120); // longer than the refresh's delay
+        for (const char* name : {"FaderChannelFrame", "SOFFrame", "InsertFrame", "GlobalPoolFrame"})
+            QVERIFY2(form->findChild<QWidget*>(name) == nullptr, name);
+    }
 };
 
 QTEST_MAIN(AudioPagesTest)

@@ -1,7 +1,8 @@
 #pragma once
 // What the checks of the rows a list shows chosen share: the sample project with rows in every
 // list, opened in the main window with a clock that stands still, a user who answers every
-// question by going ahead, and the project's bytes to compare.
+// question by going ahead, the project's bytes to compare, the ways to a page and through the
+// source windows a command brings up, and a server that hears two devices.
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -10,11 +11,17 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabWidget>
+#include <QTreeWidget>
 
 #include "app/qtmodelhost.h"
+#include "commserver/fakecommserver.h"
+#include "editors/sources/audioreswin.h"
+#include "editors/sources/reswindow.h"
 #include "model/faderaccess.h"
 #include "model/inserts.h"
 #include "model/linkaccess.h"
@@ -22,6 +29,8 @@
 #include "model/outputfunctions.h"
 #include "model/potaccess.h"
 #include "model/superoutputs.h"
+#include "service/qtest/fakeserverhost.h"
+#include "service/statusmsg.h"
 #include "support/windowclick.h"
 #include "sweep.h"
 
@@ -143,12 +152,30 @@ inline QPoint PressPoint(QWidget* Widget)
     return Widget->rect().center();
 }
 
-// The sample opened in the main window, with the clock standing still.
-inline void OpenSample(SweepWindow& Sweep, StillClock& Clock)
+// The sample (or what Write writes) opened in the main window, with the clock standing still.
+inline void OpenSample(SweepWindow& Sweep, StillClock& Clock,
+                       const std::function<void(const std::string&)>& Write = WriteSample)
 {
-    Sweep.Write = WriteSample;
+    Sweep.Write = Write;
     Sweep.Host = &Clock;
     Sweep.Open();
+}
+
+// Client services over a fake server that hears two devices: a frame with three modules and a
+// panel with one.
+inline kvr::client::TClientServices FrameAndPanelServices()
+{
+    auto server = std::make_shared<kvr::commserver::FakeCommServer>();
+    servicetest::Status frame;
+    frame.IP = 0x7F5A0001; // 127.0.90.1
+    frame.Modules = {{1001, 2, 0}, {1002, 3, 1}, {1003, 31, 0}};
+    servicetest::Status panel;
+    panel.Serial = 0x2345;
+    panel.Name = "PANEL";
+    panel.IP = 0x7F5A0002;
+    panel.Modules = {{7, 4, 0}};
+    server->setBroadcasts(servicetest::Collection({servicetest::StatusMsg(frame), servicetest::StatusMsg(panel)}));
+    return servicetest::FakeClientServices(server, std::make_shared<std::uint64_t>(1000));
 }
 
 // Closes the project unsaved and opens the copy Base of the sample as it was first opened.
@@ -162,6 +189,26 @@ inline void ReopenSample(SweepWindow& Sweep, GoAheadPrompter& Prompter, const QS
     QVERIFY(Sweep.Form->FileCommands().OpenRecent(Sweep.File));
     Settle(*Sweep.Form);
 }
+
+// The sample opened as OpenSample opens it, with a user who goes ahead, and opened again as it
+// was first opened.
+struct GoingAheadSample {
+    StillClock Clock;
+    SweepWindow Sweep;
+    GoAheadPrompter* Prompter = nullptr;
+    QString Base; // a copy of the file as opened
+
+    void Open(const std::function<void(const std::string&)>& Write = WriteSample)
+    {
+        OpenSample(Sweep, Clock, Write);
+        auto own = std::make_unique<GoAheadPrompter>();
+        Prompter = own.get();
+        kvr::platform::setPrompter(std::move(own));
+        Base = QString::fromStdString(Sweep.File) + ".sample";
+        QVERIFY(QFile::copy(QString::fromStdString(Sweep.File), Base));
+    }
+    void Reopen() { ReopenSample(Sweep, *Prompter, Base); }
+};
 
 // Shows the page of the node with these texts below the project.
 inline void ShowNode(TCX4AppForm& Form, const QStringList& Texts)
@@ -260,6 +307,71 @@ inline Bytes ProjectBytes(TCX4AppForm& Form)
         out.insert(out.end(), image.begin(), image.end());
     }
     return out;
+}
+
+// Shows the page of the node at the place ("0.1.3", as NodeKey gives it), with the tabs of the
+// name ("0.1.3 / Output Functions") chosen in turn.
+inline void ShowPlace(TCX4AppForm& Form, const QString& Key)
+{
+    const QStringList parts = Key.split(" / ");
+    QTreeWidgetItem* item = nullptr;
+    Form.ProjectTree->expandAll();
+    for (const QString& place : parts[0].split('.')) {
+        const int i = place.toInt();
+        item = item == nullptr ? Form.ProjectTree->topLevelItem(i) : item->child(i);
+        QVERIFY(item != nullptr);
+    }
+    if (Form.ProjectTree->currentItem() != item) {
+        Form.ProjectTree->setCurrentItem(item);
+        Settle(Form);
+    }
+    QWidget* root = Form.centralWidget();
+    for (int t = 1; t < parts.size(); ++t) {
+        for (QWidget* w : OuterTabs(root)) {
+            auto* widget = qobject_cast<QTabWidget*>(w);
+            QTabBar* bar = widget != nullptr ? widget->tabBar() : qobject_cast<QTabBar*>(w);
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->tabText(i) == parts[t] && bar->currentIndex() != i) {
+                    bar->setCurrentIndex(i);
+                    Settle(Form);
+                }
+            if (widget != nullptr && widget->tabBar()->tabText(widget->currentIndex()) == parts[t])
+                root = widget->currentWidget();
+        }
+    }
+}
+
+inline void HideSourceWindows()
+{
+    for (QWidget* w : {static_cast<QWidget*>(ResWindow), static_cast<QWidget*>(AudioResWin)})
+        if (w != nullptr)
+            w->hide();
+}
+
+// Assign in each source window a command brought up: the last node of its tree, which no target
+// holds yet.
+inline void AssignInSourceWindows(TCX4AppForm& Form)
+{
+    using kvr::testsupport::ClickThroughWindow;
+    for (kvr::editors::SourceWindow* window :
+         {static_cast<kvr::editors::SourceWindow*>(ResWindow), static_cast<kvr::editors::SourceWindow*>(AudioResWin)}) {
+        if (window == nullptr || !window->isVisible())
+            continue;
+        QTreeWidget* tree = window->TreeView1;
+        tree->expandAll();
+        QTreeWidgetItem* last = tree->topLevelItem(tree->topLevelItemCount() - 1);
+        while (last != nullptr && last->childCount() > 0)
+            last = last->child(last->childCount() - 1);
+        if (last != nullptr) {
+            tree->scrollToItem(last);
+            ClickThroughWindow(tree->viewport(), tree->visualItemRect(last).center());
+        }
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->text() == "Assign" && button->isEnabled() && button->isVisible())
+                ClickThroughWindow(button, button->rect().center());
+        Settle(Form);
+        window->hide();
+    }
 }
 
 } // namespace kvr::app::test

@@ -54,7 +54,7 @@ class RowTakenOffTest : public QObject {
     // page when given.
     void Show(const QStringList& Texts, const QString& Tab = {})
     {
-        HideSourceWindows();
+        test::HideSourceWindows();
         test::ShowNode(*form, Texts);
         if (!Tab.isEmpty()) {
             for (int i = 0; i < form->PageControl2->count(); ++i)
@@ -64,12 +64,6 @@ class RowTakenOffTest : public QObject {
         }
         form->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(form));
-    }
-
-    static void HideSourceWindows()
-    {
-        ResWindow->hide();
-        AudioResWin->hide();
     }
 
     static QPoint RowPoint(QTreeWidget* List, int Row)
@@ -349,7 +343,7 @@ private slots:
 
         watch->close();
         QTRY_VERIFY(watch.isNull());
-        HideSourceWindows();
+        test::HideSourceWindows();
         QDir::setCurrent(working);
     }
 };

@@ -85,15 +85,12 @@ struct Command {
 class ShownRowSweepTest : public QObject {
     Q_OBJECT
 
-    test::StillClock clock;
-    test::SweepWindow sweep;
+    test::GoingAheadSample sample;
     TCX4AppForm* form = nullptr;
-    test::GoAheadPrompter* prompter = nullptr;
-    QString base; // the sample as opened, to open again
     QStringList faults;
     QStringList table;
 
-    void Reopen() { test::ReopenSample(sweep, *prompter, base); }
+    void Reopen() { sample.Reopen(); }
 
     // Input goes to the main window as the user's does: it is the active window (a source
     // window hidden takes the activation with it).
@@ -103,69 +100,6 @@ class ShownRowSweepTest : public QObject {
             return;
         form->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(form));
-    }
-
-    // Shows the page of the node at the place, with the tabs of the name chosen in turn.
-    void ShowPage(const QString& Key)
-    {
-        const QStringList parts = Key.split(" / ");
-        QTreeWidgetItem* item = nullptr;
-        form->ProjectTree->expandAll();
-        for (const QString& place : parts[0].split('.')) {
-            const int i = place.toInt();
-            item = item == nullptr ? form->ProjectTree->topLevelItem(i) : item->child(i);
-            QVERIFY(item != nullptr);
-        }
-        if (form->ProjectTree->currentItem() != item) {
-            form->ProjectTree->setCurrentItem(item);
-            test::Settle(*form);
-        }
-        QWidget* root = form->centralWidget();
-        for (int t = 1; t < parts.size(); ++t) {
-            for (QWidget* w : test::OuterTabs(root)) {
-                auto* widget = qobject_cast<QTabWidget*>(w);
-                QTabBar* bar = widget != nullptr ? widget->tabBar() : qobject_cast<QTabBar*>(w);
-                for (int i = 0; i < bar->count(); ++i)
-                    if (bar->tabText(i) == parts[t] && bar->currentIndex() != i) {
-                        bar->setCurrentIndex(i);
-                        test::Settle(*form);
-                    }
-                if (widget != nullptr && widget->tabBar()->tabText(widget->currentIndex()) == parts[t])
-                    root = widget->currentWidget();
-            }
-        }
-    }
-
-    static void HideSourceWindows()
-    {
-        for (QWidget* w : {static_cast<QWidget*>(ResWindow), static_cast<QWidget*>(AudioResWin)})
-            if (w != nullptr)
-                w->hide();
-    }
-
-    // Assign in each source window a command brought up: the last node of its tree, which no
-    // target holds yet.
-    void AssignInSourceWindows()
-    {
-        for (kvr::editors::SourceWindow* window :
-             {static_cast<kvr::editors::SourceWindow*>(ResWindow), static_cast<kvr::editors::SourceWindow*>(AudioResWin)}) {
-            if (window == nullptr || !window->isVisible())
-                continue;
-            QTreeWidget* tree = window->TreeView1;
-            tree->expandAll();
-            QTreeWidgetItem* last = tree->topLevelItem(tree->topLevelItemCount() - 1);
-            while (last != nullptr && last->childCount() > 0)
-                last = last->child(last->childCount() - 1);
-            if (last != nullptr) {
-                tree->scrollToItem(last);
-                ClickThroughWindow(tree->viewport(), tree->visualItemRect(last).center());
-            }
-            for (QPushButton* button : window->findChildren<QPushButton*>())
-                if (button->text() == "Assign" && button->isEnabled() && button->isVisible())
-                    ClickThroughWindow(button, button->rect().center());
-            test::Settle(*form);
-            window->hide();
-        }
     }
 
     // The commands the page offers now, with List the list whose row went.
@@ -202,7 +136,7 @@ class ShownRowSweepTest : public QObject {
             break;
         }
         test::Settle(*form);
-        AssignInSourceWindows();
+        test::AssignInSourceWindows(*form);
     }
 
     // The shown row of every list of the page, by place, in page order.
@@ -251,7 +185,7 @@ class ShownRowSweepTest : public QObject {
         if (rows == 0)
             return false;
         Row = rows > 1 ? 1 : 0;
-        HideSourceWindows();
+        test::HideSourceWindows();
         list->scrollTo(list->model()->index(Row, 0, list->rootIndex()));
         ClickThroughWindow(list->viewport(), RowPoint(list, Row));
         test::Settle(*form);
@@ -262,7 +196,7 @@ class ShownRowSweepTest : public QObject {
 
     void SweepList(const QString& Page, const QString& Path)
     {
-        ShowPage(Page);
+        test::ShowPlace(*form, Page);
         test::ChooseFirstRows(*form);
         int row = -1;
         if (!ChooseAndTakeOff(Path, row)) {
@@ -282,7 +216,7 @@ class ShownRowSweepTest : public QObject {
         bool fresh = true;
         for (const Command& c : commands) {
             if (!fresh) {
-                ShowPage(Page);
+                test::ShowPlace(*form, Page);
                 test::ChooseFirstRows(*form);
                 if (!ChooseAndTakeOff(Path, row))
                     break;
@@ -300,7 +234,7 @@ class ShownRowSweepTest : public QObject {
             // the one the command found here, also with the row chosen and taken off there.
             const auto run = [&](bool TakeOff, Bytes& Start) {
                 Reopen();
-                ShowPage(Page);
+                test::ShowPlace(*form, Page);
                 ChooseAsBefore(rows, TakeOff ? QString() : Path);
                 if (TakeOff)
                     ChooseAndTakeOff(Path, row);
@@ -332,17 +266,12 @@ class ShownRowSweepTest : public QObject {
 private slots:
     void initTestCase()
     {
-        test::OpenSample(sweep, clock);
-        form = sweep.Form;
-        auto own = std::make_unique<test::GoAheadPrompter>();
-        prompter = own.get();
-        kvr::platform::setPrompter(std::move(own));
-        base = QString::fromStdString(sweep.File) + ".sample";
-        QVERIFY(QFile::copy(QString::fromStdString(sweep.File), base));
+        sample.Open();
+        form = sample.Sweep.Form;
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
     }
-    void cleanupTestCase() { sweep.Close(); }
+    void cleanupTestCase() { sample.Sweep.Close(); }
 
     void everyCommandActsOnNoRowOnceTheHighlightWent()
     {
@@ -361,7 +290,7 @@ private slots:
         for (const QString& page : pages) {
             if (!only.isEmpty() && !page.startsWith(only))
                 continue;
-            ShowPage(page);
+            test::ShowPlace(*form, page);
             test::ChooseFirstRows(*form);
             QStringList paths;
             for (QAbstractItemView* view : PageLists(*form))

@@ -29,7 +29,6 @@
 #include "app/printform.h"
 #include "app/watchwindow.h"
 #include "client/loopbackclient.h"
-#include "commserver/fakecommserver.h"
 #include "controls/shownrow.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "editors/logic/logicpagewidget.h"
@@ -40,8 +39,6 @@
 #include "listsample.h"
 #include "platform/recordingprinter.h"
 #include "service/maintenance/mtnform.h"
-#include "service/qtest/fakeserverhost.h"
-#include "service/statusmsg.h"
 #include "service/summary/ibform.h"
 #include "service/watch/watchform.h"
 #include "support/loopbackprograms.h"
@@ -306,21 +303,6 @@ class WindowListsSweepTest : public QObject {
         test::ReopenSample(sweep, static_cast<test::GoAheadPrompter&>(kvr::platform::prompter()), base);
     }
 
-    kvr::client::TClientServices FakeServices()
-    {
-        auto server = std::make_shared<kvr::commserver::FakeCommServer>();
-        servicetest::Status frame;
-        frame.IP = 0x7F5A0001; // 127.0.90.1
-        frame.Modules = {{1001, 2, 0}, {1002, 3, 1}, {1003, 31, 0}};
-        servicetest::Status panel;
-        panel.Serial = 0x2345;
-        panel.Name = "PANEL";
-        panel.IP = 0x7F5A0002;
-        panel.Modules = {{7, 4, 0}};
-        server->setBroadcasts(servicetest::Collection({servicetest::StatusMsg(frame), servicetest::StatusMsg(panel)}));
-        return servicetest::FakeClientServices(server, std::make_shared<std::uint64_t>(1000));
-    }
-
     QWidget* Shown(QWidget* W)
     {
         window = W;
@@ -418,7 +400,7 @@ class WindowListsSweepTest : public QObject {
         services.ProcessMessages = [] {};
         services.Wait = [clock](const std::function<bool()>&, unsigned Ms) { *clock += Ms; };
         auto* summary = new kvr::service::TIBForm(*form->Project(),
-                                                  std::make_unique<TKVRCommunicationClient>(nullptr, FakeServices()), services);
+                                                  std::make_unique<TKVRCommunicationClient>(nullptr, test::FrameAndPanelServices()), services);
         Shown(summary);
         // The rows come with the window's first tick.
         if (!QTest::qWaitFor([summary] { return summary->DevList->topLevelItemCount() > 1; }))
@@ -455,7 +437,7 @@ class WindowListsSweepTest : public QObject {
         const std::string project = folder.filePath("sample.kvp").toStdString();
         const std::uint32_t watched = form->Project()->Device(0)->GetDeviceID();
         kvr::service::TWatchForm* watch = OpenWatchWindow(
-            form, [this] { return form->Project(); }, [project] { return project; }, FakeServices(),
+            form, [this] { return form->Project(); }, [project] { return project; }, test::FrameAndPanelServices(),
             [watched](Kvrdata_ns::TDeviceAddr& Addr) {
                 Addr.CK = Kvrdata_ns::dckFixedIP;
                 Addr.IP = 0x7F5A0001;

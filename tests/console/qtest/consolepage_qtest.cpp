@@ -1,6 +1,7 @@
 // The console page shown offscreen on an in-memory device: a module dropped from the palette,
 // moved on the picture, and cut and pasted through the picture's popup; the tabs shown agree with
-// the page mode and the console however the user works the tab bars.
+// the page mode and the console however the user works the tab bars, the console tabs' popup
+// acts on the tab it was opened on, and a refused right press on the picture opens no popup.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +30,8 @@
 #include "model/quiethost.h"
 #include "fakeconsolehost.h"
 #include "platform/currentprompter.h"
+#include "support/windowclick.h"
+#include "support/windowpopup.h"
 
 using namespace kvr;
 using namespace kvr::console;
@@ -37,6 +40,8 @@ namespace {
 
 using consoletest::DeviceHost;
 using consoletest::ShownPage;
+using kvr::testsupport::ClickThroughWindow;
+using kvr::testsupport::KeyThroughWindow;
 
 int TypeAt(model::TDevice& device, int console, int position)
 {
@@ -200,17 +205,21 @@ private slots:
     void tabsShownAgreeWithModeAndConsole_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::addColumn<bool>("moves"); // whether the tab bar goes to its second tab
-        QTest::newRow("left press") << "left press" << true;
-        QTest::newRow("right press") << "right press" << false;
-        QTest::newRow("middle press") << "middle press" << false;
-        QTest::newRow("wheel") << "wheel" << true;
-        QTest::newRow("arrow key") << "arrow key" << true;
+        // Whether each tab bar goes to its second tab: a right press chooses a console, whose
+        // popup then acts on it, and no mode (that bar has no popup).
+        QTest::addColumn<bool>("movesMode");
+        QTest::addColumn<bool>("movesConsole");
+        QTest::newRow("left press") << "left press" << true << true;
+        QTest::newRow("right press") << "right press" << false << true;
+        QTest::newRow("middle press") << "middle press" << false << false;
+        QTest::newRow("wheel") << "wheel" << true << true;
+        QTest::newRow("arrow key") << "arrow key" << true << true;
     }
     void tabsShownAgreeWithModeAndConsole()
     {
         QFETCH(QString, how);
-        QFETCH(bool, moves);
+        QFETCH(bool, movesMode);
+        QFETCH(bool, movesConsole);
         DeviceHost host;
         QVERIFY(AddConsoleModule(host.device, 0, 0, 10).Refusal.empty());
         QVERIFY(AddConsole(host.device));
@@ -223,15 +232,107 @@ private slots:
         QCOMPARE(page.TabControl2->count(), 2);
 
         WorkTabBar(*page.TabControl1, how);
-        QCOMPARE(page.TabControl1->currentIndex(), moves ? 1 : 0);
+        QCOMPARE(page.TabControl1->currentIndex(), movesMode ? 1 : 0);
         QCOMPARE(state.PageMode, page.TabControl1->currentIndex());
         // "Console" places modules from the palette; "Keys" shows the selected module instead.
         QCOMPARE(page.GroupBox12->isVisible(), state.PageMode == pmConsole);
         QCOMPARE(page.GroupBox13->isVisible(), state.PageMode != pmConsole);
 
         WorkTabBar(*page.TabControl2, how);
-        QCOMPARE(page.TabControl2->currentIndex(), moves ? 1 : 0);
+        QCOMPARE(page.TabControl2->currentIndex(), movesConsole ? 1 : 0);
         QCOMPARE(state.SelectedConsole, page.TabControl2->currentIndex());
+    }
+
+    // A right press on another module that the colour warning refuses leaves the labelled key's
+    // module selected, and opens no popup whose commands would act on either.
+    void aRefusedRightPressOpensNoPopup()
+    {
+        auto* prompts = new platform::ScriptedPrompter;
+        platform::setPrompter(std::unique_ptr<platform::Prompter>(prompts));
+        DeviceHost host;
+        QVERIFY(AddConsoleModule(host.device, 0, 0, 12).Refusal.empty());
+        QVERIFY(AddConsoleModule(host.device, 0, 1, 10).Refusal.empty());
+        ShownPage shown(host);
+        ConsolePage& page = shown.page;
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        ConsoleImage& picture = *page.ConsoleImg;
+        const int column = picture.width() / 9;
+        const auto lower = [&](int position) { return QPoint(position * column + column / 2, picture.height() * 3 / 4); };
+        QVERIFY(ClickThroughWindow(&picture, lower(0)));
+        QCOMPARE(shown.state.SelectedSlot, 0);
+        // The selected key has a label and no colour yet.
+        shown.state.SelectedKey = 20;
+        shown.state.SelectedKeyRecord[0] = 20;
+        shown.state.SelectedKeyRecord[1] = 'L';
+        QTest::mouseMove(picture.window()->windowHandle(), picture.mapTo(picture.window(), lower(1)));
+        QVERIFY(shown.state.PointerKey != 20);
+
+        QVERIFY(!kvr::testsupport::WithPopup(&picture, lower(1), [](QMenu&) {}));
+        QCOMPARE(shown.state.SelectedSlot, 0);
+        QCOMPARE(prompts->records().back().text, QString("Warning! For the selected button no color was selected!"));
+    }
+
+    // The console tabs' popup acts on the tab the user pointed at, or moved to with the arrow
+    // keys, not on the one chosen before: the populated first console stays whole while the empty
+    // third one is renamed or removed, and the page shows that console when the popup opens.
+    void theTabsPopupActsOnTheTabItWasOpenedOn_data()
+    {
+        QTest::addColumn<bool>("byKeys");
+        QTest::addColumn<QString>("command");
+        for (const bool keys : {false, true})
+            for (const char* command : {"Rename Console", "Remove Console"})
+                QTest::addRow("%s, %s", keys ? "Shift+F10 after the arrow keys" : "right-click", command) << keys << command;
+    }
+    void theTabsPopupActsOnTheTabItWasOpenedOn()
+    {
+        QFETCH(bool, byKeys);
+        QFETCH(QString, command);
+        auto* prompts = new platform::ScriptedPrompter;
+        platform::setPrompter(std::unique_ptr<platform::Prompter>(prompts));
+        DeviceHost host;
+        QVERIFY(AddConsoleModule(host.device, 0, 0, 10).Refusal.empty());
+        QVERIFY(AddConsole(host.device));
+        QVERIFY(AddConsoleModule(host.device, 1, 0, 12).Refusal.empty());
+        QVERIFY(AddConsole(host.device));
+        ShownPage shown(host);
+        ConsolePage& page = shown.page;
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QTabBar& tabs = *page.TabControl2;
+        QCOMPARE(tabs.count(), 3);
+        QVERIFY(ClickThroughWindow(&tabs, tabs.tabRect(0).center()));
+        QCOMPARE(shown.state.SelectedConsole, 0);
+
+        prompts->input("Desk C");
+        prompts->answer(platform::Answer::Ok);
+        int shownAtOpening = -1;
+        const auto choose = [&](QMenu& menu) {
+            shownAtOpening = shown.state.SelectedConsole;
+            QVERIFY(kvr::testsupport::ChooseItem(menu, command));
+        };
+        if (byKeys) {
+            tabs.setFocus();
+            QVERIFY(KeyThroughWindow(Qt::Key_Right));
+            QVERIFY(KeyThroughWindow(Qt::Key_Right));
+            QVERIFY(kvr::testsupport::WithKeyPopup(choose));
+        } else {
+            QVERIFY(kvr::testsupport::WithPopup(&tabs, tabs.tabRect(2).center(), choose));
+        }
+        QCOMPARE(TypeAt(host.device, 0, 0), 10);
+        QCOMPARE(TypeAt(host.device, 1, 0), 12);
+        if (command == "Rename Console") {
+            QCOMPARE(ConsoleName(host.device, 2), std::string("Desk C"));
+            QCOMPARE(ConsoleName(host.device, 0), std::string("Console 1"));
+            QCOMPARE(tabs.tabText(2), QString("Desk C"));
+        } else {
+            QCOMPARE(tabs.count(), 2);
+            QCOMPARE(ConsoleTabs(host.device), (std::vector<std::string>{"Console 1", "Console 2"}));
+            const auto& asked = prompts->records().back();
+            QCOMPARE(asked.text, QString("Do you really want to remove this console?\nConfiguration data in its modules will be lost!"));
+            QCOMPARE(asked.caption, QString("Confirmation"));
+        }
+        QCOMPARE(shownAtOpening, 2);
     }
 };
 

@@ -42,6 +42,20 @@ TEST_F(LogicFunctionTest, DropOnARowReplacesItAndBesideTheRowsAppends)
     EXPECT_EQ(SourcesOf(0)[3], 931);
 }
 
+TEST_F(LogicFunctionTest, TheSourceRowKeptForAnotherFunctionIsTheOneAssignReplaces)
+{
+    dev->SetData(stLogicFkt, Concat({LogicRec("Fkt", {931, 932}), LogicRec("Other", {933, 934})}));
+    page.FillLogicList();
+    editor.Fill();
+    editor.SelectSource(1);
+    // Another function: its list shows the second row chosen again.
+    ASSERT_TRUE(page.Select(1));
+    editor.Fill();
+    ASSERT_EQ(editor.SelectedSource, 1);
+    EXPECT_TRUE(Assign(ltLogicFunction, 0xC000 | 1281).Written);
+    EXPECT_EQ(SourcesOf(1), (std::vector<std::uint16_t>{933, 0xC000 | 1281}));
+}
+
 TEST_F(LogicFunctionTest, TheTwentyFirstSourceIsRefusedWithoutReplacingTheSelectedOne)
 {
     for (int i = 3; i < 20; ++i)
