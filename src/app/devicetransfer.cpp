@@ -31,8 +31,9 @@ void PlainMessage(const char* Text)
 // over, a box shown meanwhile does not hold it up.
 class RunningScope {
 public:
-    explicit RunningScope(bool* Flag)
+    RunningScope(bool* Flag, std::optional<TDeviceAddr>* Device)
         : Flag(Flag)
+        , Device(Device)
     {
         if (Flag)
             *Flag = true;
@@ -44,12 +45,15 @@ public:
     {
         if (Flag)
             *Flag = false;
+        if (Device)
+            Device->reset();
     }
     RunningScope(const RunningScope&) = delete;
     RunningScope& operator=(const RunningScope&) = delete;
 
 private:
     bool* Flag;
+    std::optional<TDeviceAddr>* Device;
     std::optional<platform::LongOperationScope> Waiting;
 };
 
@@ -128,6 +132,9 @@ TransferOutcome DeviceTransfer::Connect(model::TProject& Project, int CurDevice,
     TDeviceAddr addr = model::GetDeviceAddr(*target);
     if (!ShowTransferConnectionDialog(&Project, addr))
         return TransferOutcome::Cancelled;
+    // From here on the device is the transfer's: no service window's command may reach it.
+    if (Host.Device)
+        *Host.Device = addr;
     if (!OpenTransferConnection(addr)) {
         // Both directions say so: a read that ends without a word looks like nothing happened.
         // Without a server the device is not to blame: the message names the server.
@@ -179,7 +186,7 @@ TransferOutcome DeviceTransfer::LoadToDevice(model::TProject* Project, int CurDe
         PlainMessage("Cannot load configuration to device while processing!");
         return TransferOutcome::Busy;
     }
-    RunningScope running(Host.Running);
+    RunningScope running(Host.Running, Host.Device);
     unsigned did = 0;
     unsigned pid = 0;
     bool identified = false;
@@ -207,7 +214,7 @@ TransferOutcome DeviceTransfer::LoadFromDevice(model::TProject* Project, int Cur
         PlainMessage("Cannot load configuration from device while processing!");
         return TransferOutcome::Busy;
     }
-    RunningScope running(Host.Running);
+    RunningScope running(Host.Running, Host.Device);
     unsigned did = 0;
     unsigned pid = 0;
     bool identified = false;

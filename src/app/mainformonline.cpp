@@ -111,6 +111,7 @@ DeviceTransfer MakeTransfer(TCX4AppForm& Form, TransferLink& Link)
             ProcessForm->hide();
     };
     host.Running = &Form.FTransferRunning;
+    host.Device = &Form.FTransferDevice;
     return DeviceTransfer(Link, std::move(host));
 }
 } // namespace

@@ -248,6 +248,7 @@ void MaintenanceFrame::ChangeConnection(const TDeviceAddr& Addr)
     TWaitCursor cursor;
     TDeviceAddr addr = Addr; // the entry may be refreshed while messages pass
     FClient->CloseConnection();
+    FConnectionAddr = addr;
     // What a read of the device before showed there is not about this connection.
     FPanels[spProgress].clear();
     S.ProcessMessages();
@@ -494,6 +495,16 @@ void MaintenanceFrame::Wait(unsigned Ms)
     const std::uint32_t start = S.Tick();
     while (static_cast<std::uint32_t>(S.Tick() - start) < Ms)
         S.ProcessMessages();
+}
+
+bool MaintenanceFrame::RefusedWhileTransfer()
+{
+    return Connected() && RefusedWhileTransferTo(&FConnectionAddr);
+}
+
+bool MaintenanceFrame::RefusedWhileTransferTo(const TDeviceAddr* Device)
+{
+    return service::RefusedWhileTransfer(S.TransferDevice, Device);
 }
 
 } // namespace kvr::service

@@ -15,6 +15,7 @@
 #include "service/maintenance/devicelist.h"
 #include "service/maintenance/messagelog.h"
 #include "service/maintenance/moduletree.h"
+#include "service/transfergate.h"
 
 namespace kvr::platform {
 class SettingsStore;
@@ -35,6 +36,7 @@ struct TMaintenanceServices {
     std::function<std::string()> ServerLogFile;        // the server's log file, "" when unknown
     std::function<void(const std::string& Path)> OpenFile; // opens a file with the desktop handler
     platform::SettingsStore* Settings = nullptr;       // null: the program's store
+    TransferDeviceFn TransferDevice;                   // the device the main window transfers to
 };
 
 // The program's services: steady clock, processEvents, local date and time; the dialog, the log
@@ -101,6 +103,14 @@ public:
                             std::uint64_t DataMask);
     // Waits Ms milliseconds, letting messages through.
     void Wait(unsigned Ms);
+
+    // The gate of the commands that would change, reset, test or update a device (see
+    // transfergate.h): true, with the refusal shown, while a transfer runs to the device the
+    // connection reaches. Nothing reaches a device without a connection: the command's own
+    // refusal tells that.
+    bool RefusedWhileTransfer();
+    // The same for a command to the device at Device, or to every device when null.
+    bool RefusedWhileTransferTo(const TDeviceAddr* Device);
 
     // Keeps the refresh tick out for the length of a command.
     class RefreshHold {
@@ -177,6 +187,7 @@ private:
     std::map<std::string, TItemState> FItems;
     std::array<std::string, 5> FPanels;
     std::string FCurrentDevice;
+    TDeviceAddr FConnectionAddr; // the device the connection was last opened to
     TModuleNode* FFocused = nullptr;
     bool FServiceFlag = false;
     bool FInFocusChange = false;

@@ -6,6 +6,7 @@
 #include "kvrdata/wireids.h"
 #include "service/maintenance/maintenanceframe.h"
 #include "service/maintenance/mtnmessages.h"
+#include "service/dialogs/servicedialogs.h"
 
 namespace kvr::service {
 
@@ -41,6 +42,8 @@ void ServiceActions::Reset(std::uint32_t Address, bool DeviceNode)
         F.KVRCC().TellFailure(mmResetFailed);
         return;
     }
+    if (F.RefusedWhileTransfer())
+        return;
     F.SendLoggedBlock(Block(wire::ResetClass, Address, {}));
     F.Wait(F.KVRCC().Retries * ResetWaitPerRetryMs);
     if (DeviceNode)
@@ -71,7 +74,7 @@ void ServiceActions::ResetModule()
 void ServiceActions::LampTest(bool On)
 {
     TModuleNode* node = F.Focused();
-    if (!node || node->Level() != 1)
+    if (!node || node->Level() != 1 || F.RefusedWhileTransfer())
         return;
     // The node keeps the state even when the block does not go out.
     node->Rec.TestMode = On ? 1 : 0;
@@ -92,7 +95,7 @@ void ServiceActions::ClearParamMem()
         F.KVRCC().TellFailure(mmClearParamFailed);
         return;
     }
-    if (Ask(mmClearParamQuestion, "YN") != mrYes)
+    if (F.RefusedWhileTransfer() || Ask(mmClearParamQuestion, "YN") != mrYes)
         return;
     KVRCANBlock cb;
     cb.ID = wire::LoadSaveClass | wire::AllModules;
@@ -113,6 +116,8 @@ void ServiceActions::ResetHourMeter()
         F.KVRCC().TellFailure(mmResetHourMeterFailed);
         return;
     }
+    if (F.RefusedWhileTransfer())
+        return;
     F.SendLoggedBlock(Block(wire::HourMeterClass, static_cast<std::uint32_t>(node->Rec.Address), {}));
     F.Wait(F.KVRCC().Retries * ResetWaitPerRetryMs);
 }
@@ -120,7 +125,7 @@ void ServiceActions::ResetHourMeter()
 void ServiceActions::SetModuleID(int Tag)
 {
     TModuleNode* node = F.Focused();
-    if (!node || node->Level() != 1 || !F.Connected() || Tag < 0 || Tag > 11)
+    if (!node || node->Level() != 1 || !F.Connected() || Tag < 0 || Tag > 11 || F.RefusedWhileTransfer())
         return;
     F.SendLoggedBlock(Block(wire::ModuleIDClass, static_cast<std::uint32_t>(node->Rec.Address), {static_cast<std::uint8_t>(Tag)}));
 }
@@ -128,7 +133,7 @@ void ServiceActions::SetModuleID(int Tag)
 void ServiceActions::SaveSetup0()
 {
     TModuleNode* node = F.Focused();
-    if (!node || node->Level() != 0 || Ask(mmSaveSetup0Question, "YN") != mrYes)
+    if (!node || node->Level() != 0 || F.RefusedWhileTransfer() || Ask(mmSaveSetup0Question, "YN") != mrYes)
         return;
     KVRCANBlock cb;
     cb.ID = wire::LoadSaveClass;
@@ -140,7 +145,7 @@ void ServiceActions::SaveSetup0()
 void ServiceActions::SaveSetup1_6()
 {
     TModuleNode* node = F.Focused();
-    if (!node || node->Level() != 0 || Ask(mmSaveSetupQuestion, "YN") != mrYes)
+    if (!node || node->Level() != 0 || F.RefusedWhileTransfer() || Ask(mmSaveSetupQuestion, "YN") != mrYes)
         return;
     for (std::uint8_t n = 1; n <= 6; ++n) {
         KVRCANBlock cb;
@@ -155,7 +160,7 @@ void ServiceActions::SaveSetup1_6()
 template <class Delete>
 void ServiceActions::DeleteRange(std::uint32_t Question, std::uint32_t Failure, int Last, Delete Del)
 {
-    if (Ask(Question, "OC") != mrOk)
+    if (F.RefusedWhileTransfer() || Ask(Question, "OC") != mrOk)
         return;
     MaintenanceFrame::BusyScope busy(F);
     if (!busy.Taken)
@@ -164,8 +169,12 @@ void ServiceActions::DeleteRange(std::uint32_t Question, std::uint32_t Failure, 
     {
         TWaitCursor cursor;
         kvr::client::SetupServices services(F.KVRCC());
-        for (int n = 1; n <= Last && !failed; ++n)
+        for (int n = 1; n <= Last && !failed; ++n) {
+            // Each delete lets the windows through: a transfer to the device may start meanwhile.
+            if (F.RefusedWhileTransfer())
+                return;
             failed = !Del(services, n);
+        }
     }
     if (failed)
         F.KVRCC().TellFailure(Failure);
@@ -191,7 +200,8 @@ void ServiceActions::DeleteChannelSetups()
 
 void ServiceActions::SetDHCP()
 {
-    if (Ask(mmDHCPQuestion, "YN") != mrYes)
+    // Every device on the network takes it.
+    if (F.RefusedWhileTransferTo(nullptr) || Ask(mmDHCPQuestion, "YN") != mrYes)
         return;
     TUDPMsg msg = Kvrdata_ns::MakeSetDHCPMsg();
     F.KVRCC().SendUDPBlock(msg);
@@ -205,10 +215,38 @@ bool ServiceActions::WriteCardInfoByte(std::uint16_t Module, std::uint8_t Slot, 
 void ServiceActions::SwitchMLCard()
 {
     TModuleNode* node = F.Focused();
-    if (!node || node->Level() != 2 || node->Rec.Type != 8)
+    if (!node || node->Level() != 2 || node->Rec.Type != 8 || F.RefusedWhileTransfer())
         return;
     // Always slot index 9 of the module, whichever card is focused.
     WriteCardInfoByte(static_cast<std::uint16_t>(node->Rec.Address), MLCardSlot, 0, MLCardCode);
+}
+
+void ServiceActions::SetDeviceIP(const std::string& MAC, const std::string& IP, const std::string& Mask, bool DHCP)
+{
+    // It goes to every device; the one whose serial number it carries takes it.
+    TDeviceAddr target;
+    target.MAC = SetDeviceIPSerial(MAC);
+    if (F.RefusedWhileTransferTo(&target))
+        return;
+    TUDPMsg msg = SetDeviceIPMessage(MAC, IP, Mask, DHCP);
+    F.KVRCC().SendUDPBlock(msg);
+}
+
+void ServiceActions::AdjustContrast(bool Increase)
+{
+    if (F.RefusedWhileTransfer())
+        return;
+    KVRCANBlock cb = ContrastBlock(Increase);
+    // The contrast blocks go out unlogged.
+    F.KVRCC().SendBlock(cb);
+}
+
+void ServiceActions::SendControlBlock(const KVRCANBlock& Block)
+{
+    // A typed block may be any command: it counts as one that changes the device.
+    if (F.RefusedWhileTransfer())
+        return;
+    F.SendLoggedBlock(Block);
 }
 
 } // namespace kvr::service
