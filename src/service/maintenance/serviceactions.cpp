@@ -63,9 +63,10 @@ void ServiceActions::ResetModule()
     TModuleNode* node = F.Focused();
     if (!node)
         return;
-    // On a card the reset goes to its module.
-    if (node->Level() == 2 && F.SetFocus(node->Parent))
-        node = node->Parent;
+    // On a card the reset goes to its module. The module's focus reads its cards again, which
+    // replaces the card's node: its module is taken first.
+    if (TModuleNode* module = node->Parent; node->Level() == 2 && F.SetFocus(module))
+        node = module;
     if (F.Focused() != node)
         return;
     Reset(static_cast<std::uint32_t>(node->Rec.Address), node->Level() == 0);
