@@ -53,6 +53,9 @@ struct TransferHost {
     // The device the running transfer goes to, from the connection dialog's choice on; none
     // before and after. The service windows keep their device commands from it.
     std::optional<TDeviceAddr>* Device = nullptr;
+    // Whether a service window's command works on the device at the address (a firmware update,
+    // a run of deletes, a long read): a transfer to it refuses as while processing.
+    std::function<bool(const TDeviceAddr&)> DeviceClaimed;
 };
 
 enum class TransferOutcome {

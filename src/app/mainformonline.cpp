@@ -16,6 +16,7 @@
 #include "app/processform.h"
 #include "client/kvrcommunicationclient.h"
 #include "model/project.h"
+#include "service/transfergate.h"
 
 namespace kvr::app {
 
@@ -112,6 +113,7 @@ DeviceTransfer MakeTransfer(TCX4AppForm& Form, TransferLink& Link)
     };
     host.Running = &Form.FTransferRunning;
     host.Device = &Form.FTransferDevice;
+    host.DeviceClaimed = service::ClaimedByServiceWindow;
     return DeviceTransfer(Link, std::move(host));
 }
 } // namespace

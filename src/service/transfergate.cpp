@@ -2,9 +2,13 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/currentprompter.h"
 #include "platform/longoperation.h"
 #include "platform/prompter.h"
+#include "platform/text1252.h"
 
 namespace kvr::service {
 
@@ -27,6 +31,12 @@ bool HasSerial(const TDeviceAddr& A)
 bool OnCOMPort(const TDeviceAddr& A)
 {
     return A.CK == Kvrdata_ns::dckCOMPort || (SerialOf(A) >= 1 && SerialOf(A) <= LastCOMPort);
+}
+
+std::vector<const DeviceClaim*>& Claims()
+{
+    static std::vector<const DeviceClaim*> claims;
+    return claims;
 }
 
 } // namespace
@@ -52,8 +62,45 @@ bool RefusedWhileTransfer(const TransferDeviceFn& Running, const TDeviceAddr* De
 {
     if (!TransferRunsTo(Running, Device))
         return false;
-    platform::prompter().showMessage(QString::fromLatin1(platform::NotPossibleWhileProcessing));
+    platform::prompter().showMessage(platform::fromCp1252(platform::NotPossibleWhileProcessing));
     return true;
+}
+
+DeviceClaim::DeviceClaim(Scope What, const TDeviceAddr& Device)
+    : FScope(What)
+    , FDevice(Device)
+{
+    Claims().push_back(this);
+}
+
+DeviceClaim::~DeviceClaim()
+{
+    auto& claims = Claims();
+    claims.erase(std::remove(claims.begin(), claims.end(), this), claims.end());
+}
+
+bool DeviceClaim::Holds(const TDeviceAddr& Device) const
+{
+    switch (FScope) {
+    case Scope::Nothing: return false;
+    case Scope::OneDevice: return MayBeSameDevice(FDevice, Device);
+    case Scope::EveryDevice: return true;
+    }
+    return true;
+}
+
+bool ClaimedByServiceWindow(const TDeviceAddr& Device)
+{
+    const auto& claims = Claims();
+    return std::any_of(claims.begin(), claims.end(), [&Device](const DeviceClaim* c) { return c->Holds(Device); });
+}
+
+std::unique_ptr<DeviceClaim> ClaimUnlessTransfer(const TransferDeviceFn& Running, const TDeviceAddr* Device)
+{
+    if (RefusedWhileTransfer(Running, Device))
+        return nullptr;
+    return Device ? std::make_unique<DeviceClaim>(DeviceClaim::Scope::OneDevice, *Device)
+                  : std::make_unique<DeviceClaim>(DeviceClaim::Scope::EveryDevice);
 }
 
 } // namespace kvr::service

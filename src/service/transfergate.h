@@ -3,9 +3,12 @@
 // let every window through, so a service command chosen meanwhile would reach the device in the
 // middle of the transfer: a command that would change, reset, test or update a device asks this
 // gate first and, while a transfer runs to that device, refuses as the main window's commands do.
-// Commands that only read go.
+// Commands that only read go. The other way round, a command that passed the gate, and a long
+// read, claim their device for as long as they work on it: the main window's transfers to a
+// claimed device refuse to start, as they refuse while another long operation runs.
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "kvrdata/deviceaddr.h"
@@ -31,5 +34,30 @@ bool TransferRunsTo(const TransferDeviceFn& Running, const TDeviceAddr* Device);
 // The gate: while a transfer runs to Device (any device when null), says "Not possible while
 // processing!" in a box that does not hold the transfer up and answers true.
 bool RefusedWhileTransfer(const TransferDeviceFn& Running, const TDeviceAddr* Device);
+
+// A service window's claim on a device for as long as it lives. The GUI thread's only.
+class DeviceClaim {
+public:
+    enum class Scope { Nothing, OneDevice, EveryDevice };
+    explicit DeviceClaim(Scope What, const TDeviceAddr& Device = {});
+    ~DeviceClaim();
+    DeviceClaim(const DeviceClaim&) = delete;
+    DeviceClaim& operator=(const DeviceClaim&) = delete;
+
+    bool Holds(const TDeviceAddr& Device) const;
+
+private:
+    Scope FScope;
+    TDeviceAddr FDevice;
+};
+
+// Whether a service window's claim holds a device that may be Device: the main window's
+// transfers to it refuse meanwhile.
+bool ClaimedByServiceWindow(const TDeviceAddr& Device);
+
+// The gate with the claim: null, with the refusal shown, while a transfer runs to Device (any
+// device when null); otherwise the claim on Device (every device when null) for the command to
+// keep while it works on it.
+std::unique_ptr<DeviceClaim> ClaimUnlessTransfer(const TransferDeviceFn& Running, const TDeviceAddr* Device);
 
 } // namespace kvr::service

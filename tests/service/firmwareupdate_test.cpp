@@ -279,6 +279,29 @@ TEST_F(Update, UnknownDeviceSkipsTheCheckOrStopsOnAbort)
     EXPECT_EQ(Shown.back(), mmRestartSystem);
 }
 
+// The update claims its device from the first version read to the restart: the main window's
+// transfers to it refuse to start meanwhile, and may start again once the update is over.
+TEST_F(Update, ClaimsItsDeviceToTheRestart)
+{
+    Prepare();
+    TDeviceAddr device;
+    device.CK = Kvrdata_ns::dckFixedIP;
+    device.IP = 0x7F000002;
+    const auto answer = Server->onSendBlock;
+    std::vector<std::uint32_t> unclaimed;
+    Server->onSendBlock = [&](std::int32_t H, const kvr::commserver::Bytes& B) {
+        if (!ClaimedByServiceWindow(device))
+            unclaimed.push_back(clienttest::BlockOf(B).ID);
+        answer(H, B);
+    };
+    Answers = {mrYes, mrYes};
+    Up->Execute();
+    EXPECT_TRUE(BurnSent());
+    EXPECT_EQ(Sent.back(), 0x0103FFFFu);
+    EXPECT_EQ(unclaimed, std::vector<std::uint32_t>{});
+    EXPECT_FALSE(ClaimedByServiceWindow(device));
+}
+
 // An update is a device command that would run into a transfer of the main window to its device:
 // refused before the file is chosen while one runs, and stopped, with no burn, when one begins
 // while the records go out, before the burn or before the restart.

@@ -234,21 +234,18 @@ TEST_F(ServiceCommands, CommandsThatWaitDoNotNest)
     EXPECT_EQ(SentSinceMark().size(), 1u);
 }
 
-// A transfer of the main window lets the windows through while it waits for its device: every
-// command that would change, reset or test that device refuses as the main window's commands do,
-// and sends nothing; the same command to another device goes.
-TEST_F(ServiceCommands, DeviceCommandsKeepOutOfATransferToTheirDevice)
+// The commands that would change, reset or test the connected device, each at the node it needs.
+struct GateCase {
+    const char* name;
+    Node where;
+    std::function<void(ServiceActions&)> run;
+    std::deque<int> answers; // the questions' answers when the command goes
+    bool everyDevice = false; // goes to every device: refused whatever device is transferred
+};
+
+std::vector<GateCase> GateCases()
 {
-    kvr::platform::setPrompter(std::make_unique<kvr::platform::ScriptedPrompter>());
-    auto& prompts = static_cast<kvr::platform::ScriptedPrompter&>(kvr::platform::prompter());
-    struct Case {
-        const char* name;
-        Node where;
-        std::function<void(ServiceActions&)> run;
-        std::deque<int> answers; // the questions' answers when the command goes
-        bool everyDevice = false; // goes to every device: refused whatever device is transferred
-    };
-    const std::vector<Case> cases = {
+    return {
         {"reset device", Node::Module, [](auto& a) { a.ResetDevice(); }, {}},
         {"reset module", Node::Module, [](auto& a) { a.ResetModule(); }, {}},
         {"testmode on", Node::Module, [](auto& a) { a.LampTest(true); }, {}},
@@ -267,6 +264,16 @@ TEST_F(ServiceCommands, DeviceCommandsKeepOutOfATransferToTheirDevice)
         {"device ip", Node::None, [](auto& a) { a.SetDeviceIP("00-12-34", "10.0.0.9", "255.0.0.0", false); }, {}},
         {"dhcp", Node::None, [](auto& a) { a.SetDHCP(); }, {mrYes}, true},
     };
+}
+
+// A transfer of the main window lets the windows through while it waits for its device: every
+// command that would change, reset or test that device refuses as the main window's commands do,
+// and sends nothing; the same command to another device goes.
+TEST_F(ServiceCommands, DeviceCommandsKeepOutOfATransferToTheirDevice)
+{
+    kvr::platform::setPrompter(std::make_unique<kvr::platform::ScriptedPrompter>());
+    auto& prompts = static_cast<kvr::platform::ScriptedPrompter&>(kvr::platform::prompter());
+    const std::vector<GateCase> cases = GateCases();
     TDeviceAddr same; // the device by the address the transfer's dialog gave
     same.CK = Kvrdata_ns::dckFixedIP;
     same.IP = 0x7F000002;
@@ -275,7 +282,7 @@ TEST_F(ServiceCommands, DeviceCommandsKeepOutOfATransferToTheirDevice)
     other.IP = 0x7F000003;
     other.MAC = 0x5678;
     for (const bool toThisDevice : {true, false}) {
-        for (const Case& c : cases) {
+        for (const GateCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (toThisDevice ? ", transfer to its device" : ", transfer to another device"));
             Prepare(c.where);
             const std::size_t datagrams = CallCount(RpcMethod::SendUDPBlock);
@@ -324,6 +331,39 @@ TEST_F(ServiceCommands, DeletesStopWhenATransferToTheirDeviceBegins)
     EXPECT_EQ(prompts.records().back().text, QString("Not possible while processing!"));
     EXPECT_EQ(Shown, (std::vector<unsigned>{mmDeleteChannelSetupsQuestion}));
     kvr::platform::setPrompter(nullptr);
+}
+
+// The other way round: while a command works on its device (each block it sends lets the
+// windows through) the device is claimed, and the main window's transfers to it refuse to start;
+// a device the command does not reach is not claimed, and the claim ends with the command.
+TEST_F(ServiceCommands, DeviceCommandsClaimTheirDeviceWhileTheyWork)
+{
+    TDeviceAddr same;
+    same.CK = Kvrdata_ns::dckFixedIP;
+    same.IP = 0x7F000002;
+    TDeviceAddr other;
+    other.IP = 0x7F000003;
+    other.MAC = 0x5678;
+    for (const GateCase& c : GateCases()) {
+        SCOPED_TRACE(c.name);
+        Prepare(c.where);
+        std::vector<std::pair<bool, bool>> claimed; // at each block: its device, another one
+        Server->onSendBlock = [&](std::int32_t, const kvr::commserver::Bytes&) {
+            claimed.emplace_back(ClaimedByServiceWindow(same), ClaimedByServiceWindow(other));
+        };
+        Answers = c.answers;
+        c.run(*Actions);
+        Server->onSendBlock = nullptr;
+        for (const auto& [device, another] : claimed) {
+            EXPECT_TRUE(device);
+            EXPECT_EQ(another, c.everyDevice);
+        }
+        EXPECT_EQ(claimed.size(), SentSinceMark().size());
+        EXPECT_FALSE(ClaimedByServiceWindow(same)) << "the claim ends with the command";
+        Actions.reset();
+        Frame.reset();
+        Store = {};
+    }
 }
 
 } // namespace

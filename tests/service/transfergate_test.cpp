@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/currentprompter.h"
 #include "service/transfergate.h"
 
 namespace {
 
+using kvr::service::ClaimedByServiceWindow;
+using kvr::service::ClaimUnlessTransfer;
+using kvr::service::DeviceClaim;
 using kvr::service::MayBeSameDevice;
 using kvr::service::TransferRunsTo;
 using Kvrdata_ns::TDeviceAddr;
@@ -61,6 +65,72 @@ TEST(TransferGate, RunsToWhileTheMainWindowSaysSo)
     EXPECT_TRUE(TransferRunsTo(fn, nullptr)) << "every device: the one transferred too";
     running = Addr(0x7F000002, 0, Kvrdata_ns::dckFixedIP);
     EXPECT_TRUE(TransferRunsTo(fn, &device));
+}
+
+// A service window's claims as the main window's transfers ask for them: while one lives the
+// device it holds (or every device) is claimed, and a claim of nothing holds none.
+TEST(TransferGate, ClaimsHoldTheirDeviceWhileTheyLive)
+{
+    const TDeviceAddr device = Addr(0x7F000002, 0x1234);
+    const TDeviceAddr other = Addr(0x7F000003, 0x5678);
+    const TDeviceAddr typed = Addr(0x7F000002, 0, Kvrdata_ns::dckFixedIP); // the dialog's address of it
+    struct Case {
+        const char* name;
+        DeviceClaim::Scope scope;
+        bool device, other;
+    };
+    const Case cases[] = {
+        {"nothing", DeviceClaim::Scope::Nothing, false, false},
+        {"one device", DeviceClaim::Scope::OneDevice, true, false},
+        {"every device", DeviceClaim::Scope::EveryDevice, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const DeviceClaim claim(c.scope, device);
+            EXPECT_EQ(ClaimedByServiceWindow(typed), c.device);
+            EXPECT_EQ(ClaimedByServiceWindow(other), c.other);
+            {
+                const DeviceClaim inner(DeviceClaim::Scope::OneDevice, other);
+                EXPECT_TRUE(ClaimedByServiceWindow(other));
+            }
+            EXPECT_EQ(ClaimedByServiceWindow(other), c.other) << "the inner claim went, this one stays";
+        }
+        EXPECT_FALSE(ClaimedByServiceWindow(typed));
+        EXPECT_FALSE(ClaimedByServiceWindow(other));
+    }
+}
+
+// The gate gives a claim only where no transfer runs to the device, and says why it gives none.
+TEST(TransferGate, ClaimUnlessATransferRunsToTheDevice)
+{
+    kvr::platform::setPrompter(std::make_unique<kvr::platform::ScriptedPrompter>());
+    auto& prompts = static_cast<kvr::platform::ScriptedPrompter&>(kvr::platform::prompter());
+    const TDeviceAddr device = Addr(0x7F000002, 0x1234);
+    const TDeviceAddr other = Addr(0x7F000003, 0x5678);
+    std::optional<TDeviceAddr> running;
+    const kvr::service::TransferDeviceFn fn = [&] { return running; };
+    {
+        const auto claim = ClaimUnlessTransfer(fn, &device);
+        ASSERT_TRUE(claim);
+        EXPECT_TRUE(ClaimedByServiceWindow(device));
+        EXPECT_FALSE(ClaimedByServiceWindow(other));
+        const auto every = ClaimUnlessTransfer(fn, nullptr);
+        ASSERT_TRUE(every);
+        EXPECT_TRUE(ClaimedByServiceWindow(other));
+    }
+    EXPECT_FALSE(ClaimedByServiceWindow(device));
+    EXPECT_TRUE(prompts.records().empty());
+    running = other;
+    EXPECT_TRUE(ClaimUnlessTransfer(fn, &device)) << "a transfer to another device";
+    EXPECT_FALSE(ClaimUnlessTransfer(fn, nullptr));
+    running = Addr(0x7F000002, 0, Kvrdata_ns::dckFixedIP);
+    EXPECT_FALSE(ClaimUnlessTransfer(fn, &device));
+    EXPECT_FALSE(ClaimedByServiceWindow(device));
+    ASSERT_EQ(prompts.records().size(), 2u);
+    for (const auto& r : prompts.records())
+        EXPECT_EQ(r.text, QString("Not possible while processing!"));
+    kvr::platform::setPrompter(nullptr);
 }
 
 } // namespace

@@ -50,7 +50,9 @@ void FirmwareUpdate::Execute()
         return;
     TModuleNode* deviceNode = node->DeviceNode();
     F.SetFocus(deviceNode);
-    if (F.RefusedWhileTransfer())
+    // The device is the update's from here to its restart: a transfer to it does not start.
+    const auto claim = F.ClaimDevice();
+    if (!claim)
         return;
     const TDeviceInfo_cza* device = deviceNode->Rec.Device;
     const std::optional<std::string> path = ChooseFile ? ChooseFile() : std::nullopt;
@@ -171,8 +173,8 @@ bool FirmwareUpdate::Transfer(const TUpdateFile& File, int DeviceKind)
 {
     for (std::size_t r = 0; r < File.Blocks.size() && !BurnOnly; ++r) {
         F.Wait(0);
-        // Each record lets the windows through: a transfer to the device may start meanwhile,
-        // and the update then ends as a cancelled one does.
+        // Each record lets the windows through. The claim keeps the main window's transfers to
+        // the device out; one that runs to the device all the same ends the update as a cancel.
         if (F.RefusedWhileTransfer())
             return false;
         if (Progress.Position)

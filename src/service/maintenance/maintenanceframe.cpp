@@ -251,6 +251,8 @@ void MaintenanceFrame::ChangeConnection(const TDeviceAddr& Addr)
     FConnectionAddr = addr;
     // What a read of the device before showed there is not about this connection.
     FPanels[spProgress].clear();
+    // Connecting reads the device's name, a wait like a command's: the device is claimed meanwhile.
+    const DeviceClaim claim(DeviceClaim::Scope::OneDevice, addr);
     S.ProcessMessages();
     if (FClient->OpenConnection(addr)) {
         FCurrentDevice = kvr::client::TrimText(FClient->GetDeviceName(false));
@@ -497,14 +499,27 @@ void MaintenanceFrame::Wait(unsigned Ms)
         S.ProcessMessages();
 }
 
-bool MaintenanceFrame::RefusedWhileTransfer()
+std::unique_ptr<DeviceClaim> MaintenanceFrame::ClaimDevice()
 {
-    return Connected() && RefusedWhileTransferTo(&FConnectionAddr);
+    if (!Connected())
+        return std::make_unique<DeviceClaim>(DeviceClaim::Scope::Nothing);
+    return ClaimDeviceAt(&FConnectionAddr);
 }
 
-bool MaintenanceFrame::RefusedWhileTransferTo(const TDeviceAddr* Device)
+std::unique_ptr<DeviceClaim> MaintenanceFrame::ClaimDeviceAt(const TDeviceAddr* Device)
 {
-    return service::RefusedWhileTransfer(S.TransferDevice, Device);
+    return ClaimUnlessTransfer(S.TransferDevice, Device);
+}
+
+std::unique_ptr<DeviceClaim> MaintenanceFrame::HoldDevice()
+{
+    return Connected() ? std::make_unique<DeviceClaim>(DeviceClaim::Scope::OneDevice, FConnectionAddr)
+                       : std::make_unique<DeviceClaim>(DeviceClaim::Scope::Nothing);
+}
+
+bool MaintenanceFrame::RefusedWhileTransfer()
+{
+    return Connected() && service::RefusedWhileTransfer(S.TransferDevice, &FConnectionAddr);
 }
 
 } // namespace kvr::service

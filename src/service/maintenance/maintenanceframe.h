@@ -105,12 +105,17 @@ public:
     void Wait(unsigned Ms);
 
     // The gate of the commands that would change, reset, test or update a device (see
-    // transfergate.h): true, with the refusal shown, while a transfer runs to the device the
-    // connection reaches. Nothing reaches a device without a connection: the command's own
-    // refusal tells that.
-    bool RefusedWhileTransfer();
+    // transfergate.h): null, with the refusal shown, while a transfer runs to the device the
+    // connection reaches; otherwise the command's claim on that device, kept while it works on
+    // it. Nothing reaches a device without a connection: the command's own refusal tells that,
+    // and the claim then holds nothing.
+    std::unique_ptr<DeviceClaim> ClaimDevice();
     // The same for a command to the device at Device, or to every device when null.
-    bool RefusedWhileTransferTo(const TDeviceAddr* Device);
+    std::unique_ptr<DeviceClaim> ClaimDeviceAt(const TDeviceAddr* Device);
+    // A long read's claim on the connected device: never refused, reads go beside a transfer.
+    std::unique_ptr<DeviceClaim> HoldDevice();
+    // The gate's test alone, for a long command that lets the windows through between its steps.
+    bool RefusedWhileTransfer();
 
     // Keeps the refresh tick out for the length of a command.
     class RefreshHold {

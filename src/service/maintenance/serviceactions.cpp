@@ -42,7 +42,8 @@ void ServiceActions::Reset(std::uint32_t Address, bool DeviceNode)
         F.KVRCC().TellFailure(mmResetFailed);
         return;
     }
-    if (F.RefusedWhileTransfer())
+    const auto claim = F.ClaimDevice();
+    if (!claim)
         return;
     F.SendLoggedBlock(Block(wire::ResetClass, Address, {}));
     F.Wait(F.KVRCC().Retries * ResetWaitPerRetryMs);
@@ -75,7 +76,10 @@ void ServiceActions::ResetModule()
 void ServiceActions::LampTest(bool On)
 {
     TModuleNode* node = F.Focused();
-    if (!node || node->Level() != 1 || F.RefusedWhileTransfer())
+    if (!node || node->Level() != 1)
+        return;
+    const auto claim = F.ClaimDevice();
+    if (!claim)
         return;
     // The node keeps the state even when the block does not go out.
     node->Rec.TestMode = On ? 1 : 0;
@@ -96,7 +100,8 @@ void ServiceActions::ClearParamMem()
         F.KVRCC().TellFailure(mmClearParamFailed);
         return;
     }
-    if (F.RefusedWhileTransfer() || Ask(mmClearParamQuestion, "YN") != mrYes)
+    const auto claim = F.ClaimDevice();
+    if (!claim || Ask(mmClearParamQuestion, "YN") != mrYes)
         return;
     KVRCANBlock cb;
     cb.ID = wire::LoadSaveClass | wire::AllModules;
@@ -117,7 +122,8 @@ void ServiceActions::ResetHourMeter()
         F.KVRCC().TellFailure(mmResetHourMeterFailed);
         return;
     }
-    if (F.RefusedWhileTransfer())
+    const auto claim = F.ClaimDevice();
+    if (!claim)
         return;
     F.SendLoggedBlock(Block(wire::HourMeterClass, static_cast<std::uint32_t>(node->Rec.Address), {}));
     F.Wait(F.KVRCC().Retries * ResetWaitPerRetryMs);
@@ -126,7 +132,10 @@ void ServiceActions::ResetHourMeter()
 void ServiceActions::SetModuleID(int Tag)
 {
     TModuleNode* node = F.Focused();
-    if (!node || node->Level() != 1 || !F.Connected() || Tag < 0 || Tag > 11 || F.RefusedWhileTransfer())
+    if (!node || node->Level() != 1 || !F.Connected() || Tag < 0 || Tag > 11)
+        return;
+    const auto claim = F.ClaimDevice();
+    if (!claim)
         return;
     F.SendLoggedBlock(Block(wire::ModuleIDClass, static_cast<std::uint32_t>(node->Rec.Address), {static_cast<std::uint8_t>(Tag)}));
 }
@@ -134,7 +143,10 @@ void ServiceActions::SetModuleID(int Tag)
 void ServiceActions::SaveSetup0()
 {
     TModuleNode* node = F.Focused();
-    if (!node || node->Level() != 0 || F.RefusedWhileTransfer() || Ask(mmSaveSetup0Question, "YN") != mrYes)
+    if (!node || node->Level() != 0)
+        return;
+    const auto claim = F.ClaimDevice();
+    if (!claim || Ask(mmSaveSetup0Question, "YN") != mrYes)
         return;
     KVRCANBlock cb;
     cb.ID = wire::LoadSaveClass;
@@ -146,7 +158,10 @@ void ServiceActions::SaveSetup0()
 void ServiceActions::SaveSetup1_6()
 {
     TModuleNode* node = F.Focused();
-    if (!node || node->Level() != 0 || F.RefusedWhileTransfer() || Ask(mmSaveSetupQuestion, "YN") != mrYes)
+    if (!node || node->Level() != 0)
+        return;
+    const auto claim = F.ClaimDevice();
+    if (!claim || Ask(mmSaveSetupQuestion, "YN") != mrYes)
         return;
     for (std::uint8_t n = 1; n <= 6; ++n) {
         KVRCANBlock cb;
@@ -161,7 +176,8 @@ void ServiceActions::SaveSetup1_6()
 template <class Delete>
 void ServiceActions::DeleteRange(std::uint32_t Question, std::uint32_t Failure, int Last, Delete Del)
 {
-    if (F.RefusedWhileTransfer() || Ask(Question, "OC") != mrOk)
+    const auto claim = F.ClaimDevice();
+    if (!claim || Ask(Question, "OC") != mrOk)
         return;
     MaintenanceFrame::BusyScope busy(F);
     if (!busy.Taken)
@@ -171,7 +187,8 @@ void ServiceActions::DeleteRange(std::uint32_t Question, std::uint32_t Failure, 
         TWaitCursor cursor;
         kvr::client::SetupServices services(F.KVRCC());
         for (int n = 1; n <= Last && !failed; ++n) {
-            // Each delete lets the windows through: a transfer to the device may start meanwhile.
+            // Each delete lets the windows through: a transfer that runs to the device all the
+            // same, past the claim, stops the run.
             if (F.RefusedWhileTransfer())
                 return;
             failed = !Del(services, n);
@@ -202,7 +219,8 @@ void ServiceActions::DeleteChannelSetups()
 void ServiceActions::SetDHCP()
 {
     // Every device on the network takes it.
-    if (F.RefusedWhileTransferTo(nullptr) || Ask(mmDHCPQuestion, "YN") != mrYes)
+    const auto claim = F.ClaimDeviceAt(nullptr);
+    if (!claim || Ask(mmDHCPQuestion, "YN") != mrYes)
         return;
     TUDPMsg msg = Kvrdata_ns::MakeSetDHCPMsg();
     F.KVRCC().SendUDPBlock(msg);
@@ -216,7 +234,10 @@ bool ServiceActions::WriteCardInfoByte(std::uint16_t Module, std::uint8_t Slot, 
 void ServiceActions::SwitchMLCard()
 {
     TModuleNode* node = F.Focused();
-    if (!node || node->Level() != 2 || node->Rec.Type != 8 || F.RefusedWhileTransfer())
+    if (!node || node->Level() != 2 || node->Rec.Type != 8)
+        return;
+    const auto claim = F.ClaimDevice();
+    if (!claim)
         return;
     // Always slot index 9 of the module, whichever card is focused.
     WriteCardInfoByte(static_cast<std::uint16_t>(node->Rec.Address), MLCardSlot, 0, MLCardCode);
@@ -227,7 +248,8 @@ void ServiceActions::SetDeviceIP(const std::string& MAC, const std::string& IP, 
     // It goes to every device; the one whose serial number it carries takes it.
     TDeviceAddr target;
     target.MAC = SetDeviceIPSerial(MAC);
-    if (F.RefusedWhileTransferTo(&target))
+    const auto claim = F.ClaimDeviceAt(&target);
+    if (!claim)
         return;
     TUDPMsg msg = SetDeviceIPMessage(MAC, IP, Mask, DHCP);
     F.KVRCC().SendUDPBlock(msg);
@@ -235,7 +257,8 @@ void ServiceActions::SetDeviceIP(const std::string& MAC, const std::string& IP, 
 
 void ServiceActions::AdjustContrast(bool Increase)
 {
-    if (F.RefusedWhileTransfer())
+    const auto claim = F.ClaimDevice();
+    if (!claim)
         return;
     KVRCANBlock cb = ContrastBlock(Increase);
     // The contrast blocks go out unlogged.
@@ -245,7 +268,8 @@ void ServiceActions::AdjustContrast(bool Increase)
 void ServiceActions::SendControlBlock(const KVRCANBlock& Block)
 {
     // A typed block may be any command: it counts as one that changes the device.
-    if (F.RefusedWhileTransfer())
+    const auto claim = F.ClaimDevice();
+    if (!claim)
         return;
     F.SendLoggedBlock(Block);
 }

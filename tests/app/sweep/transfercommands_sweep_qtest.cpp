@@ -4,9 +4,12 @@
 // block sender, a watch window and the project summary. Each command runs once with no transfer,
 // which shows what it sends the device, and once inside the transfer's waits, as a user's choice
 // runs then. A command that sent the device anything but a reading request must refuse in the
-// transfer with the main window's text and send nothing; a reading command goes. The commands are
-// found on the windows, not named here. The keys stay with the main window meanwhile: the
-// "Process" window does not take them, and gives them back once the main window is activated.
+// transfer with the main window's text and send nothing; a reading command goes. The other way
+// round, Load to Device and Load from Device chosen in the waits of a maintenance command that
+// reaches the device refuse as while processing, and nothing of them reaches the device. The
+// commands are found on the windows, not named here. The keys stay with the main window
+// meanwhile: the "Process" window does not take them, and they reach the main window once it is
+// activated.
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -38,7 +41,6 @@
 #include "app/watchwindow.h"
 #include "client/kvrcommunicationclient.h"
 #include "diagnostics/kvrinfoformat.h"
-#include "kvrdata/byteorder.h"
 #include "model/modelhost.h"
 #include "model/project.h"
 #include "platform/currentprompter.h"
@@ -49,15 +51,20 @@
 #include "service/maintenance/mtnform.h"
 #include "service/summary/ibform.h"
 #include "service/watch/watchform.h"
+#include "support/transferrun.h"
 #include "support/loopbackprograms.h"
+#include "support/projectfixture.h"
 #include "support/windowclick.h"
 
 using namespace kvr::app;
+using kvr::testsupport::AnswerConnectionDialog;
 using kvr::testsupport::KeyThroughWindow;
 
 namespace {
 
 constexpr const char* Refusal = "Not possible while processing!";
+constexpr const char* ToDeviceRefusal = "Cannot load configuration to device while processing!";
+constexpr const char* FromDeviceRefusal = "Cannot load configuration from device while processing!";
 constexpr std::uint32_t Serial = 0x1234;
 
 // Goes ahead with every question and file choice, and records what it was told.
@@ -109,6 +116,34 @@ bool OnlyReads(const QStringList& Traffic, QString& Offending)
     return true;
 }
 
+// The classes of the blocks among the traffic's lines.
+std::set<std::uint32_t> BlockClasses(const QStringList& Traffic)
+{
+    std::set<std::uint32_t> classes;
+    for (const QString& line : Traffic) {
+        const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+        if (words.size() >= 4 && words[2] == "block")
+            classes.insert(words[3].toUInt(nullptr, 0) >> 16);
+    }
+    return classes;
+}
+
+// The name of the window that has the keyboard.
+QString KeyboardWindow()
+{
+    const QWidget* active = QApplication::activeWindow();
+    return active ? active->objectName() : QString("none");
+}
+
+// Closes the open menus, and takes the keys off the menu bar that opened them.
+void CloseMenus()
+{
+    while (QWidget* popup = QApplication::activePopupWidget())
+        QTest::keyClick(popup, Qt::Key_Escape);
+    if (auto* bar = qobject_cast<QMenuBar*>(QApplication::focusWidget()))
+        QTest::keyClick(bar, Qt::Key_Escape);
+}
+
 } // namespace
 
 class TransferCommandsSweep : public QObject {
@@ -124,6 +159,7 @@ class TransferCommandsSweep : public QObject {
     QPointer<kvr::service::TWatchForm> watch;
     std::unique_ptr<kvr::service::TIBForm> summary;
     int received = 0; // the blocks and datagrams the device had received at the last mark
+    std::map<QString, QStringList> alone; // what each command sent the device with no transfer
     QUdpSocket network; // where the server sends what goes to every device
 
     std::string P(const char* name) const { return (dir.path() + '/' + name).toStdString(); }
@@ -302,48 +338,40 @@ class TransferCommandsSweep : public QObject {
         return {Traffic(), refused};
     }
 
-    // Answers the connection dialog of the next transfer with the device's address.
-    void AnswerDialog(const QString& Ip)
-    {
-        auto* timer = new QTimer(this);
-        timer->setInterval(20);
-        connect(timer, &QTimer::timeout, this, [timer, Ip] {
-            auto* dialog = qobject_cast<TKVRConnectionDlg*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            timer->stop();
-            timer->deleteLater();
-            dialog->FixedIPRadio->click();
-            dialog->IPEdit->setText(Ip);
-            emit dialog->IPEdit->textEdited(Ip);
-            dialog->OkBtn->click();
-        });
-        timer->start();
-    }
-
-    // Loads North to its device and runs Meanwhile once the "Process" window shows, inside the
-    // transfer's waits, as a user's choice runs.
-    void DuringLoadToDevice(const std::function<void()>& Meanwhile)
+    // North, the project's device, selected in the tree: the transfer commands take it.
+    void SelectNorth()
     {
         const auto& nodes = form->TreeNodes();
         for (std::size_t i = 0; i < nodes.size(); ++i)
             if (nodes[i].Level == 1 && nodes[i].Device == 0)
                 form->ProjectTree->setCurrentItem(form->TreeItem(static_cast<int>(i)));
         QTRY_COMPARE_WITH_TIMEOUT(form->FCurDevice, 0, 5000);
-        AnswerDialog("127.0.0.2");
-        bool ran = false;
-        QTimer start;
-        start.setInterval(30);
-        connect(&start, &QTimer::timeout, this, [&] {
-            if (!ProcessForm->isVisible() || ran)
-                return;
-            ran = true;
-            start.stop();
-            Meanwhile();
-        });
-        start.start();
-        form->Action("LoadtoDevice1")->trigger();
-        QVERIFY(ran);
+    }
+
+    // Runs every command once with no transfer and keeps what it sent the device; false, with
+    // the command, when one refused.
+    bool RunAlone(const std::vector<std::pair<Place, Command>>& Commands, QString& Refused)
+    {
+        if (!alone.empty())
+            return true;
+        for (const auto& [at, c] : Commands) {
+            const auto [traffic, refused] = Run(at, c);
+            if (refused) {
+                Refused = c.Name;
+                alone.clear();
+                return false;
+            }
+            alone[c.Name] = traffic;
+        }
+        return true;
+    }
+
+    // Loads North to its device and runs Meanwhile once the "Process" window shows, inside the
+    // transfer's waits, as a user's choice runs.
+    void DuringLoadToDevice(const std::function<void()>& Meanwhile)
+    {
+        SelectNorth();
+        QVERIFY(kvr::testsupport::DuringLoadToDevice(this, *form, "127.0.0.2", Meanwhile));
     }
 
 private slots:
@@ -353,10 +381,7 @@ private slots:
         const QString folder = dir.path() + "/run";
         qputenv("KVR_RUREZ_DIR", folder.toLocal8Bit());
         kvr::model::TProject fixture;
-        auto header = fixture.GetHeader();
-        kvr::writeBE32(header, 88, 0x41424344);
-        fixture.SetHeader(header);
-        fixture.Device(fixture.AddDevice())->SetName("North");
+        kvr::testsupport::FillFixtureProject(fixture, 0x41424344, {"North"});
         fixture.SaveToDisk(P("studio.kvp"), true);
         did = fixture.Device(0)->GetDeviceID();
 
@@ -457,25 +482,41 @@ private slots:
         qunsetenv("KVR_RUREZ_DIR");
     }
 
-    // The "Process" window shows without taking the keyboard, and once the main window is
-    // activated (a click, Alt+Tab) it keeps the keyboard: F7 there opens the maintenance window.
+    // Once the main window is activated during a transfer (a click, Alt+Tab), the "Process"
+    // window does not take the keyboard back: the keys reach the main window, Alt+F opens its
+    // File menu (the "Process" window has no menu bar, so keys that went there would open
+    // nothing) and F7 the maintenance window. Each check names the window that had the keyboard
+    // at its time: F7 works from the "Process" window too and opens the maintenance window, which
+    // then has the keyboard. (The offscreen platform activates every window it shows, so that
+    // the "Process" window shows without activation is seen under a window manager only.)
     void keysStayWithTheMainWindowDuringATransfer()
     {
-        bool active = false, stayed = false, f7 = false;
+        QString afterActivation, menu;
+        bool activated = false, f7 = false;
         DuringLoadToDevice([&] {
             form->activateWindow();
-            active = QTest::qWaitForWindowActive(form);
+            activated = QTest::qWaitForWindowActive(form);
             // Whatever the windows asked for on the way is done by now.
             for (int round = 0; round < 5; ++round) {
                 QWindowSystemInterface::flushWindowSystemEvents();
                 QCoreApplication::processEvents();
             }
-            stayed = QApplication::activeWindow() == form && QGuiApplication::focusWindow() == form->windowHandle();
-            f7 = KeyThroughWindow(Qt::Key_F7) && QTest::qWaitFor([this] { return Mtn()->isActiveWindow(); });
+            afterActivation = KeyboardWindow();
+            if (QApplication::activeWindow() == nullptr || QGuiApplication::focusWindow() != QApplication::activeWindow()->windowHandle())
+                afterActivation += " without the focus window";
+            KeyThroughWindow(Qt::Key_F, Qt::AltModifier);
+            const QWidget* popup = QApplication::activePopupWidget();
+            menu = popup ? popup->objectName() : QString("none");
+            CloseMenus();
+            // A window manager gives the keyboard back to the window whose menu closed; the
+            // offscreen platform leaves it nowhere.
+            form->activateWindow();
+            f7 = QTest::qWaitFor([] { return QGuiApplication::focusWindow() != nullptr; }) &&
+                 KeyThroughWindow(Qt::Key_F7) && QTest::qWaitFor([this] { return Mtn()->isActiveWindow(); });
         });
-        QVERIFY(active);
-        QVERIFY2(stayed, qPrintable(QString("the keyboard went to %1")
-                                        .arg(QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : "none")));
+        QVERIFY(activated);
+        QCOMPARE(afterActivation, QString("CX4AppForm"));
+        QCOMPARE(menu, QString("File1"));
         QVERIFY(f7);
     }
 
@@ -484,15 +525,12 @@ private slots:
         const auto commands = Commands();
         QVERIFY(commands.size() > 30);
         // With no transfer: what each command sends.
-        std::map<QString, QStringList> alone;
+        QString refused;
+        QVERIFY2(RunAlone(commands, refused), qPrintable(refused + " refused with no transfer"));
         QStringList changing;
-        for (const auto& [at, c] : commands) {
-            const auto [traffic, refused] = Run(at, c);
-            QVERIFY2(!refused, qPrintable(c.Name));
-            alone[c.Name] = traffic;
-            if (QString offending; !OnlyReads(traffic, offending))
+        for (const auto& [at, c] : commands)
+            if (QString offending; !OnlyReads(alone.at(c.Name), offending))
                 changing << c.Name;
-        }
         QVERIFY2(changing.size() >= 15, qPrintable(changing.join(", ")));
 
         // The same in the middle of a transfer to the device.
@@ -526,6 +564,77 @@ private slots:
         });
         for (const QString& line : table)
             qInfo().noquote() << line;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // Load to Device and Load from Device chosen while a command of the maintenance window works
+    // on the device, in one of its waits once no box of the command is up (before, the user could
+    // not reach the main window), refuse as while processing: no connection is opened, nothing of
+    // the transfer reaches the device. The watch window's single reads are no long operation, and
+    // the project summary and the factory test hold the program in their dialogs.
+    void transfersKeepOutOfADeviceACommandWorksOn()
+    {
+        const auto commands = Commands();
+        QString refused;
+        QVERIFY2(RunAlone(commands, refused), qPrintable(refused + " refused with no transfer"));
+        SelectNorth();
+        QStringList faults, table;
+        int tried = 0;
+        for (const auto& [at, c] : commands) {
+            if (!c.Name.startsWith("maintenance ") && !c.Name.startsWith("Send CAN Block"))
+                continue;
+            const QStringList& own = alone.at(c.Name);
+            if (BlockClasses(own).empty()) {
+                table << c.Name + " | sends the device nothing";
+                continue;
+            }
+            if (!FocusOn(at))
+                qWarning().noquote() << c.Name << ": no focus on" << at.Name;
+            Traffic();
+            const qsizetype told = prompts->Told.size();
+            bool running = true, chosen = false;
+            QTimer meanwhile;
+            meanwhile.setInterval(0);
+            connect(&meanwhile, &QTimer::timeout, this, [&] {
+                if (!running || chosen || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+                    return;
+                chosen = true;
+                meanwhile.stop();
+                for (const char* transfer : {"LoadtoDevice1", "LoadFromDevice1"}) {
+                    AnswerConnectionDialog(this, "127.0.0.2");
+                    form->Action(transfer)->trigger();
+                }
+            });
+            meanwhile.start();
+            qInfo().noquote() << "running" << c.Name << "on the" << at.Name << "with the transfers chosen meanwhile";
+            c.Run();
+            running = false;
+            meanwhile.stop();
+            QTest::qWait(30);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w != form && w != ProcessForm && w != Mtn() && w != watch && w != summary.get() && !w->isModal())
+                    w->close();
+            const QStringList said = prompts->Told.mid(told);
+            const QStringList traffic = Traffic();
+            if (!chosen) {
+                table << c.Name + " | over before the main window could be reached";
+                continue;
+            }
+            ++tried;
+            const bool to = said.contains(ToDeviceRefusal), from = said.contains(FromDeviceRefusal);
+            table << QString("%1 | to device %2 | from device %3").arg(c.Name, to ? "refused" : "went", from ? "refused" : "went");
+            if (!to || !from)
+                faults << c.Name + ": a transfer to its device went in its middle";
+            const std::set<std::uint32_t> before = BlockClasses(own);
+            for (const std::uint32_t cls : BlockClasses(traffic))
+                if (before.count(cls) == 0) {
+                    faults << c.Name + QString(": blocks of class %1 reached the device beside it").arg(cls, 4, 16, QChar('0'));
+                    break;
+                }
+        }
+        for (const QString& line : table)
+            qInfo().noquote() << line;
+        QVERIFY2(tried >= 10, qPrintable(table.join('\n')));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 };
