@@ -487,13 +487,21 @@ private slots:
     // File menu (the "Process" window has no menu bar, so keys that went there would open
     // nothing) and F7 the maintenance window. Each check names the window that had the keyboard
     // at its time: F7 works from the "Process" window too and opens the maintenance window, which
-    // then has the keyboard. (The offscreen platform activates every window it shows, so that
-    // the "Process" window shows without activation is seen under a window manager only.)
+    // then has the keyboard. The offscreen platform activates every window it shows: that the
+    // "Process" window shows without taking the keyboard is seen under a window manager only.
     void keysStayWithTheMainWindowDuringATransfer()
     {
-        QString afterActivation, menu;
+        QString onShow, afterActivation, menu;
         bool activated = false, f7 = false;
         DuringLoadToDevice([&] {
+            // The connection dialog's keyboard has gone back by now, to the window that takes it;
+            // a window manager gives a window it shows the keyboard by the time it is exposed.
+            QTest::qWaitForWindowExposed(ProcessForm);
+            QTest::qWaitFor([] {
+                const QWidget* active = QApplication::activeWindow();
+                return active && !qobject_cast<const TKVRConnectionDlg*>(active);
+            });
+            onShow = KeyboardWindow();
             form->activateWindow();
             activated = QTest::qWaitForWindowActive(form);
             // Whatever the windows asked for on the way is done by now.
@@ -515,6 +523,8 @@ private slots:
                  KeyThroughWindow(Qt::Key_F7) && QTest::qWaitFor([this] { return Mtn()->isActiveWindow(); });
         });
         QVERIFY(activated);
+        if (QGuiApplication::platformName() != "offscreen")
+            QCOMPARE(onShow, QString("CX4AppForm"));
         QCOMPARE(afterActivation, QString("CX4AppForm"));
         QCOMPARE(menu, QString("File1"));
         QVERIFY(f7);
