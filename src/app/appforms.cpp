@@ -69,8 +69,9 @@ TCX4AppForm* CreateApplicationForms()
     OptionForm = Created(new TOptionForm(owner));
     PrintForm = Created(new TPrintForm(*CX4AppForm, owner));
     ProcessForm = Created(new TProcessForm(owner));
-    // The "Process" window holds the keyboard while a long operation runs: the main window's
-    // command keys work there too, as their menu commands do then (refusing what may not run).
+    // The main window keeps the keyboard while a long operation runs; a click on the "Process"
+    // window gives it the keyboard, and the main window's command keys work there too, as their
+    // menu commands do then (refusing what may not run).
     for (QAction* action : CX4AppForm->menuBar()->findChildren<QAction*>())
         if (!action->shortcut().isEmpty())
             ProcessForm->addAction(action);
@@ -100,6 +101,10 @@ void StartMaintenanceWindow()
         return QFileInfo::exists(path) ? path.toStdString() : std::string();
     };
     services.OpenFile = [](const std::string& Path) { QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Path))); };
+    // Its commands that would change a device keep out of the main window's transfers.
+    services.TransferDevice = []() -> std::optional<TDeviceAddr> {
+        return CX4AppForm ? CX4AppForm->FTransferDevice : std::nullopt;
+    };
     MtnForm->SetCommunicationClient(std::move(client), std::move(services));
 }
 

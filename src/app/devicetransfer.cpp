@@ -27,12 +27,20 @@ void PlainMessage(const char* Text)
     platform::prompter().showMessage(platform::fromCp1252(Text));
 }
 
+// What a transfer says when another long operation keeps it from starting.
+void RefuseWhileProcessing(bool ToDevice)
+{
+    PlainMessage(ToDevice ? "Cannot load configuration to device while processing!"
+                          : "Cannot load configuration from device while processing!");
+}
+
 // Marks a transfer command as running for as long as it lasts. Until its waits for the device are
 // over, a box shown meanwhile does not hold it up.
 class RunningScope {
 public:
-    explicit RunningScope(bool* Flag)
+    RunningScope(bool* Flag, std::optional<TDeviceAddr>* Device)
         : Flag(Flag)
+        , Device(Device)
     {
         if (Flag)
             *Flag = true;
@@ -44,12 +52,15 @@ public:
     {
         if (Flag)
             *Flag = false;
+        if (Device)
+            Device->reset();
     }
     RunningScope(const RunningScope&) = delete;
     RunningScope& operator=(const RunningScope&) = delete;
 
 private:
     bool* Flag;
+    std::optional<TDeviceAddr>* Device;
     std::optional<platform::LongOperationScope> Waiting;
 };
 
@@ -128,6 +139,15 @@ TransferOutcome DeviceTransfer::Connect(model::TProject& Project, int CurDevice,
     TDeviceAddr addr = model::GetDeviceAddr(*target);
     if (!ShowTransferConnectionDialog(&Project, addr))
         return TransferOutcome::Cancelled;
+    // The chosen device may be in the middle of a service window's command (a firmware update, a
+    // run of deletes): the transfer keeps out of it as out of any other long operation.
+    if (Host.DeviceClaimed && Host.DeviceClaimed(addr)) {
+        RefuseWhileProcessing(ToDevice);
+        return TransferOutcome::Busy;
+    }
+    // From here on the device is the transfer's: no service window's command may reach it.
+    if (Host.Device)
+        *Host.Device = addr;
     if (!OpenTransferConnection(addr)) {
         // Both directions say so: a read that ends without a word looks like nothing happened.
         // Without a server the device is not to blame: the message names the server.
@@ -178,10 +198,10 @@ TransferOutcome DeviceTransfer::LoadToDevice(model::TProject* Project, int CurDe
         return TransferOutcome::OverLimit;
     }
     if (Processing() || Running()) {
-        PlainMessage("Cannot load configuration to device while processing!");
+        RefuseWhileProcessing(true);
         return TransferOutcome::Busy;
     }
-    RunningScope running(Host.Running);
+    RunningScope running(Host.Running, Host.Device);
     unsigned did = 0;
     unsigned pid = 0;
     bool identified = false;
@@ -206,10 +226,10 @@ TransferOutcome DeviceTransfer::LoadFromDevice(model::TProject* Project, int Cur
     if (!Project || CurDevice < 0 || CurDevice >= Project->DeviceCount())
         return TransferOutcome::Nothing;
     if (Processing() || Running()) {
-        PlainMessage("Cannot load configuration from device while processing!");
+        RefuseWhileProcessing(false);
         return TransferOutcome::Busy;
     }
-    RunningScope running(Host.Running);
+    RunningScope running(Host.Running, Host.Device);
     unsigned did = 0;
     unsigned pid = 0;
     bool identified = false;

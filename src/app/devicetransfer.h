@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/connectionlist.h"
 #include "kvrdata/deviceaddr.h"
@@ -49,6 +50,12 @@ struct TransferHost {
     // Set while a transfer command runs, from its connection on: the waits for the device let
     // the menus, keys and tool bar through, and a second transfer must not start meanwhile.
     bool* Running = nullptr;
+    // The device the running transfer goes to, from the connection dialog's choice on; none
+    // before and after. The service windows keep their device commands from it.
+    std::optional<TDeviceAddr>* Device = nullptr;
+    // Whether a service window's command works on the device at the address (a firmware update,
+    // a run of deletes, a long read): a transfer to it refuses as while processing.
+    std::function<bool(const TDeviceAddr&)> DeviceClaimed;
 };
 
 enum class TransferOutcome {

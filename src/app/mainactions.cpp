@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/longoperation.h"
+
 namespace kvr::app {
 
 namespace {
@@ -113,7 +115,7 @@ std::string_view RefusalWhileProcessing(std::string_view Command)
     case WhileProcessing::RefusedFromDevice: return "Cannot load configuration from device while processing!";
     case WhileProcessing::Refused: break;
     }
-    return "Not possible while processing!";
+    return platform::NotPossibleWhileProcessing;
 }
 
 bool ItemVisibleAt(ItemVisibility Visibility, int ServiceLevel)

@@ -24,6 +24,7 @@
 #include "console/consoleeditorstate.h"
 #include "console/moduleclipboard.h"
 #include "diagnostics/kvrlog.h"
+#include "kvrdata/deviceaddr.h"
 #include "reports/printhost.h"
 #include "editors/audio/audiopagehost.h"
 #include "editors/common/editorhost.h"
@@ -170,6 +171,8 @@ public:
     bool FTerminating = false;
     // A Load to Device or Load from Device command runs (its waits let the menus through).
     bool FTransferRunning = false;
+    // The device the running transfer goes to; none while none runs.
+    std::optional<Kvrdata_ns::TDeviceAddr> FTransferDevice;
     // Rebuilds the "Recent files" menu from the settings.
     void BuildRecentMenu();
 

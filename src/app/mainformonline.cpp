@@ -17,6 +17,7 @@
 #include "app/projectpages/glprotoform.h"
 #include "client/kvrcommunicationclient.h"
 #include "model/project.h"
+#include "service/transfergate.h"
 
 namespace kvr::app {
 
@@ -116,6 +117,8 @@ DeviceTransfer MakeTransfer(TCX4AppForm& Form, TransferLink& Link)
             ProcessForm->hide();
     };
     host.Running = &Form.FTransferRunning;
+    host.Device = &Form.FTransferDevice;
+    host.DeviceClaimed = service::ClaimedByServiceWindow;
     return DeviceTransfer(Link, std::move(host));
 }
 } // namespace

@@ -17,6 +17,9 @@ TProcessForm::TProcessForm(QWidget* Parent) : QDialog(Parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(407, 33);
     setModal(false);
+    // The window that was used keeps the keyboard: the main window stays live for keys as for the
+    // pointer while a long operation runs.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName("ProgressBar");
     ProgressBar->setGeometry(7, 8, 393, 16);
@@ -68,14 +71,12 @@ void TProcessForm::showEvent(QShowEvent* Event)
 void TProcessForm::changeEvent(QEvent* Event)
 {
     QDialog::changeEvent(Event);
-    // It comes back in front of the window it holds up; a window a command opened meanwhile (a
-    // message, a source window) keeps the keyboard.
+    // It comes back in front of the window it holds up, but leaves the keyboard where the user
+    // put it (a click or Alt+Tab on the main window, a window a command opened meanwhile).
     const QWidget* active = QApplication::activeWindow();
     if (Event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() &&
-        (active == nullptr || active == parentWidget())) {
+        (active == nullptr || active == parentWidget()))
         raise();
-        activateWindow();
-    }
 }
 
 } // namespace kvr::app

@@ -6,6 +6,10 @@
 
 namespace kvr::platform {
 
+// What a command that may not run meanwhile says instead, in the main window and the service
+// windows alike.
+inline constexpr const char* NotPossibleWhileProcessing = "Not possible while processing!";
+
 bool LongOperationRunning();
 
 // Marks a long operation for the length of a scope; scopes may nest.

@@ -9,6 +9,7 @@
 #include "kvrdata/byteorder.h"
 #include "model/project.h"
 #include "platform/currentprompter.h"
+#include "service/transfergate.h"
 
 using namespace kvr::app;
 using kvr::platform::Answer;
@@ -21,6 +22,10 @@ public:
     {
         Log.push_back("dialog");
         DialogAddr = Addr;
+        if (ChosenIP != 0) {
+            Addr.CK = Kvrdata_ns::dckFixedIP;
+            Addr.IP = ChosenIP;
+        }
         return DialogOk;
     }
     bool Connected() override { return IsOpen; }
@@ -65,6 +70,7 @@ public:
     std::vector<std::string> Log;
     TDeviceAddr DialogAddr;
     bool DialogOk = true;
+    unsigned ChosenIP = 0; // the address the user types into the dialog; 0 keeps the preset
     bool OpenOk = true;
     bool ServerFailed = false; // the open failed for want of the server, which said so
     bool IsOpen = false;
@@ -96,6 +102,8 @@ protected:
         h.RebuildTree = [this] { link.Log.push_back("tree"); };
         h.TransferEnded = [this] { link.Log.push_back("ended"); };
         h.Running = &running;
+        h.Device = &device;
+        h.DeviceClaimed = kvr::service::ClaimedByServiceWindow;
         transfer = std::make_unique<DeviceTransfer>(link, h);
     }
     void TearDown() override
@@ -131,6 +139,7 @@ protected:
     std::unique_ptr<DeviceTransfer> transfer;
     bool processing = false;
     bool running = false;
+    std::optional<TDeviceAddr> device;
 };
 
 using Log = std::vector<std::string>;
@@ -171,6 +180,57 @@ TEST_F(DeviceTransferTest, RefusedWhileProcessing)
     TDeviceAddr addr;
     EXPECT_FALSE(transfer->OpenTransferConnection(addr));
     EXPECT_TRUE(link.Log.empty());
+}
+
+// A service window's command that works on the chosen device (a firmware update, a run of
+// deletes, a long read) keeps both transfers out of it as another long operation does: the
+// connection is not opened and the device is not named the transfer's. Another device goes.
+TEST_F(DeviceTransferTest, RefusedWhileAServiceWindowWorksOnTheDevice)
+{
+    using kvr::service::DeviceClaim;
+    TDeviceAddr worked; // the device as the maintenance window's list names it
+    worked.CK = Kvrdata_ns::dckBroadcast;
+    worked.IP = 0x7F000002;
+    worked.MAC = 0x1234;
+    struct Case {
+        const char* name;
+        DeviceClaim::Scope scope;
+        unsigned chosen; // the address the user chooses in the dialog
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the device worked on", DeviceClaim::Scope::OneDevice, 0x7F000002, true},
+        {"another device", DeviceClaim::Scope::OneDevice, 0x7F000003, false},
+        {"a command to every device", DeviceClaim::Scope::EveryDevice, 0x7F000003, true},
+        {"a claim of nothing", DeviceClaim::Scope::Nothing, 0x7F000002, false},
+    };
+    link.DeviceImage = project.Device(1)->GetAllData();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DeviceClaim claim(c.scope, worked);
+        link.ChosenIP = c.chosen;
+        for (const bool toDevice : {true, false}) {
+            link.Log.clear();
+            const std::size_t told = prompter->records().size();
+            std::optional<TDeviceAddr> during;
+            link.DuringWait = [&] { during = device; };
+            const TransferOutcome outcome = toDevice ? transfer->LoadToDevice(&project, 1) : transfer->LoadFromDevice(&project, 1);
+            if (c.refused) {
+                EXPECT_EQ(outcome, TransferOutcome::Busy);
+                EXPECT_EQ(link.Log, Log({"dialog"}));
+                ASSERT_EQ(prompter->records().size(), told + 1);
+                EXPECT_EQ(prompter->records().back().text, toDevice ? "Cannot load configuration to device while processing!"
+                                                                    : "Cannot load configuration from device while processing!");
+                EXPECT_FALSE(during);
+            } else {
+                EXPECT_EQ(outcome, TransferOutcome::Done);
+                ASSERT_TRUE(during);
+                EXPECT_EQ(during->IP, c.chosen);
+            }
+            EXPECT_FALSE(running);
+            EXPECT_FALSE(device);
+        }
+    }
 }
 
 TEST_F(DeviceTransferTest, CancelAndNoConnection)

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/currentprompter.h"
 #include "service/firmware/firmwareupdate.h"
 #include "service/maintenance/mtnmessages.h"
 #include "service/updatefile.h"
@@ -276,6 +277,91 @@ TEST_F(Update, UnknownDeviceSkipsTheCheckOrStopsOnAbort)
     Up->Execute();
     EXPECT_EQ(RecordsSent().size(), 3u);
     EXPECT_EQ(Shown.back(), mmRestartSystem);
+}
+
+// The update claims its device from the first version read to the restart: the main window's
+// transfers to it refuse to start meanwhile, and may start again once the update is over.
+TEST_F(Update, ClaimsItsDeviceToTheRestart)
+{
+    Prepare();
+    TDeviceAddr device;
+    device.CK = Kvrdata_ns::dckFixedIP;
+    device.IP = 0x7F000002;
+    const auto answer = Server->onSendBlock;
+    std::vector<std::uint32_t> unclaimed;
+    Server->onSendBlock = [&](std::int32_t H, const kvr::commserver::Bytes& B) {
+        if (!ClaimedByServiceWindow(device))
+            unclaimed.push_back(clienttest::BlockOf(B).ID);
+        answer(H, B);
+    };
+    Answers = {mrYes, mrYes};
+    Up->Execute();
+    EXPECT_TRUE(BurnSent());
+    EXPECT_EQ(Sent.back(), 0x0103FFFFu);
+    EXPECT_EQ(unclaimed, std::vector<std::uint32_t>{});
+    EXPECT_FALSE(ClaimedByServiceWindow(device));
+}
+
+// An update is a device command that would run into a transfer of the main window to its device:
+// refused before the file is chosen while one runs, and stopped, with no burn, when one begins
+// while the records go out, before the burn or before the restart.
+TEST_F(Update, KeepsOutOfATransferToItsDevice)
+{
+    kvr::platform::setPrompter(std::make_unique<kvr::platform::ScriptedPrompter>());
+    auto& prompts = static_cast<kvr::platform::ScriptedPrompter&>(kvr::platform::prompter());
+    TDeviceAddr device;
+    device.IP = 0x7F000002;
+    struct Case {
+        const char* name;
+        std::function<bool(std::uint32_t ID)> beginsAt; // the transfer begins once this block went
+        std::deque<int> answers;
+        std::size_t records;
+        bool burn;
+        std::vector<unsigned> shown;
+    };
+    const auto record = [](std::uint32_t n) { return [n](std::uint32_t ID) { return ID == (0x19600000u | n); }; };
+    const std::vector<Case> cases = {
+        {"running", [](std::uint32_t) { return true; }, {}, 0, false, {}},
+        {"after the second record", record(1), {mrYes}, 2, false, {mmText}},
+        {"after the last record", record(0xFFFF), {mrYes}, 4, false, {mmText}},
+        {"after the burn", [](std::uint32_t ID) { return ID == kvr::wire::BurnID; }, {mrYes, mrYes}, 4, true,
+         {mmText, mmRestartSystem}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare();
+        const auto answer = Server->onSendBlock;
+        bool chosen = false;
+        Up->ChooseFile = [&chosen] {
+            chosen = true;
+            return std::optional<std::string>("/fw/new.upd");
+        };
+        Transferring.reset();
+        if (c.beginsAt(0xFFFFFFFF))
+            Transferring = device;
+        Server->onSendBlock = [&](std::int32_t H, const kvr::commserver::Bytes& B) {
+            answer(H, B);
+            if (c.beginsAt(clienttest::BlockOf(B).ID))
+                Transferring = device;
+        };
+        Answers = c.answers;
+        const std::size_t told = prompts.records().size();
+        Up->Execute();
+        EXPECT_EQ(chosen, c.records > 0);
+        EXPECT_EQ(RecordsSent().size(), c.records);
+        EXPECT_EQ(BurnSent(), c.burn);
+        EXPECT_EQ(std::count(Sent.begin(), Sent.end(), 0x0103FFFFu), 0) << "no restart";
+        EXPECT_EQ(Shown, c.shown);
+        ASSERT_EQ(prompts.records().size(), told + 1);
+        EXPECT_EQ(prompts.records().back().text, QString("Not possible while processing!"));
+        EXPECT_TRUE(Answers.empty());
+        Server->onSendBlock = nullptr;
+        Up.reset();
+        Frame.reset();
+        Sent.clear();
+        Shown.clear();
+    }
+    kvr::platform::setPrompter(nullptr);
 }
 
 } // namespace

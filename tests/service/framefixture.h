@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "client/clientfixture.h"
 #include "platform/settingsstore.h"
 #include "service/maintenance/maintenanceframe.h"
@@ -50,6 +52,7 @@ protected:
             return DialogResult;
         };
         s.Settings = &Store;
+        s.TransferDevice = [this] { return Transferring; };
         Frame = std::make_unique<kvr::service::MaintenanceFrame>(std::make_unique<TKVRCommunicationClient>(nullptr, Services()),
                                                                  std::move(s));
         Actions = std::make_unique<kvr::service::ServiceActions>(*Frame);
@@ -91,6 +94,7 @@ protected:
     std::vector<std::string> Buttons_; // the buttons each message offered
     kvr::platform::MemorySettingsStore Store;
     TDeviceAddr DialogAddr;
+    std::optional<TDeviceAddr> Transferring; // the device the main window transfers to
     int DialogResult = 2;
     std::unique_ptr<kvr::service::MaintenanceFrame> Frame;
     std::unique_ptr<kvr::service::ServiceActions> Actions;

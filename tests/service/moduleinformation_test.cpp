@@ -193,6 +193,52 @@ TEST_F(Information, ModuleStatusFailures)
     EXPECT_EQ(Info->Lines, (std::vector<std::string>{"Module Information:", " ", " ", " "}));
 }
 
+// A long read claims the connected device while it runs (the main window's transfers to it
+// refuse meanwhile), a device it does not read is not claimed, and the claim ends with the read.
+TEST_F(Information, ReadsClaimTheirDeviceWhileTheyRun)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases = {
+        {"module information", [this] { Info->ModuleInfoAction(); }},
+        {"card information", [this] {
+             Frame->SetFocus(AddCard(ModuleNode(0, 1), 8, 4));
+             Info->ModuleInfoAction();
+         }},
+        {"all modules", [this] { Info->AllModuleInfoAction(); }},
+        {"serial numbers", [this] { Info->SerialNumbersAction(); }},
+        {"cards", [this] { Info->ReadCardSlots(*ModuleNode(0, 1)); }},
+    };
+    TDeviceAddr device; // as the transfer's dialog names it
+    device.CK = Kvrdata_ns::dckFixedIP;
+    device.IP = 0x7F000002;
+    TDeviceAddr other;
+    other.IP = 0x7F000003;
+    other.MAC = 0x5678;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare();
+        Frame->SetFocus(ModuleNode(0, 0));
+        const auto answer = Server->onSendBlock;
+        int blocks = 0, claimed = 0, another = 0;
+        Server->onSendBlock = [&](std::int32_t H, const kvr::commserver::Bytes& B) {
+            ++blocks;
+            claimed += ClaimedByServiceWindow(device) ? 1 : 0;
+            another += ClaimedByServiceWindow(other) ? 1 : 0;
+            answer(H, B);
+        };
+        c.run();
+        EXPECT_GT(blocks, 0);
+        EXPECT_EQ(claimed, blocks);
+        EXPECT_EQ(another, 0);
+        EXPECT_FALSE(ClaimedByServiceWindow(device));
+        Info.reset();
+        Frame.reset();
+    }
+}
+
 TEST(ModuleListXML, ThreeModulesAndNoConnection)
 {
     DeviceList list;

@@ -2,6 +2,7 @@
 
 #include "service/framefixture.h"
 
+#include "platform/currentprompter.h"
 #include "service/maintenance/mtnmessages.h"
 
 namespace {
@@ -231,6 +232,138 @@ TEST_F(ServiceCommands, CommandsThatWaitDoNotNest)
     Actions->ResetModule();
     OnPump = nullptr;
     EXPECT_EQ(SentSinceMark().size(), 1u);
+}
+
+// The commands that would change, reset or test the connected device, each at the node it needs.
+struct GateCase {
+    const char* name;
+    Node where;
+    std::function<void(ServiceActions&)> run;
+    std::deque<int> answers; // the questions' answers when the command goes
+    bool everyDevice = false; // goes to every device: refused whatever device is transferred
+};
+
+std::vector<GateCase> GateCases()
+{
+    return {
+        {"reset device", Node::Module, [](auto& a) { a.ResetDevice(); }, {}},
+        {"reset module", Node::Module, [](auto& a) { a.ResetModule(); }, {}},
+        {"testmode on", Node::Module, [](auto& a) { a.LampTest(true); }, {}},
+        {"testmode off", Node::Module, [](auto& a) { a.LampTest(false); }, {}},
+        {"clear params", Node::Device, [](auto& a) { a.ClearParamMem(); }, {mrYes}},
+        {"hour meter", Node::Module, [](auto& a) { a.ResetHourMeter(); }, {}},
+        {"module id", Node::Module, [](auto& a) { a.SetModuleID(3); }, {}},
+        {"save setup 0", Node::Device, [](auto& a) { a.SaveSetup0(); }, {mrYes}},
+        {"save setups 1-6", Node::Device, [](auto& a) { a.SaveSetup1_6(); }, {mrYes}},
+        {"delete mixer names", Node::Device, [](auto& a) { a.DeleteMixerSetupNames(); }, {mrOk}},
+        {"delete channel names", Node::Device, [](auto& a) { a.DeleteChannelSetupNames(); }, {mrOk}},
+        {"delete channel setups", Node::Device, [](auto& a) { a.DeleteChannelSetups(); }, {mrOk}},
+        {"848L", Node::Card, [](auto& a) { a.SwitchMLCard(); }, {}},
+        {"contrast", Node::Module, [](auto& a) { a.AdjustContrast(true); }, {}},
+        {"typed block", Node::Device, [](auto& a) { a.SendControlBlock(KVRCANBlock{}); }, {}},
+        {"device ip", Node::None, [](auto& a) { a.SetDeviceIP("00-12-34", "10.0.0.9", "255.0.0.0", false); }, {}},
+        {"dhcp", Node::None, [](auto& a) { a.SetDHCP(); }, {mrYes}, true},
+    };
+}
+
+// A transfer of the main window lets the windows through while it waits for its device: every
+// command that would change, reset or test that device refuses as the main window's commands do,
+// and sends nothing; the same command to another device goes.
+TEST_F(ServiceCommands, DeviceCommandsKeepOutOfATransferToTheirDevice)
+{
+    kvr::platform::setPrompter(std::make_unique<kvr::platform::ScriptedPrompter>());
+    auto& prompts = static_cast<kvr::platform::ScriptedPrompter&>(kvr::platform::prompter());
+    const std::vector<GateCase> cases = GateCases();
+    TDeviceAddr same; // the device by the address the transfer's dialog gave
+    same.CK = Kvrdata_ns::dckFixedIP;
+    same.IP = 0x7F000002;
+    TDeviceAddr other = same; // a row of the dialog: its serial number tells it apart too
+    other.CK = Kvrdata_ns::dckBroadcast;
+    other.IP = 0x7F000003;
+    other.MAC = 0x5678;
+    for (const bool toThisDevice : {true, false}) {
+        for (const GateCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (toThisDevice ? ", transfer to its device" : ", transfer to another device"));
+            Prepare(c.where);
+            const std::size_t datagrams = CallCount(RpcMethod::SendUDPBlock);
+            const std::size_t told = prompts.records().size();
+            Transferring = toThisDevice ? same : other;
+            const bool refused = toThisDevice || c.everyDevice;
+            Answers = refused ? std::deque<int>{} : c.answers;
+            Shown.clear();
+            c.run(*Actions);
+            const bool sent = !SentSinceMark().empty() || CallCount(RpcMethod::SendUDPBlock) > datagrams;
+            EXPECT_EQ(sent, !refused);
+            if (refused) {
+                ASSERT_EQ(prompts.records().size(), told + 1);
+                EXPECT_EQ(prompts.records().back().text, QString("Not possible while processing!"));
+                EXPECT_TRUE(Shown.empty()) << "no question, no other message";
+            } else {
+                EXPECT_EQ(prompts.records().size(), told);
+            }
+            Transferring.reset();
+            Actions.reset();
+            Frame.reset();
+            Store = {};
+        }
+    }
+    kvr::platform::setPrompter(nullptr);
+}
+
+// A run of deletes lets the windows through between two deletes: a transfer to the device that
+// starts meanwhile stops it there.
+TEST_F(ServiceCommands, DeletesStopWhenATransferToTheirDeviceBegins)
+{
+    kvr::platform::setPrompter(std::make_unique<kvr::platform::ScriptedPrompter>());
+    auto& prompts = static_cast<kvr::platform::ScriptedPrompter&>(kvr::platform::prompter());
+    Prepare(Node::Device);
+    Answers = {mrOk};
+    Server->onSendBlock = [this](std::int32_t, const kvr::commserver::Bytes&) {
+        if (SentSinceMark().size() >= 4 && !Transferring) {
+            Transferring = TDeviceAddr();
+            Transferring->IP = 0x7F000002;
+        }
+    };
+    Actions->DeleteChannelSetups();
+    Server->onSendBlock = nullptr;
+    EXPECT_EQ(SentSinceMark().size(), 4u) << "two setups, then the transfer";
+    ASSERT_FALSE(prompts.records().empty());
+    EXPECT_EQ(prompts.records().back().text, QString("Not possible while processing!"));
+    EXPECT_EQ(Shown, (std::vector<unsigned>{mmDeleteChannelSetupsQuestion}));
+    kvr::platform::setPrompter(nullptr);
+}
+
+// The other way round: while a command works on its device (each block it sends lets the
+// windows through) the device is claimed, and the main window's transfers to it refuse to start;
+// a device the command does not reach is not claimed, and the claim ends with the command.
+TEST_F(ServiceCommands, DeviceCommandsClaimTheirDeviceWhileTheyWork)
+{
+    TDeviceAddr same;
+    same.CK = Kvrdata_ns::dckFixedIP;
+    same.IP = 0x7F000002;
+    TDeviceAddr other;
+    other.IP = 0x7F000003;
+    other.MAC = 0x5678;
+    for (const GateCase& c : GateCases()) {
+        SCOPED_TRACE(c.name);
+        Prepare(c.where);
+        std::vector<std::pair<bool, bool>> claimed; // at each block: its device, another one
+        Server->onSendBlock = [&](std::int32_t, const kvr::commserver::Bytes&) {
+            claimed.emplace_back(ClaimedByServiceWindow(same), ClaimedByServiceWindow(other));
+        };
+        Answers = c.answers;
+        c.run(*Actions);
+        Server->onSendBlock = nullptr;
+        for (const auto& [device, another] : claimed) {
+            EXPECT_TRUE(device);
+            EXPECT_EQ(another, c.everyDevice);
+        }
+        EXPECT_EQ(claimed.size(), SentSinceMark().size());
+        EXPECT_FALSE(ClaimedByServiceWindow(same)) << "the claim ends with the command";
+        Actions.reset();
+        Frame.reset();
+        Store = {};
+    }
 }
 
 } // namespace

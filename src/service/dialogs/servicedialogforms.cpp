@@ -34,7 +34,7 @@ TCBSendForm::TCBSendForm(std::function<void(const KVRCANBlock&)> S, QWidget* Own
     }
 }
 
-TSetIPForm::TSetIPForm(TKVRCommunicationClient& C, QWidget* Owner) : QDialog(Owner), Client(C)
+TSetIPForm::TSetIPForm(SendFn S, QWidget* Owner) : QDialog(Owner), Send(std::move(S))
 {
     setObjectName("SetIPForm");
     setWindowTitle("Set Device IP");
@@ -70,12 +70,10 @@ TSetIPForm::TSetIPForm(TKVRCommunicationClient& C, QWidget* Owner) : QDialog(Own
 
 void TSetIPForm::SendBtnClick()
 {
-    TUDPMsg msg = SetDeviceIPMessage(MACEdit->text().toStdString(), IPEdit->text().toStdString(), MaskEdit->text().toStdString(),
-                                     DHCP->isChecked());
-    Client.SendUDPBlock(msg);
+    Send(MACEdit->text().toStdString(), IPEdit->text().toStdString(), MaskEdit->text().toStdString(), DHCP->isChecked());
 }
 
-TAdjustmentsForm::TAdjustmentsForm(TKVRCommunicationClient& Client, QWidget* Owner) : QDialog(Owner)
+TAdjustmentsForm::TAdjustmentsForm(std::function<void(bool Increase)> Send, QWidget* Owner) : QDialog(Owner)
 {
     setObjectName("AdjustmentsForm");
     setWindowTitle("Adjust buttons contrast");
@@ -85,15 +83,8 @@ TAdjustmentsForm::TAdjustmentsForm(TKVRCommunicationClient& Client, QWidget* Own
     btnOK = new QPushButton("OK", this);
     for (QPushButton* b : {SpeedButton1, SpeedButton2, btnOK})
         layout->addWidget(b);
-    // The contrast blocks go out unlogged.
-    connect(SpeedButton1, &QPushButton::clicked, this, [&Client] {
-        KVRCANBlock cb = ContrastBlock(true);
-        Client.SendBlock(cb);
-    });
-    connect(SpeedButton2, &QPushButton::clicked, this, [&Client] {
-        KVRCANBlock cb = ContrastBlock(false);
-        Client.SendBlock(cb);
-    });
+    connect(SpeedButton1, &QPushButton::clicked, this, [Send] { Send(true); });
+    connect(SpeedButton2, &QPushButton::clicked, this, [Send] { Send(false); });
     connect(btnOK, &QPushButton::clicked, this, [this] { done(1); });
 }
 

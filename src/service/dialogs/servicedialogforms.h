@@ -32,7 +32,10 @@ private:
 class TSetIPForm : public QDialog {
     Q_OBJECT
 public:
-    TSetIPForm(TKVRCommunicationClient& Client, QWidget* Owner);
+    // "Send" hands the fields as typed to the maintenance window: the MAC address, the new IP,
+    // the mask and "Enable DHCP".
+    using SendFn = std::function<void(const std::string& MAC, const std::string& IP, const std::string& Mask, bool DHCP)>;
+    TSetIPForm(SendFn Send, QWidget* Owner);
     QLineEdit* MACEdit = nullptr;
     QLineEdit* IPEdit = nullptr;
     QLineEdit* MaskEdit = nullptr;
@@ -42,7 +45,7 @@ public:
     void SendBtnClick();
 
 private:
-    TKVRCommunicationClient& Client;
+    SendFn Send;
     QLabel* IPLabel = nullptr;
     QLabel* MaskLabel = nullptr;
 };
@@ -50,7 +53,8 @@ private:
 class TAdjustmentsForm : public QDialog {
     Q_OBJECT
 public:
-    TAdjustmentsForm(TKVRCommunicationClient& Client, QWidget* Owner);
+    // Increase and Decrease hand their direction to the maintenance window.
+    TAdjustmentsForm(std::function<void(bool Increase)> Send, QWidget* Owner);
     QPushButton* SpeedButton1 = nullptr; // Increase
     QPushButton* SpeedButton2 = nullptr; // Decrease
     QPushButton* btnOK = nullptr;

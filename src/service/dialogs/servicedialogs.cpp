@@ -29,6 +29,13 @@ KVRCANBlock ParseControlBlockText(const std::string& Text)
     return cb;
 }
 
+std::uint32_t SetDeviceIPSerial(const std::string& MAC)
+{
+    unsigned mac[4] = {};
+    ParseFields(MAC, "%x-%x-%x", mac);
+    return (mac[0] & 0xFF) << 16 | (mac[1] & 0xFF) << 8 | (mac[2] & 0xFF);
+}
+
 TUDPMsg SetDeviceIPMessage(const std::string& MAC, const std::string& IP, const std::string& Mask, bool DHCP)
 {
     unsigned mac[4] = {}, ip[4] = {}, mask[4] = {};

@@ -22,6 +22,8 @@ KVRCANBlock ParseControlBlockText(const std::string& Text);
 // Set Device IP: "AA-BB-CC" (hexadecimal) and two dotted addresses; each field keeps its low
 // 8 bits. The IP and mask go out as typed also with DHCP on.
 TUDPMsg SetDeviceIPMessage(const std::string& MAC, const std::string& IP, const std::string& Mask, bool DHCP);
+// The serial number of the device a Set Device IP message is for: its "MAC Address" field.
+std::uint32_t SetDeviceIPSerial(const std::string& MAC);
 
 // Adjust contrast: Increase and Decrease, to no module in particular.
 KVRCANBlock ContrastBlock(bool Increase);

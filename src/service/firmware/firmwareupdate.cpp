@@ -50,6 +50,10 @@ void FirmwareUpdate::Execute()
         return;
     TModuleNode* deviceNode = node->DeviceNode();
     F.SetFocus(deviceNode);
+    // The device is the update's from here to its restart: a transfer to it does not start.
+    const auto claim = F.ClaimDevice();
+    if (!claim)
+        return;
     const TDeviceInfo_cza* device = deviceNode->Rec.Device;
     const std::optional<std::string> path = ChooseFile ? ChooseFile() : std::nullopt;
     if (!path || !device)
@@ -144,7 +148,7 @@ void FirmwareUpdate::Execute()
     if (sent) {
         std::size_t ok = 0, failed = 0;
         if (Burn(ok, failed)) {
-            if (InfoFormatter->ShowMessage(mmRestartSystem, "YN") == mrYes) {
+            if (InfoFormatter->ShowMessage(mmRestartSystem, "YN") == mrYes && !F.RefusedWhileTransfer()) {
                 for (unsigned attempt = 0; attempt < c.Retries; ++attempt) {
                     KVRCANBlock reset;
                     reset.ID = wire::ResetClass | wire::AllModules;
@@ -158,7 +162,7 @@ void FirmwareUpdate::Execute()
                     }
                 }
             }
-        } else {
+        } else if (!FRefusedBurn) {
             F.KVRCC().TellFailure(mmModuleUpdateFailed);
         }
     }
@@ -169,6 +173,10 @@ bool FirmwareUpdate::Transfer(const TUpdateFile& File, int DeviceKind)
 {
     for (std::size_t r = 0; r < File.Blocks.size() && !BurnOnly; ++r) {
         F.Wait(0);
+        // Each record lets the windows through. The claim keeps the main window's transfers to
+        // the device out; one that runs to the device all the same ends the update as a cancel.
+        if (F.RefusedWhileTransfer())
+            return false;
         if (Progress.Position)
             Progress.Position(static_cast<int>(r + 1));
         KVRCANBlock request = File.Blocks[r];
@@ -196,6 +204,7 @@ bool FirmwareUpdate::Burn(std::size_t& Successes, std::size_t& Failures)
     TKVRCommunicationClient& c = F.KVRCC();
     Reported.clear();
     Successes = Failures = 0;
+    FRefusedBurn = false;
     TModuleNode* node = F.Focused();
     const TDeviceInfo_cza* device = node ? node->DeviceNode()->Rec.Device : nullptr;
     const auto entries = device ? device->Status.Entries : std::vector<Kvrdata_ns::TUDPStatusEntry>{};
@@ -203,6 +212,9 @@ bool FirmwareUpdate::Burn(std::size_t& Successes, std::size_t& Failures)
     c.SetFilterMask(wire::ClassMask);
     c.SetFilter(wire::ErrorReportClass);
     F.Wait(BurnSettleMs);
+    FRefusedBurn = F.RefusedWhileTransfer();
+    if (FRefusedBurn)
+        return false;
     F.Log().MemoLog("Burning flash.", c.GetConnectionType(), ldSent, F.CurrentDevice());
     {
         TDisableTimerTempl<THighResTimer> noPoll(c.GetTimer());

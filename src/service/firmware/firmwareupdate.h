@@ -43,7 +43,8 @@ public:
     void Execute(); // UpdateActnExecute
 
     // The burn after a transfer: true when every listed module reported success, each counted
-    // once by its first report.
+    // once by its first report. False also when a transfer to the device began before the burn:
+    // the burn is refused then.
     bool Burn(std::size_t& Successes, std::size_t& Failures);
 
 private:
@@ -52,6 +53,7 @@ private:
 
     MaintenanceFrame& F;
     std::map<std::uint16_t, bool> Reported;
+    bool FRefusedBurn = false;
 };
 
 } // namespace kvr::service

@@ -253,8 +253,11 @@ void MaintenanceFrame::ChangeConnection(const TDeviceAddr& Addr)
     TWaitCursor cursor;
     TDeviceAddr addr = Addr; // the entry may be refreshed while messages pass
     FClient->CloseConnection();
+    FConnectionAddr = addr;
     // What a read of the device before showed there is not about this connection.
     FPanels[spProgress].clear();
+    // Connecting reads the device's name, a wait like a command's: the device is claimed meanwhile.
+    const DeviceClaim claim(DeviceClaim::Scope::OneDevice, addr);
     S.ProcessMessages();
     if (FClient->OpenConnection(addr)) {
         FCurrentDevice = kvr::client::TrimText(FClient->GetDeviceName(false));
@@ -499,6 +502,29 @@ void MaintenanceFrame::Wait(unsigned Ms)
     const std::uint32_t start = S.Tick();
     while (static_cast<std::uint32_t>(S.Tick() - start) < Ms)
         S.ProcessMessages();
+}
+
+std::unique_ptr<DeviceClaim> MaintenanceFrame::ClaimDevice()
+{
+    if (!Connected())
+        return std::make_unique<DeviceClaim>(DeviceClaim::Scope::Nothing);
+    return ClaimDeviceAt(&FConnectionAddr);
+}
+
+std::unique_ptr<DeviceClaim> MaintenanceFrame::ClaimDeviceAt(const TDeviceAddr* Device)
+{
+    return ClaimUnlessTransfer(S.TransferDevice, Device);
+}
+
+std::unique_ptr<DeviceClaim> MaintenanceFrame::HoldDevice()
+{
+    return Connected() ? std::make_unique<DeviceClaim>(DeviceClaim::Scope::OneDevice, FConnectionAddr)
+                       : std::make_unique<DeviceClaim>(DeviceClaim::Scope::Nothing);
+}
+
+bool MaintenanceFrame::RefusedWhileTransfer()
+{
+    return Connected() && service::RefusedWhileTransfer(S.TransferDevice, &FConnectionAddr);
 }
 
 } // namespace kvr::service

@@ -15,6 +15,7 @@
 #include "service/maintenance/devicelist.h"
 #include "service/maintenance/messagelog.h"
 #include "service/maintenance/moduletree.h"
+#include "service/transfergate.h"
 
 namespace kvr::platform {
 class SettingsStore;
@@ -35,6 +36,7 @@ struct TMaintenanceServices {
     std::function<std::string()> ServerLogFile;        // the server's log file, "" when unknown
     std::function<void(const std::string& Path)> OpenFile; // opens a file with the desktop handler
     platform::SettingsStore* Settings = nullptr;       // null: the program's store
+    TransferDeviceFn TransferDevice;                   // the device the main window transfers to
 };
 
 // The program's services: steady clock, processEvents, local date and time; the dialog, the log
@@ -102,6 +104,19 @@ public:
                             std::uint64_t DataMask);
     // Waits Ms milliseconds, letting messages through.
     void Wait(unsigned Ms);
+
+    // The gate of the commands that would change, reset, test or update a device (see
+    // transfergate.h): null, with the refusal shown, while a transfer runs to the device the
+    // connection reaches; otherwise the command's claim on that device, kept while it works on
+    // it. Nothing reaches a device without a connection: the command's own refusal tells that,
+    // and the claim then holds nothing.
+    std::unique_ptr<DeviceClaim> ClaimDevice();
+    // The same for a command to the device at Device, or to every device when null.
+    std::unique_ptr<DeviceClaim> ClaimDeviceAt(const TDeviceAddr* Device);
+    // A long read's claim on the connected device: never refused, reads go beside a transfer.
+    std::unique_ptr<DeviceClaim> HoldDevice();
+    // The gate's test alone, for a long command that lets the windows through between its steps.
+    bool RefusedWhileTransfer();
 
     // Keeps the refresh tick out for the length of a command.
     class RefreshHold {
@@ -178,6 +193,7 @@ private:
     std::map<std::string, TItemState> FItems;
     std::array<std::string, 5> FPanels;
     std::string FCurrentDevice;
+    TDeviceAddr FConnectionAddr; // the device the connection was last opened to
     TModuleNode* FFocused = nullptr;
     bool FServiceFlag = false;
     bool FInFocusChange = false;

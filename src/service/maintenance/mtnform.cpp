@@ -353,16 +353,20 @@ void TMtnForm::Run(const TMtnActionSpec& Spec)
         break;
     case C::SendCANBlockActn:
         if (!FSender)
-            FSender = new TCBSendForm([this](const KVRCANBlock& CB) { FFrame->SendLoggedBlock(CB); }, this);
+            FSender = new TCBSendForm([this](const KVRCANBlock& CB) { FActions->SendControlBlock(CB); }, this);
         platform::ShowForKeyboard(*FSender);
         break;
     case C::SetDeviceIPActn: {
-        TSetIPForm form(FFrame->KVRCC(), this);
+        TSetIPForm form(
+            [this](const std::string& MAC, const std::string& IP, const std::string& Mask, bool DHCP) {
+                FActions->SetDeviceIP(MAC, IP, Mask, DHCP);
+            },
+            this);
         form.exec();
         break;
     }
     case C::AdjustContrastActn: {
-        TAdjustmentsForm form(FFrame->KVRCC(), this);
+        TAdjustmentsForm form([this](bool Increase) { FActions->AdjustContrast(Increase); }, this);
         form.exec();
         break;
     }

@@ -6,6 +6,7 @@
 #include "kvrdata/wireids.h"
 #include "service/maintenance/maintenanceframe.h"
 #include "service/maintenance/mtnmessages.h"
+#include "service/dialogs/servicedialogs.h"
 
 namespace kvr::service {
 
@@ -41,6 +42,9 @@ void ServiceActions::Reset(std::uint32_t Address, bool DeviceNode)
         F.KVRCC().TellFailure(mmResetFailed);
         return;
     }
+    const auto claim = F.ClaimDevice();
+    if (!claim)
+        return;
     F.SendLoggedBlock(Block(wire::ResetClass, Address, {}));
     F.Wait(F.KVRCC().Retries * ResetWaitPerRetryMs);
     if (DeviceNode)
@@ -60,9 +64,10 @@ void ServiceActions::ResetModule()
     TModuleNode* node = F.Focused();
     if (!node)
         return;
-    // On a card the reset goes to its module.
-    if (node->Level() == 2 && F.SetFocus(node->Parent))
-        node = node->Parent;
+    // On a card the reset goes to its module. The module's focus reads its cards again, which
+    // replaces the card's node: its module is taken first.
+    if (TModuleNode* module = node->Parent; node->Level() == 2 && F.SetFocus(module))
+        node = module;
     if (F.Focused() != node)
         return;
     Reset(static_cast<std::uint32_t>(node->Rec.Address), node->Level() == 0);
@@ -72,6 +77,9 @@ void ServiceActions::LampTest(bool On)
 {
     TModuleNode* node = F.Focused();
     if (!node || node->Level() != 1)
+        return;
+    const auto claim = F.ClaimDevice();
+    if (!claim)
         return;
     // The node keeps the state even when the block does not go out.
     node->Rec.TestMode = On ? 1 : 0;
@@ -92,7 +100,8 @@ void ServiceActions::ClearParamMem()
         F.KVRCC().TellFailure(mmClearParamFailed);
         return;
     }
-    if (Ask(mmClearParamQuestion, "YN") != mrYes)
+    const auto claim = F.ClaimDevice();
+    if (!claim || Ask(mmClearParamQuestion, "YN") != mrYes)
         return;
     KVRCANBlock cb;
     cb.ID = wire::LoadSaveClass | wire::AllModules;
@@ -113,6 +122,9 @@ void ServiceActions::ResetHourMeter()
         F.KVRCC().TellFailure(mmResetHourMeterFailed);
         return;
     }
+    const auto claim = F.ClaimDevice();
+    if (!claim)
+        return;
     F.SendLoggedBlock(Block(wire::HourMeterClass, static_cast<std::uint32_t>(node->Rec.Address), {}));
     F.Wait(F.KVRCC().Retries * ResetWaitPerRetryMs);
 }
@@ -122,13 +134,19 @@ void ServiceActions::SetModuleID(int Tag)
     TModuleNode* node = F.Focused();
     if (!node || node->Level() != 1 || !F.Connected() || Tag < 0 || Tag > 11)
         return;
+    const auto claim = F.ClaimDevice();
+    if (!claim)
+        return;
     F.SendLoggedBlock(Block(wire::ModuleIDClass, static_cast<std::uint32_t>(node->Rec.Address), {static_cast<std::uint8_t>(Tag)}));
 }
 
 void ServiceActions::SaveSetup0()
 {
     TModuleNode* node = F.Focused();
-    if (!node || node->Level() != 0 || Ask(mmSaveSetup0Question, "YN") != mrYes)
+    if (!node || node->Level() != 0)
+        return;
+    const auto claim = F.ClaimDevice();
+    if (!claim || Ask(mmSaveSetup0Question, "YN") != mrYes)
         return;
     KVRCANBlock cb;
     cb.ID = wire::LoadSaveClass;
@@ -140,7 +158,10 @@ void ServiceActions::SaveSetup0()
 void ServiceActions::SaveSetup1_6()
 {
     TModuleNode* node = F.Focused();
-    if (!node || node->Level() != 0 || Ask(mmSaveSetupQuestion, "YN") != mrYes)
+    if (!node || node->Level() != 0)
+        return;
+    const auto claim = F.ClaimDevice();
+    if (!claim || Ask(mmSaveSetupQuestion, "YN") != mrYes)
         return;
     for (std::uint8_t n = 1; n <= 6; ++n) {
         KVRCANBlock cb;
@@ -155,7 +176,8 @@ void ServiceActions::SaveSetup1_6()
 template <class Delete>
 void ServiceActions::DeleteRange(std::uint32_t Question, std::uint32_t Failure, int Last, Delete Del)
 {
-    if (Ask(Question, "OC") != mrOk)
+    const auto claim = F.ClaimDevice();
+    if (!claim || Ask(Question, "OC") != mrOk)
         return;
     MaintenanceFrame::BusyScope busy(F);
     if (!busy.Taken)
@@ -164,8 +186,13 @@ void ServiceActions::DeleteRange(std::uint32_t Question, std::uint32_t Failure, 
     {
         TWaitCursor cursor;
         kvr::client::SetupServices services(F.KVRCC());
-        for (int n = 1; n <= Last && !failed; ++n)
+        for (int n = 1; n <= Last && !failed; ++n) {
+            // Each delete lets the windows through: a transfer that runs to the device all the
+            // same, past the claim, stops the run.
+            if (F.RefusedWhileTransfer())
+                return;
             failed = !Del(services, n);
+        }
     }
     if (failed)
         F.KVRCC().TellFailure(Failure);
@@ -191,7 +218,9 @@ void ServiceActions::DeleteChannelSetups()
 
 void ServiceActions::SetDHCP()
 {
-    if (Ask(mmDHCPQuestion, "YN") != mrYes)
+    // Every device on the network takes it.
+    const auto claim = F.ClaimDeviceAt(nullptr);
+    if (!claim || Ask(mmDHCPQuestion, "YN") != mrYes)
         return;
     TUDPMsg msg = Kvrdata_ns::MakeSetDHCPMsg();
     F.KVRCC().SendUDPBlock(msg);
@@ -207,8 +236,42 @@ void ServiceActions::SwitchMLCard()
     TModuleNode* node = F.Focused();
     if (!node || node->Level() != 2 || node->Rec.Type != 8)
         return;
+    const auto claim = F.ClaimDevice();
+    if (!claim)
+        return;
     // Always slot index 9 of the module, whichever card is focused.
     WriteCardInfoByte(static_cast<std::uint16_t>(node->Rec.Address), MLCardSlot, 0, MLCardCode);
+}
+
+void ServiceActions::SetDeviceIP(const std::string& MAC, const std::string& IP, const std::string& Mask, bool DHCP)
+{
+    // It goes to every device; the one whose serial number it carries takes it.
+    TDeviceAddr target;
+    target.MAC = SetDeviceIPSerial(MAC);
+    const auto claim = F.ClaimDeviceAt(&target);
+    if (!claim)
+        return;
+    TUDPMsg msg = SetDeviceIPMessage(MAC, IP, Mask, DHCP);
+    F.KVRCC().SendUDPBlock(msg);
+}
+
+void ServiceActions::AdjustContrast(bool Increase)
+{
+    const auto claim = F.ClaimDevice();
+    if (!claim)
+        return;
+    KVRCANBlock cb = ContrastBlock(Increase);
+    // The contrast blocks go out unlogged.
+    F.KVRCC().SendBlock(cb);
+}
+
+void ServiceActions::SendControlBlock(const KVRCANBlock& Block)
+{
+    // A typed block may be any command: it counts as one that changes the device.
+    const auto claim = F.ClaimDevice();
+    if (!claim)
+        return;
+    F.SendLoggedBlock(Block);
 }
 
 } // namespace kvr::service

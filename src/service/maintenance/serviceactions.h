@@ -1,9 +1,11 @@
 #pragma once
 // The one-shot service commands of the maintenance window on the connected device, one of its
 // modules or one card: each builds a block (Set DHCP a UDP message), most ask first, and each
-// refuses with its own message while no connection is open.
+// refuses with its own message while no connection is open. Every one of them changes, resets
+// or tests a device: each refuses first while a transfer runs to it (the frame's gate).
 
 #include <cstdint>
+#include <string>
 
 #include "kvrdata/kvrstruct.h"
 
@@ -30,6 +32,11 @@ public:
     void DeleteChannelSetups();
     void SetDHCP();
     void SwitchMLCard();
+    // What the service dialogs send: Set Device IP's message to the device of its serial number,
+    // the contrast buttons' blocks and a hand-typed control block to the connected device.
+    void SetDeviceIP(const std::string& MAC, const std::string& IP, const std::string& Mask, bool DHCP);
+    void AdjustContrast(bool Increase);
+    void SendControlBlock(const Kvrdata_ns::KVRCANBlock& Block);
     // The card-page write: one byte at Offset of the page of slot index Slot.
     bool WriteCardInfoByte(std::uint16_t Module, std::uint8_t Slot, std::uint8_t Offset, std::uint8_t Value);
 

@@ -38,6 +38,7 @@ void ModuleInformation::ModuleInfoAction()
     if (!node || node->Level() == 0)
         return;
     MaintenanceFrame::RefreshHold hold(F);
+    const auto claim = F.HoldDevice();
     TWaitCursor cursor;
     F.MutableItem("ModuleInfoActn").Enabled = false;
     Open();
@@ -137,6 +138,7 @@ bool ModuleInformation::ReadCardHeader(std::uint16_t ModuleNumber, std::uint8_t 
 void ModuleInformation::ReadCardSlots(TModuleNode& Module)
 {
     MaintenanceFrame::RefreshHold hold(F);
+    const auto claim = F.HoldDevice();
     F.Tree().DeleteChildren(&Module);
     const std::uint16_t number = static_cast<std::uint16_t>(Module.Rec.Address);
     for (std::uint8_t slot = 0; slot < 10; ++slot) {
@@ -204,6 +206,7 @@ void ModuleInformation::ListSerialNumbers()
     Add(" ");
     Add(mac);
     Add(" ");
+    const auto claim = F.HoldDevice();
     if (!F.Connected()) {
         F.KVRCC().TellFailure(mmSerialNumbersFailed);
     } else if (d) {
@@ -234,6 +237,7 @@ void ModuleInformation::AllModuleInfoAction()
     if (!start)
         return;
     MaintenanceFrame::RefreshHold hold(F);
+    const auto claim = F.HoldDevice();
     TWaitCursor cursor;
     F.MutableItem("ModuleInfoActn").Enabled = false;
     F.MutableItem("AllModuleInfoActn").Enabled = false;

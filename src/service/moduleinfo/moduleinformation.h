@@ -1,7 +1,8 @@
 #pragma once
 // The reading commands of the maintenance window: a module's status page, a card's page, the
 // serial numbers of a device, the cards of a carrier as tree nodes, and the status of every
-// module in turn. The lines go to the information window's text.
+// module in turn. The lines go to the information window's text. Each read claims the connected
+// device while it runs: the main window's transfers to it refuse until it ends.
 
 #include <cstdint>
 #include <functional>

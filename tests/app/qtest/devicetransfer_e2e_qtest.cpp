@@ -26,7 +26,9 @@
 #include <set>
 #include <memory>
 
+#include "support/transferrun.h"
 #include "support/loopbackprograms.h"
+#include "support/projectfixture.h"
 #include "app/appforms.h"
 #include "app/cfglockform.h"
 #include "app/connectdialog.h"
@@ -44,6 +46,8 @@
 
 using namespace kvr::app;
 using kvr::platform::Answer;
+using kvr::testsupport::AnswerConnectionDialog;
+using kvr::testsupport::TypeFixedIP;
 
 namespace {
 
@@ -77,29 +81,6 @@ class DeviceTransferE2E : public QObject {
     std::string P(const char* name) const { return (dir.path() + '/' + name).toStdString(); }
     kvr::model::TProject& Project() { return *form->FProject->Model(); }
     kvr::model::TDevice& Device(int i) { return *Project().Device(i); }
-
-    // Answers the next connection dialog with "Fixed IP:" and the address, or cancels it.
-    void AnswerDialog(const QString& ip)
-    {
-        auto* timer = new QTimer(this);
-        timer->setInterval(20);
-        connect(timer, &QTimer::timeout, this, [timer, ip] {
-            auto* dialog = qobject_cast<TKVRConnectionDlg*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            timer->stop();
-            timer->deleteLater();
-            if (ip.isEmpty()) {
-                dialog->CancelBtn->click();
-                return;
-            }
-            dialog->FixedIPRadio->click();
-            dialog->IPEdit->setText(ip);
-            emit dialog->IPEdit->textEdited(ip);
-            dialog->OkBtn->click();
-        });
-        timer->start();
-    }
 
     // The device image as the emulated device at Ip holds it; empty when it cannot be read.
     std::vector<std::uint8_t> EmulatorImage(const char* ip)
@@ -162,19 +143,7 @@ class DeviceTransferE2E : public QObject {
     {
         kvr::platform::setPrompter(nullptr);
         SelectDevice(0);
-        AnswerDialog("127.0.0.6");
-        bool ran = false;
-        QTimer start;
-        start.setInterval(30);
-        connect(&start, &QTimer::timeout, this, [&] {
-            if (!ProcessForm->isVisible() || ran)
-                return;
-            ran = true;
-            Meanwhile();
-        });
-        start.start();
-        form->Action("LoadtoDevice1")->trigger();
-        start.stop();
+        const bool ran = kvr::testsupport::DuringLoadToDevice(this, *form, "127.0.0.6", Meanwhile);
         auto script = std::make_unique<kvr::platform::ScriptedPrompter>();
         prompts = script.get();
         kvr::platform::setPrompter(std::move(script));
@@ -191,11 +160,7 @@ private slots:
         // The fixture project: two devices of project "ABCD".
         kvr::model::TProject fixture;
         fixture.SetName("Studio");
-        auto header = fixture.GetHeader();
-        kvr::writeBE32(header, 88, 0x41424344);
-        fixture.SetHeader(header);
-        fixture.Device(fixture.AddDevice())->SetName("North");
-        fixture.Device(fixture.AddDevice())->SetName("South");
+        kvr::testsupport::FillFixtureProject(fixture, 0x41424344, {"North", "South"});
         // Saved long ago: a stamp of the moment the test opens the file would differ.
         for (int i = 0; i < 2; ++i) {
             auto h = fixture.Device(i)->GetHeader();
@@ -342,7 +307,7 @@ private slots:
     void loadToDeviceSendsTheImage()
     {
         SelectDevice(0);
-        AnswerDialog("127.0.0.2");
+        AnswerConnectionDialog(this, "127.0.0.2");
         form->Action("LoadtoDevice1")->trigger();
         QVERIFY(prompts->records().empty());
         const std::vector<std::uint8_t> sent = Device(0).GetAllData();
@@ -431,9 +396,7 @@ private slots:
         QVERIFY(list.GetAddress(addr));
         QCOMPARE(int(addr.CK), int(Kvrdata_ns::dckBroadcast));
         // Typing an address that is none: OK is off again.
-        dialog.FixedIPRadio->click();
-        dialog.IPEdit->setText("10.0.0");
-        emit dialog.IPEdit->textEdited("10.0.0");
+        TypeFixedIP(dialog, "10.0.0");
         QVERIFY(!dialog.OkBtn->isEnabled());
     }
 
@@ -443,7 +406,7 @@ private slots:
         QVERIFY(!onDevice.empty());
         Device(0).SetName("Edited");
         SelectDevice(0);
-        AnswerDialog("127.0.0.2");
+        AnswerConnectionDialog(this, "127.0.0.2");
         form->Action("LoadFromDevice1")->trigger();
         QVERIFY(prompts->records().empty());
         std::vector<std::uint8_t> loaded = Device(0).GetAllData();
@@ -471,7 +434,7 @@ private slots:
         const std::vector<std::uint8_t> before = EmulatorImage("127.0.0.2");
         SelectDevice(1);
         prompts->answer(Answer::No);
-        AnswerDialog("127.0.0.2");
+        AnswerConnectionDialog(this, "127.0.0.2");
         form->Action("LoadtoDevice1")->trigger();
         QVERIFY(!prompts->records().empty());
         QCOMPARE(prompts->records().back().text,
@@ -487,7 +450,7 @@ private slots:
         const std::vector<std::uint8_t> before = Device(1).GetAllData();
         SelectDevice(1);
         prompts->answer(Answer::Ok);
-        AnswerDialog("127.0.0.3");
+        AnswerConnectionDialog(this, "127.0.0.3");
         form->Action("LoadFromDevice1")->trigger();
         QVERIFY(!prompts->records().empty());
         QCOMPARE(prompts->records().back().text, QString("Transfer not successful! Please try again!"));
@@ -500,7 +463,7 @@ private slots:
     void transferKeepsTheWindowAliveAndRefusesASecond()
     {
         SelectDevice(0);
-        AnswerDialog("127.0.0.4");
+        AnswerConnectionDialog(this, "127.0.0.4");
         const std::size_t asked = prompts->records().size();
         std::vector<int> positions;
         int step = 0;
@@ -648,7 +611,7 @@ private slots:
     {
         kvr::platform::setPrompter(nullptr); // the program's own boxes
         SelectDevice(0);
-        AnswerDialog("127.0.0.5");
+        AnswerConnectionDialog(this, "127.0.0.5");
         QString text;
         QWidget* parent = nullptr;
         bool shown = false;

@@ -182,8 +182,8 @@ private slots:
              }},
             {"TModuleInfoForm", [&] { return new kvr::service::TModuleInfoForm(mtn); }},
             {"TCBSendForm", [&] { return new kvr::service::TCBSendForm([](const KVRCANBlock&) {}, mtn); }},
-            {"TSetIPForm", [&] { return new kvr::service::TSetIPForm(client, mtn); }},
-            {"TAdjustmentsForm", [&] { return new kvr::service::TAdjustmentsForm(client, mtn); }},
+            {"TSetIPForm", [&] { return new kvr::service::TSetIPForm([](const std::string&, const std::string&, const std::string&, bool) {}, mtn); }},
+            {"TAdjustmentsForm", [&] { return new kvr::service::TAdjustmentsForm([](bool) {}, mtn); }},
             {"TInternalCAN",
              [&] {
                  return new kvr::service::TInternalCAN(std::make_unique<kvr::service::InternalCANMonitor>(

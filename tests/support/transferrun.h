@@ -1,0 +1,62 @@
+#pragma once
+// The main window's transfers driven as a user drives them: the connection dialog answered with
+// "Fixed IP:" and an address (or Cancel), and a choice made while Load to Device runs.
+
+#include <QApplication>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+#include "app/appforms.h"
+#include "app/connectdialog.h"
+#include "app/mainform.h"
+#include "app/processform.h"
+#include "support/modalwatch.h"
+
+namespace kvr::testsupport {
+
+// Chooses "Fixed IP:" and types Ip, as the user's keys change the field.
+inline void TypeFixedIP(kvr::app::TKVRConnectionDlg& Dialog, const QString& Ip)
+{
+    Dialog.FixedIPRadio->click();
+    Dialog.IPEdit->setText(Ip);
+    emit Dialog.IPEdit->textEdited(Ip);
+}
+
+// Answers the next connection dialog with Ip and OK, or cancels it when Ip is empty.
+inline void AnswerConnectionDialog(QObject* Owner, const QString& Ip)
+{
+    WhenModalShows<kvr::app::TKVRConnectionDlg>(Owner, [Ip](kvr::app::TKVRConnectionDlg& Dialog) {
+        if (Ip.isEmpty()) {
+            Dialog.CancelBtn->click();
+            return;
+        }
+        TypeFixedIP(Dialog, Ip);
+        Dialog.OkBtn->click();
+    });
+}
+
+// Loads the selected device to the device at Ip and runs Meanwhile once the "Process" window
+// shows, from inside the transfer's waits, as a user's choice runs there. False when the
+// "Process" window never showed.
+inline bool DuringLoadToDevice(QObject* Owner, kvr::app::TCX4AppForm& Form, const QString& Ip,
+                               const std::function<void()>& Meanwhile)
+{
+    AnswerConnectionDialog(Owner, Ip);
+    bool ran = false;
+    QTimer start;
+    start.setInterval(30);
+    QObject::connect(&start, &QTimer::timeout, Owner, [&] {
+        if (!kvr::app::ProcessForm->isVisible() || ran)
+            return;
+        ran = true;
+        start.stop();
+        Meanwhile();
+    });
+    start.start();
+    Form.Action("LoadtoDevice1")->trigger();
+    return ran;
+}
+
+} // namespace kvr::testsupport
