@@ -102,6 +102,10 @@ expect "measure-figures, a bound moved each way" 1 'round trip / two bare hops .
     '\| 20 \[10-30\] \(3 runs\) held \|' '^1 figure\(s\) fail their bound$'
 run env KVR_BOUND_PAGE_LATER_MS=20 "$scripts/measure-figures"
 expect "measure-figures, every bound held" 0 '^every figure held its bound$'
+# An idle figure that fails is one of this script's failures: its last word says so.
+run env KVR_BOUND_PAGE_LATER_MS=20 KVR_BOUND_IDLE_CPU_MS=1.5 "$scripts/measure-figures"
+expect "measure-figures, an idle bound missed" 1 'program cpu ms/s +1\.6 \[1\.5-1\.7\] \(3 runs\) +bound 1\.5: fails'
+[ "$(tail -n1 <<<"$out")" = "1 figure(s) fail their bound" ] || fail "measure-figures, an idle bound missed: last line $(tail -n1 <<<"$out")"
 
 run "$scripts/measure-idle"
 expect "measure-idle" 0 'program wakeups/s +8\.1 \[7\.9-8\.5\] \(3 runs\)$' \
