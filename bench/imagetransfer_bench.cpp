@@ -1,6 +1,8 @@
 // A full 64000-byte device image written to and read back from an emulated device through the
-// server on loopback, beside the same number of bare round trips of one control block through
-// the proxy. Starts rurez and devemu itself and stops them.
+// server on loopback, beside its floor: the very blocks of the write and the read, each one call
+// of the proxy as the client pipelines them, run in the transfers' own pauses (bench/
+// transferfloor.h). One pair an iteration; "ratio" is the transfers' time over the floor's.
+// Starts rurez and devemu itself and stops them.
 
 #include <QCoreApplication>
 
@@ -16,6 +18,7 @@
 #include "kvrdata/byteorder.h"
 #include "briefrun.h"
 #include "loopbackclient.h"
+#include "transferfloor.h"
 
 namespace {
 
@@ -45,10 +48,8 @@ void BM_FullImageWriteAndRead(benchmark::State& state)
     kvr::writeBE16(Image, ImageSetupSizeOffset, 0);
     kvr::writeBE16(Image, ImageStructSizeOffset, static_cast<std::uint16_t>(ImageMaxSize - ImageHeaderSize));
     std::vector<std::uint8_t> Back(ImageMaxSize);
-    // Every block of the write and of the read is one request and its answer.
-    constexpr std::size_t RoundTrips = 2 * ImageMaxSize / ImageBlockSize;
 
-    // The bare round trips: a second handle of the same server, straight through the proxy.
+    // The floor: a second handle of the same server, straight through the proxy.
     kvr::commserver::CommServerProxy Proxy(kvr::commserver::ProxyEndpoint{Loop.SocketPath, {}, 0});
     constexpr std::int32_t H = 1;
     std::int32_t Result = -1;
@@ -56,37 +57,34 @@ void BM_FullImageWriteAndRead(benchmark::State& state)
         state.SkipWithError("no bare connection to the emulated device");
         return;
     }
-    const auto Request = kvr::commserver::clientBlockFromFrame(kvr::commserver::makeDeviceFrame(ImageReadID(1), {}));
+    kvr::bench::TransferFloor Floor(Proxy, H);
+    const kvr::bench::Blocks Writes = kvr::bench::ImageWriteBlocks(Image);
+    const kvr::bench::Blocks Reads = kvr::bench::ImageReadBlocks(Image.size());
+    const kvr::commserver::Bytes WriteStart = kvr::bench::ClientBlock(ImageWriteID(0));
+    constexpr std::size_t Slice = 250;
 
     double TransferSeconds = 0;
-    double BareSeconds = 0;
+    double FloorSeconds = 0;
     for (auto _ : state) {
-        const auto T0 = Clock::now();
-        const bool Written = kvr::client::ConfigTransfer(Client).LoadToTarget(Image.data(), static_cast<int>(Image.size()));
-        const int Read = kvr::client::ConfigTransfer(Client).LoadFromTarget(Back.data());
-        const auto T1 = Clock::now();
-        if (!Written || Read != static_cast<int>(ImageMaxSize) || Back != Image) {
+        int Read = 0;
+        double Write = 0, WriteFloor = 0, ReadBack = 0, ReadFloor = 0;
+        const bool Paired =
+            Floor.Pair(Client, [&] { return kvr::client::ConfigTransfer(Client).LoadToTarget(Image.data(), static_cast<int>(Image.size())); },
+                       WriteStart, Writes, Slice, Write, WriteFloor) &&
+            Floor.Pair(Client, [&] { return (Read = kvr::client::ConfigTransfer(Client).LoadFromTarget(Back.data())) > 0; }, {}, Reads,
+                       Slice, ReadBack, ReadFloor);
+        if (!Paired || Read != static_cast<int>(ImageMaxSize) || Back != Image) {
             state.SkipWithError("the image did not come back");
             return;
         }
-        kvr::commserver::Bytes Answer;
-        for (std::size_t i = 0; i < RoundTrips; ++i) {
-            Proxy.SendBlock(H, Request, Result);
-            Proxy.ReadBlockEx2(H, 1000, Answer, Result);
-            if (Result != 0) {
-                state.SkipWithError("no answer to a bare round trip");
-                return;
-            }
-        }
-        const auto T2 = Clock::now();
-        const double Transfer = std::chrono::duration<double>(T1 - T0).count();
-        TransferSeconds += Transfer;
-        BareSeconds += std::chrono::duration<double>(T2 - T1).count();
-        state.SetIterationTime(Transfer);
+        TransferSeconds += Write + ReadBack;
+        FloorSeconds += WriteFloor + ReadFloor;
+        state.SetIterationTime(Write + ReadBack);
     }
-    state.counters["bare_ms"] = benchmark::Counter(1000 * BareSeconds / static_cast<double>(state.iterations()));
-    state.counters["ratio"] = benchmark::Counter(TransferSeconds / BareSeconds);
-    state.counters["round_trips"] = benchmark::Counter(static_cast<double>(RoundTrips));
+    const double Iterations = static_cast<double>(state.iterations());
+    state.counters["bare_ms"] = benchmark::Counter(1000 * FloorSeconds / Iterations);
+    state.counters["ratio"] = benchmark::Counter(TransferSeconds / FloorSeconds);
+    state.counters["round_trips"] = benchmark::Counter(static_cast<double>(Writes.size() + Reads.size()));
 }
 
 } // namespace

@@ -1,13 +1,20 @@
 // Saving and opening a full project: 20 devices, each image close to the 64000-byte limit; and
-// the save as the Save command makes it (five backup levels, the check for another program's
-// change, the stamp of what was written) against its floor, a write and sync of the same bytes.
+// the save of the largest project (bench/largestproject.h) as the Save command makes it (five
+// backup levels, the check for another program's change, the stamp of what was written)
+// against its floor, the file's own bytes written to a new file and synced, the two in turn
+// within each pair, the order turning from pair to pair; "save_vs_floor" is the save's time over
+// the floor's.
 #include "app/filecommands.h"
+#include "largestproject.h"
 #include "model/modelhost.h"
 #include "model/project.h"
+#include "platform/currentprompter.h"
+#include "platform/prompter.h"
 #include "platform/settingsstore.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -101,16 +108,31 @@ public:
 
 std::string benchFolder() { return "/tmp/kvr-bench-save-" + std::to_string(::getpid()); }
 
+// The bytes written to a new file and synced; false when that failed.
+bool WriteAndSync(const std::string& File, const std::vector<char>& Bytes)
+{
+    const int fd = ::open(File.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool written =
+        fd >= 0 && ::write(fd, Bytes.data(), Bytes.size()) == static_cast<ssize_t>(Bytes.size()) && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return written;
+}
+
 void BM_SaveProjectWithBackups(benchmark::State& state)
 {
     kvr::model::SetModelHost(&host);
     kvr::platform::setSettingsStore(std::make_unique<kvr::platform::MemorySettingsStore>());
+    kvr::platform::setPrompter(std::make_unique<kvr::platform::ScriptedPrompter>());
     const std::string folder = benchFolder();
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    std::unique_ptr<kvr::app::ProjectAccess> project = kvr::app::NewProject();
-    fillProject(*project->Model());
     std::string fileName = folder + "/studio.kvp";
+    std::unique_ptr<kvr::app::ProjectAccess> project = kvr::app::NewProject();
+    if (!kvr::bench::BuildLargestProject(fileName) || !project->LoadFromDisk(fileName)) {
+        state.SkipWithError("no largest project");
+        return;
+    }
     int device = -1;
     int autoSave = 0;
     const kvr::app::TPreferences prefs = kvr::app::TPreferences::Defaults(); // five backup levels
@@ -118,44 +140,44 @@ void BM_SaveProjectWithBackups(benchmark::State& state)
     kvr::app::ProjectFileCommands commands{{project, fileName, device, prefs, autoSave}, window, {}};
     for (int level = 0; level <= 5; ++level)
         commands.SaveProject(); // the backups stand, as after a day's work
-    for (auto _ : state) {
-        if (commands.SaveProject() != 1)
-            state.SkipWithError("save failed");
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 20 * 64000);
-    std::filesystem::remove_all(folder);
-    kvr::platform::setSettingsStore(nullptr);
-}
-BENCHMARK(BM_SaveProjectWithBackups)->Unit(benchmark::kMillisecond);
-
-// The floor: the saved project's bytes written to a new file and synced, in the same folder.
-void BM_WriteAndSyncFloor(benchmark::State& state)
-{
-    kvr::model::SetModelHost(&host);
-    const std::string folder = benchFolder() + "-floor";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    // The floor writes what the save writes.
     std::vector<char> bytes;
     {
-        kvr::model::TProject project;
-        fillProject(project);
-        project.SaveToDisk(folder + "/source.kvp", true);
-        std::ifstream in(folder + "/source.kvp", std::ios::binary);
+        std::ifstream in(fileName, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    const std::string file = folder + "/floor.kvp";
+    const std::string floorFile = folder + "/floor.kvp";
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration D) { return std::chrono::duration<double>(D).count(); };
+    double saveSeconds = 0, floorSeconds = 0;
+    std::int64_t pair = 0;
     for (auto _ : state) {
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const bool written = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
-                             ::fsync(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        if (!written)
-            state.SkipWithError("write failed");
+        double save = 0, floor = 0;
+        bool ok = true;
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto start = Clock::now();
+            if ((turn == 0) == (pair % 2 == 0)) {
+                ok = ok && commands.SaveProject() == 1;
+                save = seconds(Clock::now() - start);
+            } else {
+                ok = ok && WriteAndSync(floorFile, bytes);
+                floor = seconds(Clock::now() - start);
+            }
+        }
+        ++pair;
+        if (!ok)
+            state.SkipWithError("the save or its floor failed");
+        saveSeconds += save;
+        floorSeconds += floor;
+        state.SetIterationTime(save);
     }
+    state.counters["floor_ms"] = benchmark::Counter(1000 * floorSeconds / static_cast<double>(state.iterations()));
+    state.counters["save_vs_floor"] = saveSeconds / floorSeconds;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
     std::filesystem::remove_all(folder);
+    kvr::platform::setSettingsStore(nullptr);
+    kvr::platform::setPrompter(nullptr);
 }
-BENCHMARK(BM_WriteAndSyncFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProjectWithBackups)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

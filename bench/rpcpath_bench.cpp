@@ -1,19 +1,24 @@
 // What one control block's round trip costs through our own path, against the floor set by the
-// two hops it travels: a local socket to the server, then TCP to the device. In one process and
-// one run:
-// - pingpong: a bare two-hop ping-pong of a 14-byte block (local socket -> relay -> TCP echo),
-//   the relay and the echo in processes of their own as the server and the device are
+// two hops it travels: a local socket to the server, then TCP to the device. Each repetition is
+// one pair of figure and floor, run interleaved slice by slice so that what else the machine
+// does falls on both alike, on the same bytes:
+// - pingpong: the floor, a bare two-hop ping-pong (local socket -> relay -> TCP device) of the
+//   very request the server sends the device, answered with the very answer the emulated device
+//   gives, the relay and the device in processes of their own as the server and the device are
 //   (pingpong_threads: the same with both as threads of the benchmark, for comparison;
-//   pingpong_polled: the relay and the echo wait in ppoll before each read, as an event loop),
-// - roundtrips: the same number of requests (SendBlock, then the waiting ReadBlockEx2 that goes
-//   with it) through the proxy, rurez and devemu,
+//   pingpong_polled: the relay and the device wait in ppoll before each read, as an event loop),
+// - roundtrips: the same number of requests through the proxy, rurez and devemu, each one call
+//   that sends the block and waits for its answer (SendBlockThenRead), as the client makes them,
 // - server_echo and relay_device: where the difference lies, each with one end bare: the proxy
-//   and rurez in front of the bare echo, then the bare relay in front of devemu,
-// - image: a full 64000-byte image write through the client (one block per 8 bytes).
-// The counters "rt_vs_pingpong" and "image_vs_rt" are the two ratios; read their medians
+//   and rurez in front of the bare device, then the bare relay in front of devemu,
+// - image: a full 64000-byte image write through the client (one block per 8 bytes), against
+//   writes: the same blocks of the same image sent the cheapest honest way, each one
+//   SendBlockThenRead of the proxy, as the client pipelines them; the floor runs slice by slice
+//   in the pauses the write makes at its progress reports.
+// The counters "rt_vs_pingpong" and "image_vs_rt" are the two ratios, each taken within its pair
 // ("rt_vs_pingpong_threads" against the floor of threads; "server_vs_pingpong" and
 // "device_vs_pingpong" for the two ends, "polled_vs_pingpong" for what waiting in an event loop
-// alone costs).
+// alone costs). Run it with --benchmark_repetitions=N for N pairs.
 //
 // Given three cores or more (taskset), each end of a path runs on a core of its own, the floor's
 // as ours: the client on the first, the server or relay on the second, the device or echo on
@@ -52,8 +57,8 @@
 #include "client/transferblocks.h"
 #include "commserver/deviceframe.h"
 #include "kvrdata/byteorder.h"
-#include "briefrun.h"
 #include "loopbackclient.h"
+#include "transferfloor.h"
 
 namespace {
 
@@ -63,7 +68,6 @@ using kvr::client::transfer::ImageLengthOffset;
 using kvr::client::transfer::ImageMaxSize;
 
 constexpr std::size_t Blocks = ImageMaxSize / ImageBlockSize; // 8000 round trips a measurement
-constexpr std::size_t BlockBytes = 14;
 
 bool writeFull(int fd, const std::uint8_t* data, std::size_t size)
 {
@@ -77,18 +81,14 @@ bool writeFull(int fd, const std::uint8_t* data, std::size_t size)
     return true;
 }
 
-// Reads blocks from one socket, each whole: fixed-size ones or (sizeOrFrame 0) device frames.
-// Bytes of the next block that come with one are kept for it. In a strict ping-pong on loopback
-// each block takes one read; with pollFirst it is waited for in ppoll first, as an event loop
-// waits.
-class BlockReader {
+// Reads device frames from one socket, each whole. Bytes of the next frame that come with one
+// are kept for it. In a strict ping-pong on loopback each frame takes one read; with pollFirst it
+// is waited for in ppoll first, as an event loop waits.
+class FrameReader {
 public:
-    BlockReader(int fd, std::size_t sizeOrFrame, bool pollFirst = false)
-        : fd_(fd), sizeOrFrame_(sizeOrFrame), pollFirst_(pollFirst)
-    {
-    }
+    explicit FrameReader(int fd, bool pollFirst = false) : fd_(fd), pollFirst_(pollFirst) {}
 
-    // The next block; empty when the peer closed.
+    // The next frame; empty when the peer closed.
     std::span<const std::uint8_t> next()
     {
         if (taken_ > 0) {
@@ -97,7 +97,7 @@ public:
             taken_ = 0;
         }
         for (;;) {
-            const std::size_t size = blockSize();
+            const std::size_t size = frameSize();
             if (size != 0 && have_ >= size) {
                 taken_ = size;
                 return {buffer_.data(), size};
@@ -113,15 +113,12 @@ public:
     }
 
 private:
-    std::size_t blockSize() const
+    std::size_t frameSize() const
     {
-        if (sizeOrFrame_ != 0)
-            return sizeOrFrame_;
         return have_ >= kvr::commserver::DeviceFrameHeaderSize ? kvr::commserver::DeviceFrameHeaderSize + buffer_[0] : 0;
     }
 
     int fd_;
-    std::size_t sizeOrFrame_;
     bool pollFirst_;
     std::array<std::uint8_t, 2 * kvr::commserver::DeviceFrameMaxSize> buffer_{};
     std::size_t have_ = 0;
@@ -133,20 +130,24 @@ bool writeBlock(int fd, std::span<const std::uint8_t> block)
     return !block.empty() && writeFull(fd, block.data(), block.size());
 }
 
-// Forwards blocks from one socket to the other and back until the first one closes.
-void relay(int from, int to, std::size_t sizeOrFrame, bool pollFirst)
+// Forwards frames from one socket to the other and back until the first one closes.
+void relay(int from, int to, bool pollFirst)
 {
-    BlockReader fromReader(from, sizeOrFrame, pollFirst);
-    BlockReader toReader(to, sizeOrFrame, pollFirst);
+    FrameReader fromReader(from, pollFirst);
+    FrameReader toReader(to, pollFirst);
     while (writeBlock(to, fromReader.next()) && writeBlock(from, toReader.next())) {
     }
     ::close(to);
 }
 
-void echo(int fd, std::size_t sizeOrFrame, bool pollFirst)
+// A bare device: answers each frame with Answer, or with the frame itself when Answer is empty.
+void answer(int fd, std::span<const std::uint8_t> Answer, bool pollFirst)
 {
-    BlockReader reader(fd, sizeOrFrame, pollFirst);
-    while (writeBlock(fd, reader.next())) {
+    FrameReader reader(fd, pollFirst);
+    for (;;) {
+        const std::span<const std::uint8_t> frame = reader.next();
+        if (frame.empty() || !writeBlock(fd, Answer.empty() ? frame : Answer))
+            break;
     }
     ::close(fd);
 }
@@ -229,11 +230,12 @@ private:
     pid_t pid_ = -1;
 };
 
-// A bare device on loopback that echoes each block (fixed-size or, sizeOrFrame 0, device frames:
-// the server sends frames of other sizes as well), in a process of its own or a thread.
-class EchoDevice {
+// A bare device on loopback that answers each frame (see answer), in a process of its own or a
+// thread.
+class BareDevice {
 public:
-    EchoDevice(bool ownProcess, const EndCores& cores, std::size_t sizeOrFrame, bool pollFirst = false)
+    BareDevice(bool ownProcess, const EndCores& cores, std::span<const std::uint8_t> answerFrame, bool pollFirst = false)
+        : answer_(answerFrame.begin(), answerFrame.end())
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -245,17 +247,17 @@ public:
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
         const int listener = listener_;
-        end_.emplace(ownProcess, cores, End::Device, [listener, sizeOrFrame, pollFirst] {
+        end_.emplace(ownProcess, cores, End::Device, [this, listener, pollFirst] {
             const int fd = ::accept(listener, nullptr, nullptr);
             if (fd < 0)
                 return;
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-            echo(fd, sizeOrFrame, pollFirst);
+            answer(fd, answer_, pollFirst);
         });
     }
-    // Waits for the echo to see its peer close; one never connected to stops waiting for it.
-    ~EchoDevice()
+    // Waits for the device to see its peer close; one never connected to stops waiting for it.
+    ~BareDevice()
     {
         ::shutdown(listener_, SHUT_RDWR);
         end_->join();
@@ -264,6 +266,7 @@ public:
     std::uint16_t port() const { return port_; }
 
 private:
+    std::vector<std::uint8_t> answer_;
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::optional<PingPongEnd> end_;
@@ -286,21 +289,20 @@ int connectTcp(std::uint32_t host, std::uint16_t port)
 }
 
 // The floor: the same two hops, with nothing but a read and a write at each end. Our path
-// crosses three processes (client, server, device); with ownProcesses the relay and the echo do
+// crosses three processes (client, server, device); with ownProcesses the relay and the device do
 // as well, otherwise they are threads of the benchmark. Given a device port, the relay talks to
-// that device instead of the echo, reading device frames. With pollFirst the relay and the echo
-// wait in ppoll before each read, as the least event loop would.
+// that device instead of a bare one. With pollFirst the relay and the device wait in ppoll before
+// each read, as the least event loop would.
 class TwoHopPingPong {
 public:
     TwoHopPingPong(bool ownProcesses, const EndCores& cores, std::span<const std::uint8_t> request,
-                   std::uint16_t devicePort = 0, bool pollFirst = false)
-        : ownProcesses_(ownProcesses), request_(request.begin(), request.end()),
-          sizeOrFrame_(devicePort == 0 ? BlockBytes : 0)
+                   std::span<const std::uint8_t> answerFrame, std::uint16_t devicePort = 0, bool pollFirst = false)
+        : ownProcesses_(ownProcesses), request_(request.begin(), request.end())
     {
         int upstream = -1;
         if (devicePort == 0) {
-            echo_.emplace(ownProcesses, cores, BlockBytes, pollFirst);
-            upstream = connectTcp(INADDR_LOOPBACK, echo_->port());
+            device_.emplace(ownProcesses, cores, answerFrame, pollFirst);
+            upstream = connectTcp(INADDR_LOOPBACK, device_->port());
         } else {
             upstream = connectTcp(0x7F000002, devicePort); // the emulated devices answer on 127.0.0.2
         }
@@ -309,12 +311,11 @@ public:
         ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
         client_ = pair[0];
         relayEnd_ = pair[1];
-        answers_.emplace(client_, sizeOrFrame_);
-        const std::size_t sizeOrFrame = sizeOrFrame_;
-        server_.emplace(ownProcesses, cores, End::Server, [this, upstream, sizeOrFrame, pollFirst] {
+        answers_.emplace(client_);
+        server_.emplace(ownProcesses, cores, End::Server, [this, upstream, pollFirst] {
             if (ownProcesses_)
                 ::close(client_); // so the relay sees the client's end close
-            relay(relayEnd_, upstream, sizeOrFrame, pollFirst);
+            relay(relayEnd_, upstream, pollFirst);
         });
         if (ownProcesses) {
             ::close(upstream);
@@ -326,7 +327,7 @@ public:
     {
         ::close(client_);
         server_->join();
-        echo_.reset();
+        device_.reset();
         if (!ownProcesses_)
             ::close(relayEnd_);
     }
@@ -344,13 +345,42 @@ public:
 private:
     bool ownProcesses_;
     std::vector<std::uint8_t> request_;
-    std::size_t sizeOrFrame_;
     int client_ = -1;
     int relayEnd_ = -1;
-    std::optional<BlockReader> answers_;
-    std::optional<EchoDevice> echo_;
+    std::optional<FrameReader> answers_;
+    std::optional<BareDevice> device_;
     std::optional<PingPongEnd> server_;
 };
+
+// One path of a pair: Run makes that many round trips and gives the seconds they took (negative
+// when one went wrong); Seconds sums the slices of the pair.
+struct PairedPath {
+    std::function<double(std::size_t)> Run;
+    double Seconds = 0;
+};
+
+// Runs the paths in turn, Slice round trips each, until each has made Blocks, the order turning
+// by one every round, after a warm-up slice of each: a path that has sat idle wakes up slower
+// for a while on a virtual machine. False when a round trip went wrong.
+bool RunInterleaved(std::vector<PairedPath*> Paths, std::size_t Blocks, std::size_t Slice)
+{
+    for (PairedPath* path : Paths) {
+        path->Seconds = 0;
+        if (path->Run(Slice) < 0)
+            return false;
+    }
+    for (std::size_t done = 0, round = 0; done < Blocks; done += Slice, ++round) {
+        const std::size_t n = std::min(Slice, Blocks - done);
+        for (std::size_t k = 0; k < Paths.size(); ++k) {
+            PairedPath& path = *Paths[(k + round) % Paths.size()];
+            const double seconds = path.Run(n);
+            if (seconds < 0)
+                return false;
+            path.Seconds += seconds;
+        }
+    }
+    return true;
+}
 
 void BM_RpcPath(benchmark::State& state)
 {
@@ -375,26 +405,27 @@ void BM_RpcPath(benchmark::State& state)
         state.SkipWithError("no bare connection to the emulated device");
         return;
     }
-    const auto Request = kvr::commserver::clientBlockFromFrame(
-        kvr::commserver::makeDeviceFrame(kvr::client::transfer::ImageReadID(1), {}));
-    // The same request as the server sends it on to the device.
-    const auto Frame = kvr::commserver::encodeDeviceFrame(
-        kvr::commserver::makeDeviceFrame(kvr::client::transfer::ImageReadID(1), std::array<std::uint8_t, 8>{}));
-    if (Frame.size() != BlockBytes) {
-        state.SkipWithError("a device frame is not the ping-pong's block");
+    const auto RequestFrame = kvr::commserver::makeDeviceFrame(kvr::client::transfer::ImageReadID(1), {});
+    const auto Request = kvr::commserver::clientBlockFromFrame(RequestFrame);
+    kvr::bench::TransferFloor Bare(Proxy, H);
+    // The floor's bytes are ours: the request as the server sends it on to the device, the
+    // answer as the emulated device gives it.
+    kvr::commserver::Bytes First;
+    const std::optional<kvr::commserver::DeviceFrame> AnswerFrame =
+        Bare.Call(Request, First) ? kvr::commserver::frameFromClientBlock(First) : std::nullopt;
+    if (!AnswerFrame) {
+        state.SkipWithError("no answer of the emulated device");
         return;
     }
-    // The project's round trips of one slice on connection h; negative when one went wrong.
-    const auto RoundTripSeconds = [&](std::int32_t h, std::size_t blocks) {
-        kvr::commserver::Bytes Answer;
+    const auto Frame = kvr::commserver::encodeDeviceFrame(RequestFrame);
+    const auto Answer = kvr::commserver::encodeDeviceFrame(*AnswerFrame);
+    // The project's round trips of one slice through a handle; negative when one went wrong.
+    const auto RoundTripSeconds = [&](kvr::bench::TransferFloor& Handle, std::size_t blocks) {
+        kvr::commserver::Bytes Back;
         const auto Start = Clock::now();
-        for (std::size_t i = 0; i < blocks; ++i) {
-            std::int32_t Sent = -1;
-            kvr::commserver::HResult ReadHr = 0;
-            Proxy.SendBlockThenRead(h, Request, Sent, 1000, Answer, Result, ReadHr);
-            if (Sent != 0 || ReadHr != 0 || Result != 0)
+        for (std::size_t i = 0; i < blocks; ++i)
+            if (!Handle.Call(Request, Back))
                 return -1.0;
-        }
         return std::chrono::duration<double>(Clock::now() - Start).count();
     };
 
@@ -403,78 +434,64 @@ void BM_RpcPath(benchmark::State& state)
         Image[i] = static_cast<std::uint8_t>(i * 31);
     std::memcpy(Image.data(), "MPJ2", 4);
     kvr::writeBE16(Image, ImageLengthOffset, static_cast<std::uint16_t>(ImageMaxSize));
+    const kvr::commserver::Bytes WriteStart = kvr::bench::ClientBlock(kvr::client::transfer::ImageWriteID(0));
+    const kvr::bench::Blocks Writes = kvr::bench::ImageWriteBlocks(Image);
 
-    // Each a whole run of blocks back to back, as a transfer sends them, after a warm-up run of
-    // its own: a path that has sat idle wakes up slower for a while on a virtual machine.
-    constexpr std::size_t WarmUp = Blocks / 8;
-    double PingPong = 0, PingPongThreads = 0, PingPongPolled = 0, RoundTrips = 0, ServerEcho = 0, RelayDevice = 0, ImageWrite = 0;
+    TwoHopPingPong Processes(true, Cores, Frame, Answer);
+    TwoHopPingPong Threads(false, Cores, Frame, Answer);
+    TwoHopPingPong Polled(true, Cores, Frame, Answer, 0, true);
+    TwoHopPingPong ToDevice(true, Cores, Frame, {}, static_cast<std::uint16_t>(Loop.DevicePort));
+    constexpr std::int32_t BareH = 2;
+    BareDevice BareEnd(true, Cores, Answer);
+    if (Proxy.OpenTCPConnection(BareH, "127.0.0.1", BareEnd.port(), Result) != 0 || Result != 0) {
+        state.SkipWithError("no connection to the bare device");
+        return;
+    }
+    kvr::bench::TransferFloor ToBare(Proxy, BareH);
+    PairedPath PingPong{[&](std::size_t n) { return Processes.secondsFor(n); }};
+    PairedPath PingPongThreads{[&](std::size_t n) { return Threads.secondsFor(n); }};
+    PairedPath PingPongPolled{[&](std::size_t n) { return Polled.secondsFor(n); }};
+    PairedPath RelayDevice{[&](std::size_t n) { return ToDevice.secondsFor(n); }};
+    PairedPath RoundTrips{[&](std::size_t n) { return RoundTripSeconds(Bare, n); }};
+    PairedPath ServerBare{[&](std::size_t n) { return RoundTripSeconds(ToBare, n); }};
+
+    // Slices of a few tens of milliseconds: short enough that a burst of other work falls on
+    // the figure and its floor alike.
+    constexpr std::size_t Slice = 250;
+    double ImageWrite = 0, Floor = 0;
     for (auto _ : state) {
-        {
-            TwoHopPingPong Processes(true, Cores, Frame);
-            Processes.secondsFor(WarmUp);
-            PingPong = Processes.secondsFor(Blocks);
-        }
-        {
-            TwoHopPingPong Threads(false, Cores, Frame);
-            Threads.secondsFor(WarmUp);
-            PingPongThreads = Threads.secondsFor(Blocks);
-        }
-        {
-            TwoHopPingPong Polled(true, Cores, Frame, 0, true);
-            Polled.secondsFor(WarmUp);
-            PingPongPolled = Polled.secondsFor(Blocks);
-        }
-        RoundTripSeconds(H, WarmUp);
-        RoundTrips = RoundTripSeconds(H, Blocks);
-        {
-            constexpr std::int32_t EchoH = 2;
-            EchoDevice Echo(true, Cores, 0);
-            if (Proxy.OpenTCPConnection(EchoH, "127.0.0.1", Echo.port(), Result) != 0 || Result != 0) {
-                state.SkipWithError("no connection to the bare echo");
-                return;
-            }
-            RoundTripSeconds(EchoH, WarmUp);
-            ServerEcho = RoundTripSeconds(EchoH, Blocks);
-            Proxy.CloseConnection(EchoH, Result);
-        }
-        {
-            TwoHopPingPong ToDevice(true, Cores, Frame, static_cast<std::uint16_t>(Loop.DevicePort));
-            ToDevice.secondsFor(WarmUp);
-            RelayDevice = ToDevice.secondsFor(Blocks);
-        }
-        if (PingPong < 0 || PingPongThreads < 0 || PingPongPolled < 0 || RoundTrips < 0 || ServerEcho < 0 || RelayDevice < 0) {
+        if (!RunInterleaved({&PingPong, &RoundTrips, &PingPongThreads, &PingPongPolled, &ServerBare, &RelayDevice}, Blocks, Slice)) {
             state.SkipWithError("a round trip went wrong");
             return;
         }
-        const auto T1 = Clock::now();
-        if (!kvr::client::ConfigTransfer(*Loop.Client).LoadToTarget(Image.data(), static_cast<int>(Image.size()))) {
-            state.SkipWithError("the image write failed");
+        const auto Write = [&] {
+            return kvr::client::ConfigTransfer(*Loop.Client).LoadToTarget(Image.data(), static_cast<int>(Image.size()));
+        };
+        if (!Bare.Pair(*Loop.Client, Write, WriteStart, Writes, Slice, ImageWrite, Floor)) {
+            state.SkipWithError("the image write or its floor failed");
             return;
         }
-        ImageWrite = std::chrono::duration<double>(Clock::now() - T1).count();
-        state.SetIterationTime(RoundTrips);
+        state.SetIterationTime(RoundTrips.Seconds);
     }
-    state.counters["pingpong_ms"] = 1000 * PingPong;
-    state.counters["pingpong_threads_ms"] = 1000 * PingPongThreads;
-    state.counters["pingpong_polled_ms"] = 1000 * PingPongPolled;
-    state.counters["roundtrips_ms"] = 1000 * RoundTrips;
-    state.counters["server_echo_ms"] = 1000 * ServerEcho;
-    state.counters["relay_device_ms"] = 1000 * RelayDevice;
+    Proxy.CloseConnection(BareH, Result);
+    state.counters["pingpong_ms"] = 1000 * PingPong.Seconds;
+    state.counters["pingpong_threads_ms"] = 1000 * PingPongThreads.Seconds;
+    state.counters["pingpong_polled_ms"] = 1000 * PingPongPolled.Seconds;
+    state.counters["roundtrips_ms"] = 1000 * RoundTrips.Seconds;
+    state.counters["server_echo_ms"] = 1000 * ServerBare.Seconds;
+    state.counters["relay_device_ms"] = 1000 * RelayDevice.Seconds;
     state.counters["image_ms"] = 1000 * ImageWrite;
-    state.counters["rt_vs_pingpong"] = RoundTrips / PingPong;
-    state.counters["rt_vs_pingpong_threads"] = RoundTrips / PingPongThreads;
-    state.counters["polled_vs_pingpong"] = PingPongPolled / PingPong;
-    state.counters["server_vs_pingpong"] = ServerEcho / PingPong;
-    state.counters["device_vs_pingpong"] = RelayDevice / PingPong;
-    state.counters["image_vs_rt"] = ImageWrite / RoundTrips;
+    state.counters["writes_ms"] = 1000 * Floor;
+    state.counters["rt_vs_pingpong"] = RoundTrips.Seconds / PingPong.Seconds;
+    state.counters["rt_vs_pingpong_threads"] = RoundTrips.Seconds / PingPongThreads.Seconds;
+    state.counters["polled_vs_pingpong"] = PingPongPolled.Seconds / PingPong.Seconds;
+    state.counters["server_vs_pingpong"] = ServerBare.Seconds / PingPong.Seconds;
+    state.counters["device_vs_pingpong"] = RelayDevice.Seconds / PingPong.Seconds;
+    state.counters["image_vs_rt"] = ImageWrite / Floor;
     state.counters["cores_each"] = Cores.each() ? 1 : 0;
 }
 
 } // namespace
 
-BENCHMARK(BM_RpcPath)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(kvr::bench::BriefRun() ? 1 : 5)
-    ->ReportAggregatesOnly(false);
+// One pair a repetition: --benchmark_repetitions=N gives N pairs, each a row of its own.
+BENCHMARK(BM_RpcPath)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -2,6 +2,7 @@
 // One node of a source tree, in tree order: what the window shows and what Assign reads.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,13 @@ using SourceNodes = std::vector<SourceNode>;
 
 // A top-level node with its descendants, nodes First to First + Count - 1. Equal serials mean
 // equal nodes, so that a window can keep the items of a branch that did not change; serial 0
-// marks no branch.
+// marks no branch. Nodes holds the branch's nodes apart (parents counted from its first node),
+// for a window to build the branch's items later, while the branch is the source's.
 struct SourceBranch {
     int First = 0;
     int Count = 0;
     std::uint64_t Serial = 0;
+    std::shared_ptr<const SourceNodes> Nodes;
 };
 
 // Appends a node and gives its index.

@@ -391,8 +391,6 @@ SourceNodes DeviceNodes(TDevice& dev, int device, bool ownNode, int filter, bool
 // Appends a device's nodes, their parents moved to where they now stand.
 void AppendBranch(SourceNodes& nodes, const SourceNodes& branch)
 {
-    // The list grows by its own steps: room made to the exact size for each branch would move
-    // every node before it again, branch after branch.
     const std::size_t base = nodes.size();
     nodes.insert(nodes.end(), branch.begin(), branch.end());
     for (std::size_t i = base; i < nodes.size(); ++i)
@@ -428,7 +426,11 @@ SourceNodes BuildLogicNodes(TProject& Project, int Device, int Filter, bool Hide
 
 void LogicSourceTree::BuildNodes(TProject& Project, int Device, bool HideUnnamed, const std::function<void()>& Pump)
 {
-    FNodes = HeadNodes(Project, FGroupFilter, Pump);
+    SourceNodes head = HeadNodes(Project, FGroupFilter, Pump);
+    // What the last build made goes before this one is made, so that its memory serves again:
+    // the list keeps its storage, a device's nodes built anew replace the old ones only after
+    // those are gone (a window holds them no longer than the tree does).
+    FNodes.clear();
     FBranches.clear();
     std::vector<std::string> globalLogicNames = GlobalLogicNames(Project);
     if (globalLogicNames != FGlobalLogicNames) {
@@ -438,6 +440,10 @@ void LogicSourceTree::BuildNodes(TProject& Project, int Device, bool HideUnnamed
     const bool all = (FGroupFilter & lfAllDevices) != 0;
     const bool ownNodes = all && Project.GetHeader()[ph::DeviceCount] > 1;
     const auto [from, to] = BuiltDevices(Project, Device, FGroupFilter);
+    // The devices' nodes first, then the list at its size at once: grown branch by branch, a
+    // tree of all devices would move and touch its memory anew several times over.
+    std::vector<std::shared_ptr<const SourceNodes>> devices;
+    std::size_t size = head.size();
     for (int d = from; d <= to; ++d) {
         TDevice* dev = Project.Device(d);
         if (dev == nullptr || dev->IsDummy())
@@ -450,26 +456,33 @@ void LogicSourceTree::BuildNodes(TProject& Project, int Device, bool HideUnnamed
         if (!all) {
             if (dev->FLogicSourcesChanged)
                 cached = DeviceBranch{};
-            AppendBranch(FNodes, DeviceNodes(*dev, d, false, FGroupFilter, HideUnnamed, FGlobalLogicNames));
-            dev->FLogicSourcesChanged = false;
-            continue;
-        }
-        if (cached.Serial == 0 || cached.Dev != dev || dev->FLogicSourcesChanged || cached.Name != dev->GetName() ||
-            cached.Filter != FGroupFilter || cached.Hide != HideUnnamed || cached.OwnNode != ownNodes) {
-            cached.Dev = dev;
-            cached.Name = dev->GetName();
-            cached.Filter = FGroupFilter;
-            cached.Hide = HideUnnamed;
-            cached.OwnNode = ownNodes;
-            cached.Nodes = DeviceNodes(*dev, d, ownNodes, FGroupFilter, HideUnnamed, FGlobalLogicNames);
-            cached.Serial = ++FLastSerial;
+            devices.push_back(std::make_shared<const SourceNodes>(
+                DeviceNodes(*dev, d, false, FGroupFilter, HideUnnamed, FGlobalLogicNames)));
+        } else {
+            if (cached.Serial == 0 || cached.Dev != dev || dev->FLogicSourcesChanged || cached.Name != dev->GetName() ||
+                cached.Filter != FGroupFilter || cached.Hide != HideUnnamed || cached.OwnNode != ownNodes) {
+                cached.Dev = dev;
+                cached.Name = dev->GetName();
+                cached.Filter = FGroupFilter;
+                cached.Hide = HideUnnamed;
+                cached.OwnNode = ownNodes;
+                cached.Nodes.reset();
+                cached.Nodes = std::make_shared<const SourceNodes>(
+                    DeviceNodes(*dev, d, ownNodes, FGroupFilter, HideUnnamed, FGlobalLogicNames));
+                cached.Serial = ++FLastSerial;
+            }
+            devices.push_back(cached.Nodes);
+            // Only a device with its own node is a branch the window can keep.
+            if (ownNodes && !cached.Nodes->empty())
+                FBranches.push_back({static_cast<int>(size), static_cast<int>(cached.Nodes->size()), cached.Serial, cached.Nodes});
         }
         dev->FLogicSourcesChanged = false;
-        // Only a device with its own node is a branch the window can keep.
-        if (ownNodes && !cached.Nodes.empty())
-            FBranches.push_back({static_cast<int>(FNodes.size()), static_cast<int>(cached.Nodes.size()), cached.Serial});
-        AppendBranch(FNodes, cached.Nodes);
+        size += devices.back()->size();
     }
+    FNodes.reserve(size);
+    FNodes.insert(FNodes.end(), std::make_move_iterator(head.begin()), std::make_move_iterator(head.end()));
+    for (const auto& nodes : devices)
+        AppendBranch(FNodes, *nodes);
 }
 
 void LogicSourceTree::Clear(const std::string& Caption)

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,7 @@ private:
         int Filter = 0;
         bool Hide = false;
         bool OwnNode = false;
-        SourceNodes Nodes;
+        std::shared_ptr<const SourceNodes> Nodes;
         std::uint64_t Serial = 0; // 0: none built
     };
     std::vector<DeviceBranch> FDeviceBranches;

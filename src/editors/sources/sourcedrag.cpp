@@ -5,6 +5,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
@@ -57,6 +58,7 @@ SourceTreeWidget::SourceTreeWidget(SourceDragKind Kind, QWidget* Parent) : QTree
     setAcceptDrops(true);
     // Every row is one line of text in the tree's font: the view need not measure each.
     setUniformRowHeights(true);
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* Item) { BuildBranch(Item); });
 }
 
 SourceTreeWidget::~SourceTreeWidget()
@@ -67,6 +69,8 @@ SourceTreeWidget::~SourceTreeWidget()
 
 void SourceTreeWidget::DeleteRetired()
 {
+    for (QTreeWidgetItem* item : std::as_const(FRetired))
+        FLazy.erase(item);
     qDeleteAll(FRetired);
     FRetired.clear();
 }
@@ -151,10 +155,18 @@ void SourceTreeWidget::Fill(const SourceNodes& Nodes, const std::vector<SourceBr
             // Only the node indices move, when a branch before this one changed its size.
             if (NodeOf(items.front()) != static_cast<int>(i))
                 for (std::size_t k = 0; k < items.size(); ++k)
-                    items[k]->setData(0, Qt::UserRole, static_cast<int>(i + k));
+                    if (items[k] != nullptr)
+                        items[k]->setData(0, Qt::UserRole, static_cast<int>(i + k));
             topLevel.push_back(items.front());
             kept.push_back(items.front());
             FItems.insert(FItems.end(), items.begin(), items.end());
+        } else if (branch.Nodes && end - i > 1 && Nodes[i].Parent < 0) {
+            // Only the top item now; the rest when the branch is opened.
+            AddItem(Nodes, i, topLevel);
+            QTreeWidgetItem* top = FItems.back();
+            top->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            FLazy[top] = {branch.Nodes, branch.Serial};
+            FItems.resize(end, nullptr);
         } else {
             for (std::size_t k = i; k < end; ++k)
                 AddItem(Nodes, k, topLevel);
@@ -194,9 +206,55 @@ int SourceTreeWidget::NodeOf(const QTreeWidgetItem* Item)
     return Item ? Item->data(0, Qt::UserRole).toInt() : -1;
 }
 
-QTreeWidgetItem* SourceTreeWidget::ItemOf(int Node) const
+QTreeWidgetItem* SourceTreeWidget::ItemOf(int Node)
 {
-    return Node >= 0 && Node < static_cast<int>(FItems.size()) ? FItems[static_cast<std::size_t>(Node)] : nullptr;
+    if (Node < 0 || Node >= static_cast<int>(FItems.size()))
+        return nullptr;
+    const auto at = static_cast<std::size_t>(Node);
+    if (FItems[at] == nullptr) {
+        // In a branch not built yet: its top item is the nearest item before the node.
+        std::size_t top = at;
+        while (top > 0 && FItems[top] == nullptr)
+            --top;
+        BuildBranch(FItems[top]);
+    }
+    return FItems[at];
+}
+
+void SourceTreeWidget::BuildBranch(QTreeWidgetItem* Top)
+{
+    const auto lazy = FLazy.find(Top);
+    if (lazy == FLazy.end())
+        return;
+    const std::uint64_t serial = lazy->second.Serial;
+    const std::shared_ptr<const SourceNodes> held = lazy->second.Nodes.lock();
+    FLazy.erase(lazy);
+    if (!held)
+        return;
+    const SourceNodes& nodes = *held;
+    // A top item of the last fill names where its branch stands in FItems now.
+    const int first = NodeOf(Top);
+    const bool current = first >= 0 && static_cast<std::size_t>(first) + nodes.size() <= FItems.size() &&
+                         FItems[static_cast<std::size_t>(first)] == Top;
+    std::vector<QTreeWidgetItem*> items{Top};
+    items.reserve(nodes.size());
+    QList<QTreeWidgetItem*> children;
+    for (std::size_t k = 1; k < nodes.size(); ++k) {
+        const SourceNode& node = nodes[k];
+        auto* item = new NodeItem(platform::fromCp1252(node.Text), first + static_cast<int>(k));
+        if (node.Parent <= 0)
+            children.push_back(item);
+        else
+            items[static_cast<std::size_t>(node.Parent)]->addChild(item);
+        items.push_back(item);
+    }
+    // Handed to the tree at once, as a fill hands its items.
+    Top->addChildren(children);
+    Top->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    if (current)
+        std::copy(items.begin(), items.end(), FItems.begin() + first);
+    if (const auto kept = FBranchItems.find(serial); kept != FBranchItems.end() && kept->second.size() == items.size())
+        kept->second = items;
 }
 
 bool ArmedDrag::StartIfFar(QWidget* From, const QPoint& At, const std::function<QMimeData*()>& Data, Qt::DropAction Action)
@@ -223,6 +281,19 @@ void SourceTreeWidget::mouseMoveEvent(QMouseEvent* Event)
         return;
     }
     FDrag.StartIfFar(this, Event->position().toPoint(), [this] { return MakeSourceDrag(FKind); }, Qt::CopyAction);
+}
+
+void SourceTreeWidget::keyPressEvent(QKeyEvent* Event)
+{
+    // "*" opens everything below the current item, which the view does without telling each
+    // item it opened: what is below it is built first.
+    if (Event->key() == Qt::Key_Asterisk)
+        if (QTreeWidgetItem* item = currentItem()) {
+            while (item->parent() != nullptr)
+                item = item->parent();
+            BuildBranch(item);
+        }
+    QTreeWidget::keyPressEvent(Event);
 }
 
 void SourceTreeWidget::mouseReleaseEvent(QMouseEvent* Event)

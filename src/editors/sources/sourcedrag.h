@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -60,17 +61,21 @@ public:
     void CancelDrag() { FDrag.Cancel(); }
 
     // Replaces the items by the nodes; each item knows its node index. The items of a branch
-    // whose serial the last fill with branches had are kept, not built again.
+    // whose serial the last fill with branches had are kept, not built again. A new branch gets
+    // its top item only: the items below it are built when it is first expanded or one of them
+    // is asked for (ItemOf), so a fill costs what the collapsed tree shows.
     void Fill(const SourceNodes& Nodes, const std::vector<SourceBranch>& Branches = {});
     void SelectNode(int Node);
     // Node index of an item, -1 for none.
     static int NodeOf(const QTreeWidgetItem* Item);
-    QTreeWidgetItem* ItemOf(int Node) const;
+    // The node's item, built with its branch when it was not yet; null for no node.
+    QTreeWidgetItem* ItemOf(int Node);
 
 protected:
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
@@ -83,6 +88,16 @@ private:
     // While a fill without branches shows, their top items wait aside in FParked.
     std::unordered_map<std::uint64_t, std::vector<QTreeWidgetItem*>> FBranchItems;
     void AddItem(const SourceNodes& Nodes, std::size_t Node, QList<QTreeWidgetItem*>& TopLevel);
+    // The top items of branches whose items below them are not built yet, with the branch's
+    // nodes (held by the source while the branch is current: a top item of a branch it replaced
+    // is built no more) and serial.
+    struct LazyBranch {
+        std::weak_ptr<const SourceNodes> Nodes;
+        std::uint64_t Serial = 0;
+    };
+    std::unordered_map<QTreeWidgetItem*, LazyBranch> FLazy;
+    // Builds the items below a branch's top item, when they are not built yet.
+    void BuildBranch(QTreeWidgetItem* Top);
     // The items a fill replaced, deleted once the event loop runs again: deleting a large tree
     // costs more than building it and need not delay the page that shows the new one.
     QList<QTreeWidgetItem*> FRetired;

@@ -47,10 +47,37 @@ private:
     SourceDragKind FKind;
 };
 
+// The item of that text, found as a user finds it: with every top-level node opened.
 QTreeWidgetItem* ItemByText(QTreeWidget* tree, const QString& text)
 {
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        tree->expandItem(tree->topLevelItem(i));
     const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
+}
+
+// The rows below an item as text and depth, in the order the tree shows them opened.
+QStringList RowsBelow(QTreeWidgetItem* item, int depth = 0)
+{
+    QStringList rows;
+    for (int i = 0; i < item->childCount(); ++i) {
+        rows << QString(depth, ' ') + item->child(i)->text(0);
+        rows << RowsBelow(item->child(i), depth + 1);
+    }
+    return rows;
+}
+
+// The rows below node `first` as the nodes give them, in the same form.
+QStringList NodesBelow(const SourceNodes& nodes, int first)
+{
+    QStringList rows;
+    for (std::size_t i = static_cast<std::size_t>(first) + 1; i < nodes.size(); ++i) {
+        const int level = NodeLevel(nodes, static_cast<int>(i)) - NodeLevel(nodes, first);
+        if (level <= 0)
+            break;
+        rows << QString(level - 1, ' ') + QString::fromStdString(nodes[i].Text);
+    }
+    return rows;
 }
 
 void DoubleClick(QTreeWidget* tree, QTreeWidgetItem* item)
@@ -93,6 +120,22 @@ private slots:
         modelHost.reset();
     }
 
+private:
+    // Studio A with two more devices, each with a logic delay named after it, in the window among
+    // all devices.
+    bool ShowThreeDevices(TResWindow& window)
+    {
+        for (const char* name : {"Studio B", "Studio C"}) {
+            TDevice& other = *project->Device(project->AddDevice());
+            other.SetName(name);
+            other.SetData(stLogicDelay, DelayRec(name));
+        }
+        window.SetGroupFilter(8);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+
+private slots:
     void logicWindowAssignsByDoubleClickAndClosesOnEscape()
     {
         TResWindow window(host, nullptr);
@@ -121,15 +164,8 @@ private slots:
     // item still names its node, also after the kept ones moved down the node list.
     void logicWindowKeepsTheItemsOfDevicesThatDidNotChange()
     {
-        for (const char* name : {"Studio B", "Studio C"}) {
-            TDevice& other = *project->Device(project->AddDevice());
-            other.SetName(name);
-            other.SetData(stLogicDelay, DelayRec(name));
-        }
         TResWindow window(host, nullptr);
-        window.SetGroupFilter(8);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(ShowThreeDevices(window));
         const auto matchesNodes = [&window] {
             const SourceNodes& nodes = window.Tree().Nodes();
             int roots = 0;
@@ -176,6 +212,72 @@ private slots:
         QVERIFY(ItemByText(window.TreeView1, "LD Three"));
         QVERIFY(!ItemByText(window.TreeView1, "LD Two"));
         matchesNodes();
+    }
+
+    // Among all devices only what the closed tree shows is built at first: the devices' rows
+    // come when a device is opened, by the mouse or the keyboard (also with "*", which opens
+    // everything below), or when a source of it is selected; then they are the device's nodes.
+    void logicWindowBuildsADevicesRowsWhenOpened()
+    {
+        TResWindow window(host, nullptr);
+        QVERIFY(ShowThreeDevices(window));
+        const SourceNodes& nodes = window.Tree().Nodes();
+        QTreeWidget* tree = window.TreeView1;
+        const auto top = [&](const char* text) {
+            const auto found = tree->findItems(text, Qt::MatchExactly);
+            return found.isEmpty() ? nullptr : found.first();
+        };
+        const auto nodeOf = [&](const char* text) {
+            for (std::size_t i = 0; i < nodes.size(); ++i)
+                if (nodes[i].Text == text)
+                    return static_cast<int>(i);
+            return -1;
+        };
+        for (const char* device : {"Studio A", "Studio B", "Studio C"}) {
+            QVERIFY(top(device));
+            QCOMPARE(top(device)->childCount(), 0);
+            QCOMPARE(top(device)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+            QVERIFY(!NodesBelow(nodes, nodeOf(device)).isEmpty());
+        }
+
+        // Opened by the keyboard: the rows are the device's nodes.
+        tree->setCurrentItem(top("Studio B"));
+        tree->setFocus();
+        QTest::keyClick(tree->viewport(), Qt::Key_Right);
+        QVERIFY(top("Studio B")->isExpanded());
+        QCOMPARE(RowsBelow(top("Studio B")), NodesBelow(nodes, nodeOf("Studio B")));
+        QCOMPARE(top("Studio C")->childCount(), 0);
+
+        // A source of a closed device selected: its row shows, among the device's rows.
+        const int delay = nodeOf("LD Studio C");
+        QVERIFY(delay >= 0);
+        window.SelectLogicSourceAt(static_cast<std::uint32_t>(nodes[static_cast<std::size_t>(delay)].ID),
+                                   nodes[static_cast<std::size_t>(delay)].Device);
+        QVERIFY(tree->currentItem());
+        QCOMPARE(tree->currentItem()->text(0), QString("LD Studio C"));
+        QCOMPARE(SourceTreeWidget::NodeOf(tree->currentItem()), delay);
+        QVERIFY(top("Studio C")->isExpanded());
+        QCOMPARE(RowsBelow(top("Studio C")), NodesBelow(nodes, nodeOf("Studio C")));
+
+        // "*" opens everything below the device.
+        tree->setCurrentItem(top("Studio A"));
+        QTest::keyClick(tree->viewport(), Qt::Key_Asterisk);
+        QCOMPARE(RowsBelow(top("Studio A")), NodesBelow(nodes, nodeOf("Studio A")));
+        QTreeWidgetItemIterator row(top("Studio A"));
+        for (++row; *row != nullptr && (*row)->parent() != nullptr; ++row)
+            if ((*row)->childCount() > 0)
+                QVERIFY((*row)->isExpanded());
+
+        // Every item names its node; a device changed again starts closed, one that did not
+        // keeps its rows.
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            QCOMPARE(SourceTreeWidget::NodeOf(window.TreeView1->ItemOf(static_cast<int>(i))), static_cast<int>(i));
+        QTreeWidgetItem* c = top("Studio C");
+        dev->FLogicSourcesChanged = true;
+        window.BuildSourceTree();
+        QCOMPARE(top("Studio A")->childCount(), 0);
+        QCOMPARE(top("Studio C"), c);
+        QCOMPARE(RowsBelow(c), NodesBelow(nodes, nodeOf("Studio C")));
     }
 
     void logicWindowSelectsWithConditionAndRefusesOff()
