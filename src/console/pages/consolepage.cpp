@@ -7,6 +7,7 @@
 #include "console/keyfunctioncatalogue.h"
 #include "controls/shownrow.h"
 
+#include "platform/tabrows.h"
 #include "platform/text1252.h"
 
 #include <QCheckBox>
@@ -64,7 +65,7 @@ void ConsolePage::Build()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
 
-    TabControl1 = new QTabBar(this);
+    TabControl1 = new platform::TabRowBar(this);
     TabControl1->setObjectName("TabControl1");
     for (const char* caption : {"Keys", "Console", "Authorisation"})
         TabControl1->addTab(caption);
@@ -83,7 +84,7 @@ void ConsolePage::Build()
     GroupBox9 = new QGroupBox("Console Layout", this);
     GroupBox9->setObjectName("GroupBox9");
     auto* consoleLayout = new QVBoxLayout(GroupBox9);
-    TabControl2 = new QTabBar(GroupBox9);
+    TabControl2 = new platform::TabRowBar(GroupBox9);
     TabControl2->setObjectName("TabControl2");
     TabControl2->setContextMenuPolicy(Qt::CustomContextMenu);
     // The console shown follows the tab shown, as the mode does.
