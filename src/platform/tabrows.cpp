@@ -43,9 +43,6 @@ TabRowBar::TabRowBar(QWidget* Parent) : QTabBar(Parent)
     // Every tab whole: a row that does not fit wraps instead.
     setElideMode(Qt::ElideNone);
     setUsesScrollButtons(false);
-    QSizePolicy policy = sizePolicy();
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
 }
 
 std::vector<QRect> TabRowBar::Places(int Width) const
@@ -110,18 +107,14 @@ QSize TabRowBar::sizeHint() const
 
 QSize TabRowBar::minimumSizeHint() const
 {
-    // The widest tab: narrower, a tab would be cut.
+    // The widest tab: narrower, a tab would be cut. As high as the rows at the present width.
+    if (count() == 0)
+        return QTabBar::minimumSizeHint();
     QSize least(0, 0);
     for (int i = 0; i < count(); ++i)
         if (isTabVisible(i))
             least = least.expandedTo(tabSizeHint(i));
-    return count() == 0 ? QTabBar::minimumSizeHint() : least;
-}
-
-int TabRowBar::heightForWidth(int Width) const
-{
-    const std::vector<QRect> places = Places(Width);
-    return RowsOf(places) > 1 ? BottomOf(places) : QTabBar::sizeHint().height();
+    return QSize(least.width(), std::max(least.height(), sizeHint().height()));
 }
 
 bool TabRowBar::event(QEvent* Event)

@@ -22,10 +22,10 @@ public:
     // The rows the tabs take at the present width.
     int RowCount() const;
 
+    // As high as the rows the tabs take in the width the bar is given, which a change of that
+    // width tells its holder again.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int Width) const override;
 
 protected:
     bool event(QEvent* Event) override;
