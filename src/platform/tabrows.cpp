@@ -40,9 +40,11 @@ int BottomOf(const std::vector<QRect>& Places)
 
 TabRowBar::TabRowBar(QWidget* Parent) : QTabBar(Parent)
 {
-    // Every tab whole: a row that does not fit wraps instead.
+    // Every tab whole: a row that does not fit wraps instead. Tabs keep their own widths, as a
+    // bar wider than the view of its scroll area would stretch them beyond it.
     setElideMode(Qt::ElideNone);
     setUsesScrollButtons(false);
+    setExpanding(false);
 }
 
 std::vector<QRect> TabRowBar::Places(int Width) const
@@ -67,14 +69,58 @@ std::vector<QRect> TabRowBar::Places(int Width) const
     return places;
 }
 
-int TabRowBar::RoomWidth() const
+const QWidget* TabRowBar::Holder() const
 {
     if (auto* pages = qobject_cast<const QTabWidget*>(parentWidget()); pages != nullptr && pages->tabBar() == this)
-        return pages->width();
-    return width();
+        return pages;
+    return this;
 }
 
-int TabRowBar::RowCount() const { return RowsOf(Places(width())); }
+int TabRowBar::RoomWidth() const
+{
+    const QWidget* holder = Holder();
+    int room = holder->width();
+    // In a scroll area, the room is what its view shows from the holder's left edge on: a tab
+    // beyond it would be reached only by scrolling sideways.
+    for (const QWidget* content = holder; content != nullptr && !content->isWindow(); content = content->parentWidget()) {
+        const QWidget* view = content->parentWidget();
+        if (view != nullptr && view->objectName() == QLatin1String("qt_scrollarea_viewport"))
+            room = std::min(room, view->width() - holder->mapTo(content, QPoint(0, 0)).x());
+    }
+    return std::max(room, 1);
+}
+
+bool TabRowBar::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // A view that grows or shrinks gives the tabs another room.
+    if (Event->type() == QEvent::Resize)
+        tabLayoutChange();
+    return QTabBar::eventFilter(Watched, Event);
+}
+
+void TabRowBar::WatchViews()
+{
+    for (const QPointer<QWidget>& view : FViews)
+        if (view)
+            view->removeEventFilter(this);
+    FViews.clear();
+    for (QWidget* content = parentWidget(); content != nullptr && !content->isWindow(); content = content->parentWidget()) {
+        QWidget* view = content->parentWidget();
+        if (view != nullptr && view->objectName() == QLatin1String("qt_scrollarea_viewport")) {
+            view->installEventFilter(this);
+            FViews.emplace_back(view);
+        }
+    }
+}
+
+void TabRowBar::showEvent(QShowEvent* Event)
+{
+    WatchViews();
+    QTabBar::showEvent(Event);
+    tabLayoutChange();
+}
+
+int TabRowBar::RowCount() const { return RowsOf(Places(RoomWidth())); }
 
 bool TabRowBar::Wrapped() const { return RowCount() > 1; }
 
@@ -82,13 +128,13 @@ QRect TabRowBar::TabRect(int Index) const
 {
     if (Index < 0 || Index >= count())
         return {};
-    const std::vector<QRect> places = Places(width());
+    const std::vector<QRect> places = Places(RoomWidth());
     return RowsOf(places) > 1 ? places[static_cast<std::size_t>(Index)] : tabRect(Index);
 }
 
 int TabRowBar::TabAtPoint(const QPoint& Point) const
 {
-    const std::vector<QRect> places = Places(width());
+    const std::vector<QRect> places = Places(RoomWidth());
     for (std::size_t i = 0; i < places.size(); ++i)
         if (places[i].contains(Point))
             return static_cast<int>(i);
@@ -145,7 +191,7 @@ void TabRowBar::paintEvent(QPaintEvent* Event)
         QTabBar::paintEvent(Event);
         return;
     }
-    const std::vector<QRect> places = Places(width());
+    const std::vector<QRect> places = Places(RoomWidth());
     QPainter painter(this);
     if (drawBase()) {
         // The line the pages stand on, below the last row, as the toolkit draws it below its one.
@@ -160,6 +206,7 @@ void TabRowBar::paintEvent(QPaintEvent* Event)
         style()->drawPrimitive(QStyle::PE_FrameTabBarBase, &base, &painter, this);
     }
     const QPoint pointer = mapFromGlobal(QCursor::pos());
+    const int overlap = style()->pixelMetric(QStyle::PM_TabBarTabOverlap, nullptr, this);
     const auto draw = [&](int Index) {
         const QRect place = places[static_cast<std::size_t>(Index)];
         if (place.isNull())
@@ -189,7 +236,12 @@ void TabRowBar::paintEvent(QPaintEvent* Event)
             option.state |= QStyle::State_MouseOver;
         else
             option.state &= ~QStyle::State_MouseOver;
+        // A tab within its own row: a style joins the chosen tab to the page below it, which in
+        // a row above the last would paint over the next row's tabs.
+        painter.save();
+        painter.setClipRect(place.adjusted(0, 0, overlap, 0));
         style()->drawControl(QStyle::CE_TabBarTab, &option, &painter, this);
+        painter.restore();
     };
     for (int i = 0; i < count(); ++i)
         if (i != currentIndex())
@@ -234,7 +286,7 @@ void TabRowBar::mouseReleaseEvent(QMouseEvent* Event)
 void TabRowBar::tabLayoutChange()
 {
     QTabBar::tabLayoutChange();
-    const int rows = RowsOf(Places(width()));
+    const int rows = RowsOf(Places(RoomWidth()));
     if (rows != FRows) {
         FRows = rows;
         // The holder gives the bar the height of its rows.

@@ -2,6 +2,7 @@
 // rows that fit are the toolkit's own single row.
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
@@ -16,14 +17,22 @@ class TabRowsTest : public QObject {
 
     static TabRowBar* Bar(TabPages& Pages) { return static_cast<TabRowBar*>(Pages.tabBar()); }
 
-    // Every tab within the bar, none over another, each as wide as its text needs.
+    // Every tab within the bar, none over another, each as wide as its text needs and its text
+    // drawn there (not painted over by another tab).
     static void VerifyWhole(TabRowBar& Bar)
     {
         const int space = Bar.style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, &Bar);
+        const QImage image = Bar.grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
         for (int i = 0; i < Bar.count(); ++i) {
             const QRect tab = Bar.TabRect(i);
             QVERIFY2(Bar.rect().contains(tab), qPrintable(Bar.tabText(i)));
             QVERIFY2(tab.width() >= Bar.fontMetrics().horizontalAdvance(Bar.tabText(i)) + space, qPrintable(Bar.tabText(i)));
+            int ink = 0;
+            for (int y = int(tab.top() * ratio); y < int((tab.bottom() + 1) * ratio); ++y)
+                for (int x = int(tab.left() * ratio); x < int((tab.right() + 1) * ratio); ++x)
+                    ink += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+            QVERIFY2(ink > 10, qPrintable(Bar.tabText(i) + " shows no text"));
             for (int j = i + 1; j < Bar.count(); ++j)
                 QVERIFY(!tab.intersects(Bar.TabRect(j)));
         }
@@ -93,6 +102,37 @@ private slots:
         QTRY_COMPARE(bar->height(), bar->RowCount() * oneRow);
         VerifyWhole(*bar);
         QVERIFY(window.minimumSizeHint().width() >= bar->minimumSizeHint().width());
+    }
+
+    // A page wider than the view of its scroll area (a page's content may need more width than
+    // the window has): the tabs wrap within what the view shows, not within the page's width, and
+    // follow the view as it grows.
+    void aRowWiderThanTheViewOfItsScrollAreaWrapsWithinTheView()
+    {
+        QScrollArea view;
+        view.setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        auto* pages = new TabPages(content);
+        for (const char* text : {"Project Options", "Device links", "Global Logics", "Global Potentiometers", "Global Resources"}) {
+            auto* page = new QLabel(text);
+            page->setMinimumWidth(1200); // wider than the view
+            pages->addTab(page, text);
+        }
+        layout->addWidget(pages);
+        view.setWidget(content);
+        view.resize(500, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        TabRowBar* bar = Bar(*pages);
+        QVERIFY(pages->width() > view.viewport()->width());
+        QTRY_VERIFY(bar->RowCount() > 1);
+        const int left = bar->mapTo(view.viewport(), QPoint(0, 0)).x();
+        for (int i = 0; i < bar->count(); ++i)
+            QVERIFY2(bar->TabRect(i).right() + left < view.viewport()->width(), qPrintable(bar->tabText(i)));
+        const int rows = bar->RowCount();
+        view.resize(1300, 300);
+        QTRY_VERIFY(bar->RowCount() < rows);
     }
 };
 

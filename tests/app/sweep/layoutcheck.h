@@ -194,8 +194,8 @@ inline QStringList TextFaults(QWidget* Window)
     return faults;
 }
 
-// Tab rows that do not show every tab whole: a tab past the bar's end (reached only by scrolling
-// sideways) or narrower than its text.
+// Tab rows that do not show every tab whole: a tab past the bar's end, or past what the view of a
+// scroll area shows of it (reached only by scrolling sideways), or narrower than its text.
 inline QStringList TabRowFaults(QWidget* Root)
 {
     QStringList faults;
@@ -209,7 +209,12 @@ inline QStringList TabRowFaults(QWidget* Root)
                 continue;
             const QRect tab = rows != nullptr ? rows->TabRect(i) : bar->tabRect(i);
             const int needed = bar->fontMetrics().size(Qt::TextShowMnemonic, bar->tabText(i)).width() + space;
-            if (!bar->rect().contains(tab) || tab.width() < needed)
+            // What shows of the tab, with every scroll area at its start: cut by everything that
+            // holds it, a scroll area's view too.
+            QRect shown = tab & bar->rect();
+            for (const QWidget* w = bar; w != Root && w->parentWidget() != nullptr && !w->isWindow(); w = w->parentWidget())
+                shown = QRect(shown.topLeft() + (ScrolledContent(w) ? QPoint(0, 0) : w->pos()), shown.size()) & w->parentWidget()->rect();
+            if (shown.size() != tab.size() || tab.width() < needed)
                 faults << WidgetName(bar) + " tab \"" + bar->tabText(i) + "\" at " + RectText(tab) + " in " + RectText(bar->rect()) +
                               QString(", needs %1 px").arg(needed);
         }
