@@ -135,7 +135,18 @@ WrappedText WrapMsgText(const std::string& Text, int Limit, const MsgTextMetrics
             continue;
         const int width = Metrics.Width(text.substr(lineStart, i - lineStart));
         if (width > Limit && candidate != std::string::npos) {
+            // What a line after a tab goes on with stays in that tab's column, behind as many
+            // blanks as its text there begins with.
+            const std::string cut = text.substr(lineStart, candidate - lineStart);
+            std::string indent;
+            if (const auto tab = cut.rfind('\t'); tab != std::string::npos) {
+                const auto words = std::min(cut.find_first_not_of(' ', tab + 1), cut.size());
+                indent = std::string(static_cast<std::size_t>(std::count(cut.begin(), cut.end(), '\t')), '\t') +
+                         std::string(words - tab - 1, ' ');
+            }
             text[candidate] = '\n';
+            text.insert(candidate + 1, indent);
+            i += indent.size();
             lineStart = candidate + 1;
         }
         if (lineBreak) {

@@ -50,7 +50,9 @@ struct WrappedText {
     int Width = 0; // of the widest line
 };
 
-// Greedy word wrap at blanks to Limit pixels; line breaks already in the text stay.
+// Greedy word wrap at blanks to Limit pixels; line breaks already in the text stay. A line cut
+// after a tab goes on behind as many tabs and the blanks its last column begins with, so that it
+// goes on where the text it cut begins.
 WrappedText WrapMsgText(const std::string& Text, int Limit, const MsgTextMetrics& Metrics);
 
 struct MsgRect {

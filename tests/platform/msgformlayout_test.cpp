@@ -135,3 +135,12 @@ TEST(MsgLayout, TabsStopWhereTheirColumnsLineUp)
         EXPECT_EQ(layout.Label.Width, c.labelWidth) << c.text;
     }
 }
+
+// A line set out in columns that is too long goes on in its column, not at the line's start.
+TEST(MsgLayout, ALongLineAfterATabGoesOnInItsColumn)
+{
+    const std::string text = "<flags>:\t combination of flags and message level\n<depth>:\t max. depth";
+    const WrappedText wrapped = WrapMsgText(text, 30 * 6, Fixed);
+    EXPECT_EQ(wrapped.Text, "<flags>:\t combination of flags\n\t and message level\n<depth>:\t max. depth");
+    EXPECT_EQ(MsgTabStops(wrapped.Text, Fixed), std::vector<int>{9 * 6}) << "the line going on has no word before its tab";
+}
