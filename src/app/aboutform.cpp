@@ -137,6 +137,8 @@ bool TAboutForm::eventFilter(QObject* Watched, QEvent* Event)
 void TAboutForm::Label11Click()
 {
     accept();
+    // The box closed; what is told belongs over the window it was opened from.
+    const platform::DialogOwnerScope over(parentWidget());
     // The user edits and sends the request in the desktop's own mail program; without one, the
     // user is told where the request was written and where to send it.
     const platform::SupportMailResult sent = platform::sendSupportMail("Support request", "Enter your text here", Mail);

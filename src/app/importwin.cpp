@@ -11,6 +11,7 @@
 #include "model/modelhost.h"
 #include "platform/application.h"
 #include "platform/currentprompter.h"
+#include "platform/tabrows.h"
 #include "platform/text1252.h"
 
 namespace kvr::app {
@@ -20,7 +21,7 @@ TImportWin::TImportWin(QWidget* Parent) : QDialog(Parent)
     setObjectName("ImportWin");
     setWindowTitle("Special: Import from another file");
     auto* layout = new QVBoxLayout(this);
-    auto* pages = new QTabWidget(this);
+    auto* pages = new platform::TabPages(this);
     pages->setObjectName("PageControl1");
     auto* sheet = new QWidget(pages);
     sheet->setObjectName("TabSheet1");

@@ -65,14 +65,20 @@ The configuration tool of the console systems. Given a project file (a name endi
 opens that project at start; the word vux shows the commands of the service level. It starts its
 communication server (rurez, carried beside it) by itself when it first needs one.
 
-  -debug:N, -file:NAME, -csdepth:N
-                  the diagnostic output: what it records (a mask), the prefix of its log
-                  file's name, the depth of call stack it traces
-  -debughelp      shows the help of the diagnostic output
+  -debug:N        what the diagnostic output records: a mask of flags and a message level
+                  (decimal, or hexadecimal after $, x or 0x; -debughelp lists them)
+  -file:NAME      the diagnostic output goes to the file NAME-DATE-NUMBER-PROCESS.log in the
+                  program's folder (in $XDG_STATE_HOME/kvrconfig/log, ~/.local/state without
+                  it, when that folder may not be written)
+  -csdepth:N      the depth of call stack the diagnostic output traces (1-255)
+  -debughelp      shows the help of the diagnostic output, then ends
   --help          this text
 
-Settings: settings.ini in $KVR_CONFIG_DIR, else in ~/.config/kvrconfig. The Qt library's own
-options (-platform NAME, ...) are taken as well.
+Environment:
+  KVR_CONFIG_DIR  the folder of settings.ini (~/.config/kvrconfig)
+  KVR_RUREZ_DIR   the folder where the program meets its server (rurez --help)
+
+The Qt library's own options (-platform NAME, ...) are taken as well.
 )";
 
 double MsSince(long long StartNs)

@@ -12,17 +12,18 @@
 #include "app/appforms.h"
 #include "app/mainform.h"
 #include "app/processform.h"
-#include "editors/sources/audioreswin.h"
 #include "editors/audio/audiotabpage.h"
-#include "editors/sources/audiosourcetree.h"
 #include "editors/audio/channelassignmentpage.h"
 #include "editors/audio/faderchannelframe.h"
+#include "editors/audio/fixedprocessingpage.h"
 #include "editors/audio/outfktpagewidget.h"
 #include "editors/audio/outputroutingwidget.h"
-#include "editors/audio/fixedprocessingpage.h"
-#include "editors/sources/reswindow.h"
 #include "editors/audio/sofframe.h"
+#include "editors/sources/audioreswin.h"
+#include "editors/sources/audiosourcetree.h"
+#include "editors/sources/reswindow.h"
 #include "model/project.h"
+#include "platform/tabrows.h"
 #include "platform/text1252.h"
 
 namespace kvr::app {
@@ -115,7 +116,7 @@ void TCX4AppForm::BuildAudioSystemPage()
         return;
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    PageControl2 = new QTabWidget(panel);
+    PageControl2 = new platform::TabPages(panel);
     PageControl2->setObjectName("PageControl2");
     for (const char* caption : AudioTabs) {
         auto* tab = new QWidget(PageControl2);

@@ -16,6 +16,7 @@
 #include "app/optionrules.h"
 #include "platform/application.h"
 #include "platform/currentprompter.h"
+#include "platform/tabrows.h"
 
 namespace kvr::app {
 
@@ -43,7 +44,7 @@ TOptionForm::TOptionForm(QWidget* Parent) : QDialog(Parent)
     setWindowTitle("Configuration");
     setFixedSize(595, 402);
 
-    PageControl1 = new QTabWidget(this);
+    PageControl1 = new platform::TabPages(this);
     PageControl1->setObjectName("PageControl1");
 
     // General

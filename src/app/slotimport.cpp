@@ -20,7 +20,7 @@ std::string SlotImport::Load(const std::string& FileName)
     FData.clear();
     diag::ReadOnlyFile file(FileName);
     if (!file.IsOpen()) {
-        const std::string cause = diag::CannotReadCause(diag::PathText(FileName), file.Kind(), file.Error());
+        const std::string cause = diag::CannotReadCause(diag::PathText(FileName), file.Kind(), file.Error(), FileName);
         return cause.empty() ? std::string("Unable to open file!") : cause;
     }
     const long long length = file.Size();

@@ -1,5 +1,6 @@
 #include "diagnostics/fileaccess.h"
 
+#include "diagnostics/codepage.h"
 #include "diagnostics/platform.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 #include <fcntl.h>
@@ -39,6 +41,27 @@ std::string FolderOf(const std::string& Path)
 {
     const auto slash = Path.rfind('/');
     return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : Path.substr(0, slash);
+}
+
+// The target a symbolic link at Path ends in when that is missing: the links of a chain are
+// followed to the first name that is not there. Empty when Path is no link.
+std::string MissingLinkTarget(const std::string& Path)
+{
+    std::string name = Path;
+    for (int step = 0; step < 40; ++step) {
+        struct stat entry {};
+        if (::lstat(name.c_str(), &entry) != 0)
+            return step == 0 ? std::string() : name;
+        if (!S_ISLNK(entry.st_mode))
+            return {};
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
+        if (length <= 0)
+            return {};
+        target.resize(static_cast<std::size_t>(length));
+        name = target.front() == '/' || name.find('/') == std::string::npos ? target : FolderOf(name) + "/" + target;
+    }
+    return {};
 }
 
 // Opens Path without waiting (a pipe without a writer, a device) and keeps it only when it is a
@@ -121,14 +144,25 @@ std::string NotAFileText(const std::string& Path, FileKind Kind)
     return "\"" + Path + "\" is " + what + ", not a file.";
 }
 
-std::string CannotReadCause(const std::string& ShownPath, FileKind Kind, int Error)
+std::string CannotReadCause(const std::string& ShownPath, FileKind Kind, int Error, const std::string& Path)
 {
     if (Kind != FileKind::None && Kind != FileKind::Regular)
         return NotAFileText(ShownPath, Kind);
+    const std::string& name = Path.empty() ? ShownPath : Path;
     switch (Error) {
     case EACCES:
     case EPERM: return "\"" + ShownPath + "\" may not be read by this user (permission denied).";
     case ELOOP: return "\"" + ShownPath + "\" cannot be followed: too many levels of symbolic links.";
+    case ENOENT: {
+        // The name itself may be there, as a link whose target (at the end of a chain of links)
+        // is gone.
+        if (const std::string missing = MissingLinkTarget(name); !missing.empty())
+            return "\"" + ShownPath + "\" is a symbolic link to \"" + PathText(missing) + "\", which does not exist.";
+        if (KindOf(FolderOf(name)) != FileKind::Folder)
+            return "The folder of \"" + ShownPath + "\" does not exist.";
+        return "\"" + ShownPath + "\" does not exist.";
+    }
+    case ENOTDIR: return "\"" + ShownPath + "\" cannot be reached: a part of its folder is a file, not a folder.";
     default: return {};
     }
 }
@@ -290,6 +324,48 @@ std::FILE* OpenFile(const std::string& Path, const char* Mode)
         return OpenStream(Path, O_WRONLY | O_CREAT | O_APPEND, "ab");
     errno = EINVAL;
     return nullptr;
+}
+
+int MakePrivateFolder(const std::string& Path)
+{
+    if (Path.empty() || Path.find('\0') != std::string::npos)
+        return EINVAL;
+    std::error_code made;
+    if (const std::string parent = FolderOf(Path); parent != "." && parent != "/")
+        std::filesystem::create_directories(parent, made);
+    if (::mkdir(Path.c_str(), 0700) != 0 && errno != EEXIST)
+        return errno;
+    struct stat folder {};
+    if (::lstat(Path.c_str(), &folder) != 0)
+        return errno;
+    if (!S_ISDIR(folder.st_mode))
+        return ENOTDIR;
+    if (folder.st_uid != ::geteuid())
+        return EPERM;
+    if ((folder.st_mode & 077) != 0 && ::chmod(Path.c_str(), 0700) != 0)
+        return errno;
+    return 0;
+}
+
+std::FILE* CreatePrivateFile(const std::string& Path)
+{
+    if (Path.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    int fd;
+    do
+        fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return file;
 }
 
 int ReplaceError(const std::string& Path)

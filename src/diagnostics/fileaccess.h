@@ -28,9 +28,11 @@ inline constexpr int NotAFileError = 0x10000;
 std::string NotAFileText(const std::string& Path, FileKind Kind);
 // The one rule for naming why a file could not be opened for reading, as a sentence about the
 // name shown (ShownPath): what the name belongs to when that is no file ("\"x\" is a named pipe,
-// not a file."), a read the system does not permit, or a loop of symbolic links. Empty for any
-// other cause: the caller says its own general text then.
-std::string CannotReadCause(const std::string& ShownPath, FileKind Kind, int Error);
+// not a file."), a read the system does not permit, a loop of symbolic links, a name that does
+// not exist, a symbolic link to nothing, a folder that is not there. Path is the name as the
+// system was given it (ShownPath when empty), looked at for what it names. Empty for any other
+// cause: the caller says its own general text then.
+std::string CannotReadCause(const std::string& ShownPath, FileKind Kind, int Error, const std::string& Path = {});
 // The cause of a failed open, read or write, as one sentence for a message ("Disk full?",
 // "Please check write protection!", "Disk quota exceeded!", ...). Path names the file, for the
 // causes that depend on what it is.
@@ -90,6 +92,14 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& Path, 
 // opened: a log or a report never waits for a pipe to be read. Null, with errno set (EISDIR,
 // NotAFileError, or the system's), when it cannot be opened.
 std::FILE* OpenFile(const std::string& Path, const char* Mode);
+
+// A folder only this user may enter, made with its parents when missing. An existing one must be
+// this user's own folder, not a link to one, and is closed to everybody else. 0, or the error
+// number: ENOTDIR when something else holds the name, EPERM when another user's folder does.
+int MakePrivateFolder(const std::string& Path);
+// A new file only this user may read, opened for writing ("wb"). An existing name is never
+// taken, nor a link followed. Null, with errno set, when it cannot be made.
+std::FILE* CreatePrivateFile(const std::string& Path);
 
 // Zero when this process may put a new file in place of Path (or remove it): Path names a
 // regular file or nothing, its folder may be written, and in a shared folder (sticky bit) the

@@ -27,7 +27,7 @@ long long InputFile::Remaining()
 void ShowCannotOpen(const InputFile& file, const std::string& fileName)
 {
     const std::string shown = kvr::diag::PathText(fileName);
-    const std::string cause = diag::CannotReadCause(shown, file.File().Kind(), file.File().Error());
+    const std::string cause = diag::CannotReadCause(shown, file.File().Kind(), file.File().Error(), fileName);
     Host().ShowMessage("File \"" + shown + "\" could not be opened.\n" +
                            (cause.empty() ? "Please check if the file is still available and not used by an other program." : cause),
                        "");

@@ -5,9 +5,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTextOption>
 
 #include <algorithm>
 #include <stdexcept>
@@ -35,6 +37,43 @@ QStyle::StandardPixmap IconOf(int Kind)
 
 } // namespace
 
+void TabStopLabel::SetTabStops(std::vector<int> Stops)
+{
+    FStops = std::move(Stops);
+    updateGeometry();
+    update();
+}
+
+QSize TabStopLabel::sizeHint() const
+{
+    if (FStops.empty())
+        return QLabel::sizeHint();
+    std::vector<int> stops = FStops;
+    stops.push_back(0); // the array's end
+    const QMargins margins = contentsMargins();
+    return fontMetrics().size(Qt::TextExpandTabs, text(), 0, stops.data()) +
+           QSize(margins.left() + margins.right() + 2 * margin(), margins.top() + margins.bottom() + 2 * margin());
+}
+
+QSize TabStopLabel::minimumSizeHint() const { return FStops.empty() ? QLabel::minimumSizeHint() : sizeHint(); }
+
+void TabStopLabel::paintEvent(QPaintEvent* Event)
+{
+    if (FStops.empty()) {
+        QLabel::paintEvent(Event);
+        return;
+    }
+    QPainter painter(this);
+    QTextOption option(alignment());
+    option.setWrapMode(QTextOption::NoWrap);
+    QList<QTextOption::Tab> tabs;
+    for (const int stop : FStops)
+        tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
+    option.setTabs(tabs);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    painter.drawText(QRectF(contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()))), text(), option);
+}
+
 TKVRMsgForm::TKVRMsgForm(QWidget* Owner) : QDialog(Owner)
 {
     setObjectName("KVRMsgForm");
@@ -51,7 +90,7 @@ TKVRMsgForm::TKVRMsgForm(QWidget* Owner) : QDialog(Owner)
     Image->setGeometry(10, 10, 41, 41);
     Image->setAlignment(Qt::AlignCenter);
 
-    Label = new QLabel("LABEL", this);
+    Label = new TabStopLabel("LABEL", this);
     Label->setObjectName("Label");
     Label->setTextFormat(Qt::PlainText); // an ampersand shows as itself
     Label->move(85, 23);
@@ -131,6 +170,7 @@ void TKVRMsgForm::Prepare(int Kind, const std::string& TextIn, unsigned Code, co
     SetKind(Kind);
     Image->setGeometry(layout.Image.Left, layout.Image.Top, layout.Image.Width, layout.Image.Height);
     Label->setText(Text(layout.LabelText));
+    Label->SetTabStops(layout.TabStops);
     // The label draws its lines as its own size hint says, a pixel more than the lines' spacing
     // on some fonts and scales.
     Label->setGeometry(layout.Label.Left, layout.Label.Top, layout.Label.Width + 1,

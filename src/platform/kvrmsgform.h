@@ -8,7 +8,10 @@
 
 #include <string>
 
-class QLabel;
+#include <QLabel>
+
+#include <vector>
+
 class QLineEdit;
 class QPushButton;
 
@@ -16,6 +19,23 @@ namespace kvr::platform {
 
 struct MsgButtons;
 struct MsgLayout;
+
+// A plain-text label whose tabs stop at given columns, so that the values of a text set out in
+// columns stand one under another (the toolkit's own stops every 80 pixels would put a value
+// after a long word one stop further than those above it).
+class TabStopLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void SetTabStops(std::vector<int> Stops);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+
+private:
+    std::vector<int> FStops;
+};
 
 class TKVRMsgForm : public QDialog {
     Q_OBJECT
@@ -31,7 +51,7 @@ public:
     static bool OnlyTells(const std::string& Buttons);
 
     QLabel* Image = nullptr;
-    QLabel* Label = nullptr;
+    TabStopLabel* Label = nullptr;
     QLabel* IDLabel = nullptr;
     QLineEdit* Edit1 = nullptr;
     QList<QPushButton*> ButtonList;

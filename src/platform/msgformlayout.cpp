@@ -25,18 +25,22 @@ bool ButtonFor(char letter, MsgButton& button)
     }
 }
 
-std::vector<std::string> SplitLines(const std::string& text)
+// The pieces of text between the separators.
+std::vector<std::string> Split(const std::string& text, char separator)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string> pieces;
     std::size_t start = 0;
     while (true) {
-        const auto end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        const auto end = text.find(separator, start);
+        pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos)
-            return lines;
+            return pieces;
         start = end + 1;
     }
 }
+
+std::vector<std::string> SplitLines(const std::string& text) { return Split(text, '\n'); }
+std::vector<std::string> SplitCells(const std::string& line) { return Split(line, '\t'); }
 
 int WidestLine(const std::string& text, const MsgTextMetrics& m)
 {
@@ -52,6 +56,37 @@ int LineCount(const std::string& text)
 }
 
 } // namespace
+
+std::vector<int> MsgTabStops(const std::string& Text, const MsgTextMetrics& Metrics)
+{
+    std::vector<int> widest; // of the cells before each tab
+    for (const std::string& line : SplitLines(Text)) {
+        const std::vector<std::string> cells = SplitCells(line);
+        for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
+            if (widest.size() <= i)
+                widest.push_back(0);
+            widest[i] = std::max(widest[i], Metrics.Width(cells[i]));
+        }
+    }
+    std::vector<int> stops;
+    const int gap = Metrics.Width(" ");
+    for (std::size_t i = 0; i < widest.size(); ++i)
+        stops.push_back((i == 0 ? 0 : stops.back()) + widest[i] + gap);
+    return stops;
+}
+
+int MsgLineWidth(const std::string& Line, const std::vector<int>& Stops, const MsgTextMetrics& Metrics)
+{
+    const std::vector<std::string> cells = SplitCells(Line);
+    if (cells.size() == 1)
+        return Metrics.Width(Line);
+    // A tab beyond the known stops moves no further than its cell.
+    const std::size_t tabs = cells.size() - 1;
+    int start = 0;
+    for (std::size_t i = 0; i < tabs; ++i)
+        start = i < Stops.size() ? std::max(Stops[i], start + Metrics.Width(cells[i])) : start + Metrics.Width(cells[i]);
+    return start + Metrics.Width(cells.back());
+}
 
 MsgButtons ParseMsgButtons(const std::string& Letters)
 {
@@ -100,7 +135,18 @@ WrappedText WrapMsgText(const std::string& Text, int Limit, const MsgTextMetrics
             continue;
         const int width = Metrics.Width(text.substr(lineStart, i - lineStart));
         if (width > Limit && candidate != std::string::npos) {
+            // What a line after a tab goes on with stays in that tab's column, behind as many
+            // blanks as its text there begins with.
+            const std::string cut = text.substr(lineStart, candidate - lineStart);
+            std::string indent;
+            if (const auto tab = cut.rfind('\t'); tab != std::string::npos) {
+                const auto words = std::min(cut.find_first_not_of(' ', tab + 1), cut.size());
+                indent = std::string(static_cast<std::size_t>(std::count(cut.begin(), cut.end(), '\t')), '\t') +
+                         std::string(words - tab - 1, ' ');
+            }
             text[candidate] = '\n';
+            text.insert(candidate + 1, indent);
+            i += indent.size();
             lineStart = candidate + 1;
         }
         if (lineBreak) {
@@ -122,10 +168,14 @@ MsgLayout LayoutMsgForm(const std::string& Text, const MsgButtons& Buttons, cons
 
     l.Image = MsgRect{34 - ImageSize / 2, 10, ImageSize, ImageSize};
 
+    // Lines are measured with their tabs at the text's columns.
+    l.TabStops = MsgTabStops(Text, Metrics);
+    const MsgTextMetrics columns{[&](const std::string& line) { return MsgLineWidth(line, l.TabStops, Metrics); },
+                                 Metrics.LineHeight};
     l.LabelText = Text;
-    int labelWidth = WidestLine(Text, Metrics);
+    int labelWidth = WidestLine(Text, columns);
     if (Metrics.Width(Text) > half) {
-        const WrappedText wrapped = WrapMsgText(Text, limit, Metrics);
+        const WrappedText wrapped = WrapMsgText(Text, limit, columns);
         l.LabelText = wrapped.Text;
         labelWidth = wrapped.Width;
     }

@@ -37,12 +37,22 @@ struct MsgTextMetrics {
     int LineHeight = 13;
 };
 
+// Where the tabs of a text stop, in pixels from the line's start: all its lines share their
+// columns, each as wide as its widest cell and a blank, so that what follows a tab stands under
+// what follows the tabs above it, however long the words before each. Empty without a tab.
+std::vector<int> MsgTabStops(const std::string& Text, const MsgTextMetrics& Metrics);
+
+// The width of a line whose tabs stop at Stops.
+int MsgLineWidth(const std::string& Line, const std::vector<int>& Stops, const MsgTextMetrics& Metrics);
+
 struct WrappedText {
     std::string Text;
     int Width = 0; // of the widest line
 };
 
-// Greedy word wrap at blanks to Limit pixels; line breaks already in the text stay.
+// Greedy word wrap at blanks to Limit pixels; line breaks already in the text stay. A line cut
+// after a tab goes on behind as many tabs and the blanks its last column begins with, so that it
+// goes on where the text it cut begins.
 WrappedText WrapMsgText(const std::string& Text, int Limit, const MsgTextMetrics& Metrics);
 
 struct MsgRect {
@@ -55,6 +65,7 @@ struct MsgLayout {
     MsgRect Image;
     MsgRect Label;
     std::string LabelText;
+    std::vector<int> TabStops; // of the label's text (MsgTabStops)
     bool LinkVisible = false;
     MsgRect Link;
     std::vector<MsgRect> ButtonRects; // in the order of MsgButtons::Buttons

@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 #include <deque>
@@ -124,10 +125,25 @@ private:
     static void showWithoutWaiting(QMessageBox::Icon icon, const QString& caption, const QString& text);
 };
 
-// The window a box or dialog is shown over: the active window, or when that is hidden (a
-// progress window closed at the end of its work, before the desktop moved the activation on),
-// the nearest shown window it belongs to, else the shown main window. Null when none is shown.
+// The window a box or dialog is shown over: the window of a DialogOwnerScope while one lives and
+// its window is shown; else the active window, or when that is hidden (a progress window closed
+// at the end of its work, before the desktop moved the activation on), the nearest shown window
+// it belongs to, else the shown main window. Null when none is shown.
 QWidget* DialogParent();
+
+// While it lives, boxes and dialogs are shown over Owner's window: a command that hands its work
+// to another program (the desktop's mail handler) may find the activation moved to another
+// window of the program when that program fails, yet its answer belongs to the window that asked.
+class DialogOwnerScope {
+public:
+    explicit DialogOwnerScope(QWidget* Owner);
+    ~DialogOwnerScope();
+    DialogOwnerScope(const DialogOwnerScope&) = delete;
+    DialogOwnerScope& operator=(const DialogOwnerScope&) = delete;
+
+private:
+    QPointer<QWidget> Previous;
+};
 
 // The Qt folder dialog's options for folder option bits.
 QFileDialog::Options qtFolderOptions(unsigned options);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -96,10 +97,45 @@ std::unique_ptr<QMessageBox> NewBox(QMessageBox::Icon Icon, const QString& Capti
     return box;
 }
 
+// The toolkit's open dialog calls a name it cannot follow "not found": a symbolic link to
+// nothing, a loop of links. Such a name is handed on, so that its reader says why it cannot be
+// opened, as for any other file that cannot be read; a name that is not there at all is still
+// refused in the dialog, where it can be typed again.
+class OpenFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && !QFileInfo::exists(files.front()) && QFileInfo(files.front()).isSymLink()) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+// The window of the DialogOwnerScope that lives, if any.
+QPointer<QWidget>& ScopedOwner()
+{
+    static QPointer<QWidget> owner;
+    return owner;
+}
+
 } // namespace
+
+DialogOwnerScope::DialogOwnerScope(QWidget* Owner) : Previous(ScopedOwner())
+{
+    ScopedOwner() = Owner != nullptr ? Owner->window() : nullptr;
+}
+
+DialogOwnerScope::~DialogOwnerScope() { ScopedOwner() = Previous; }
 
 QWidget* DialogParent()
 {
+    if (QWidget* owner = ScopedOwner(); owner != nullptr && owner->isVisible())
+        return owner;
     for (QWidget* w = QApplication::activeWindow(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
         if (w->isVisible())
             return w;
@@ -146,8 +182,12 @@ std::optional<QString> QtPrompter::inputQuery(const QString& caption, const QStr
 
 std::optional<QString> QtPrompter::openFileName(const FileChoice& choice)
 {
-    return chosen(QFileDialog::getOpenFileName(DialogParent(), choice.title, initialPath(choice),
-                                               qtFileFilter(choice.filter)));
+    OpenFileDialog dialog(DialogParent(), choice.title, initialPath(choice), qtFileFilter(choice.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return chosen(dialog.selectedFiles().constFirst());
 }
 
 std::optional<QString> QtPrompter::saveFileName(const FileChoice& choice)

@@ -1,14 +1,17 @@
 #include "platform/supportmail.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "diagnostics/fileaccess.h"
+#include "platform/application.h"
 #include "platform/text1252.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -37,30 +40,59 @@ QByteArray supportMailText(const QString& subject, const QString& body)
     return out;
 }
 
+QString supportMailFolder()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return data.isEmpty() ? QString() : data + "/support";
+}
+
+namespace {
+
+// The request as a new file in Dir, which only the user may enter; the file's path, empty when
+// it could not be written whole (a file begun is removed).
+QString WritePrivateRequest(const QString& Dir, const QByteArray& Text)
+{
+    if (Dir.isEmpty() || diag::MakePrivateFolder(ToNativePath(Dir)) != 0)
+        return {};
+    const QString stem = QDir(Dir).filePath("support-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz"));
+    for (int n = 1; n <= 9; ++n) {
+        const QString path = n == 1 ? stem + ".eml" : stem + "-" + QString::number(n) + ".eml";
+        std::FILE* file = diag::CreatePrivateFile(ToNativePath(path));
+        if (file == nullptr) {
+            if (errno == EEXIST)
+                continue; // another request of the same millisecond
+            return {};
+        }
+        bool written = std::fwrite(Text.constData(), 1, static_cast<std::size_t>(Text.size()), file) ==
+                       static_cast<std::size_t>(Text.size());
+        written = std::fclose(file) == 0 && written;
+        if (written)
+            return path;
+        QFile::remove(path);
+        return {};
+    }
+    return {};
+}
+
+} // namespace
+
 SupportMailResult sendSupportMail(const QString& subject, const QString& body, const MailOpener& opener, const QString& folder)
 {
-    const QString dir = folder.isEmpty() ? QDir::tempPath() : folder;
-    const QString path =
-        QDir(dir).filePath("support-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz") + ".eml");
-    const QByteArray text = supportMailText(subject, body);
-    bool written = false;
-    if (std::FILE* file = diag::OpenFile(path.toStdString(), "wb")) {
-        written = std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), file) ==
-                  static_cast<std::size_t>(text.size());
-        written = std::fclose(file) == 0 && written;
-        if (written && opener.openFile && opener.openFile(path))
-            return {true, {}};
-    }
+    // The request may hold what a device reports about itself: it is written where only the user
+    // may read it, never into the temporary folder all users share.
+    const QString path = WritePrivateRequest(folder.isEmpty() ? supportMailFolder() : folder, supportMailText(subject, body));
+    if (!path.isEmpty() && opener.openFile && opener.openFile(path))
+        return {true, {}};
     QUrlQuery query;
     query.addQueryItem("subject", subject);
     query.addQueryItem("body", body);
     QUrl url(QString("mailto:") + SupportMailAddress);
     url.setQuery(query);
-    const bool addressOpened = opener.openUrl && opener.openUrl(url.toString(QUrl::FullyEncoded));
-    if (addressOpened || !written) {
-        // The address carries the message, or the file is not whole: it is not left behind.
-        QFile::remove(path);
-        return {addressOpened, {}};
+    if (opener.openUrl && opener.openUrl(url.toString(QUrl::FullyEncoded))) {
+        // The address carries the message: the file is not left behind.
+        if (!path.isEmpty())
+            QFile::remove(path);
+        return {true, {}};
     }
     return {false, path};
 }

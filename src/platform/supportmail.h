@@ -27,8 +27,13 @@ struct SupportMailResult {
     explicit operator bool() const { return opened; }
 };
 
-// Writes the message into folder (the temporary folder when empty) and opens it, or opens the
-// mailto: fallback. When neither could be opened the written file is kept.
+// Where support requests are written: a folder of the user's own data ("support"), which only the
+// user may enter. Empty when the user has no data folder.
+QString supportMailFolder();
+
+// Writes the message as a new file that only the user may read into folder (supportMailFolder()
+// when empty; made, and closed to others, when needed) and opens it, or opens the mailto:
+// fallback. When neither could be opened the written file is kept.
 SupportMailResult sendSupportMail(const QString& subject, const QString& body, const MailOpener& opener,
                                   const QString& folder = {});
 

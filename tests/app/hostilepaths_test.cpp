@@ -171,8 +171,9 @@ TEST_F(HostilePaths, EveryReaderAnswersAtOnceAndReadsNoMoreThanItsFormat)
     EXPECT_NE(Said().find("is a named pipe, not a file."), std::string::npos);
 }
 
-// A file this user may not read and a loop of symbolic links: every reader names the cause, as it
-// does for a pipe, instead of asking the user to check that the file is still there.
+// A file this user may not read, a loop of symbolic links, a name that is not there and a link to
+// nothing: every reader names the cause, as it does for a pipe, instead of asking the user to
+// check that the file is still there.
 TEST_F(HostilePaths, EveryReaderNamesWhyItCannotOpen)
 {
     commands.NewProject();
@@ -193,6 +194,10 @@ TEST_F(HostilePaths, EveryReaderNamesWhyItCannotOpen)
          "permission denied"},
         {"a loop of symbolic links", false, [](const std::string& Path) { fs::create_symlink(Path, Path); },
          "too many levels of symbolic links"},
+        {"a name that does not exist", false, [](const std::string&) {}, "does not exist."},
+        {"a symbolic link to nothing", false,
+         [](const std::string& Path) { fs::create_symlink(fs::path(Path).filename().string() + ".gone", Path); },
+         "is a symbolic link to \""},
     };
     // Another user must be able to reach the folder to meet the file itself.
     fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);

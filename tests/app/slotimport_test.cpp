@@ -100,7 +100,8 @@ TEST_F(SlotImportFile, ListsAllThirtySlotsOfTheFile)
 
 TEST_F(SlotImportFile, FilesAreReadWholeUpToTheLargestImageAndEntriesStayInsideTheData)
 {
-    EXPECT_EQ(import.Load((dir / "missing.kvf").string()), "Unable to open file!");
+    const std::string missing = (dir / "missing.kvf").string();
+    EXPECT_EQ(import.Load(missing), "\"" + missing + "\" does not exist.");
     EXPECT_EQ(import.Load(Write("empty.kvf", {})), "Selected file has zero-size!");
     EXPECT_NE(import.Load(Write("huge.kvf", DeviceFile({}, 64001))), "");
     EXPECT_FALSE(import.IsLoaded());

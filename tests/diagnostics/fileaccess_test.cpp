@@ -61,6 +61,40 @@ TEST_F(FileAccess, WriteFailuresNameTheirTrueCause)
     EXPECT_EQ(FileErrorCause(EPERM).find("Disk full"), std::string::npos);
 }
 
+// A name that cannot be opened for reading says why, whatever stands in the way: nothing there,
+// a link (or a chain of links) ending in nothing, a missing folder, a file in place of a folder.
+TEST_F(FileAccess, ReadFailuresNameTheirTrueCause)
+{
+    Write("file", "x");
+    fs::create_symlink("gone", P("dangling"));
+    fs::create_symlink("dangling", P("chain"));
+    struct Case {
+        const char* name;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"missing", "\"NAME\" does not exist."},
+        {"dangling", "\"NAME\" is a symbolic link to \"DIR/gone\", which does not exist."},
+        {"chain", "\"NAME\" is a symbolic link to \"DIR/gone\", which does not exist."},
+        {"nofolder/x", "The folder of \"NAME\" does not exist."},
+        {"file/x", "\"NAME\" cannot be reached: a part of its folder is a file, not a folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = P(c.name);
+        ReadOnlyFile file(path);
+        ASSERT_FALSE(file.IsOpen());
+        std::string expected = c.told;
+        expected.replace(expected.find("NAME"), 4, path);
+        if (const auto at = expected.find("DIR"); at != std::string::npos)
+            expected.replace(at, 3, dir.string());
+        EXPECT_EQ(CannotReadCause(path, file.Kind(), file.Error()), expected);
+        std::string problem;
+        EXPECT_FALSE(ReadWholeFile(path, 100, &problem));
+        EXPECT_EQ(problem, expected);
+    }
+}
+
 // A lock file that nobody holds the advisory lock of is taken over at once, whatever its record
 // says: left empty or half-written by a writer killed while it took the lock, or naming a process
 // that lives but does not hold it (a killed writer's number given to another program), or a

@@ -411,16 +411,14 @@ TEST_F(FileTest, FilesWhoseContentsDoNotAccountForTheirLengthAreRefused)
     }
 }
 
-TEST_F(FileTest, MissingProjectFileShowsThePlainMessage)
+// A file that is not there is said to be missing, not left for the user to check.
+TEST_F(FileTest, MissingProjectFileNamesItsCause)
 {
     TProject project;
     fillProject(project);
     const std::string file = path("missing.kvp");
     EXPECT_EQ(0, project.LoadFromDisk(file, false));
-    EXPECT_EQ((std::vector<Shown>{{"message",
-                                   "File \"" + file +
-                                       "\" could not be opened.\nPlease check if the file is still available and not used by an other program.",
-                                   ""}}),
+    EXPECT_EQ((std::vector<Shown>{{"message", "File \"" + file + "\" could not be opened.\n\"" + file + "\" does not exist.", ""}}),
               host.shown);
     EXPECT_EQ("Keep", project.GetName());
     EXPECT_EQ(1, project.DeviceCount());

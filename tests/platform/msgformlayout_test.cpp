@@ -113,3 +113,34 @@ TEST(MsgLayout, LinkStandsBelowTheText)
     EXPECT_EQ(l.ClientHeight, 41 + 60); // 13 + 26 is below the image's 41
     ASSERT_EQ(l.ButtonRects.size(), 1u);
 }
+
+// Columns set out with tabs share one stop per column, behind the widest cell before it and a
+// blank; the label is as wide as its widest line with its tabs at those stops.
+TEST(MsgLayout, TabsStopWhereTheirColumnsLineUp)
+{
+    struct Case {
+        const char* text;
+        std::vector<int> stops;
+        int labelWidth;
+    } const cases[] = {
+        {"no tab", {}, 36},
+        {"Device:\t a\nFirmware version:\t b\n\nLonger caption than both:\t 04.01.00.12", {25 * 6 + 6}, 156 + 12 * 6},
+        {"a\tbb\tc\nccc\td\te", {3 * 6 + 6, 24 + 2 * 6 + 6}, 42 + 6},
+        {"\t indented\nx\t y", {6 + 6}, 12 + 9 * 6},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MsgTabStops(c.text, Fixed), c.stops) << c.text;
+        const MsgLayout layout = LayoutMsgForm(c.text, ParseMsgButtons(""), Fixed, 1024, 768);
+        EXPECT_EQ(layout.TabStops, c.stops) << c.text;
+        EXPECT_EQ(layout.Label.Width, c.labelWidth) << c.text;
+    }
+}
+
+// A line set out in columns that is too long goes on in its column, not at the line's start.
+TEST(MsgLayout, ALongLineAfterATabGoesOnInItsColumn)
+{
+    const std::string text = "<flags>:\t combination of flags and message level\n<depth>:\t max. depth";
+    const WrappedText wrapped = WrapMsgText(text, 30 * 6, Fixed);
+    EXPECT_EQ(wrapped.Text, "<flags>:\t combination of flags\n\t and message level\n<depth>:\t max. depth");
+    EXPECT_EQ(MsgTabStops(wrapped.Text, Fixed), std::vector<int>{9 * 6}) << "the line going on has no word before its tab";
+}

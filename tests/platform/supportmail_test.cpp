@@ -1,12 +1,15 @@
 // Support mail: the .eml opened by the desktop, the mailto: fallback, and both failing.
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "platform/supportmail.h"
 
@@ -61,11 +64,52 @@ TEST(SupportMail, FallsBackToMailtoAndReportsFailure)
     EXPECT_TRUE(QFile::exists(kept.keptFile)) << kept.keptFile.toStdString();
     EXPECT_EQ(supportMailNotOpenedText(kept), "No mail program could be opened. The support request was written to \"" +
                                                   kept.keptFile + "\". Please send it to " + SupportMailAddress + ".");
-    const SupportMailResult nowhere = sendSupportMail("Support request", "x", opener, dir.path() + "/missing");
-    EXPECT_FALSE(nowhere) << "an unwritable folder";
+    QFile(dir.filePath("a file")).open(QIODevice::WriteOnly);
+    const SupportMailResult nowhere = sendSupportMail("Support request", "x", opener, dir.filePath("a file/support"));
+    EXPECT_FALSE(nowhere) << "a folder that cannot be made";
     EXPECT_TRUE(nowhere.keptFile.isEmpty());
     EXPECT_EQ(supportMailNotOpenedText(nowhere),
               QString("No mail program could be opened. Please send your support request to ") + SupportMailAddress + ".");
+}
+
+// The request may hold what a device tells about itself: it is written where only the user may
+// read it, by default into the user's own data folder, never the temporary folder all users
+// share. A folder that others may enter is closed first; one that is a link to somewhere else, or
+// another user's, takes no request.
+TEST(SupportMail, RequestIsWrittenWhereOnlyTheUserMayReadIt)
+{
+    QTemporaryDir home;
+    const QByteArray kept = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    const MailOpener nothing{[](const QString&) { return false; }, [](const QString&) { return false; }};
+    const auto mode = [](const QString& Path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(Path).constData(), &info) == 0 ? info.st_mode & 07777 : 0xFFFFu;
+    };
+    const SupportMailResult byDefault = sendSupportMail("Support request", "Serial 000201", nothing);
+    qputenv("XDG_DATA_HOME", kept);
+    if (kept.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    ASSERT_FALSE(byDefault.keptFile.isEmpty());
+    EXPECT_TRUE(byDefault.keptFile.startsWith(home.filePath("data") + "/")) << byDefault.keptFile.toStdString();
+    EXPECT_NE(QFileInfo(byDefault.keptFile).path(), QDir::tempPath()) << byDefault.keptFile.toStdString();
+    EXPECT_EQ(mode(byDefault.keptFile), 0600u);
+    EXPECT_EQ(mode(QFileInfo(byDefault.keptFile).path()), 0700u);
+
+    const QString open = home.filePath("open");
+    QDir().mkpath(open);
+    QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                    QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    const SupportMailResult closed = sendSupportMail("Support request", "x", nothing, open);
+    EXPECT_TRUE(closed.keptFile.startsWith(open + "/"));
+    EXPECT_EQ(mode(open), 0700u) << "a folder others could enter is closed";
+    EXPECT_EQ(mode(closed.keptFile), 0600u);
+
+    QDir().mkpath(home.filePath("elsewhere"));
+    QFile::link(home.filePath("elsewhere"), home.filePath("link"));
+    const SupportMailResult linked = sendSupportMail("Support request", "x", nothing, home.filePath("link"));
+    EXPECT_TRUE(linked.keptFile.isEmpty()) << "a link to another folder takes no request";
+    EXPECT_TRUE(QDir(home.filePath("elsewhere")).isEmpty());
 }
 
 } // namespace

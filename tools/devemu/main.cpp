@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -25,7 +25,7 @@
 #include "commserver/socketstream.h"
 #include "devemu/devicemodel.h"
 #include "devemu/deviceoptions.h"
-#include "devemu/sendcommand.h"
+#include "devemu/commandline.h"
 #include "devemu/usage.h"
 #include "kvrdata/byteorder.h"
 
@@ -323,8 +323,14 @@ int main(int argc, char** argv)
     }
 
     // Commands on standard input; its end stops the emulator, so a test that dies takes it along.
+    // Every line is answered: "ok COMMAND" once done, "refused LINE: WHY" when it cannot be.
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     std::string pending;
+    bool overlong = false; // the rest of a refused overlong line is passed over
+    const auto answer = [](const std::string& Line) {
+        std::printf("%s\n", Line.c_str());
+        std::fflush(stdout);
+    };
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char buffer[512];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof(buffer));
@@ -333,67 +339,61 @@ int main(int argc, char** argv)
             return;
         }
         pending.append(buffer, static_cast<std::size_t>(n));
-        if (pending.size() > 4096)
-            pending.clear();
         std::size_t eol;
         while ((eol = pending.find('\n')) != std::string::npos) {
-            std::istringstream line(pending.substr(0, eol));
+            const std::string text = pending.substr(0, eol);
             pending.erase(0, eol + 1);
-            std::string cmd;
-            std::size_t index = 0;
-            line >> cmd >> index;
-            const auto command = kvr::devemu::commandNamed(cmd);
-            if (command == Command::Quit) {
+            if (std::exchange(overlong, false))
+                continue;
+            const kvr::devemu::ReadCommand read = kvr::devemu::readCommandLine(text, devices.size());
+            if (!read.Refusal.empty())
+                answer(kvr::devemu::refusedLine(text, read.Refusal));
+            if (!read.Line)
+                continue;
+            const kvr::devemu::CommandLine& line = *read.Line;
+            if (line.What == Command::Quit) {
                 QCoreApplication::quit();
                 return;
             }
-            if (!command || index < 1 || index > devices.size())
-                continue;
+            const std::size_t index = line.Device;
             EmulatedDevice& d = *devices[index - 1];
-            switch (*command) {
-            case Command::Error: {
-                unsigned module = 0, code = 0, param1 = 0, param2 = 0;
-                line >> module >> code >> param1 >> param2;
-                d.sendToClients(d.model().errorReport(static_cast<std::uint16_t>(module), static_cast<std::uint16_t>(code),
-                                                      static_cast<std::uint16_t>(param1), static_cast<std::uint16_t>(param2)));
+            const auto& number = line.Numbers;
+            switch (line.What) {
+            case Command::Error:
+                d.sendToClients(d.model().errorReport(static_cast<std::uint16_t>(number[0]), static_cast<std::uint16_t>(number[1]),
+                                                      static_cast<std::uint16_t>(number[2]), static_cast<std::uint16_t>(number[3])));
                 break;
-            }
-            case Command::Logic: {
-                unsigned number = 0, state = 0;
-                line >> number >> state;
-                d.sendDatagram(d.model().globalLogicDatagram(static_cast<std::uint16_t>(number), state != 0));
+            case Command::Logic:
+                d.sendDatagram(d.model().globalLogicDatagram(static_cast<std::uint16_t>(number[0]), number[1] != 0));
                 break;
-            }
-            case Command::State: {
-                unsigned id = 0, value = 0;
-                line >> id >> value;
-                d.sendToClients(d.model().setLogicState(static_cast<std::uint16_t>(id), static_cast<std::uint8_t>(value)));
+            case Command::State:
+                d.sendToClients(d.model().setLogicState(static_cast<std::uint16_t>(number[0]), static_cast<std::uint8_t>(number[1])));
                 break;
-            }
             case Command::Cut: d.cut(); break;
             case Command::Resume: d.listen(); break;
-            case Command::Send:
-                if (const auto frame = kvr::devemu::parseSendCommand(line))
-                    d.sendToClients(*frame);
-                break;
+            case Command::Send: d.sendToClients(line.Frame); break;
             case Command::Quiet:
-            case Command::Talk: d.setQuiet(*command == Command::Quiet); break;
-            case Command::Last: {
-                std::size_t count = 0;
-                line >> count;
-                for (const std::string& l : kvr::devemu::lastReceived(d.model(), count))
+            case Command::Talk: d.setQuiet(line.What == Command::Quiet); break;
+            case Command::Last:
+                for (const std::string& l : kvr::devemu::lastReceived(d.model(), number[0]))
                     std::printf("last %zu %s\n", index, l.c_str());
                 break;
-            }
             case Command::Received:
                 std::printf("received %zu blocks=%zu datagrams=%zu\n", index, d.model().received().size(),
                             d.model().receivedDatagrams().size());
                 break;
             case Command::Quit: break;
             }
-            std::printf("ok %s\n", cmd.c_str());
-            std::fflush(stdout);
+            answer("ok " + std::string(kvr::devemu::nameOf(line.What)));
         }
+        // A line that never ends is refused once it is longer than any command; what follows of
+        // it up to its line feed is passed over.
+        if (pending.size() > kvr::devemu::MaxCommandLine && !overlong) {
+            answer(kvr::devemu::refusedLine(pending, kvr::devemu::readCommandLine(pending, devices.size()).Refusal));
+            overlong = true;
+        }
+        if (overlong)
+            pending.clear();
     });
 
     kvr::commserver::quitEventLoopOnSignals();

@@ -22,58 +22,69 @@ Options:
   --broadcast-ms N          the status broadcast period in ms (1000)
   --help                    this text
 
-Device keys:
+Device keys (numbers decimal, or hexadecimal after 0x):
   ip=ADDRESS                the address to listen at (127.0.0.2)
   port=N                    the TCP port (0: any free one)
   pid=ABCD                  the project ID, up to four letters ("TEST")
   did=N                     the device ID (1)
-  name=TEXT                 the device name ("EMU")
+  name=TEXT                 the device name ("EMU"), typed in UTF-8, held in the device's code page
   stamp=N                   the change time of the configuration the device runs (0)
-  image=FILE                the configuration, a device file (.kvf); without it the device holds
-                            a new device's configuration under pid, did, name and stamp
+  image=FILE                the configuration, a device file (.kvf: the image as it stands, its
+                            header giving its length); without it the device holds a new
+                            device's configuration, as Add Device makes it, under pid, did, name
+                            and stamp
   serial=N                  the serial number (the last two bytes of ip and did: 127.0.0.2 with
                             did=1 is 000201)
   firmware=N                the firmware version (0x05140000)
-  hardware=TEXT             the hardware name ("DSP-EMU")
-  pty                       serve a pseudo-terminal too, SLIP-framed
+  hardware=TEXT             the hardware name of the newer-generation device record ("DSP-EMU")
+  pty                       serve a pseudo-terminal too, SLIP-framed; its path is printed
   broadcasts=older|newer|both
                             which status records go out every period (both)
-  quiet                     start with the status broadcasts stopped (command talk starts them)
+  quiet                     start with the status broadcasts stopped, as after the command
+                            quiet N (talk N starts them)
   modules=NUMBER:TYPE:INDEX/...
                             modules listed in the status broadcast and answering module
                             information (at most 32)
-  pages=N                   status pages per module (4)
-  page=MODULE:PAGE:HEX      one status page of a module, 8 data bytes (repeatable)
+  pages=N                   made-up status pages per module not in modules= (4)
+  page=MODULE:PAGE:HEX      one status page of a module, up to 8 data bytes (repeatable)
   status=MODULE:FILE        a module's status pages from a file, 8 bytes a page (repeatable)
   cards=MODULE:SLOT:CODE:SERIAL:REV[:FA]/...
                             cards in the slot indexes 0-9 of a carrier module (type 4); a slot not
                             given keeps its default: a card in slot index 0, the others empty
 
-Fault knobs (device keys too):
-  older-firmware            the serial and version request goes unanswered; the module request
-                            0x0600 tells the version
+Fault knobs (device keys too; N means every n-th answer of the device):
+  older-firmware            the serial and version request 0x112E0000 goes unanswered; the module
+                            request 0x0600 tells the version
   silent=NUMBER/...         modules that answer no module information
-  burn-fail=NUMBER/...      modules that report a failed burn
+  burn-fail=NUMBER/...      modules that report a failed burn (0x03 0x00)
   burn-silent=NUMBER/...    modules that report no burn
-  burn-stranger=NUMBER      an unlisted module that reports a burn
-  flash-burn                a written file is reported as burning into flash first, then done
+  burn-stranger=NUMBER      a module not in the list that reports a burn first
+  flash-burn                a written file is first reported as burning into flash
+                            (0x82010001), done 500 ms later
   delay=MS                  every answer this much later
   drop=N, dup=N             every n-th answer dropped, or sent twice
   late=N:MS                 every n-th answer MS later
   cut-after=N               the link is cut after N received blocks
-  corrupt-crc               file transfers report a wrong CRC-32
+  corrupt-crc               file reads report a wrong CRC-32
   bad-id=N, bad-len=N, flip=N
-                            every n-th answer with another block's ID, one byte longer, or its
-                            data bytes inverted
+                            every n-th answer under another block's ID (bit 0 of the ID flipped),
+                            one data byte longer (one shorter when it has 255), or with its data
+                            bytes inverted
 
 Once listening it prints "device N tcp=IP:PORT udp=PORT [pty=PATH]" per device, then
 "devemu ready".
 
-Commands on standard input, one a line (N is the device number from 1); the emulator ends with
-its standard input:
-  error N MODULE CODE P1 [P2]   send an error report block to the connected clients: the code and
-                                the parameters 1 and 2 (16 bits each)
-  logic N NUMBER STATE          send a global logic state datagram to the UDP targets
+Commands on standard input, one a line (N is the device number from 1; numbers decimal, or
+hexadecimal after 0x); the emulator ends with its standard input. It answers each line with
+"ok COMMAND" once done, or with "refused LINE: WHY" when it cannot take it (an unknown command,
+a device it does not have, an argument missing, out of its range or one too many, data that is
+not hex), and then does nothing of it:
+  error N MODULE CODE P1 [P2]   send an error report block 0x0F10xxxx (xxxx the module, 0-65535)
+                                to the connected clients: the code in data bytes 0-1, parameter
+                                1 in bytes 4-5, parameter 2 (0) in bytes 6-7, each 16 bits,
+                                big-endian
+  logic N NUMBER STATE          send a global logic state datagram to the UDP targets: global
+                                logic NUMBER (0-199) on (STATE 1) or off (0)
   state N ID VALUE              set the state of logic source ID (a logic-source ID, 14 bits:
                                 1-16383) to VALUE (0-255) and report it to the connected clients
                                 as block 0x110E0000 (ID high byte first, state); the device answers
@@ -81,12 +92,14 @@ its standard input:
   cut N                         drop the device's connections and stop listening
   resume N                      listen again on the same port
   received N                    print "received N blocks=COUNT datagrams=COUNT"
-  send N ID HEX                 send a control block to the connected clients
+  send N ID [HEX]               send a control block to the connected clients, as a device sends
+                                names unasked: ID up to 32 bits, HEX its data bytes as hex digits
+                                (up to 255 bytes; "-" or nothing for none)
   quiet N                       stop the device's status broadcasts
   talk N                        send them again
   last N K                      print the last K blocks and datagrams the device received, one
                                 "last N block 0xID LEN HEX" or "last N datagram HEX" a line
-  quit
+  quit                          end the emulator
 )";
 
 enum class Command { Error, Logic, State, Cut, Resume, Received, Send, Quiet, Talk, Last, Quit };
@@ -111,6 +124,14 @@ constexpr std::optional<Command> commandNamed(std::string_view Name)
         if (name == Name)
             return command;
     return std::nullopt;
+}
+
+constexpr std::string_view nameOf(Command What)
+{
+    for (const auto& [name, command] : Commands)
+        if (command == What)
+            return name;
+    return {};
 }
 
 } // namespace kvr::devemu

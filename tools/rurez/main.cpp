@@ -92,9 +92,13 @@ starts it by itself; it ends by itself a few seconds after its last client has g
 
   /regserver                  record this program's path and version in the settings, then exit
 
-Serving, it prints "rurez ready ..." once it listens, or "rurez failed udp=PORT in-use" when
-another program holds the UDP port (the program that started it reports that). Options:
-  --dir PATH                  folder of the socket and the lock (mode 0700)
+Serving, it prints "rurez ready socket=PATH udp=PORT remote=PORT" once it listens, or "rurez
+failed udp=PORT in-use" when another program holds the UDP port (the program that started it
+reports that). Options:
+  --dir PATH                  folder of the socket, the lock and the log rurez.log (mode 0700):
+                              $KVR_RUREZ_DIR, else $XDG_RUNTIME_DIR/kvr, else $TMPDIR/kvr-UID
+                              (/tmp without TMPDIR), or ~/.cache/kvr-rurez when that name is
+                              not this user's folder
   --remote-listen HOST:PORT   TCP listener for other machines (off by default)
   --udp-bind HOST:PORT        where device broadcasts arrive (0.0.0.0:2009, or the value of
                               KVR_RUREZ_UDP_BIND)
@@ -119,6 +123,12 @@ another program holds the UDP port (the program that started it reports that). O
   --silence-ms N              ... and one whose device answers nothing at all for N ms
                               (10000; where the kernel asks again at least every second)
   --help                      this text
+
+Environment:
+  KVR_RUREZ_UDP_BIND          as --udp-bind, for a server the program starts
+  KVR_RUREZ_DIR               as --dir; the program looks for its server there too
+  KVR_CONFIG_DIR              the folder of settings.ini, which holds the registration and the
+                              serial map (~/.config/kvrconfig)
 )";
 
 int usage()

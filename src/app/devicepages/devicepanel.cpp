@@ -22,6 +22,7 @@
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
 #include "platform/storedfield.h"
+#include "platform/tabrows.h"
 #include "platform/text1252.h"
 
 namespace kvr::app {
@@ -60,7 +61,7 @@ DevicePanel::DevicePanel(DevicePanelHost Host, QWidget* Parent)
       FSources([this] { return FHost.LogicSources ? FHost.LogicSources() : nullptr; },
                [this](PageSource Source) { ShowSource(Source); })
 {
-    PageControl3 = Named(new QTabWidget(this), "PageControl3");
+    PageControl3 = Named(new platform::TabPages(this), "PageControl3");
     PageControl3->addTab(BuildOptions(), "Options");
     PageControl3->addTab(BuildNetwork(), "Network Configuration");
     PageControl3->addTab(FAuthorisationTab = BuildAuthorisation(), "Authorisation");

@@ -16,6 +16,7 @@
 #include "controls/shownrow.h"
 #include "platform/currentprompter.h"
 #include "platform/text1252.h"
+#include "platform/tabrows.h"
 
 namespace kvr::app {
 
@@ -32,7 +33,7 @@ QLineEdit* ReadOnlyField(const char* Name, QWidget* Parent)
 }
 } // namespace
 
-ProjectPanel::ProjectPanel(ProjectPanelHost Host, QWidget* Parent) : QTabWidget(Parent), FHost(std::move(Host))
+ProjectPanel::ProjectPanel(ProjectPanelHost Host, QWidget* Parent) : platform::TabPages(Parent), FHost(std::move(Host))
 {
     setObjectName("PageControl1");
     BuildOptionsTab();

@@ -12,6 +12,7 @@
 #include "app/projectpages/globalresources.h"
 #include "app/projectpages/logicsourcepicker.h"
 #include "app/projectpages/projectoptions.h"
+#include "platform/tabrows.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -37,7 +38,7 @@ struct ProjectPanelHost {
     std::function<bool(const QMimeData*)> IsLogicSourceDrag;
 };
 
-class ProjectPanel : public QTabWidget {
+class ProjectPanel : public platform::TabPages {
     Q_OBJECT
 public:
     explicit ProjectPanel(ProjectPanelHost Host, QWidget* Parent = nullptr);

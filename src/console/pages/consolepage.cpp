@@ -8,6 +8,7 @@
 #include "controls/shownrow.h"
 #include "controls/tabpopup.h"
 
+#include "platform/tabrows.h"
 #include "platform/text1252.h"
 
 #include <QCheckBox>
@@ -65,7 +66,7 @@ void ConsolePage::Build()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
 
-    TabControl1 = new QTabBar(this);
+    TabControl1 = new platform::TabRowBar(this);
     TabControl1->setObjectName("TabControl1");
     for (const char* caption : {"Keys", "Console", "Authorisation"})
         TabControl1->addTab(caption);
@@ -84,7 +85,7 @@ void ConsolePage::Build()
     GroupBox9 = new QGroupBox("Console Layout", this);
     GroupBox9->setObjectName("GroupBox9");
     auto* consoleLayout = new QVBoxLayout(GroupBox9);
-    TabControl2 = new QTabBar(GroupBox9);
+    TabControl2 = new platform::TabRowBar(GroupBox9);
     TabControl2->setObjectName("TabControl2");
     // The console shown follows the tab shown, as the mode does.
     connect(TabControl2, &QTabBar::currentChanged, this, [this](int index) {

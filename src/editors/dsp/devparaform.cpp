@@ -1,6 +1,7 @@
 #include "editors/dsp/devparaform.h"
 
 #include "controls/kvrpoti3.h"
+#include "platform/tabrows.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -176,7 +177,7 @@ void TDevParaForm::FormShow()
             break;
         }
         case DspControl::Tabs: {
-            auto* tabs = new QTabBar(FPanel);
+            auto* tabs = new platform::TabRowBar(FPanel);
             tabs->setObjectName(f.Control);
             for (const std::string& item : FCodec.Items(i))
                 tabs->addTab(QString::fromStdString(item));

@@ -6,14 +6,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "diagnostics/kvrinfoformat.h"
 #include "model/atomicfile.h"
 #include "platform/application.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
 #include "platform/text1252.h"
 #include "service/maintenance/memo.h"
-#include "service/maintenance/mtnmessages.h"
 
 namespace kvr::service {
 
@@ -67,12 +65,14 @@ void TModuleInfoForm::SaveBtnClick()
 
 void TModuleInfoForm::SendMailBtnClick()
 {
+    // The answer belongs over this window, wherever the desktop's mail handler left the focus.
+    const platform::DialogOwnerScope over(this);
     const platform::SupportMailResult sent =
         platform::sendSupportMail("Support request", ModuleInfoMemo->toPlainText(), Mail);
     if (sent)
         return;
-    InfoFormatter->ShowMessage(mmMailNotSent, "");
-    // The information is not lost: the user is told where it was written and where to send it.
+    // One box, with what the user needs: the mail was not sent, where the information was
+    // written and where to send it.
     platform::prompter().showMessage(platform::supportMailNotOpenedText(sent));
 }
 

@@ -21,6 +21,7 @@
 #include "platform/application.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
+#include "platform/tabrows.h"
 #include "platform/text1252.h"
 
 namespace kvr::service {
@@ -40,7 +41,7 @@ TIBForm::TIBForm(const model::TProject& Project, std::unique_ptr<TKVRCommunicati
     setFixedSize(631, 501);
 
     auto* layout = new QVBoxLayout(this);
-    PageControl1 = new QTabWidget(this);
+    PageControl1 = new platform::TabPages(this);
     PageControl1->setObjectName("PageControl1");
     layout->addWidget(PageControl1, 1);
 

@@ -25,6 +25,7 @@
 #include "controls/shownrow.h"
 #include "gfx/qpaintercanvas.h"
 #include "platform/qtlogview.h"
+#include "platform/tabrows.h"
 #include "platform/text1252.h"
 #include "service/watch/watchgraph.h"
 
@@ -106,7 +107,7 @@ TWatchForm::TWatchForm(std::unique_ptr<TKVRCommunicationClient> Client, TWatchFo
     Button2->setObjectName("Button2");
     Button3->setObjectName("Button3");
 
-    PageControl1 = new QTabWidget(this);
+    PageControl1 = new platform::TabPages(this);
     Memo1 = new QPlainTextEdit;
     Memo1->setObjectName("Memo1");
     Memo1->setReadOnly(true);

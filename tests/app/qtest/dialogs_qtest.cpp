@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -145,6 +146,8 @@ private slots:
     // footer.
     void contactDetailsAreTheSameEverywhere()
     {
+        QTemporaryDir data;
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
         TAboutForm form;
         QStringList about;
         for (const QLabel* line : form.findChild<QGroupBox*>("GroupBox2")->findChildren<QLabel*>())
@@ -181,12 +184,15 @@ private slots:
         printer.EndDoc();
         const auto footer = printer.Jobs.at(0).Pages.at(0).texts();
         QVERIFY(std::find(footer.begin(), footer.end(), web.toStdString()) != footer.end());
+        qunsetenv("XDG_DATA_HOME");
     }
 
     // With no mail program the click on the mail address says where the request was written and
     // what address to write to, and the written request stays.
     void aboutBoxMailWithoutAMailProgramTellsWhereTheRequestIs()
     {
+        QTemporaryDir data;
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
         auto scripted = std::make_unique<kvr::platform::ScriptedPrompter>();
         auto* prompts = scripted.get();
         kvr::platform::setPrompter(std::move(scripted));
@@ -203,6 +209,7 @@ private slots:
         QVERIFY2(file.endsWith(".eml") && QFile::exists(file), qPrintable(told));
         QFile::remove(file);
         kvr::platform::setPrompter(nullptr);
+        qunsetenv("XDG_DATA_HOME");
     }
 
     void deviceSelectionEnablesSelectWithASelection()

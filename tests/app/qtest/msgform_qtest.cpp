@@ -3,12 +3,15 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 
+#include "diagnostics/kvrinfoformat.h"
 #include "platform/kvrmsgform.h"
+#include "service/firmware/updatefile.h"
 
 using kvr::platform::TKVRMsgForm;
 
@@ -144,6 +147,45 @@ private slots:
         QCOMPARE(link.top(), label.bottom() + 1);
         QCOMPARE(form.IDLabel->text(), QString("\nClick here to learn more about this message"));
         QCOMPARE(QApplication::clipboard()->text(), QString("Xfirst line"));
+    }
+
+    // The program's texts set out in columns: each value after a tab stands under the values
+    // above it, however long the words before it. Each value is replaced by a bar, so that the
+    // rightmost ink of every row is a value's first column.
+    void textsInColumnsLineUpTheirValues_data()
+    {
+        QTest::addColumn<QString>("text");
+        const auto text = [](const std::string& Text) { return QString::fromStdString(Text); };
+        QTest::newRow("firmware question") << text(kvr::service::UpdateInfoText(1, "04.01.00.12", 1, 0x05140900));
+        QTest::newRow("firmware question without the file's version") << text(kvr::service::UpdateInfoText(2, "unknown", 2, 0));
+        QTest::newRow("help of the diagnostic output") << text(InfoFormatter->GetMessageText(0x81000004));
+    }
+    void textsInColumnsLineUpTheirValues()
+    {
+        QFETCH(QString, text);
+        QStringList lines = text.split('\n');
+        int tabbed = 0;
+        for (QString& line : lines) {
+            const qsizetype tab = line.lastIndexOf('\t');
+            line = tab < 0 ? QString() : line.left(tab + 1) + "|";
+            tabbed += tab < 0 ? 0 : 1;
+        }
+        QVERIFY(tabbed >= 2);
+        TKVRMsgForm form;
+        QSet<int> valueColumns;
+        Run(form, 3, lines.join('\n').toStdString(), 0x61070016, "YN", [&](TKVRMsgForm& f) {
+            const QImage image = f.Label->grab().toImage();
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = image.width() - 1; x >= 0; --x) {
+                    if (qGray(image.pixel(x, y)) < 200) {
+                        valueColumns.insert(x);
+                        break;
+                    }
+                }
+            }
+            f.ButtonList.front()->click();
+        });
+        QVERIFY2(valueColumns.size() == 1, qPrintable(QString("the values begin at %1 different places").arg(valueColumns.size())));
     }
 };
 

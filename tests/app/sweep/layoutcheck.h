@@ -1,8 +1,9 @@
 #pragma once
 // What a window or page shows as laid out: no two visible controls drawn over each other unless
 // one holds the other, none cut off by the control that holds it (a scroll area's content
-// scrolls instead), none squeezed below the size its content needs; and a window whose frame
-// lies within the screen's available area, with every button on the screen.
+// scrolls instead), none squeezed below the size its content needs, every tab of a tab row
+// whole; and a window whose frame lies within the screen's available area, with every button on
+// the screen.
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
 #include <QTabBar>
 #include <QWidget>
 
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "platform/screenfit.h"
+#include "platform/tabrows.h"
 
 namespace kvr::app::test {
 
@@ -187,6 +190,34 @@ inline QStringList TextFaults(QWidget* Window)
         else if (label->wordWrap() && TextCutAtTheBottom(label))
             faults << "text of " + WidgetName(label) + " \"" + label->text().left(40) + "\" cut at the bottom of its " +
                           QString("%1x%2").arg(label->width()).arg(label->height());
+    }
+    return faults;
+}
+
+// Tab rows that do not show every tab whole: a tab past the bar's end, or past what the view of a
+// scroll area shows of it (reached only by scrolling sideways), or narrower than its text.
+inline QStringList TabRowFaults(QWidget* Root)
+{
+    QStringList faults;
+    for (QTabBar* bar : Root->findChildren<QTabBar*>()) {
+        if (!bar->isVisible())
+            continue;
+        auto* rows = qobject_cast<platform::TabRowBar*>(bar);
+        const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!bar->isTabVisible(i))
+                continue;
+            const QRect tab = rows != nullptr ? rows->TabRect(i) : bar->tabRect(i);
+            const int needed = bar->fontMetrics().size(Qt::TextShowMnemonic, bar->tabText(i)).width() + space;
+            // What shows of the tab, with every scroll area at its start: cut by everything that
+            // holds it, a scroll area's view too.
+            QRect shown = tab & bar->rect();
+            for (const QWidget* w = bar; w != Root && w->parentWidget() != nullptr && !w->isWindow(); w = w->parentWidget())
+                shown = QRect(shown.topLeft() + (ScrolledContent(w) ? QPoint(0, 0) : w->pos()), shown.size()) & w->parentWidget()->rect();
+            if (shown.size() != tab.size() || tab.width() < needed)
+                faults << WidgetName(bar) + " tab \"" + bar->tabText(i) + "\" at " + RectText(tab) + " in " + RectText(bar->rect()) +
+                              QString(", needs %1 px").arg(needed);
+        }
     }
     return faults;
 }

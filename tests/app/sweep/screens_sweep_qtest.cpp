@@ -1,6 +1,6 @@
 // Every window and dialog the program can show opens within a small or scaled screen, frame and
 // buttons on it; and every page of both sample devices keeps its layout at the main window's
-// smallest size. Run once per screen (the screen file and scale come from the test's
+// smallest size; every tab row, in windows and pages alike, shows each tab whole. Run once per screen (the screen file and scale come from the test's
 // environment); each line of the table printed at the end says what was visited and how it lay.
 #include <QApplication>
 #include <QDirIterator>
@@ -101,7 +101,7 @@ class ScreensSweepTest : public QObject {
             (void)QTest::qWaitFor([W] { return kvr::platform::AvailableArea(*W).contains(kvr::platform::FramedGeometry(*W)); }, 10000);
             QTest::qWait(100);
         }
-        found += test::ScreenFaults(W) + test::TextFaults(W);
+        found += test::ScreenFaults(W) + test::TextFaults(W) + test::TabRowFaults(W);
         table << QString("%1 | %2 | %3 frame %4 | %5")
                      .arg(Name, QString::fromLatin1(W->metaObject()->className()), QString("%1x%2").arg(W->width()).arg(W->height()),
                           test::RectText(kvr::platform::FramedGeometry(*W)), found.isEmpty() ? QString("fits") : found.join("; "));
@@ -281,7 +281,7 @@ private slots:
         int pages = 0;
         test::ForEachPage(*form, [&](const QString& Page) {
             ++pages;
-            QStringList found = test::LayoutFaults(form->centralWidget());
+            QStringList found = test::LayoutFaults(form->centralWidget()) + test::TabRowFaults(form->centralWidget());
             // Again with a row of every list chosen: the groups that edit a row show only then.
             test::ChooseFirstRows(*form);
             for (const QString& f : test::LayoutFaults(form->centralWidget()))

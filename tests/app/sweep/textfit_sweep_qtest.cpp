@@ -37,6 +37,7 @@
 #include "app/frameio/slotpanel.h"
 #include "gfx/qpaintercanvas.h"
 #include "platform/keyboardmenus.h"
+#include "platform/tabrows.h"
 #include "sweep.h"
 
 using namespace kvr::app;
@@ -315,7 +316,8 @@ private:
             for (int i = 0; i < bar->count(); ++i) {
                 if (!bar->isTabVisible(i))
                     continue;
-                const QRect tab = bar->tabRect(i);
+                auto* rows = qobject_cast<kvr::platform::TabRowBar*>(bar);
+                const QRect tab = rows != nullptr ? rows->TabRect(i) : bar->tabRect(i);
                 const QString text = Plain(bar->tabText(i));
                 const int width = TextWidth(fm, text) + style->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, W);
                 if (width > tab.width() || tab.right() >= bar->width())

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextDocument>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -385,10 +386,13 @@ private slots:
         }
     }
 
-    // With no mail program the information window's Send Mail says the mail was not sent, and
-    // then where the request with the information was written and what address to write to.
+    // With no mail program the information window's Send Mail says once that no mail program
+    // took the request, where the request with the information was written and what address to
+    // write to.
     void informationMailWithoutAMailProgramTellsWhereTheRequestIs()
     {
+        QTemporaryDir data;
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
         auto scripted = std::make_unique<kvr::platform::ScriptedPrompter>();
         auto* prompts = scripted.get();
         kvr::platform::setPrompter(std::move(scripted));
@@ -402,7 +406,7 @@ private slots:
         info.ModuleInfoMemo->setPlainText("Module Information: 1001");
         QTest::mouseClick(info.SendMailBtn, Qt::LeftButton);
         InfoFormatter->SetMessagePresenter(nullptr);
-        QCOMPARE(shown, std::vector<unsigned>{mmMailNotSent});
+        QCOMPARE(shown, std::vector<unsigned>{});
         QCOMPARE(prompts->records().size(), std::size_t{1});
         const QString told = prompts->records()[0].text;
         QVERIFY2(told.contains(kvr::platform::SupportMailAddress), qPrintable(told));
@@ -412,6 +416,7 @@ private slots:
         QVERIFY(file.readAll().contains("Module Information: 1001"));
         file.remove();
         kvr::platform::setPrompter(nullptr);
+        qunsetenv("XDG_DATA_HOME");
     }
 };
 

@@ -1,0 +1,128 @@
+// Each program's command line is told in one place, its own --help, and the README's list of
+// command lines names exactly what each --help tells: every option, switch and variable of a
+// program's help is in the program's list, and every name of the list is in the help. An option
+// the README or the notes in docs/ mention is one that the program it belongs to takes.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace {
+
+QString ReadText(const QString& Path)
+{
+    QFile file(Path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// What "PROGRAM --help" prints, its blanks and line breaks as single blanks.
+QString HelpOf(const QString& Program)
+{
+    QProcess process;
+    process.start(Program, {"--help"});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+}
+
+// The options, switches and variables a help text tells.
+std::set<QString> OptionsIn(const QString& Help)
+{
+    static const QRegularExpression option(R"((?<![\w-])(--[a-z][a-z-]*|-[a-z]+:[A-Z]+|-[a-z]+help|/regserver|KVR_[A-Z_]+))");
+    std::set<QString> found;
+    for (auto match = option.globalMatch(Help); match.hasNext();)
+        found.insert(match.next().captured(1));
+    return found;
+}
+
+// The names the README's list gives each program: "- `program`: `name`, `name` ...".
+std::map<QString, std::set<QString>> ReadmeList(const QString& Readme)
+{
+    const qsizetype from = Readme.indexOf("\n## Command lines\n");
+    const QString section = Readme.mid(from, Readme.indexOf("\n## ", from + 1) - from);
+    static const QRegularExpression bullet(R"(\n- `([a-z]+)`:((?:[^\n]|\n  )*))");
+    static const QRegularExpression name("`([^`]+)`");
+    std::map<QString, std::set<QString>> list;
+    for (auto b = bullet.globalMatch(section); b.hasNext();) {
+        const auto item = b.next();
+        for (auto n = name.globalMatch(item.captured(2)); n.hasNext();)
+            list[item.captured(1)].insert(n.next().captured(1));
+    }
+    return list;
+}
+
+const std::map<QString, QString> Programs = {
+    {"kvrconfig", KVR_KVRCONFIG_PATH},
+    {"rurez", KVR_RUREZ_PATH},
+    {"devemu", KVR_DEVEMU_PATH},
+};
+
+} // namespace
+
+TEST(CommandLines, TheReadmeNamesWhatEachHelpTells)
+{
+    const auto list = ReadmeList(ReadText(KVR_SOURCE_DIR "/README.md"));
+    for (const auto& [program, path] : Programs) {
+        SCOPED_TRACE(program.toStdString());
+        const QString help = HelpOf(path);
+        ASSERT_FALSE(help.isEmpty()) << "--help ended badly";
+        ASSERT_TRUE(list.count(program)) << "no line of its own in the README's list";
+        const std::set<QString>& named = list.at(program);
+        for (const QString& name : named)
+            EXPECT_TRUE(help.contains(name)) << name.toStdString() << " is in the README's list, not in --help";
+        for (const QString& option : OptionsIn(help))
+            EXPECT_TRUE(named.count(option)) << option.toStdString() << " is in --help, not in the README's list";
+    }
+}
+
+// Where the README and the notes show a program's command line (in a `...` or a code block
+// beginning with the program) or name an option alone (`--stall-ms`), the option is one that the
+// program, or for an option alone one of the programs, tells in its --help.
+TEST(CommandLines, OptionsTheDocsMentionAreTaken)
+{
+    std::map<QString, std::set<QString>> taken;
+    std::set<QString> any;
+    for (const auto& [program, path] : Programs) {
+        taken[program] = OptionsIn(HelpOf(path));
+        any.insert(taken[program].begin(), taken[program].end());
+    }
+    QStringList files = {KVR_SOURCE_DIR "/README.md"};
+    for (const QString& doc : QDir(KVR_SOURCE_DIR "/docs").entryList({"*.md"}, QDir::Files))
+        files << QString(KVR_SOURCE_DIR "/docs/") + doc;
+    static const QRegularExpression inlineCode("`([^`\n]+)`");
+    static const QRegularExpression option(R"((?<![\w-])--[a-z][a-z-]*)");
+    int checked = 0;
+    for (const QString& file : files) {
+        // Code blocks by their lines (a line ending in a backslash goes on), the rest by its spans.
+        QStringList shown;
+        const QStringList parts = ReadText(file).split("```");
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i % 2 == 1) {
+                shown += QString(parts[i]).replace("\\\n", " ").split('\n');
+                continue;
+            }
+            for (auto m = inlineCode.globalMatch(parts[i]); m.hasNext();)
+                shown << m.next().captured(1);
+        }
+        for (const QString& text : shown) {
+            const QString first = text.trimmed().section(' ', 0, 0);
+            const QString program = first.section('/', -1);
+            const bool alone = first.startsWith("--");
+            if (!alone && !Programs.count(program))
+                continue;
+            for (auto m = option.globalMatch(text); m.hasNext();) {
+                const QString name = m.next().captured(0);
+                ++checked;
+                EXPECT_TRUE(alone ? any.count(name) != 0 : taken[program].count(name) != 0)
+                    << file.toStdString() << ": " << text.toStdString() << ": " << name.toStdString() << " is taken by no program";
+            }
+        }
+    }
+    EXPECT_GT(checked, 20);
+}
