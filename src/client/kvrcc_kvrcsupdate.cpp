@@ -1,7 +1,9 @@
 // Installation and update of the communication server that the program carries: run by the
 // constructor, and again by the first call that finds the server gone. Every failing path of the
-// constructor's run ends at dcsServerInitFailed with one message to the user; a replacement that
-// fails leaves the client without a server for a while (ReplaceLostServer).
+// constructor's run ends at dcsServerInitFailed with one message to the user, which names the
+// true cause where the host knows it, and which the program's other clients do not show again
+// until one has a server; a replacement that fails leaves the client without a server for a
+// while (ReplaceLostServer).
 
 #include <cstdarg>
 #include <cstdio>
@@ -45,8 +47,15 @@ void TKVRCommunicationClient::DebugLine(const std::string& Line)
 
 void TKVRCommunicationClient::TellServerStart(unsigned Code, ...)
 {
-    if (FQuietServerStart)
-        return;
+    // Why no server can be had is told once, by whichever client of the program finds it first,
+    // until one has a server again: the program's other windows meet the same cause. Set before
+    // the box, whose wait lets the other clients' polls through.
+    auto& M = kvr::client::ClientModuleState();
+    if (Code != msgServerUpdated) {
+        if (M.ServerFailureTold)
+            return;
+        M.ServerFailureTold = true;
+    }
     va_list Args;
     va_start(Args, Code);
     InfoFormatter->VShowMessage(Code, "", Args);
@@ -70,16 +79,24 @@ bool TKVRCommunicationClient::CheckCOMAccess(long Result)
         return true;
     DebugLine("KVRCC: (2) COM access denied");
     SetStatus(dcsServerInitFailed);
-    TellServerStart(msgAccessDenied);
+    // A host that knows what refused (the folders of the server's socket) says so instead.
+    if (const std::string Cause = Services.Host->FailureCause(); !Cause.empty())
+        TellServerStart(msgStartRefused, Cause.c_str());
+    else
+        TellServerStart(msgAccessDenied);
     return false;
 }
 
-// One write-and-register attempt; throws when the file cannot be written.
-bool TKVRCommunicationClient::ServerAttempt(const std::string& Path, const char* LineFormat)
+// One write-and-register attempt; throws when the file cannot be written, with the host's cause
+// added to Causes.
+bool TKVRCommunicationClient::ServerAttempt(const std::string& Path, const char* LineFormat, std::string& Causes)
 {
     DebugLine(WithPath(LineFormat, Path));
-    if (!Services.Host->WriteServerImage(Path))
+    if (!Services.Host->WriteServerImage(Path)) {
+        if (const std::string Cause = Services.Host->FailureCause(); !Cause.empty())
+            Causes += (Causes.empty() ? "" : "\n") + Cause;
         throw EServerAttemptFailed();
+    }
     // The host waits for the registration itself, not a fixed second.
     Services.Host->RunRegistration(Path);
     return true;
@@ -88,14 +105,19 @@ bool TKVRCommunicationClient::ServerAttempt(const std::string& Path, const char*
 bool TKVRCommunicationClient::InstallServer()
 {
     const std::string First = Services.Host->InstallFolder() + ServerFileName;
+    std::string Causes;
     try {
-        ServerAttempt(First, "KVRCC: (3) Trying to install RUREZ to %s");
+        ServerAttempt(First, "KVRCC: (3) Trying to install RUREZ to %s", Causes);
     } catch (const EServerAttemptFailed&) {
         const std::string Second = Services.Host->TempFolder() + ServerFileName;
         try {
-            ServerAttempt(Second, "KVRCC: (4) Trying to install RUREZ to %s");
+            ServerAttempt(Second, "KVRCC: (4) Trying to install RUREZ to %s", Causes);
         } catch (const EServerAttemptFailed&) {
-            TellServerStart(msgCannotCreateFile);
+            // Both folders' causes, when the host knows them, in place of a possible one.
+            if (!Causes.empty())
+                TellServerStart(msgInstallRefused, Causes.c_str());
+            else
+                TellServerStart(msgCannotCreateFile);
             SetStatus(dcsServerInitFailed);
             return false;
         }
@@ -119,9 +141,10 @@ bool TKVRCommunicationClient::UpdateServer()
                                     Services.Host->TempFolder() + ServerFileName};
     const char* Lines[] = {"KVRCC: (10) Trying to update RUREZ at %s", "KVRCC: (11) Trying to update RUREZ to %s",
                            "KVRCC: (12) Trying to update RUREZ to %s"};
+    std::string Causes;
     for (int i = 0; i < 3; ++i) {
         try {
-            ServerAttempt(Attempts[i], Lines[i]);
+            ServerAttempt(Attempts[i], Lines[i], Causes);
             DebugLine("KVRCC: (13) UpdateServer ok");
             return true;
         } catch (const EServerAttemptFailed&) {
@@ -155,10 +178,6 @@ bool TKVRCommunicationClient::ReplaceLostServer()
         return false;
     auto& M = kvr::client::ClientModuleState();
     TFlagScope Replacing(FReplacingServer, true);
-    // Told once, until a server is had again, whichever client tries and however often.
-    TFlagScope Quiet(FQuietServerStart, M.LostServerTold);
-    // Another client that finds the server gone while this one's box is up keeps still.
-    M.LostServerTold = true;
     DebugLine("KVRCC: the server is gone; connecting to the next one");
     // The link went with the server; so did the answers it was to bring. The box that tells to
     // restart the program is not for a server that can be had again.
@@ -170,14 +189,13 @@ bool TKVRCommunicationClient::ReplaceLostServer()
     M.UdpPortHeld = 0;
     ConnectServer();
     if (FStatus == dcsServerInitFailed || !Server) {
-        // No server for now; it has said why. The next call after a while tries again.
+        // No server for now; it has said why (once: TellServerStart). The next call after a
+        // while tries again.
         Server.reset();
-        M.LostServerTold = true;
         FNextServerTry = Now() + ServerRetryMs;
         ChangeStatus(dcsServerNotResponding);
         return false;
     }
-    M.LostServerTold = false;
     FNextServerTry = 0;
     // The new server knows nothing of this client: it gets the filter and the known devices again.
     std::int32_t Result = 0;
@@ -209,6 +227,14 @@ void TKVRCommunicationClient::TellFailure(std::uint32_t DeviceMessage)
 }
 
 void TKVRCommunicationClient::ConnectServer()
+{
+    ConnectServerSteps();
+    // A server is had: a cause found later is told again.
+    if (FStatus != dcsServerInitFailed && Server)
+        kvr::client::ClientModuleState().ServerFailureTold = false;
+}
+
+void TKVRCommunicationClient::ConnectServerSteps()
 {
     FServerMachine = GetLocalComputerName();
     // A second start would fail the same way, and a second box would only come back while the

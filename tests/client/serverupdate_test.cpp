@@ -109,6 +109,24 @@ TEST_F(ClientTest, ServerLinesAndMessageArguments)
     EXPECT_TRUE(Clock.Sleeps.empty());
 }
 
+// The program's clients meet the same cause at its start (the main window's and the maintenance
+// window's): the first tells it and the others keep still; once a client has had a server, a
+// cause found later is told again.
+TEST_F(ClientTest, WhyNoServerCanBeHadAtStartIsToldOnceUntilOneIsHad)
+{
+    Host->CreateResults = {Denied, Denied};
+    TKVRCommunicationClient Main(nullptr, Services());
+    TKVRCommunicationClient Maintenance(nullptr, Services());
+    EXPECT_EQ(Main.GetStatus(), dcsServerInitFailed);
+    EXPECT_EQ(Maintenance.GetStatus(), dcsServerInitFailed);
+    EXPECT_EQ(Shown, (std::vector<unsigned>{msgAccessDenied}));
+    TKVRCommunicationClient Had(nullptr, Services());
+    EXPECT_EQ(Had.GetStatus(), dcsNotConnected);
+    Host->CreateResults = {Denied};
+    TKVRCommunicationClient Later(nullptr, Services());
+    EXPECT_EQ(Shown, (std::vector<unsigned>{msgAccessDenied, msgAccessDenied}));
+}
+
 TEST_F(ClientTest, TwoClientsBothFindTheCurrentServer)
 {
     MakeClient();
