@@ -150,7 +150,11 @@ bool TKVRCommunicationClient::UpdateServer()
         } catch (const EServerAttemptFailed&) {
         }
     }
-    TellServerStart(msgNoWriteAccess, Attempts[2].c_str());
+    // Each folder's cause, when the host knows them, in place of the last folder's possible one.
+    if (!Causes.empty())
+        TellServerStart(msgInstallRefused, Causes.c_str());
+    else
+        TellServerStart(msgNoWriteAccess, Attempts[2].c_str());
     SetStatus(dcsServerInitFailed);
     return false;
 }

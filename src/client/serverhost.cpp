@@ -131,9 +131,12 @@ HResult TLocalServerHost::CreateLocal(std::shared_ptr<ICommServer>& Server)
         return HrAccessDenied;
     }
     const std::string& Folder = Choice.Folder;
-    // The user acts on this one: it goes to the terminal.
-    if (const std::string Notice = kvr::commserver::serverFolderNotice(); !Notice.empty())
+    // The user acts on this one: it goes to the terminal, once for all the program's clients.
+    static std::string Told;
+    if (const std::string Notice = kvr::commserver::serverFolderNotice(); !Notice.empty() && Notice != Told) {
         kvr::diag::WriteDebugOutput(Notice);
+        Told = Notice;
+    }
     std::shared_ptr<kvr::commserver::CommServerProxy> Proxy;
     if ((Proxy = Connect(Folder))) {
         Server = Proxy;
@@ -155,7 +158,10 @@ HResult TLocalServerHost::CreateLocal(std::shared_ptr<ICommServer>& Server)
     QProcess Start;
     Start.setProgram(QString::fromStdString(Path));
     Start.setStandardInputFile(QProcess::nullDevice());
-    QTemporaryFile Output(QDir::tempPath() + "/rurez-start-XXXXXX.txt");
+    // What it says goes to a file in its own folder, which the rule has taken: not the shared
+    // temporary folder, which may be closed to this user.
+    kvr::diag::MakePrivateFolder(Folder);
+    QTemporaryFile Output(QString::fromStdString(Folder) + "/rurez-start-XXXXXX.txt");
     if (Output.open())
         Start.setStandardOutputFile(Output.fileName());
     qint64 Pid = 0;
