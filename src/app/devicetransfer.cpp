@@ -133,6 +133,8 @@ TransferOutcome DeviceTransfer::Connect(model::TProject& Project, int CurDevice,
         // Without a server the device is not to blame: the message names the server.
         if (!Link.TellServerFailure())
             PlainMessage("Could not connect to device!");
+        // Nor is it opened for the transfer on the next server, once there is one.
+        CloseTransferConnection();
         return TransferOutcome::NoConnection;
     }
     PID = 0;

@@ -14,6 +14,7 @@
 #include "app/mainform.h"
 #include "app/onlinestate.h"
 #include "app/processform.h"
+#include "app/projectpages/glprotoform.h"
 #include "client/kvrcommunicationclient.h"
 #include "model/project.h"
 
@@ -48,6 +49,10 @@ void TCX4AppForm::SetCommunicationClient(std::unique_ptr<TKVRCommunicationClient
     };
     FDCC->OnBroadcastReceived = [this](TKVRCommunicationClient*, TUDPMsg Msg) { DCCBroadcastReceived(Msg); };
     FDCC->OnCANBlockReceived = [this](TKVRCommunicationClient*, KVRCANBlock Block) { DCCCANBlockReceived(Block); };
+    FDCC->OnServerLost = [this](QObject*) {
+        if (GLProtoForm && !FTerminating)
+            GLProtoForm->DCCServerLost();
+    };
 }
 
 bool TCX4AppForm::Processing() const

@@ -23,6 +23,7 @@ void TKVRCommunicationClient::OnTimer(QObject* /*Sender*/)
 {
     if (!UseInternalTimer)
         return;
+    FollowServer();
     WatchServerQueues();
     const bool Tracing = InfoFormatter->Passes(TraceLevelPoll);
     if (FStatus == dcsConnected || FStatus == dcsTryingReconnect) {

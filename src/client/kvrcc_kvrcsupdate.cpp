@@ -164,14 +164,72 @@ bool TKVRCommunicationClient::ServerRunning()
     return Services.Host->ServerRunning();
 }
 
+bool TKVRCommunicationClient::ServerLost() const
+{
+    return !Services.Designing && FServerMachine.empty() && FStatus != dcsServerInitFailed &&
+           (!Server || Server->LastCallEnd() == kvr::commserver::HrServerUnavailable);
+}
+
 bool TKVRCommunicationClient::ServerAtHand()
 {
     if (FStatus == dcsServerInitFailed)
         return false;
-    const bool Lost = !Server || Server->LastCallEnd() == kvr::commserver::HrServerUnavailable;
-    if (!Lost || Services.Designing || !FServerMachine.empty() || FReplacingServer)
+    if (!ServerLost() || FReplacingServer)
         return Server != nullptr;
     return ReplaceLostServer();
+}
+
+bool TKVRCommunicationClient::PollAfter(HResult Hr) const
+{
+    return Hr >= 0 || ServerLost();
+}
+
+bool TKVRCommunicationClient::OwnerLinkCall(std::optional<TOpenedLink> Wanted)
+{
+    const bool AtHand = ServerAtHand();
+    // After the replacement the call may have made: the owner now wants this link, or none.
+    ++FLinkChoices;
+    FOpenedLink.reset();
+    FLinkToRestore.reset();
+    if (!AtHand && ServerLost())
+        FLinkToRestore = std::move(Wanted);
+    return AtHand;
+}
+
+void TKVRCommunicationClient::FollowServer()
+{
+    // A window that calls the server only now and then, or only through this poll, takes the
+    // next server as soon as its own went, not at its next command.
+    if (ServerLost() && !ServerAtHand())
+        return;
+    if (!FLinkToRestore || !Server || FTransferActive || Now() < FNextRestore)
+        return;
+    TOpenedLink Link = std::move(*FLinkToRestore);
+    FLinkToRestore.reset();
+    DebugLine("KVRCC: opening the connection again on the next server");
+    if (OpenLink(Link))
+        return;
+    // Not yet known to the new server, or that server went too (the next one gets it then).
+    if (ServerLost() || Now() < FRestoreUntil) {
+        FLinkToRestore = std::move(Link);
+        FNextRestore = Now() + LinkRetryMs;
+    }
+}
+
+bool TKVRCommunicationClient::OpenLink(TOpenedLink Link)
+{
+    switch (Link.Kind) {
+    case TOpenedLink::lkAddress:
+        return OpenConnection(Link.Address);
+    case TOpenedLink::lkTCP:
+        SetHostname(Link.Host);
+        TCPPort = Link.Port;
+        return OpenTCPConnection();
+    case TOpenedLink::lkSerial:
+        COMPort = Link.Port;
+        return OpenSerialConnection();
+    }
+    return false;
 }
 
 bool TKVRCommunicationClient::ReplaceLostServer()
@@ -185,13 +243,25 @@ bool TKVRCommunicationClient::ReplaceLostServer()
     DebugLine("KVRCC: the server is gone; connecting to the next one");
     // The link went with the server; so did the answers it was to bring. The box that tells to
     // restart the program is not for a server that can be had again.
+    const bool HadServer = Server != nullptr;
     Server.reset();
     ReadAhead.reset();
     Pending.Clear();
+    // The owner's link is opened again on the next server. A close the owner makes in answer to
+    // the status below is no choice of its own: the link went already.
+    std::optional<TOpenedLink> Restore = FLinkToRestore ? FLinkToRestore : FOpenedLink;
+    FOpenedLink.reset();
+    if (HadServer && OnServerLost)
+        OnServerLost(this);
     ChangeStatus(dcsNotConnected);
+    const unsigned Choices = FLinkChoices;
     // What stopped a start before may be gone now (another program held the UDP port, say).
     M.UdpPortHeld = 0;
     ConnectServer();
+    // An open or a close while a box of the start was up is the owner's choice.
+    if (FLinkChoices != Choices)
+        Restore.reset();
+    FLinkToRestore = std::move(Restore);
     if (FStatus == dcsServerInitFailed || !Server) {
         // No server for now; it has said why (once: TellServerStart). The next call after a
         // while tries again.
@@ -201,6 +271,11 @@ bool TKVRCommunicationClient::ReplaceLostServer()
         return false;
     }
     FNextServerTry = 0;
+    // The poll opens the owner's link again, between the owner's own calls.
+    FRestoreUntil = Now() + LinkRestoreMs;
+    FNextRestore = 0;
+    if (FLinkToRestore)
+        Timer->Wake();
     // The new server knows nothing of this client: it gets the filter and the known devices again.
     std::int32_t Result = 0;
     if (FFilter != 0 || FFilterMask != 0)

@@ -198,7 +198,8 @@ bool TKVRCommunicationClient::OpenConnection(TDeviceAddr& DA)
 {
     TKVRFI fi("TKVRCommunicationClient::OpenConnection");
     Pending.Clear(); // a new link, or none, carries no answer to what went before
-    if (!ServerAtHand())
+    const TOpenedLink Link{TOpenedLink::lkAddress, DA, {}, 0};
+    if (!OwnerLinkCall(Link))
         return false;
     DA.Client = ShortClient;
     std::vector<std::uint8_t> V;
@@ -215,9 +216,10 @@ bool TKVRCommunicationClient::OpenConnection(TDeviceAddr& DA)
         COMPort = DA.GetCOMPort();
         ConnectionKind = DA.CK;
         FSerialNr = DA.MAC & 0xFFFFFF;
+        FOpenedLink = Link;
     }
     SetStatus(Ok ? dcsConnected : dcsNotConnected);
-    Timer->SetEnabled(Hr >= 0);
+    Timer->SetEnabled(PollAfter(Hr));
     return Ok;
 }
 
@@ -225,13 +227,18 @@ bool TKVRCommunicationClient::OpenTCPConnection()
 {
     TKVRFI fi("TKVRCommunicationClient::OpenTCPConnection");
     Pending.Clear();
-    if (!ServerAtHand() || FHostname.empty() || TCPPort == 0)
+    std::optional<TOpenedLink> Link;
+    if (!FHostname.empty() && TCPPort != 0)
+        Link = TOpenedLink{TOpenedLink::lkTCP, {}, FHostname, TCPPort};
+    if (!OwnerLinkCall(Link) || !Link)
         return false;
     std::int32_t Result = -1;
     const HResult Hr = Server->OpenTCPConnection(ClientHandle, FHostname, TCPPort, Result);
     const bool Ok = Succeeded(Hr, Result);
+    if (Ok)
+        FOpenedLink = Link;
     SetStatus(Ok ? dcsConnected : dcsNotConnected);
-    Timer->SetEnabled(Hr >= 0);
+    Timer->SetEnabled(PollAfter(Hr));
     FSerialNr = 0;
     return Ok;
 }
@@ -240,13 +247,18 @@ bool TKVRCommunicationClient::OpenSerialConnection()
 {
     TKVRFI fi("TKVRCommunicationClient::OpenSerialConnection");
     Pending.Clear();
-    if (!ServerAtHand() || COMPort == 0)
+    std::optional<TOpenedLink> Link;
+    if (COMPort != 0)
+        Link = TOpenedLink{TOpenedLink::lkSerial, {}, {}, COMPort};
+    if (!OwnerLinkCall(Link) || !Link)
         return false;
     std::int32_t Result = -1;
     const HResult Hr = Server->OpenSerialConnection(ClientHandle, COMPort, Result);
     const bool Ok = Succeeded(Hr, Result);
+    if (Ok)
+        FOpenedLink = Link;
     SetStatus(Ok ? dcsConnected : dcsNotConnected);
-    Timer->SetEnabled(Hr >= 0);
+    Timer->SetEnabled(PollAfter(Hr));
     if (Ok) {
         ConnectionKind = dckCOMPort;
         FSerialNr = static_cast<unsigned>(COMPort);
@@ -258,12 +270,12 @@ bool TKVRCommunicationClient::CloseConnection()
 {
     TKVRFI fi("TKVRCommunicationClient::CloseConnection");
     Pending.Clear();
-    if (!ServerAtHand())
+    if (!OwnerLinkCall(std::nullopt))
         return false;
     std::int32_t Result = -1;
     const HResult Hr = Server->CloseConnection(ClientHandle, Result);
     SetStatus(dcsNotConnected);
-    Timer->SetEnabled(Hr >= 0);
+    Timer->SetEnabled(PollAfter(Hr));
     return Succeeded(Hr, Result);
 }
 

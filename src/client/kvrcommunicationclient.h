@@ -181,6 +181,9 @@ public:
     TErrorMsgEvent OnErrorMsgReceivedV6;
     TBroadcastEvent OnBroadcastReceived;
     TUDPV6Event OnUDPV6Received;
+    // The server this client had has gone (killed, crashed): nothing that came from it is live
+    // any longer. Raised once per server, before the client takes the next one.
+    TNotifyEvent OnServerLost;
 
     // Status and settings ----------------------------------------------------------------------
     void SetStatus(TKVRClientStatus NewStatus);
@@ -273,6 +276,38 @@ private:
     bool ServerAtHand();
     bool ReplaceLostServer();
     bool FReplacingServer = false;
+    // Whether the server object is a local one that went: the next call, or the poll, replaces it.
+    bool ServerLost() const;
+    // The connection the owner opened, to be opened again on a server that replaces a lost one.
+    struct TOpenedLink {
+        enum TKind : std::uint8_t { lkAddress, lkTCP, lkSerial } Kind = lkAddress;
+        TDeviceAddr Address; // lkAddress
+        std::string Host;    // lkTCP
+        int Port = 0;        // lkTCP: its TCP port; lkSerial: the COM port
+    };
+    // Open now, as the owner asked.
+    std::optional<TOpenedLink> FOpenedLink;
+    // Went with a lost server, while the owner still wanted it: the poll opens it again. A new
+    // server learns a device from its status broadcasts, so an open it refuses is tried again
+    // every LinkRetryMs for LinkRestoreMs from the server's start (Now clock).
+    std::optional<TOpenedLink> FLinkToRestore;
+    static constexpr std::uint64_t LinkRestoreMs = 10000;
+    static constexpr std::uint64_t LinkRetryMs = 250;
+    std::uint64_t FRestoreUntil = 0;
+    std::uint64_t FNextRestore = 0;
+    // Counts the owner's opens and closes: one made while a lost server was being replaced (its
+    // box was up) is the owner's choice, which no restored link undoes.
+    unsigned FLinkChoices = 0;
+    // The gate of an open (Wanted, the link it opens) or a close (none): the server at hand, and
+    // the owner's earlier link given up. An open that finds no server is made on the next one.
+    bool OwnerLinkCall(std::optional<TOpenedLink> Wanted);
+    // The poll's part in a server that went: it takes the next one and opens the owner's link
+    // again on it, between the owner's own calls and never while a transfer runs.
+    void FollowServer();
+    bool OpenLink(TOpenedLink Link);
+    // Whether the poll goes on after a call that ended with Hr: a server that answered, or a local
+    // one that went and that the poll replaces.
+    bool PollAfter(kvr::commserver::HResult Hr) const;
     // After a replacement that failed: the earliest time of the next (Now clock, 0: none).
     static constexpr std::uint64_t ServerRetryMs = 3000;
     std::uint64_t FNextServerTry = 0;

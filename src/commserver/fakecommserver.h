@@ -30,6 +30,13 @@ public:
         responding_ = responding;
         silence_ = silence;
     }
+    // The server ends: every call finds it gone, and so does a look between calls, as the proxy
+    // sees its socket close.
+    void end()
+    {
+        setResponding(false, HrServerUnavailable);
+        lastEnd_ = HrServerUnavailable;
+    }
     HResult LastCallEnd() const override { return lastEnd_; }
     // The next calls of the method answer these results, in order, instead of their own.
     void scriptResults(RpcMethod method, std::vector<std::int32_t> results);

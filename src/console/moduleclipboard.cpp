@@ -62,6 +62,8 @@ std::optional<ClipboardRefusal> ModuleClipboard::DiscardEarlierCut(const Confirm
     }
     Module.reset();
     LinkedOverbridge.reset();
+    FaderRecords = {};
+    RecordsDevice = nullptr;
     CutDevice = nullptr;
     return std::nullopt;
 }
@@ -70,6 +72,12 @@ void ModuleClipboard::Take(model::TDevice& device, int console, int position, bo
 {
     Module = ModuleEntryAt(device, console, position);
     LinkedOverbridge.reset();
+    FaderRecords = {};
+    RecordsDevice = nullptr;
+    if (IsIn(FaderModuleTypes, model::ModuleType(*Module)) && Module->size() > 4) {
+        FaderRecords = model::TakeFaderModuleRecords(device, (*Module)[4]);
+        RecordsDevice = &device;
+    }
     if (!IsUpperRow(position) && IsIn(FaderModuleTypes, model::ModuleType(*Module))) {
         auto above = ModuleEntryAt(device, console, position + 10);
         if (IsIn(FaderOverbridgeTypes, model::ModuleType(above))) {
@@ -162,8 +170,20 @@ std::optional<ClipboardRefusal> ModuleClipboard::Paste(model::TDevice& device, i
         RemoveConsoleModule(device, console, position + 10);
     if (withOverbridge)
         device.SetSetupData(static_cast<std::uint8_t>(ModuleSlotID(console, position + 10)), *LinkedOverbridge);
-    device.SetSetupData(static_cast<std::uint8_t>(ModuleSlotID(console, position)), held);
-    model::RenumberFaderModules(device);
+    const auto slot = static_cast<std::uint8_t>(ModuleSlotID(console, position));
+    if (IsIn(FaderModuleTypes, type)) {
+        // Placed as a new module, numbered among the others; then its faders take what it held.
+        auto placed = held;
+        model::ModuleEntryWriter(placed).SetModuleNumber(model::kUnnumberedFaderModule);
+        device.SetSetupData(slot, placed);
+        model::RenumberFaderModules(device);
+        const auto numbered = device.GetSetupData(slot);
+        if (RecordsDevice == &device && numbered.size() > 4)
+            model::PutFaderModuleRecords(device, numbered[4], FaderRecords);
+    } else {
+        device.SetSetupData(slot, held);
+        model::RenumberFaderModules(device);
+    }
     CutPending = false;
     CutDevice = nullptr;
     return std::nullopt;
@@ -173,6 +193,8 @@ void ModuleClipboard::ForgetDevice(const model::TDevice* device)
 {
     if (!device || CutDevice == device)
         CutDevice = nullptr;
+    if (!device || RecordsDevice == device)
+        RecordsDevice = nullptr;
 }
 
 } // namespace kvr::console

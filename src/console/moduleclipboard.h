@@ -1,6 +1,9 @@
 #pragma once
 // The program's own module clipboard: one module with its key records and options (a fader
-// module with its fader overbridge), kept across pages, devices and projects for the whole run.
+// module with its fader overbridge and what its faders hold), kept across pages, devices and
+// projects for the whole run.
+
+#include "model/fadernumbers.h"
 
 #include <cstdint>
 #include <functional>
@@ -49,6 +52,10 @@ private:
 
     std::optional<std::vector<std::uint8_t>> Module;
     std::optional<std::vector<std::uint8_t>> LinkedOverbridge;
+    // A fader module's faders' records, for a paste into the device they were taken from: their
+    // channels and sources are that device's.
+    model::FaderModuleRecords FaderRecords;
+    model::TDevice* RecordsDevice = nullptr;
     // Set at program start as the clipboard always began; meaningless while nothing is held.
     bool CutPending = true;
     model::TDevice* CutDevice = nullptr;

@@ -3,6 +3,7 @@
 #include "console/moduletypes.h"
 #include "model/device.h"
 #include "model/faderaccess.h"
+#include "model/fadernumbers.h"
 #include "model/keyfunctions.h"
 #include "model/keyrecords.h"
 #include "model/potaccess.h"
@@ -180,6 +181,9 @@ Placement AddConsoleModule(model::TDevice& device, int console, int position, in
     head.SetAccessGroup(0);
     head.SetModuleNumber(0);
     head.SetRecordCount(0);
+    // A new fader module brings no faders of its own: it is numbered among the others below.
+    if (IsIn(FaderModuleTypes, type))
+        head.SetModuleNumber(model::kUnnumberedFaderModule);
     int moduleID = -1;
     if (!IsFaderFamilyType(type) && !IsIn(BlankModuleTypes, type)) {
         moduleID = FindFreeModuleID(device, type);

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include <unordered_map>
+#include <vector>
 
 namespace kvr::controls {
 
@@ -64,10 +65,12 @@ public:
         // Qt keeps the current row where a Ctrl+click took the highlight off; it goes too, so that
         // nothing reading the current row finds it, and the dotted frame leaves the row.
         connect(View->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+            RememberShown();
             QItemSelectionModel* selection = FView->selectionModel();
             if (!selection->hasSelection() && selection->currentIndex().isValid())
                 selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         });
+        connect(View->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { RememberShown(); });
         // A press on a row, after it chose the row (a right press too, before its popup opens).
         connect(View, &QAbstractItemView::pressed, this, [this] { ReportChange(); });
         // A Ctrl+click takes the highlight off when the button is released.
@@ -101,16 +104,92 @@ protected:
             // A click beside the rows may take the highlight off too, with no signal of its own:
             // looked at once the view has handled the release.
             QTimer::singleShot(0, this, [this] { ReportChange(); });
-        } else if (Watched == FView && Event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(Event)->isAutoRepeat()) {
-            FBefore = shownIndex(FView);
+        } else if (Watched == FView && Event->type() == QEvent::KeyPress) {
+            if (!static_cast<QKeyEvent*>(Event)->isAutoRepeat())
+                FBefore = shownIndex(FView);
+            if (MovesCursor(static_cast<QKeyEvent*>(Event)->key()))
+                StartFromUsersRow();
         } else if (Watched == FView && Event->type() == QEvent::KeyRelease) {
             // The key has done its work; it may have moved the highlight or taken it off.
+            EndStartFromUsersRow();
             ReportChange();
         }
         return false;
     }
 
 private:
+    static bool MovesCursor(int Key)
+    {
+        switch (Key) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // The row the list last showed highlighted: by index while it lives, else by its place (a
+    // refill rebuilds the same rows).
+    void RememberShown()
+    {
+        const QModelIndex shown = shownIndex(FView);
+        if (!shown.isValid())
+            return;
+        FUsersRow = shown;
+        FUsersPlace.clear();
+        for (QModelIndex i = shown; i.isValid() && i != FView->rootIndex(); i = i.parent())
+            FUsersPlace.insert(FUsersPlace.begin(), i.row());
+    }
+    QModelIndex UsersRow() const
+    {
+        if (FUsersRow.isValid())
+            return FUsersRow;
+        if (FUsersPlace.empty())
+            return {};
+        QModelIndex index = FView->rootIndex();
+        for (const int row : FUsersPlace) {
+            if (row >= FView->model()->rowCount(index))
+                return {};
+            index = FView->model()->index(row, 0, index);
+        }
+        return index;
+    }
+
+    // With no row highlighted a move key would start at the top row, which Qt takes for the
+    // current row then; it goes on from the row the user was on instead. That row is made current
+    // quietly: moving on from it is the only choice the key makes.
+    void StartFromUsersRow()
+    {
+        if (shownIndex(FView).isValid())
+            return;
+        const QModelIndex from = UsersRow();
+        if (!from.isValid())
+            return;
+        const QSignalBlocker quiet(FView->selectionModel());
+        FView->selectionModel()->setCurrentIndex(from, QItemSelectionModel::NoUpdate);
+        FStartedFrom = from;
+    }
+    // A key that found nowhere to move leaves no row current, as before it.
+    void EndStartFromUsersRow()
+    {
+        if (!FStartedFrom.isValid())
+            return;
+        QItemSelectionModel* selection = FView->selectionModel();
+        if (selection->currentIndex() == FStartedFrom && !selection->isSelected(FStartedFrom)) {
+            const QSignalBlocker quiet(selection);
+            selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+            FView->viewport()->update();
+        }
+        FStartedFrom = QPersistentModelIndex();
+    }
+
     // Chosen runs when the user's press, click or key left another row shown than before it.
     void ReportChange()
     {
@@ -131,6 +210,11 @@ private:
     std::function<void(int)> FChosen;
     // The row shown when the user's last press or key began.
     QPersistentModelIndex FBefore;
+    // The row the list last showed highlighted, and its place from the root.
+    QPersistentModelIndex FUsersRow;
+    std::vector<int> FUsersPlace;
+    // The row a move key went on from, made current for the key alone.
+    QPersistentModelIndex FStartedFrom;
 };
 
 // The follower of each view. It is no child of its view: a child would be announced to the

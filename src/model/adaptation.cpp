@@ -89,7 +89,31 @@ bool IsLogicKeyModule(int type)
 
 // ---- logic references --------------------------------------------------------------------
 
-class LogicAdapter {
+// A rule for the logic references the passes below visit.
+class LogicRule {
+public:
+    virtual ~LogicRule() = default;
+    // The reference after the rule. inLogicFkt: a source list of a logic function, where the
+    // parking keeps the condition and the swaps are told apart.
+    std::uint16_t Apply(std::uint16_t r, const char* place, int index, bool inLogicFkt = false) const
+    {
+        return Rule(r, place, index, inLogicFkt);
+    }
+    // True when a logic function drops the reference from its source list instead.
+    virtual bool Removes(std::uint16_t r) const = 0;
+
+    static void Trace(const char* place, int index, std::uint16_t before, const char* action)
+    {
+        if (TraceCallback)
+            TraceCallback(std::string("TDevice::AdaptLogics:") + place + diag::Format(" %d = 0x%04x  ", index, before) +
+                          action);
+    }
+
+protected:
+    virtual std::uint16_t Rule(std::uint16_t r, const char* place, int index, bool inLogicFkt) const = 0;
+};
+
+class LogicAdapter : public LogicRule {
 public:
     LogicAdapter(int a, int b, int mode)
         : FA(a & LogicIDMask)
@@ -102,12 +126,10 @@ public:
         FRenumber = FB == 0 && (category == lsLogicFunction || (category >= lsCorrelationDetect && category <= lsRotarySelect));
     }
 
-    bool Deletes() const { return FB == 0 && FMode == amDelete; }
-    bool Matches(std::uint16_t r) const { return (r & LogicIDMask) == FA; }
+    bool Removes(std::uint16_t r) const override { return FB == 0 && FMode == amDelete && (r & LogicIDMask) == FA; }
 
-    // The rule for one reference. inLogicFkt: a source list of a logic function, where the
-    // parking keeps the condition and the swaps are told apart.
-    std::uint16_t Apply(std::uint16_t r, const char* place, int index, bool inLogicFkt = false) const
+protected:
+    std::uint16_t Rule(std::uint16_t r, const char* place, int index, bool inLogicFkt) const override
     {
         std::uint16_t v = r;
         if ((v & LogicIDMask) == FA) {
@@ -138,13 +160,6 @@ public:
         return v;
     }
 
-    static void Trace(const char* place, int index, std::uint16_t before, const char* action)
-    {
-        if (TraceCallback)
-            TraceCallback(std::string("TDevice::AdaptLogics:") + place + diag::Format(" %d = 0x%04x  ", index, before) +
-                          action);
-    }
-
 private:
     int FA;
     int FB;
@@ -153,7 +168,37 @@ private:
     bool FRenumber = false;
 };
 
-bool AdaptBusLogics(std::vector<std::uint8_t>& payload, const LogicAdapter& rule)
+// Moves each source to the ID a map gives it; 0 clears the reference as a delete does.
+class LogicMapping : public LogicRule {
+public:
+    explicit LogicMapping(const std::function<int(int)>& map) : FMap(map) {}
+
+    bool Removes(std::uint16_t r) const override { return (r & LogicIDMask) != 0 && To(r) == 0; }
+
+protected:
+    std::uint16_t Rule(std::uint16_t r, const char* place, int index, bool) const override
+    {
+        const int id = r & LogicIDMask;
+        if (id == 0)
+            return r;
+        const int to = To(r);
+        if (to == id)
+            return r;
+        if (to == 0) {
+            Trace(place, index, r, "CLEARED");
+            return 0;
+        }
+        Trace(place, index, r, "MOVED");
+        return static_cast<std::uint16_t>((r & LogicConditionMask) | (to & LogicIDMask));
+    }
+
+private:
+    int To(std::uint16_t r) const { return FMap(r & LogicIDMask); }
+
+    const std::function<int(int)>& FMap;
+};
+
+bool AdaptBusLogics(std::vector<std::uint8_t>& payload, const LogicRule& rule)
 {
     bool changed = false;
     for (std::size_t i = 0; i < payload.size() / kBusSize; ++i) {
@@ -164,7 +209,7 @@ bool AdaptBusLogics(std::vector<std::uint8_t>& payload, const LogicAdapter& rule
     return changed;
 }
 
-bool AdaptOutFktLogics(std::vector<std::uint8_t>& payload, const LogicAdapter& rule)
+bool AdaptOutFktLogics(std::vector<std::uint8_t>& payload, const LogicRule& rule)
 {
     bool changed = false;
     const auto records = WalkOutputFunctions(payload);
@@ -178,7 +223,7 @@ bool AdaptOutFktLogics(std::vector<std::uint8_t>& payload, const LogicAdapter& r
     return changed;
 }
 
-bool AdaptGPOLogics(std::vector<std::uint8_t>& payload, const LogicAdapter& rule)
+bool AdaptGPOLogics(std::vector<std::uint8_t>& payload, const LogicRule& rule)
 {
     bool changed = false;
     int position = 0;
@@ -190,7 +235,7 @@ bool AdaptGPOLogics(std::vector<std::uint8_t>& payload, const LogicAdapter& rule
     return changed;
 }
 
-bool AdaptFaderChannelLogics(std::vector<std::uint8_t>& payload, const LogicAdapter& rule)
+bool AdaptFaderChannelLogics(std::vector<std::uint8_t>& payload, const LogicRule& rule)
 {
     static constexpr std::pair<std::size_t, const char*> fields[] = {
         {10, "FCH.LampSource"}, {14, "FCH.MuteCondition"}, {12, "FCH.ReadySignal"}, {22, "FCH.LampSource2"},
@@ -207,7 +252,7 @@ bool AdaptFaderChannelLogics(std::vector<std::uint8_t>& payload, const LogicAdap
 }
 
 // Key-function words hold bare IDs: only their ID bits take part.
-bool AdaptKeyWord(std::vector<std::uint8_t>& entry, std::size_t at, int index, const LogicAdapter& rule)
+bool AdaptKeyWord(std::vector<std::uint8_t>& entry, std::size_t at, int index, const LogicRule& rule)
 {
     return EditWord(entry, at, [&](std::uint16_t w) {
         const std::uint16_t id = rule.Apply(w & LogicIDMask, "TmpCheck", index) & LogicIDMask;
@@ -215,7 +260,7 @@ bool AdaptKeyWord(std::vector<std::uint8_t>& entry, std::size_t at, int index, c
     });
 }
 
-bool AdaptKeyLogics(std::vector<std::uint8_t>& entry, const LogicAdapter& rule)
+bool AdaptKeyLogics(std::vector<std::uint8_t>& entry, const LogicRule& rule)
 {
     const int type = ModuleType(entry);
     const int keys = ModuleKeyCount(type);
@@ -236,7 +281,7 @@ bool AdaptKeyLogics(std::vector<std::uint8_t>& entry, const LogicAdapter& rule)
 }
 
 bool AdaptSourceWords(std::vector<std::uint8_t>& payload, FixedList list, std::size_t offset, const char* place,
-                      const LogicAdapter& rule)
+                      const LogicRule& rule)
 {
     bool changed = false;
     for (std::size_t i = 0; i < list.count(payload.size()); ++i)
@@ -245,7 +290,7 @@ bool AdaptSourceWords(std::vector<std::uint8_t>& payload, FixedList list, std::s
     return changed;
 }
 
-bool AdaptScriptLogics(std::vector<std::uint8_t>& payload, const LogicAdapter& rule)
+bool AdaptScriptLogics(std::vector<std::uint8_t>& payload, const LogicRule& rule)
 {
     bool changed = false;
     const auto records = ScriptRecords(payload);
@@ -258,7 +303,7 @@ bool AdaptScriptLogics(std::vector<std::uint8_t>& payload, const LogicAdapter& r
 // Source lists of logic functions. A delete removes the source from the list; the source that
 // moves into its place is tested again, so a function naming the deleted one twice keeps no
 // stale reference.
-bool AdaptLogicFunctionLists(std::vector<std::uint8_t>& payload, const LogicAdapter& rule)
+bool AdaptLogicFunctionLists(std::vector<std::uint8_t>& payload, const LogicRule& rule)
 {
     const auto records = LogicFunctionRecords(payload);
     bool changed = false;
@@ -271,8 +316,8 @@ bool AdaptLogicFunctionLists(std::vector<std::uint8_t>& payload, const LogicAdap
             sources.push_back(readBE16(payload, r.offset + 12 + 2 * j));
         for (std::size_t j = 0; j < sources.size();) {
             const int index = static_cast<int>(j);
-            if (rule.Deletes() && rule.Matches(sources[j])) {
-                LogicAdapter::Trace("LogicFkt.Source[j]", index, sources[j], "REMOVED");
+            if (rule.Removes(sources[j])) {
+                LogicRule::Trace("LogicFkt.Source[j]", index, sources[j], "REMOVED");
                 sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(j));
                 changed = true;
                 continue;
@@ -298,7 +343,7 @@ bool AdaptLogicFunctionLists(std::vector<std::uint8_t>& payload, const LogicAdap
     return true;
 }
 
-void AdaptGlobalLogicSources(TDevice& dev, const LogicAdapter& rule)
+void AdaptGlobalLogicSources(TDevice& dev, const LogicRule& rule)
 {
     const auto payload = dev.GetData(stGLAssign);
     if (payload.size() < 2)
@@ -319,7 +364,7 @@ void AdaptGlobalLogicSources(TDevice& dev, const LogicAdapter& rule)
         SetGLSource(dev, logic, source);
 }
 
-bool AdaptSOFLogics(std::vector<std::uint8_t>& payload, const LogicAdapter& rule)
+bool AdaptSOFLogics(std::vector<std::uint8_t>& payload, const LogicRule& rule)
 {
     bool changed = false;
     for (const RecordSpan& sof : WalkSOFs(payload))
@@ -463,15 +508,10 @@ void AdaptHeaderTalk(TDevice& dev, const AudioRule& rule)
     EditHeaderWords(dev, {dh::Talk1Source, dh::Talk2Source}, [&](std::size_t, std::uint16_t r) { return rule(r); });
 }
 
-} // namespace
-
-void AdaptLogicReferences(TDevice& dev, int a, int b, int mode)
+// Every place of the image that holds a logic reference, in the order of the passes.
+void WalkLogicReferences(TDevice& dev, const LogicRule& rule)
 {
-    if (dev.IsDummy())
-        return;
-    TKVRFI trace("TDevice::AdaptLogics");
-    const LogicAdapter rule(a, b, mode);
-    using Pass = bool (*)(std::vector<std::uint8_t>&, const LogicAdapter&);
+    using Pass = bool (*)(std::vector<std::uint8_t>&, const LogicRule&);
     const auto adapt = [&rule](Pass pass) { return [&rule, pass](std::vector<std::uint8_t>& p) { return pass(p, rule); }; };
 
     EditStructure(dev, stCleanFeed, adapt(AdaptBusLogics));
@@ -505,6 +545,47 @@ void AdaptLogicReferences(TDevice& dev, int a, int b, int mode)
                         const int index = at == dh::PreparationLogic ? 0 : 10 * static_cast<int>((at - dh::DSPCardLogics) / 2 + 1);
                         return rule.Apply(r, "TmpCheck", index);
                     });
+}
+
+// Every place of the image that holds an audio reference, in the order of the passes.
+void WalkAudioReferences(TDevice& dev, const AudioRule& rule)
+{
+    AdaptHeaderTalk(dev, rule);
+    AdaptOutFktAudio(dev, rule);
+    AdaptRoutingAudio(dev, rule);
+    AdaptFixedProcAudio(dev, rule);
+    AdaptLevelDetectAudio(dev, rule);
+    AdaptFaderChannelAudio(dev, rule, nullptr);
+    AdaptMonitorAudio(dev, rule);
+    AdaptSourceListAudio(dev, rule);
+    AdaptKeyAudio(dev, [](int type) { return !IsFaderTypeModule(type); }, rule);
+    AdaptSOFAudio(dev, rule);
+}
+
+} // namespace
+
+void AdaptLogicReferences(TDevice& dev, int a, int b, int mode)
+{
+    if (dev.IsDummy())
+        return;
+    TKVRFI trace("TDevice::AdaptLogics");
+    WalkLogicReferences(dev, LogicAdapter(a, b, mode));
+}
+
+void MapLogicReferences(TDevice& dev, const std::function<int(int)>& map)
+{
+    if (dev.IsDummy())
+        return;
+    TKVRFI trace("TDevice::MapLogicReferences");
+    WalkLogicReferences(dev, LogicMapping(map));
+}
+
+void MapAudioReferences(TDevice& dev, const std::function<std::uint16_t(std::uint16_t)>& rule)
+{
+    if (dev.IsDummy())
+        return;
+    TKVRFI trace("TDevice::MapAudioReferences");
+    WalkAudioReferences(dev, rule);
 }
 
 void AdaptAudioSources(TDevice& dev, int a, int b)
@@ -564,16 +645,7 @@ void AdaptAudioSources(TDevice& dev, int a, int b)
         return r;
     };
 
-    AdaptHeaderTalk(dev, rule);
-    AdaptOutFktAudio(dev, rule);
-    AdaptRoutingAudio(dev, rule);
-    AdaptFixedProcAudio(dev, rule);
-    AdaptLevelDetectAudio(dev, rule);
-    AdaptFaderChannelAudio(dev, rule, nullptr);
-    AdaptMonitorAudio(dev, rule);
-    AdaptSourceListAudio(dev, rule);
-    AdaptKeyAudio(dev, [](int type) { return !IsFaderTypeModule(type); }, rule);
-    AdaptSOFAudio(dev, rule);
+    WalkAudioReferences(dev, rule);
 }
 
 void AdaptStereoSources(TDevice& dev, int a)

@@ -5,6 +5,7 @@
 // structure is written back once when a reference in it changed. A dummy device is left alone.
 
 #include <cstdint>
+#include <functional>
 
 namespace kvr::model {
 
@@ -17,6 +18,12 @@ void AdaptLogicReferences(TDevice& dev, int a, int b, int mode);
 // TDevice::AdaptAudioSources: b = 0 clears the references to a (and moves the later sources
 // of a positional list down); otherwise a and b are swapped.
 void AdaptAudioSources(TDevice& dev, int a, int b);
+
+// Moves every logic reference to the ID map gives its source's ID, keeping its condition; an
+// answer of 0 clears it as a delete does (a logic function drops it from its source list).
+void MapLogicReferences(TDevice& dev, const std::function<int(int)>& map);
+// Replaces every audio reference of the places AdaptAudioSources visits by what rule makes of it.
+void MapAudioReferences(TDevice& dev, const std::function<std::uint16_t(std::uint16_t)>& rule);
 
 // TDevice::AdaptStereoSources: a names either channel of a pair and carries the pair's new
 // arStereo setting.

@@ -3,6 +3,7 @@
 
 #include "model/cardrecords.h"
 #include "model/device.h"
+#include "model/fadernumbers.h"
 #include "model/keyaccess.h"
 #include "model/keyrecords.h"
 #include "model/recordhooks.h"
@@ -342,6 +343,10 @@ void RemoveFaderModule(TDevice& device, int moduleSlot)
 
 void RenumberFaderModules(TDevice& device)
 {
+    // The numbers the modules held so far tell where their faders' records go.
+    const int oldModules = (device.Header()[dh::FaderCount] + kFaderStripsPerModule - 1) / kFaderStripsPerModule;
+    std::vector<std::pair<int, int>> carried;
+    std::array<bool, kMaxFaderModules> claimed{};
     int k = 0;
     for (int console = 0; console < 6; ++console) {
         for (int position = 0; position < 9; ++position) {
@@ -349,6 +354,12 @@ void RenumberFaderModules(TDevice& device)
             auto entry = device.GetSetupData(slot);
             if (!IsFaderModule(ModuleType(entry)))
                 continue;
+            // A number two modules hold stays with the first; the other comes without records.
+            const int old = entry.size() > 4 ? entry[4] : kUnnumberedFaderModule;
+            if (old < kMaxFaderModules && !claimed[static_cast<std::size_t>(old)]) {
+                claimed[static_cast<std::size_t>(old)] = true;
+                carried.emplace_back(old, k);
+            }
             // Entries are written only when their number changes, so an unchanged console
             // does not stamp the device.
             if (entry.size() > 4 && entry[4] != k) {
@@ -364,6 +375,7 @@ void RenumberFaderModules(TDevice& device)
         }
     }
     device.WriteHeaderCount(dh::FaderCount, static_cast<std::uint8_t>(std::min(4 * k, 255)));
+    RenumberFaderRecords(device, FaderRenumbering::OfModules(oldModules, k, carried));
 }
 
 namespace {

@@ -217,6 +217,39 @@ void TrimFixedInsertPoints(TDevice& dev)
     dev.SetData(stFixedInsert, payload);
 }
 
+void MoveFixedInsertPoints(TDevice& dev, const std::function<int(int)>& faderTo,
+                           const std::function<TAudioRef(TAudioRef)>& source)
+{
+    if (dev.IsDummy())
+        return;
+    bool present = false;
+    Bytes payload = EntryBlock(dev, stFixedInsert, kFixedHead, kFixedEntry, present);
+    if (!present)
+        return;
+    const std::size_t entry = payload[1];
+    bool changed = false;
+    for (std::size_t at = payload[0]; payload.size() - at >= entry;) {
+        const int to = faderTo(payload[at]);
+        const TAudioRef was = readBE16(payload, at + 2);
+        const TAudioRef now = to < 0 ? 0 : source(was);
+        if (to == payload[at] && now == was) {
+            at += entry;
+            continue;
+        }
+        changed = true;
+        // As SetFixedInsert stores it: no entry for no source or the fader's own pre-fader source.
+        if (to < 0 || now == 0 || now == kPreFaderSourceBase + 2 * to) {
+            EraseBytes(payload, at, entry);
+            continue;
+        }
+        payload[at] = static_cast<std::uint8_t>(to);
+        writeBE16(payload, at + 2, now);
+        at += entry;
+    }
+    if (changed)
+        StoreEntryBlock(dev, stFixedInsert, payload, present);
+}
+
 // Switchable insert points.
 
 void SetSwitchableInsert(TDevice& dev, int number, TSwitchableInsert& record)
@@ -281,6 +314,27 @@ bool GetSwitchableInsert(const TDevice& dev, int number, TSwitchableInsert& out)
     const std::string label = "Insert " + std::to_string(number + 1);
     std::copy_n(label.begin(), std::min(label.size(), out.Label.size()), out.Label.begin());
     return false;
+}
+
+void MapSwitchableInsertSources(TDevice& dev, const std::function<TAudioRef(TAudioRef)>& source)
+{
+    if (dev.IsDummy())
+        return;
+    bool present = false;
+    Bytes payload = EntryBlock(dev, stInsert, kSwitchHead, kSwitchEntry, present);
+    if (!present)
+        return;
+    bool changed = false;
+    for (std::size_t at = payload[0]; payload.size() - at >= payload[1]; at += payload[1]) {
+        const TAudioRef was = readBE16(payload, at + 4);
+        const TAudioRef now = source(was);
+        if (now != was) {
+            writeBE16(payload, at + 4, now);
+            changed = true;
+        }
+    }
+    if (changed)
+        dev.SetData(stInsert, payload);
 }
 
 // Global pool.

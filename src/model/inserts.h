@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "model/devicelinks.h"
@@ -54,9 +55,19 @@ bool GetFixedInsert(const TDevice& dev, int fader, TFixedInsert& out);
 // Drops the entries of faders that no longer exist. Also reached through recordhooks.h.
 void TrimFixedInsertPoints(TDevice& dev);
 
+// Moves each fixed insert point to its fader's new number (faderTo answers -1 for a fader that is
+// gone, whose point goes with it) and its source to what source makes of it; a point left without
+// a source or with its fader's own pre-fader source is dropped, as SetFixedInsert stores it.
+// Writes nothing when nothing moves.
+void MoveFixedInsertPoints(TDevice& dev, const std::function<int(int)>& faderTo,
+                           const std::function<TAudioRef(TAudioRef)>& source);
+
 // The routing value is clamped to 767 in the caller's record.
 void SetSwitchableInsert(TDevice& dev, int number, TSwitchableInsert& record);
 bool GetSwitchableInsert(const TDevice& dev, int number, TSwitchableInsert& out);
+
+// Replaces the source of every switchable insert point by what source makes of it.
+void MapSwitchableInsertSources(TDevice& dev, const std::function<TAudioRef(TAudioRef)>& source);
 
 TGlobalPoolRecord& InitGlobalPoolLine(TGlobalPoolRecord& record);
 int GetGlobalPoolLines(const TDevice& dev, TGlobalPoolRecord& out);

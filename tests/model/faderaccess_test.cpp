@@ -1,4 +1,5 @@
 #include "model/faderaccess.h"
+#include "model/inserts.h"
 #include "model/keyaccess.h"
 #include "model/recordtext.h"
 #include "model/smallrecordaccess.h"
@@ -213,6 +214,31 @@ TEST_F(FaderAccess, RemoveFaderModuleRenumbers)
     EXPECT_EQ(device.GetSetupData(110)[4], 0);
     EXPECT_EQ(device.Header()[dh::FaderCount], 8);
     EXPECT_EQ(trims, 1);
+}
+
+TEST_F(FaderAccess, RecordsUnderNumbersNoModuleHeldDoNotLandOnANewModule)
+{
+    // Left by an older Delete Module: fader 5 has a channel and an insert though one module of
+    // four faders is placed; fader 10 lies beyond every module.
+    device.SetSetupData(100, ModuleEntry(20, 0));
+    RenumberFaderModules(device);
+    for (const int fader : {4, 9}) {
+        TFader f;
+        f.FaderChannel = 7;
+        SetFader(device, fader, f);
+        TFixedInsert point{static_cast<std::uint8_t>(fader), 0, 0x0101};
+        SetFixedInsert(device, fader, point);
+    }
+    // A second module, numbered like the first as a new one was: it comes with nothing.
+    device.SetSetupData(101, ModuleEntry(29, 0));
+    RenumberFaderModules(device);
+    EXPECT_EQ(device.GetSetupData(101)[4], 1);
+    TFader f;
+    TFixedInsert point;
+    EXPECT_EQ(GetFader(device, 4, f), 0);
+    EXPECT_FALSE(GetFixedInsert(device, 4, point));
+    EXPECT_EQ(GetFader(device, 9, f), 1);
+    EXPECT_TRUE(GetFixedInsert(device, 9, point));
 }
 
 TEST_F(FaderAccess, MoveFaderFunction)

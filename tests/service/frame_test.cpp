@@ -2,6 +2,7 @@
 // node and the access code.
 
 #include "service/framefixture.h"
+#include "service/maintenance/mtnactions.h"
 #include "service/maintenance/mtnmessages.h"
 
 namespace {
@@ -171,6 +172,39 @@ TEST_F(FrameTest, ItemStatesFollowTheFocusedNode)
     EXPECT_FALSE(Frame->Item("SetModuleID1").Visible);
     EXPECT_TRUE(Frame->Item("InformationPopUp").Enabled);
     EXPECT_FALSE(Frame->Item("SwitchMLCard").Visible) << "the service flag is off";
+}
+
+// Whatever node had the focus before, with none every entry of the popup and of the Modules menu
+// is offered off, and so are the device commands that act on the focused node.
+TEST_F(FrameTest, WithoutANodeNoCommandOnANodeIsOffered)
+{
+    Store.writeString(kvr::platform::DefinitionKey, "Kolm", "KOLM");
+    MakeFrame();
+    Broadcast({Device(0x1234, {{1, 2, 0}, {2, 4, 0}, {3, 31, 0}, {5, 3, 0}})});
+    std::vector<std::string> names = {"CloseDeviceActn", "ShowInternalCANActn", "UpdateFirmwareActn"};
+    const std::function<void(const std::vector<TMtnMenuEntry>&)> collect = [&](const std::vector<TMtnMenuEntry>& Entries) {
+        for (const TMtnMenuEntry& e : Entries) {
+            if (std::string(e.Action) == "-")
+                continue;
+            if (*e.Name)
+                names.push_back(e.Name);
+            if (e.Items.empty())
+                names.push_back(e.Action);
+            collect(e.Items);
+        }
+    };
+    collect(MaintenancePopupMenu());
+    for (const TMtnMenuSpec& menu : MaintenanceMainMenu())
+        if (std::string(menu.Name) == "ModulesMnu")
+            collect(menu.Entries);
+
+    for (TModuleNode* node : {DeviceNode(0), ModuleNode(0, 0), ModuleNode(0, 2), ModuleNode(0, 3), AddCard(ModuleNode(0, 1), 8, 9)}) {
+        SCOPED_TRACE(Frame->NodeText(*node));
+        Frame->SetFocus(node);
+        Frame->SetFocus(nullptr);
+        for (const std::string& name : names)
+            EXPECT_FALSE(Frame->Item(name).Enabled) << name;
+    }
 }
 
 TEST_F(FrameTest, AccessCodeShowsTheServiceActions)

@@ -11,6 +11,7 @@
 #include "service/firmware/firmwareupdate.h"
 #include "service/maintenance/mtnmessages.h"
 #include "service/moduleinfo/moduleinformation.h"
+#include "service/nofetcher.h"
 
 namespace {
 
@@ -19,16 +20,6 @@ using namespace servicetest;
 using kvr::commserver::RpcMethod;
 using ::testing::Contains;
 using ::testing::Not;
-
-// No download is ever asked for: the commands fail before.
-class NoFetcher : public HttpFetcher {
-public:
-    void Get(const std::string&) override {}
-    int State() const override { return 4; }
-    std::string Body() const override { return {}; }
-    void Wait(unsigned) override {}
-    void Abort() override {}
-};
 
 enum class Node { Device, Module, Card };
 

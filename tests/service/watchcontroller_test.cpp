@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,171 @@ protected:
     std::vector<std::string> log;
     std::unique_ptr<WatchController> controller;
 };
+
+// The watched device behind the fake server: it tells who it is (from its information pages)
+// and answers every state request from DeviceStates; the client's events reach the controller as the
+// window routes them.
+class LiveWatch : public Watch {
+protected:
+    void SetUp() override
+    {
+        Watch::SetUp();
+        Answer(*Server);
+        Client->OnStatusChanged = [this](QObject*) { controller->StatusChanged(); };
+        Client->OnCANBlockReceived = [this](TKVRCommunicationClient*, KVRCANBlock CB) {
+            controller->Heard();
+            controller->BlockReceived(CB);
+        };
+        controller->GraphWidth = 300;
+    }
+    void TearDown() override
+    {
+        if (Client) {
+            Client->OnStatusChanged = nullptr;
+            Client->OnCANBlockReceived = nullptr;
+        }
+        Watch::TearDown();
+    }
+    // A fresh window on a fresh device without a watch list, for one case of a table.
+    void Again()
+    {
+        TearDown();
+        for (const QFileInfo& file : QDir(folder.path()).entryInfoList(QDir::Files))
+            QFile::remove(file.filePath());
+        SetUp();
+    }
+    void Answer(clienttest::TimedFakeServer& S)
+    {
+        S.onSendBlock = [this, &S](std::int32_t H, const kvr::commserver::Bytes& B) {
+            const KVRCANBlock cb = clienttest::BlockOf(B);
+            std::vector<std::uint8_t> data(8);
+            if (cb.ID == kvr::wire::SerialVersionID) {
+                kvr::writeBE32(data, 4, 0x04000000);
+            } else if (cb.ID == (kvr::wire::StreamReadClass | 1)) {
+                data[4] = static_cast<std::uint8_t>(ReportedID);
+            } else if (cb.ID == (kvr::wire::StreamReadClass | 4)) {
+                kvr::writeBE32(data, 4, ProjectID());
+            } else if ((cb.ID & kvr::wire::ClassMask) == kvr::wire::StreamReadClass) {
+            } else if (cb.ID == kvr::wire::LogicStateID) {
+                data = {cb.Data[0], cb.Data[1], DeviceStates[cb.Data[0] * 256 + cb.Data[1]]};
+            } else {
+                return;
+            }
+            if (!Silent)
+                S.deliverBlock(H, clienttest::BlockBytes(cb.ID, static_cast<std::uint8_t>(data.size()), data));
+        };
+    }
+    // The window's choice: the device by its IP address, which names no device ID.
+    void OpenByAddress()
+    {
+        TDeviceAddr addr;
+        addr.CK = Kvrdata_ns::dckFixedIP;
+        addr.IP = 0x0A000005;
+        controller->Open(addr);
+    }
+    void Tick()
+    {
+        for (int i = 0; i < 3; ++i)
+            Client->OnTimer(nullptr);
+    }
+    // The server ends and none can be had until ServerBack.
+    void LoseServer()
+    {
+        Host->CreateResults.assign(8, kvr::client::HrServerExecFailure);
+        Server->end();
+        Server = Host->Server = std::make_shared<clienttest::TimedFakeServer>(Clock);
+        Answer(*Server);
+    }
+    void ServerBack()
+    {
+        Host->CreateResults.clear();
+        Clock.T += 3000;
+    }
+
+    std::map<int, std::uint8_t> DeviceStates;
+    unsigned ReportedID = 0;
+    bool Silent = false;
+};
+
+// The states show only while the link that brings them is there. However it goes (with the
+// server, retried by the server, closed), they are shown as unknown and not sampled; once it is
+// back (by itself, or by Reconnect) the device is asked for every state again, and a state that
+// changed meanwhile is logged while one that stayed only shows again.
+TEST_F(LiveWatch, StatesShowOnlyWhileTheLinkIsThere)
+{
+    using kvr::commserver::RpcMethod;
+    const struct {
+        const char* name;
+        std::function<void()> lose;
+        std::function<void()> back;
+    } cases[] = {
+        {"the server went", [this] { LoseServer(); Tick(); }, [this] { ServerBack(); Tick(); }},
+        {"the server retries the link",
+         [this] {
+             Server->scriptResults(RpcMethod::ReadBlock2, {kvr::commserver::ResultReconnecting});
+             Client->OnTimer(nullptr);
+         },
+         [this] { Tick(); }},
+        {"the link closed, then Reconnect",
+         [this] {
+             Server->scriptResults(RpcMethod::ReadBlock2, {kvr::commserver::ResultNotConnected});
+             Client->OnTimer(nullptr);
+         },
+         [this] {
+             controller->Reconnect();
+             Tick();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Again();
+        ReportedID = project.Device(1)->GetDeviceID();
+        DeviceStates = {{1086, 1}, {1087, 0}};
+        OpenByAddress();
+        ASSERT_TRUE(controller->AddWatch(1086, -1));
+        ASSERT_TRUE(controller->AddWatch(1087, -1));
+        Tick();
+        ASSERT_EQ(States(), (std::vector<std::string>{"1", "0"}));
+        log.clear();
+
+        c.lose();
+        EXPECT_NE(Client->GetStatus(), dcsConnected);
+        EXPECT_TRUE(controller->Stale());
+        EXPECT_EQ(States(), (std::vector<std::string>{"", ""}));
+        DeviceStates[1086] = 0; // the device changes it meanwhile
+        const int samples = controller->Watches()[0].HistoryLength;
+        controller->Sample();
+        EXPECT_EQ(controller->Watches()[0].HistoryLength, samples) << "nothing known, nothing drawn";
+
+        c.back();
+        EXPECT_EQ(Client->GetStatus(), dcsConnected);
+        EXPECT_FALSE(controller->Stale());
+        EXPECT_TRUE(controller->Answered());
+        EXPECT_EQ(States(), (std::vector<std::string>{"0", "0"}));
+        EXPECT_EQ(log, (std::vector<std::string>{controller->Rows()[0].Name + " -> 0"}));
+    }
+}
+
+// A device chosen by its IP address is the device that reported its identity: the logic-source
+// window shows its sources and adds to it. Reconnect asks it who it is, so a window without
+// watches says "Connected" when it answers, and "No answer" only while it is silent.
+TEST_F(LiveWatch, TheWatchedDeviceIsTheOneThatAnswered)
+{
+    ReportedID = project.Device(1)->GetDeviceID();
+    OpenByAddress();
+    EXPECT_EQ(controller->Address().DID, 0u);
+    EXPECT_EQ(controller->WatchedDeviceID(), ReportedID);
+    for (const bool silent : {false, true}) {
+        Silent = silent;
+        controller->Reconnect();
+        EXPECT_EQ(controller->Answered(), !silent) << silent;
+    }
+
+    Again();
+    Silent = true;
+    OpenByAddress();
+    EXPECT_EQ(controller->WatchedDeviceID(), 0u) << "not known: the address's";
+}
 
 TEST(WatchAdmission, CategoriesAtTheirEdges)
 {

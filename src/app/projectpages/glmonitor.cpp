@@ -50,6 +50,15 @@ void GlobalLogicMonitor::Reset()
     ++FLogVersion;
 }
 
+void GlobalLogicMonitor::ForgetStates()
+{
+    for (GLMemoryEntry& memory : FMemory)
+        memory.State = GLMemoryEntry{}.State;
+    for (GLLamp& lamp : FLamps)
+        if (lamp.Color != GLLampColor::Black)
+            lamp.Color = GLLampColor::Grey;
+}
+
 void GlobalLogicMonitor::AddLine(std::string Line)
 {
     FLog.push_back(std::move(Line));

@@ -55,6 +55,10 @@ public:
 
     // "Reset memory": states and senders forgotten, the log emptied; black lamps stay black.
     void Reset();
+    // The states came through a server that went: none is known any longer. Every monitored lamp
+    // shows "State unknown" until a state comes again, from whichever sender; the senders, the
+    // borders and the log stay.
+    void ForgetStates();
     void ShowGlobalLogicState(int Index, int State, std::uint32_t Sender);
     // The two receive paths; Visible tells whether the window is shown. True when taken.
     bool BroadcastReceived(const Kvrdata_ns::TUDPMsg& Msg, bool Visible);

@@ -187,6 +187,12 @@ void TGLProtoForm::DCCCANBlockReceived(const Kvrdata_ns::KVRCANBlock& Block, std
         Refresh();
 }
 
+void TGLProtoForm::DCCServerLost()
+{
+    Current().ForgetStates();
+    Refresh();
+}
+
 void TGLProtoForm::Refresh()
 {
     const auto& lamps = Monitor.Lamps();

@@ -32,6 +32,8 @@ public:
     void Open(std::function<model::TProject*()> Project, std::function<void(Kvrdata_ns::TUDPMsg&)> Send);
     void DCCBroadcastReceived(const Kvrdata_ns::TUDPMsg& Msg);
     void DCCCANBlockReceived(const Kvrdata_ns::KVRCANBlock& Block, std::uint32_t HostIP);
+    // The main window's client lost its server: the lamps no longer show live states.
+    void DCCServerLost();
 
     // The lamp of a global logic; null while the window is closed.
     TGLLamp* Lamp(int Index) const;

@@ -118,7 +118,7 @@ TInternalCAN::TInternalCAN(std::unique_ptr<InternalCANMonitor> M, QWidget* Paren
     layout->addLayout(top);
     ProtokollMemo = NewCourierMemo(this, "ProtokollMemo");
     layout->addWidget(ProtokollMemo, 1);
-    StatusPanel = new QLabel(FMonitor->Connected() ? "Connected" : "Not Connected", this);
+    StatusPanel = new QLabel(this);
     layout->addWidget(StatusPanel);
     connect(Mask, &QLineEdit::textEdited, this, [this](const QString& T) { FMonitor->MaskChange(T.toStdString()); });
     connect(ID, &QLineEdit::textEdited, this, [this](const QString& T) { FMonitor->IDChange(T.toStdString()); });
@@ -127,6 +127,8 @@ TInternalCAN::TInternalCAN(std::unique_ptr<InternalCANMonitor> M, QWidget* Paren
         if (!FMonitor->Lines.empty())
             ProtokollMemo->appendPlainText(platform::fromCp1252(FMonitor->Lines.back()));
     };
+    FMonitor->ConnectionChanged = [this] { StatusPanel->setText(FMonitor->Connected() ? "Connected" : "Not Connected"); };
+    FMonitor->ConnectionChanged();
 }
 
 } // namespace kvr::service

@@ -113,6 +113,14 @@ InternalCANMonitor::InternalCANMonitor(std::unique_ptr<TKVRCommunicationClient> 
     const std::string description = FAddr.GetDescription();
     FAddr.SetCOMPort(255);
     FClient->OnCANBlockReceived = [this](TKVRCommunicationClient*, KVRCANBlock CB) { BlockReceived(CB); };
+    FClient->OnStatusChanged = [this](QObject*) {
+        const bool connected = FClient->GetStatus() == dcsConnected;
+        if (connected == FConnected)
+            return;
+        FConnected = connected;
+        if (ConnectionChanged)
+            ConnectionChanged();
+    };
     FConnected = FClient->OpenConnection(FAddr);
     if (!FConnected) {
         // A device that does not answer is told by the status panel; a server that is gone is named.
@@ -131,6 +139,7 @@ InternalCANMonitor::InternalCANMonitor(std::unique_ptr<TKVRCommunicationClient> 
 InternalCANMonitor::~InternalCANMonitor()
 {
     FClient->OnCANBlockReceived = nullptr;
+    FClient->OnStatusChanged = nullptr;
     FClient->CloseConnection();
     FLog.reset();
 }

@@ -40,7 +40,7 @@ std::int64_t TextToIntDef0(const std::string& Text);
 class InternalCANMonitor {
 public:
     // Copies the device's address, opens the client's own connection to it and, when connected,
-    // a log file in Folder.
+    // a log file in Folder. Connected follows the client's status from then on.
     InternalCANMonitor(std::unique_ptr<TKVRCommunicationClient> Client, const TDeviceAddr& Device, std::string Folder = ".");
     ~InternalCANMonitor();
 
@@ -58,6 +58,9 @@ public:
 
     std::vector<std::string> Lines; // ProtokollMemo
     std::function<void()> Changed;
+    // Connected() changed: the connection went (with its server, say), or the client opened it
+    // again.
+    std::function<void()> ConnectionChanged;
 
 private:
     std::unique_ptr<TKVRCommunicationClient> FClient;

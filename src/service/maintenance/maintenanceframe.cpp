@@ -11,6 +11,7 @@
 #include "diagnostics/waitcursor.h"
 #include "platform/settingsstore.h"
 #include "service/eventwait.h"
+#include "service/maintenance/mtnactions.h"
 #include "service/maintenance/mtnmessages.h"
 
 namespace kvr::service {
@@ -127,7 +128,11 @@ platform::SettingsStore& MaintenanceFrame::Settings() const
 TItemState MaintenanceFrame::Item(const std::string& Name) const
 {
     const auto it = FItems.find(Name);
-    return it == FItems.end() ? TItemState{} : it->second;
+    TItemState state = it == FItems.end() ? TItemState{} : it->second;
+    // A command with no node to act on is offered off, whatever the last node left it at.
+    if (!FFocused && NeedsFocusedNode(Name))
+        state.Enabled = false;
+    return state;
 }
 
 void MaintenanceFrame::Changed()

@@ -66,7 +66,8 @@ public:
     const std::string& CurrentDevice() const { return FCurrentDevice; }
     const std::array<std::string, 5>& StatusPanels() const { return FPanels; }
 
-    // Menu items and actions by component name; a name never set reads enabled and visible.
+    // Menu items and actions by component name, as offered; a name never set reads enabled and
+    // visible. Without a focused node every item that needs one reads disabled.
     TItemState Item(const std::string& Name) const;
     TItemState& MutableItem(const std::string& Name) { return FItems[Name]; }
 

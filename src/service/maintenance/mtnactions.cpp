@@ -1,5 +1,7 @@
 #include "service/maintenance/mtnactions.h"
 
+#include <set>
+
 namespace kvr::service {
 
 namespace {
@@ -9,9 +11,11 @@ using C = MtnCommand;
 TMtnMenuEntry Act(MtnCommand Command) { return {"", MtnCommandName(Command).data(), {}}; }
 TMtnMenuEntry Own(const char* Name, MtnCommand Command) { return {Name, MtnCommandName(Command).data(), {}}; }
 
-TMtnActionSpec Spec(MtnCommand Command, const char* Caption, const char* Shortcut, bool Checkable)
+enum TTarget { Unbound, OnNode };
+
+TMtnActionSpec Spec(MtnCommand Command, const char* Caption, const char* Shortcut, bool Checkable, TTarget Target = Unbound)
 {
-    return {MtnCommandName(Command).data(), Caption, Shortcut, Checkable, Command};
+    return {MtnCommandName(Command).data(), Caption, Shortcut, Checkable, Command, 0, Target == OnNode};
 }
 TMtnMenuEntry Sep() { return {"", "-", {}}; }
 
@@ -36,44 +40,44 @@ const std::vector<TMtnActionSpec>& MaintenanceActions()
         std::vector<TMtnActionSpec> a = {
             Spec(C::CloseFormActn, "Close", "", false),
             Spec(C::AddDeviceActn, "Add Device", "", false),
-            Spec(C::CloseDeviceActn, "Close Device", "", false),
+            Spec(C::CloseDeviceActn, "Close Device", "", false, OnNode),
             Spec(C::RefreshAllDevicesActn, "Refresh all devices", "Ctrl+F9", false),
             Spec(C::RefreshDeviceActn, "Refresh Device", "F9", false),
-            Spec(C::ModuleInfoActn, "Information", "F11", false),
-            Spec(C::AllModuleInfoActn, "Get information from all modules", "Ctrl+F11", false),
-            Spec(C::ResetDeviceActn, "Reset", "F12", false),
-            Spec(C::SaveSetup0Actn, "Save Setup 0", "", false),
-            Spec(C::SaveSetup1_6Actn, "Save Setup 1..6", "", false),
-            Spec(C::ClearParamMemActn, "Clear Parameter Memory", "", false),
-            Spec(C::SerialNumbersActn, "Get serial numbers", "F3", false),
-            Spec(C::FactoryTestActn, "Factory test protocols", "", false),
-            Spec(C::ResetHourMeterActn, "Reset Hour Meter", "", false),
-            Spec(C::XMLModuleList, "XML Modules", "", false),
-            Spec(C::ResetModuleActn, "Reset", "", false),
-            Spec(C::SetModuleIDActn, "Set Module ID", "", false),
-            Spec(C::GetCardsActn, "Get Cards", "", false),
-            Spec(C::LampTestActn, "Testmode", "", true),
-            Spec(C::LampTestOn, "On", "", false),
-            Spec(C::LampTestOff, "Off", "", false),
-            Spec(C::AdjustContrastActn, "Adjust contrast ...", "", false),
+            Spec(C::ModuleInfoActn, "Information", "F11", false, OnNode),
+            Spec(C::AllModuleInfoActn, "Get information from all modules", "Ctrl+F11", false, OnNode),
+            Spec(C::ResetDeviceActn, "Reset", "F12", false, OnNode),
+            Spec(C::SaveSetup0Actn, "Save Setup 0", "", false, OnNode),
+            Spec(C::SaveSetup1_6Actn, "Save Setup 1..6", "", false, OnNode),
+            Spec(C::ClearParamMemActn, "Clear Parameter Memory", "", false, OnNode),
+            Spec(C::SerialNumbersActn, "Get serial numbers", "F3", false, OnNode),
+            Spec(C::FactoryTestActn, "Factory test protocols", "", false, OnNode),
+            Spec(C::ResetHourMeterActn, "Reset Hour Meter", "", false, OnNode),
+            Spec(C::XMLModuleList, "XML Modules", "", false, OnNode),
+            Spec(C::ResetModuleActn, "Reset", "", false, OnNode),
+            Spec(C::SetModuleIDActn, "Set Module ID", "", false, OnNode),
+            Spec(C::GetCardsActn, "Get Cards", "", false, OnNode),
+            Spec(C::LampTestActn, "Testmode", "", true, OnNode),
+            Spec(C::LampTestOn, "On", "", false, OnNode),
+            Spec(C::LampTestOff, "Off", "", false, OnNode),
+            Spec(C::AdjustContrastActn, "Adjust contrast ...", "", false, OnNode),
             Spec(C::ShowProtocolMM, "Enable CAN Protocol", "F4", true),
             Spec(C::FilterUDPErrors, "Filter Foreign UDP Blocks", "", true),
             Spec(C::SendCANBlockActn, "Send CAN Block ...", "", false),
             Spec(C::ClearMemoMM, "Clear message Window", "F8", false),
             Spec(C::ShowFileAct, "Open in editor ...", "Ctrl+E", false),
-            Spec(C::UpdateFirmwareActn, "Device Firmware...", "", false),
+            Spec(C::UpdateFirmwareActn, "Device Firmware...", "", false, OnNode),
             Spec(C::BurnOnly, "Burn Only", "", true),
             Spec(C::SetDHCPActn, "Set DHCP", "", false),
             Spec(C::SetDeviceIPActn, "Set Device IP", "", false),
-            Spec(C::ShowInternalCANActn, "Show Internal CAN Protocol", "", false),
-            Spec(C::SwitchMLCard, "Set to KX730-848L", "", false),
+            Spec(C::ShowInternalCANActn, "Show Internal CAN Protocol", "", false, OnNode),
+            Spec(C::SwitchMLCard, "Set to KX730-848L", "", false, OnNode),
             Spec(C::DeleteMixerSetupNamesActn, "Delete Mixer Setup Names 1-6", "", false),
             Spec(C::DeleteChannelSetupNames, "Delete Channel Setup Names 1-250", "", false),
             Spec(C::DeleteChannelSetups, "Delete Channel Setups 1-250", "", false),
         };
         for (int i = 0; i < 12; ++i) {
-            a.push_back({MainIDNames[i], IDCaptions[i], "", false, C::SetModuleIDItem, i + 1});
-            a.push_back({PopupIDNames[i], IDCaptions[i], "", false, C::SetModuleIDItem, i + 1});
+            a.push_back({MainIDNames[i], IDCaptions[i], "", false, C::SetModuleIDItem, i + 1, true});
+            a.push_back({PopupIDNames[i], IDCaptions[i], "", false, C::SetModuleIDItem, i + 1, true});
         }
         return a;
     }();
@@ -128,6 +132,47 @@ const std::vector<TMtnMenuEntry>& MaintenancePopupMenu()
         Own("SwitchMLPopUp", C::SwitchMLCard),
     };
     return Popup;
+}
+
+namespace {
+
+// Adds the state keys of Entries that need a focused node; true when every entry does.
+bool CollectNodeItems(const std::vector<TMtnMenuEntry>& Entries, std::set<std::string>& Out)
+{
+    bool all = true;
+    for (const TMtnMenuEntry& e : Entries) {
+        if (std::string(e.Action) == "-")
+            continue;
+        bool needs = false;
+        if (!e.Items.empty()) {
+            needs = CollectNodeItems(e.Items, Out);
+        } else {
+            const TMtnActionSpec* action = FindMaintenanceAction(e.Action);
+            needs = action && action->ActsOnNode;
+        }
+        if (needs && *e.Name)
+            Out.insert(e.Name);
+        all = all && needs;
+    }
+    return all;
+}
+
+} // namespace
+
+bool NeedsFocusedNode(const std::string& Name)
+{
+    static const std::set<std::string> Items = [] {
+        std::set<std::string> items;
+        for (const TMtnActionSpec& a : MaintenanceActions())
+            if (a.ActsOnNode)
+                items.insert(a.Name);
+        for (const TMtnMenuSpec& m : MaintenanceMainMenu())
+            if (CollectNodeItems(m.Entries, items))
+                items.insert(m.Name);
+        CollectNodeItems(MaintenancePopupMenu(), items);
+        return items;
+    }();
+    return Items.count(Name) > 0;
 }
 
 } // namespace kvr::service

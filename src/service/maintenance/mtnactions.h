@@ -44,6 +44,7 @@ struct TMtnActionSpec {
     bool Checkable;
     MtnCommand Command;
     int ModuleID = 0;     // SetModuleIDItem: the module ID the item sets, 1-12
+    bool ActsOnNode = false; // acts on the focused node, so there is nothing to do without one
 };
 
 // One entry of a menu: an item of its own name, bound to an action (or a submenu), or a
@@ -66,5 +67,10 @@ const TMtnActionSpec* FindMaintenanceAction(const std::string& Name);
 const TMtnActionSpec& MaintenanceAction(MtnCommand Command);
 const std::vector<TMtnMenuSpec>& MaintenanceMainMenu();
 const std::vector<TMtnMenuEntry>& MaintenancePopupMenu();
+
+// Whether the item of that state key has nothing to act on without a focused node: an action
+// that acts on the node, an entry bound to one, and a menu or submenu all of whose entries do
+// (the popup's every entry among them).
+bool NeedsFocusedNode(const std::string& Name);
 
 } // namespace kvr::service

@@ -194,8 +194,7 @@ void TIBForm::ShowList()
 
 void TIBForm::DevListClick()
 {
-    if (SelectedRow() < 0)
-        return;
+    // With no row the edits are off and empty: there is no entry a typed number could go to.
     const TSerialEdits e = FSummary->Select(SelectedRow());
     lblFrameSN->setEnabled(e.FrameEnabled);
     txtFrameSN->setEnabled(e.FrameEnabled);

@@ -82,9 +82,11 @@ void WatchController::Open(const Kvrdata_ns::TDeviceAddr& Addr)
     FAddress = Addr;
     FAnswered = false;
     OpenLink();
+    // A link that did not open shows no states; they are asked for once it is connected.
+    FStale = FClient.GetStatus() != dcsConnected;
     std::string pidText, name;
     unsigned pid = 0, did = 0;
-    FAnswered = FClient.GetDeviceInfos(pidText, name, pid, did);
+    FAnswered = FIdentified = FClient.GetDeviceInfos(pidText, name, pid, did);
     SetDevice(pidText, name, did, pid);
     RefreshWatchList();
 }
@@ -109,7 +111,45 @@ void WatchController::Reconnect()
 {
     FClient.CloseConnection();
     FAnswered = false;
+    // The states of the old link are not the device's now; the new one asks for them.
+    MarkStale();
     OpenLink();
+}
+
+void WatchController::StatusChanged()
+{
+    if (FClient.GetStatus() == dcsConnected) {
+        Relink();
+        return;
+    }
+    MarkStale();
+    if (FClient.GetStatus() == dcsNotConnected)
+        FClient.CloseConnection();
+}
+
+void WatchController::MarkStale()
+{
+    FStale = true;
+    for (TWatchRow& row : FRows)
+        row.State.clear();
+}
+
+void WatchController::Relink()
+{
+    if (!FStale || FRelinking || FDeviceName.empty())
+        return;
+    kvr::client::TFlagScope relinking(FRelinking, true);
+    // A link that goes again while the device is asked is asked again once it is back.
+    while (FStale && FClient.GetStatus() == dcsConnected) {
+        FStale = false;
+        FAnswered = false;
+        std::string pidText, name;
+        unsigned pid = 0, did = 0;
+        // A block that came meanwhile counts as an answer too.
+        const bool told = FClient.GetDeviceInfos(pidText, name, pid, did);
+        FAnswered = told || FAnswered;
+        RequestStates();
+    }
 }
 
 void WatchController::OpenLink()
@@ -153,8 +193,9 @@ void WatchController::RefreshWatchList()
         LoadWatchList();
     FRows.clear();
     FRows.reserve(FWatches.size());
+    // New watches show 0 until the device answers, but nothing while the link is gone.
     for (const TWatch& w : FWatches)
-        FRows.push_back({GetWatchName(w.LogicID, FDeviceID), "0", w.LogicID});
+        FRows.push_back({GetWatchName(w.LogicID, FDeviceID), FStale ? "" : "0", w.LogicID});
     while (selected >= static_cast<int>(FRows.size()))
         --selected;
     FSelected = selected;
@@ -292,23 +333,26 @@ bool WatchController::BlockReceived(const KVRCANBlock& Block)
     }
 }
 
-bool WatchController::TakeState(std::size_t Index, std::int32_t NewState)
+bool WatchController::TakeState(std::size_t Index, std::int32_t NewState, bool& Shown)
 {
     TWatch& w = FWatches[Index];
-    if (w.State == NewState)
-        return false;
+    const bool changed = w.State != NewState;
     w.State = NewState;
-    if (Index < FRows.size()) {
-        FRows[Index].State.assign(1, NewState != 0 ? '1' : '0');
-        if (OnLogLine)
-            OnLogLine(FRows[Index].Name + " -> " + FRows[Index].State);
-    }
-    return true;
+    if (Index >= FRows.size())
+        return changed;
+    // A row whose state was unknown shows it again, also when it is the one it had.
+    const std::string text = NewState != 0 ? "1" : "0";
+    Shown = Shown || FRows[Index].State != text;
+    FRows[Index].State = text;
+    if (changed && OnLogLine)
+        OnLogLine(FRows[Index].Name + " -> " + text);
+    return changed;
 }
 
 bool WatchController::UpdateStates(const KVRCANBlock& Block)
 {
     bool changed = false;
+    bool shown = false;
     if ((Block.ID & wire::ClassMask) == wire::ResourceOwnerClass) {
         // The owner of a global resource: every subscriber watch of it follows.
         const std::uint32_t owner = kvr::readBE32(Block.Data, 0);
@@ -323,7 +367,7 @@ bool WatchController::UpdateStates(const KVRCANBlock& Block)
                 subscriberLogic = record.Subscribers[i].LogicID;
         for (std::size_t i = 0; i < FWatches.size(); ++i)
             if (FWatches[i].SecondaryIndex == resource)
-                changed |= TakeState(i, FWatches[i].LogicID == subscriberLogic && owner != 0 ? 1 : 0);
+                changed |= TakeState(i, FWatches[i].LogicID == subscriberLogic && owner != 0 ? 1 : 0, shown);
     } else {
         std::int32_t id = Block.Data[0] * 256 + Block.Data[1];
         // The global logic blocks carry the global logic's number.
@@ -332,14 +376,14 @@ bool WatchController::UpdateStates(const KVRCANBlock& Block)
         const auto it =
             std::find_if(FWatches.begin(), FWatches.end(), [id](const TWatch& w) { return w.LogicID == id; });
         if (it != FWatches.end())
-            changed = TakeState(static_cast<std::size_t>(it - FWatches.begin()), Block.Data[2]);
+            changed = TakeState(static_cast<std::size_t>(it - FWatches.begin()), Block.Data[2], shown);
     }
     if (changed && ScrollPerEvent) {
         Sample();
         if (OnGraphChanged)
             OnGraphChanged();
     }
-    return changed;
+    return shown;
 }
 
 bool WatchController::DrainUDP()
@@ -364,6 +408,8 @@ unsigned WatchController::HistoryLimit() const { return static_cast<unsigned>(st
 
 void WatchController::Sample()
 {
+    if (FStale)
+        return;
     const unsigned limit = HistoryLimit();
     for (TWatch& w : FWatches)
         w.AppendHistory(w.State != 0, limit);

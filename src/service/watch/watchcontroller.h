@@ -62,8 +62,17 @@ public:
     // The device's identity texts and numbers as the device reported them.
     void SetDevice(const std::string& ProjectIDText, const std::string& Name, unsigned DeviceID,
                    unsigned DeviceProjectID);
+    // Closes the connection and opens it again; the device is asked who it is and for every
+    // state, as on a link that came back by itself.
     void Reconnect();
     void CloseConnection();
+    // The client's status changed: the states are live only while it is connected. A link that
+    // went (the device's, or the server's with it) leaves them unknown, and one that is connected
+    // again asks for them anew; a link that is gone is closed.
+    void StatusChanged();
+    // The link is gone: the states shown before are not known to be the device's now, and their
+    // texts are empty until a state comes again.
+    bool Stale() const { return FStale; }
     // The device has answered on this connection: its identity, or any block since.
     bool Answered() const { return FAnswered; }
     void Heard() { FAnswered = true; }
@@ -74,6 +83,9 @@ public:
     std::string LogFileName() const;
     const Kvrdata_ns::TDeviceAddr& Address() const { return FAddress; }
     unsigned DeviceID() const { return FDeviceID; }
+    // The ID of the watched device: the one it reported, else (it has not told) the address's,
+    // which a device chosen by its IP address or port does not carry.
+    unsigned WatchedDeviceID() const { return FIdentified ? FDeviceID : FAddress.DID; }
 
     const std::vector<TWatch>& Watches() const { return FWatches; }
     const std::vector<TWatchRow>& Rows() const { return FRows; }
@@ -93,14 +105,15 @@ public:
     // The watch-list file's path; with Former, the name earlier versions gave it.
     std::string WatchListPath(bool Former = false) const;
 
-    // A received control block; true when a state changed.
+    // A received control block; true when a row's state text changed.
     bool BlockReceived(const Kvrdata_ns::KVRCANBlock& Block);
     bool UpdateStates(const Kvrdata_ns::KVRCANBlock& Block);
     // Reads every UDP message the client holds; the project's global logic states go through
-    // BlockReceived. True when a watch's state changed.
+    // BlockReceived. True when a row's state text changed.
     bool DrainUDP();
 
-    // Graph sampling: the limit is the graph's width divided by 3, at least 1.
+    // Graph sampling: the limit is the graph's width divided by 3, at least 1. No sample is
+    // taken while the states are unknown.
     bool ScrollPerEvent = true;
     int GraphWidth = 0;
     unsigned HistoryLimit() const;
@@ -112,7 +125,12 @@ public:
 
 private:
     model::TProject* Project() const { return FServices.Project ? FServices.Project() : nullptr; }
-    bool TakeState(std::size_t Index, std::int32_t NewState);
+    // A state the device reported; true when the watch's state changed. Shown tells whether its
+    // row's text changed (also a state that was unknown and is the same again).
+    bool TakeState(std::size_t Index, std::int32_t NewState, bool& Shown);
+    void MarkStale();
+    // On a link that is connected again: who the device is, and every state.
+    void Relink();
     // Opens the connection to the kept address; only a failure of the server is told.
     void OpenLink();
     // Whether the list is kept in a file at all (a device, and a project that has a file).
@@ -131,6 +149,9 @@ private:
     unsigned FDeviceID = 0;
     unsigned FDeviceProjectID = 0;
     bool FAnswered = false;
+    bool FIdentified = false; // the device reported its identity when the window opened
+    bool FStale = false;
+    bool FRelinking = false;
     Kvrdata_ns::TDeviceAddr FAddress;
 };
 

@@ -101,6 +101,10 @@ TWatchForm::TWatchForm(std::unique_ptr<TKVRCommunicationClient> Client, TWatchFo
     DelButton->setEnabled(false);
     Button2 = new QPushButton("Reconnect", this);
     Button3 = new QPushButton("Close", this);
+    AddButton->setObjectName("AddButton");
+    DelButton->setObjectName("DelButton");
+    Button2->setObjectName("Button2");
+    Button3->setObjectName("Button3");
 
     PageControl1 = new QTabWidget(this);
     Memo1 = new QPlainTextEdit;
@@ -198,8 +202,9 @@ TWatchForm::TWatchForm(std::unique_ptr<TKVRCommunicationClient> Client, TWatchFo
     };
     FClient->OnStatusChanged = [this](QObject*) {
         ShowConnectionStatus();
-        if (FClient->GetStatus() == dcsNotConnected)
-            FClient->CloseConnection();
+        WhileBusy([this] { FController->StatusChanged(); });
+        ShowConnectionStatus();
+        ShowStates();
     };
 
     connect(AddButton, &QPushButton::clicked, this, [this] {
@@ -210,6 +215,7 @@ TWatchForm::TWatchForm(std::unique_ptr<TKVRCommunicationClient> Client, TWatchFo
     connect(Button2, &QPushButton::clicked, this, [this] {
         WhileBusy([this] { FController->Reconnect(); });
         ShowConnectionStatus();
+        ShowStates();
     });
     connect(Button3, &QPushButton::clicked, this, [this] { CloseClicked(); });
     connect(Button1, &QPushButton::clicked, this, [this] { ClearGraph(); });
@@ -253,7 +259,7 @@ TWatchForm::~TWatchForm()
 
 std::int64_t TWatchForm::WatchedDeviceID() const
 {
-    return FConnected ? static_cast<std::int64_t>(FController->Address().DID) : -1;
+    return FConnected ? static_cast<std::int64_t>(FController->WatchedDeviceID()) : -1;
 }
 
 void TWatchForm::AddWatch(std::int32_t LogicID, std::int32_t SecondaryIndex)

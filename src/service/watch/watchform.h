@@ -45,7 +45,8 @@ public:
     ~TWatchForm() override;
 
     WatchController& Controller() { return *FController; }
-    // Device ID of the watched address; -1 before a connection was chosen.
+    // Device ID of the watched device (WatchController::WatchedDeviceID); -1 before a connection
+    // was chosen.
     std::int64_t WatchedDeviceID() const;
     void AddWatch(std::int32_t LogicID, std::int32_t SecondaryIndex);
     const TKVRLog& Log() const { return FLog; }

@@ -163,6 +163,30 @@ TEST_F(GlobalLogicMonitorTest, NotMonitoredLampsIgnoreStatesAndSurviveAReset)
     EXPECT_TRUE(monitor.Log().empty());
 }
 
+// The states came through a server that went: every monitored lamp is unknown until a state
+// comes again, also the same state from the same sender; a second sender is still told, and the
+// log and the not-monitored marks stay.
+TEST_F(GlobalLogicMonitorTest, ForgottenStatesAreUnknownUntilTheyComeAgain)
+{
+    monitor.BroadcastReceived(Broadcast(4, 1), true);
+    monitor.BroadcastReceived(Broadcast(5, 0), true);
+    monitor.LampMouseDown(7, GLMouseButton::Right);
+    const std::size_t lines = monitor.Log().size();
+
+    monitor.ForgetStates();
+    EXPECT_EQ(Lamp(4).Color, GLLampColor::Grey);
+    EXPECT_EQ(Lamp(5).Color, GLLampColor::Grey);
+    EXPECT_EQ(Lamp(7).Color, GLLampColor::Black);
+    EXPECT_EQ(monitor.Log().size(), lines);
+
+    monitor.BroadcastReceived(Broadcast(4, 1), true);
+    EXPECT_EQ(Lamp(4).Color, GLLampColor::Red);
+    EXPECT_EQ(LastLine(), "10.12.26 17:00 Red lamp (GL: 5) = 1 (by IP 10.0.0.2)");
+    monitor.BroadcastReceived(Broadcast(5, 0, IP3), true);
+    EXPECT_EQ(Lamp(5).Color, GLLampColor::Green);
+    EXPECT_TRUE(Lamp(5).YellowBorder) << "set from another sender than before";
+}
+
 TEST_F(GlobalLogicMonitorTest, LogIsCutToTheNewest40After100)
 {
     for (int i = 0; i < 100; ++i)

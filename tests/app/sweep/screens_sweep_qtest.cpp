@@ -30,6 +30,7 @@
 #include "service/firmware/progressform.h"
 #include "service/maintenance/mtnform.h"
 #include "service/moduleinfo/moduleinfoform.h"
+#include "service/nofetcher.h"
 #include "service/qtest/fakeserverhost.h"
 #include "service/statusmsg.h"
 #include "service/summary/ibform.h"
@@ -51,15 +52,6 @@ bool FramedWindow(const QWidget* W)
     default: return false;
     }
 }
-
-class NoHttp : public kvr::service::HttpFetcher {
-public:
-    void Get(const std::string&) override {}
-    int State() const override { return 2; }
-    std::string Body() const override { return {}; }
-    void Wait(unsigned) override {}
-    void Abort() override {}
-};
 
 kvr::client::TClientServices FakeClient()
 {
@@ -199,7 +191,7 @@ private slots:
              }},
             {"TProgressForm", [&] { return new kvr::service::TProgressForm(mtn); }},
             {"TFactoryTestFrm",
-             [&] { return new kvr::service::TFactoryTestFrm(*mtn->Frame(), device, std::make_unique<NoHttp>(), "", nullptr, mtn); }},
+             [&] { return new kvr::service::TFactoryTestFrm(*mtn->Frame(), device, std::make_unique<servicetest::NoFetcher>(2), "", nullptr, mtn); }},
             {"TKVRMsgForm", [&] { return new kvr::platform::TKVRMsgForm(form); }},
             {"PrintTargetDialog", [&] { return new kvr::platform::PrintTargetDialog({}, kvr::platform::SystemPrinters(), form); }},
         };

@@ -5,7 +5,10 @@
 // window then offers the commands it offers when the program itself leaves no row chosen after
 // the same click (for the maintenance window, its "no node" state), and every command it offers
 // (buttons, boxes, fields, drop-down lists, menu and popup items, Delete and Space on the list)
-// does what it does then: nothing to the row that went.
+// does what it does then: nothing to the row that went. Nothing that acts on the row (a popup
+// entry, a field of the row, a button for it) is offered with no row chosen, and with the row
+// chosen it is offered as the window's rules say for that row. A move key after the highlight
+// went goes on from the row the user was on, as it does from that row highlighted.
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
@@ -15,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -64,7 +68,16 @@ struct WindowCase {
     std::function<void()> Ready = [] {};
     // The commands the window's rule turns off with no row chosen, by name.
     QStringList OffWithNoRow = {};
+    // The fields and buttons that act on the chosen row, by name; the window's popup entries are
+    // found by themselves.
+    QStringList RowControls = {};
+    // Of those and the popup entries, the ones offered with the row at a place chosen.
+    std::map<QString, QStringList> OnWithRow = {};
 };
+
+// How a row is left before a command: chosen by a click, its highlight taken off with a
+// Ctrl+click after the click, or the program's own choice of no row after the click.
+enum class RowState { Chosen, TakenOff, NoneChosen };
 
 // One thing the user does in the window.
 struct Command {
@@ -137,6 +150,58 @@ QStringList Offers(QWidget* Window)
             out << test::FieldPath(w) + (w->isEnabled() ? " on" : " off");
     out.sort();
     return out;
+}
+
+// The entries of the window's popup menus (menus of no menu bar), each on when it can be chosen
+// there: enabled and shown, in a submenu that is on.
+std::map<QString, bool> PopupEntries(QWidget* Window)
+{
+    std::map<QString, bool> out;
+    const std::function<void(const QMenu*, bool)> walk = [&](const QMenu* Menu, bool On) {
+        for (QAction* action : Menu->actions()) {
+            if (action->isSeparator() || action->objectName().isEmpty())
+                continue;
+            const bool on = On && action->isEnabled() && action->isVisible();
+            out[action->objectName()] = on;
+            if (action->menu() != nullptr)
+                walk(action->menu(), on);
+        }
+    };
+    for (QMenu* menu : Window->findChildren<QMenu*>()) {
+        bool popup = qobject_cast<QMenu*>(menu->parent()) == nullptr;
+        for (QObject* p = menu->parent(); p != nullptr; p = p->parent())
+            popup = popup && qobject_cast<QMenuBar*>(p) == nullptr;
+        if (popup)
+            walk(menu, true);
+    }
+    return out;
+}
+
+// What acts on the row that is offered: popup entries and the row's controls (a field read-only
+// is not offered).
+QStringList RowOffers(QWidget* Window, const QStringList& RowControls)
+{
+    QStringList out;
+    for (const auto& [name, on] : PopupEntries(Window))
+        if (on)
+            out << name;
+    for (const QString& name : RowControls) {
+        auto* w = Window->findChild<QWidget*>(name);
+        const auto* edit = qobject_cast<QLineEdit*>(w);
+        if (w != nullptr && w->isVisible() && w->isEnabled() && (edit == nullptr || !edit->isReadOnly()))
+            out << name;
+    }
+    out.sort();
+    return out;
+}
+
+// The place of an index in its list ("1", "0.1"), "none" for no index.
+QString PlaceOf(const QModelIndex& Index)
+{
+    QStringList parts;
+    for (QModelIndex i = Index; i.isValid(); i = i.parent())
+        parts.prepend(QString::number(i.row()));
+    return parts.isEmpty() ? QString("none") : parts.join('.');
 }
 
 std::vector<Command> Commands(QWidget* Window, const QString& List)
@@ -444,14 +509,27 @@ class WindowListsSweepTest : public QObject {
              [this] { marks = Arrived(); },
              {"ModulesMnu", "UpdateMnu", "ModuleInfoActn", "AllModuleInfoActn", "ResetDeviceActn", "SaveSetup0Actn",
               "SaveSetup1_6Actn", "ClearParamMemActn", "SerialNumbersActn", "FactoryTestActn", "ResetHourMeterActn",
-              "XMLModuleList"}},
+              "XMLModuleList", "CloseDeviceActn", "ResetModuleActn", "GetCardsActn", "SetModuleIDActn", "LampTestActn",
+              "LampTestOn", "LampTestOff", "AdjustContrastActn", "UpdateFirmwareActn"},
+             {},
+             // A device gets only the reset of all its modules; module 1001 (type 2) every entry of a
+             // module but the contrast, with module IDs 1 to 10.
+             {{"0", {"ModuleResetPopUp"}},
+              {"0.1", {"InformationPopUp", "ModuleResetPopUp", "TestmodePopUp", "LampTestOn", "LampTestOff", "SetModuleID1",
+                       "ID_1", "ID_2", "ID_3", "ID_4", "ID_5", "ID_6", "ID_7", "ID_8", "ID_9", "ID_10"}},
+              {"1", {"ModuleResetPopUp"}}}},
             {"project summary",
              [this] { return OpenSummary(); },
              [](QWidget* W) {
                  auto* summary = static_cast<kvr::service::TIBForm*>(W);
                  return TreeRows(summary->DevList) + "\n" + summary->Out->toPlainText();
              },
-             {"1"}},
+             {"1"},
+             false,
+             [] {},
+             {},
+             {"txtFrameSN", "txtPowerSN"},
+             {{"1", {"txtFrameSN"}}}},
             {"print window",
              [this] { return OpenPrint(); },
              [](QWidget* W) {
@@ -468,7 +546,12 @@ class WindowListsSweepTest : public QObject {
             {"watch window",
              [this] { return OpenWatch(); },
              [](QWidget* W) { return TreeRows(static_cast<kvr::service::TWatchForm*>(W)->WatchView); },
-             {"1"}},
+             {"1"},
+             false,
+             [] {},
+             {},
+             {"DelButton"},
+             {{"1", {"DelButton"}}}},
             {"logic-source window",
              [this] {
                  auto* page = form->LogicPage;
@@ -490,7 +573,7 @@ class WindowListsSweepTest : public QObject {
     // The window opened with the row at the place chosen by a click, then its highlight taken off
     // with a Ctrl+click, or left to the program's own choice of no row; null when the list has no
     // row there.
-    QWidget* Setup(const WindowCase& Case, const QString& List, const QString& Place, bool TakeOff)
+    QWidget* Setup(const WindowCase& Case, const QString& List, const QString& Place, RowState State)
     {
         CloseWindow();
         QWidget* w = Case.Open();
@@ -499,9 +582,9 @@ class WindowListsSweepTest : public QObject {
         if (!index.isValid())
             return nullptr;
         ClickRow(view, index);
-        if (TakeOff) {
+        if (State == RowState::TakenOff) {
             ClickRow(view, IndexAt(view, Place), Qt::ControlModifier);
-        } else {
+        } else if (State == RowState::NoneChosen) {
             if (Case.ClickTicks)
                 ClickRow(view, IndexAt(view, Place));
             kvr::controls::chooseRow(view, -1);
@@ -511,10 +594,46 @@ class WindowListsSweepTest : public QObject {
         return w;
     }
 
+    // The row the list shows after Down, with the row chosen or after its highlight went.
+    QString ShownAfterDown(const WindowCase& Case, const QString& List, const QString& Place, RowState State)
+    {
+        QWidget* w = Setup(Case, List, Place, State);
+        Do(w, {Command::Key, List, Qt::Key_Down, "Down"});
+        auto* view = qobject_cast<QAbstractItemView*>(test::FieldAt(window, List));
+        return view != nullptr ? PlaceOf(kvr::controls::shownIndex(view)) : QString("no list");
+    }
+
+    // What acts on the row: offered as the window's rules say with the row chosen, and not at all
+    // once it is not; a move key goes on from the user's row.
+    void SweepRowOffers(const WindowCase& Case, const QString& List, const QString& Place, const QStringList& Taken,
+                        const QStringList& None)
+    {
+        const QString where = Case.Name + " | " + List + " | row " + Place;
+        for (const QString& offer : Taken)
+            faults << where + ": offers " + offer + ", which acts on the row, after the highlight went";
+        for (const QString& offer : None)
+            if (!Taken.contains(offer))
+                faults << where + ": offers " + offer + ", which acts on the row, with no row chosen";
+        QWidget* w = Setup(Case, List, Place, RowState::Chosen);
+        if (const auto expected = Case.OnWithRow.find(Place); expected != Case.OnWithRow.end()) {
+            QStringList want = expected->second;
+            want.sort();
+            const QStringList got = RowOffers(w, Case.RowControls);
+            if (got != want)
+                faults << where + ": with the row chosen offers " + got.join(", ") + " instead of " + want.join(", ");
+        }
+        // Down from the row chosen; when it finds no row below, none after the highlight went.
+        const QString fromChosen = ShownAfterDown(Case, List, Place, RowState::Chosen);
+        const QString expected = fromChosen == Place ? QString("none") : fromChosen;
+        const QString fromTakenOff = ShownAfterDown(Case, List, Place, RowState::TakenOff);
+        if (fromTakenOff != expected)
+            faults << where + ": Down after the highlight went shows row " + fromTakenOff + " instead of " + expected;
+    }
+
     void SweepList(const WindowCase& Case, const QString& List, const QString& Place)
     {
         const QString where = Case.Name + " | " + List + " | row " + Place;
-        QWidget* w = Setup(Case, List, Place, true);
+        QWidget* w = Setup(Case, List, Place, RowState::TakenOff);
         if (w == nullptr) {
             table << where + " | no such row";
             return;
@@ -523,25 +642,28 @@ class WindowListsSweepTest : public QObject {
         if (kvr::controls::shownIndex(view).isValid())
             faults << where + ": the Ctrl+click left the row highlighted";
         const QStringList taken = Offers(w);
+        const QStringList rowTaken = RowOffers(w, Case.RowControls);
         for (const QString& name : Case.OffWithNoRow)
             if (taken.contains(name + " on") || !taken.contains(name + " off"))
                 faults << where + ": offers " + name + " after the highlight went, as its rule does not with no row chosen";
         const std::vector<Command> commands = Commands(w, List);
-        Setup(Case, List, Place, false);
+        Setup(Case, List, Place, RowState::NoneChosen);
         const QStringList none = Offers(window);
+        const QStringList rowNone = RowOffers(window, Case.RowControls);
         for (const QString& offer : taken)
             if (!none.contains(offer))
                 faults << where + ": offers " + offer + " after the highlight went, as it does not with no row chosen";
+        SweepRowOffers(Case, List, Place, rowTaken, rowNone);
         QStringList tried, acted;
         for (const Command& c : commands) {
             tried << c.Name;
-            w = Setup(Case, List, Place, true);
+            w = Setup(Case, List, Place, RowState::TakenOff);
             const QString before = Case.Effect(w);
             Do(w, c);
             const QString after = window != nullptr ? Case.Effect(window) : QString();
             if (after == before)
                 continue;
-            w = Setup(Case, List, Place, false);
+            w = Setup(Case, List, Place, RowState::NoneChosen);
             const QString beforeNone = Case.Effect(w);
             Do(w, c);
             const QString afterNone = window != nullptr ? Case.Effect(window) : QString();

@@ -61,7 +61,7 @@ private slots:
         QTest::newRow("click") << 0 << 1 << std::vector<int>{1};
         QTest::newRow("Ctrl+click on the highlighted row") << 1 << -1 << std::vector<int>{1, -1};
         QTest::newRow("Ctrl+Space on the highlighted row") << 2 << -1 << std::vector<int>{1, -1};
-        QTest::newRow("Down after the highlight went") << 3 << 0 << std::vector<int>{1, -1, 0};
+        QTest::newRow("Down after the highlight went") << 3 << 2 << std::vector<int>{1, -1, 2};
         QTest::newRow("click beside the rows") << 4 << -1 << std::vector<int>{1, -1};
     }
     void theChosenRowIsTheHighlightedOne()
@@ -81,6 +81,42 @@ private slots:
         QCOMPARE(shownRow(list), shown);
         // Nothing that reads Qt's current row finds a row the list does not show.
         QCOMPARE(list->currentRow(), shown);
+        QCOMPARE(reported, said);
+    }
+
+    // A move key after the highlight went goes on from the row the user was on, also when the
+    // list was filled anew meanwhile; with nowhere to move it chooses no row, and Qt's current row
+    // stays empty.
+    void moveKeysGoOnFromTheRowTheUserWasOn_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<bool>("refill");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("Down") << 1 << false << int(Qt::Key_Down) << 2;
+        QTest::newRow("Up") << 1 << false << int(Qt::Key_Up) << 0;
+        QTest::newRow("Down after a refill") << 1 << true << int(Qt::Key_Down) << 2;
+        QTest::newRow("End") << 0 << false << int(Qt::Key_End) << 2;
+        QTest::newRow("Down on the last row") << 2 << false << int(Qt::Key_Down) << -1;
+        QTest::newRow("Up on the first row") << 0 << true << int(Qt::Key_Up) << -1;
+    }
+    void moveKeysGoOnFromTheRowTheUserWasOn()
+    {
+        QFETCH(int, start);
+        QFETCH(bool, refill);
+        QFETCH(int, key);
+        QFETCH(int, shown);
+        QVERIFY(ClickThroughWindow(list->viewport(), Centre(list, start)));
+        QVERIFY(ClickThroughWindow(list->viewport(), Centre(list, start), Qt::ControlModifier));
+        QCOMPARE(shownRow(list), -1);
+        if (refill) {
+            list->clear();
+            list->addItems({"One", "Two", "Three"});
+        }
+        QVERIFY(KeyThroughWindow(Qt::Key(key)));
+        QCOMPARE(shownRow(list), shown);
+        QCOMPARE(list->currentRow(), shown);
+        const std::vector<int> said = shown < 0 ? std::vector<int>{start, -1} : std::vector<int>{start, -1, shown};
         QCOMPARE(reported, said);
     }
 

@@ -23,6 +23,7 @@
 #include "service/qtest/fakeserverhost.h"
 #include "kvrdata/byteorder.h"
 #include "kvrdata/kvrstruct.h"
+#include "kvrdata/wireids.h"
 #include "model/project.h"
 #include "service/watch/watchform.h"
 #include "support/windowdrag.h"
@@ -38,7 +39,8 @@ class WatchFormTest : public QObject {
     kvr::model::TProject project;
     QTemporaryDir folder;
 
-    TWatchForm* MakeForm(int DialogResult, const std::function<void(TWatchFormServices&)>& Drops = {})
+    // The dialog chooses 127.0.0.2 with the device ID Did ("Fixed IP:" names none: 0).
+    TWatchForm* MakeForm(int DialogResult, const std::function<void(TWatchFormServices&)>& Drops = {}, unsigned Did = 1)
     {
         auto clock = std::make_shared<std::uint64_t>(1000);
         kvr::client::TClientServices cs;
@@ -48,10 +50,10 @@ class WatchFormTest : public QObject {
         cs.Sleep = [clock](unsigned Ms) { *clock += Ms; };
         cs.Host = std::make_shared<servicetest::FakeServerHost>(server);
         TWatchFormServices s;
-        s.ConnectionDialog = [DialogResult](Kvrdata_ns::TDeviceAddr& Addr) {
+        s.ConnectionDialog = [DialogResult, Did](Kvrdata_ns::TDeviceAddr& Addr) {
             Addr.CK = Kvrdata_ns::dckFixedIP;
             Addr.IP = 0x7F000002;
-            Addr.DID = 1;
+            Addr.DID = Did;
             return DialogResult;
         };
         s.Watch.Project = [this] { return &project; };
@@ -294,6 +296,65 @@ private slots:
         QTRY_COMPARE(row->text(1), QString("1"));
         server->queueUDP(handle, datagram(0));
         QTRY_COMPARE(row->text(1), QString("0"));
+        form->close();
+        QTRY_VERIFY(form.isNull());
+    }
+
+    // The device answers who it is (firmware that keeps its identity in its information pages),
+    // with the device ID Reported, while Silent is false.
+    void AnswerIdentity(std::uint32_t Reported, const bool& Silent)
+    {
+        server->onSendBlock = [this, Reported, &Silent](std::int32_t H, const kvr::commserver::Bytes& B) {
+            Kvrdata_ns::KVRCANBlock asked;
+            kvr::commserver::Bytes copy = B;
+            Kvrdata_ns::VariantToCANBlock(copy, asked);
+            Kvrdata_ns::KVRCANBlock answer;
+            answer.ID = asked.ID;
+            answer.Len = 8;
+            if (asked.ID == kvr::wire::SerialVersionID)
+                kvr::writeBE32(answer.Data, 4, 0x04000000); // keeps its identity in its information pages
+            else if (asked.ID == (kvr::wire::StreamReadClass | 1))
+                answer.Data[4] = static_cast<std::uint8_t>(Reported);
+            else if ((asked.ID & kvr::wire::ClassMask) != kvr::wire::StreamReadClass)
+                return;
+            std::vector<std::uint8_t> bytes;
+            Kvrdata_ns::CANBlockToVariant(answer, bytes);
+            if (!Silent)
+                server->deliverBlock(H, bytes);
+        };
+    }
+
+    // A device chosen by its IP address, which names no device ID, is known by the identity it
+    // reports: the logic-source window shows and adds to that device.
+    void aDeviceChosenByItsAddressIsTheOneThatAnswered()
+    {
+        const std::uint32_t reported = project.Device(0)->GetDeviceID();
+        const bool silent = false;
+        AnswerIdentity(reported, silent);
+        QPointer<TWatchForm> form = MakeForm(1, {}, 0);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        server->onSendBlock = nullptr;
+        QCOMPARE(form->WatchedDeviceID(), std::int64_t(reported));
+        form->close();
+        QTRY_VERIFY(form.isNull());
+    }
+
+    // Reconnect asks the device who it is: a window without watches says "Connected" when the
+    // device answers, and "No answer" only while it is silent.
+    void reconnectAsksTheDeviceWhoItIs()
+    {
+        bool silent = true;
+        AnswerIdentity(1, silent);
+        QPointer<TWatchForm> form = MakeForm(1);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        for (const bool quiet : {false, true}) {
+            silent = quiet;
+            form->Button2->click();
+            QTRY_COMPARE(form->StatusPanels[1]->text(), QString(quiet ? "No answer" : "Connected"));
+        }
+        server->onSendBlock = nullptr;
         form->close();
         QTRY_VERIFY(form.isNull());
     }

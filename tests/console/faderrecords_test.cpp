@@ -1,0 +1,628 @@
+// Every command of the console page that removes, moves, renumbers or adds fader modules, run
+// alone and in random sequences on a device with channels on every fader. After each, every fader
+// module holds what it held (its faders' channels, global pots, chains and fixed inserts), what
+// names its faders (their logic sources and pre-fader points, keys that load a channel setup to
+// them) names their new numbers, and a module that went took all of it with it. A command that
+// touches no fader module writes none of it.
+
+#include "console/moduletypes.h"
+#include "kvrdata/byteorder.h"
+#include "model/entrylist.h"
+#include "model/faderaccess.h"
+#include "model/inserts.h"
+#include "model/logicaccess.h"
+#include "model/summingbuses.h"
+#include "pagefixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+using namespace kvr;
+using namespace kvr::console;
+using namespace kvr::console::test;
+
+namespace {
+
+constexpr int kFaderStart = 1686;
+constexpr int kPFLFader = 2136;
+constexpr int kFaderFunction = 2176;
+constexpr int kPreFader = 18944;
+constexpr int kMainModule = 10;
+// A structure and a setup entry no one else uses: every entry written after them stands in front.
+constexpr std::uint8_t kMarker = 250;
+
+// What one fader of a module holds.
+struct FaderHeld {
+    int Channel = 0;
+    int Pot = 0;
+    std::vector<std::uint8_t> Chain;
+    int Option = 0;
+    int Source = 0; // -1: the pre-fader point of the module's first fader
+};
+
+// What a module holds; a module that holds nothing (a new one) has no entry.
+struct ModuleHeld {
+    std::array<FaderHeld, 4> Faders;
+};
+
+// Who names a fader: a channel's logic and monitor sources, a key of the Main Module, an entry
+// of the logic function, a switchable insert's return, a monitor bus source: by the module's
+// tag and its fader.
+using FaderOf = std::pair<int, int>;
+
+class FaderRecordsSweep : public ConsolePage {
+public:
+    FaderRecordsSweep() { Start(); }
+
+    // The device as every run starts, with nothing held or selected.
+    void Start()
+    {
+        device.InitDevice();
+        host.device = &device;
+        state = ConsoleEditorState{};
+        clipboard = ModuleClipboard{};
+        expected.clear();
+        channels.clear();
+        keys.clear();
+        insertReturns.clear();
+        monitorSources.clear();
+        named.clear();
+        nextTag = 1;
+        SetConsoles(device, 3);
+        Place(0, 0, 20, 23);
+        Place(0, 1, 29);
+        Add(0, 2, 1);
+        Place(0, 4, 21, 28);
+        Place(1, 0, 29);
+        Place(1, 2, 20, 23);
+        Add(1, 5, 12);
+        Place(2, 1, 20);
+        Add(2, 8, kMainModule);
+        GiveEveryFaderAChannel();
+        Open();
+        page.SetPageMode(pmConsole);
+    }
+
+    // A fader module (with its overbridge), tagged by an own key record that travels in its entry.
+    void Place(int console, int position, int type, int overbridge = 0)
+    {
+        Add(console, position, type);
+        if (overbridge)
+            Add(console, position + 10, overbridge);
+        Tag(console, position, nextTag++);
+    }
+    void Tag(int console, int position, int tag)
+    {
+        auto entry = ModuleEntryAt(device, console, position);
+        entry.resize(model::kModuleHead);
+        model::TKeyRecord r{};
+        r[1] = 'T';
+        r[2] = static_cast<std::uint8_t>(tag);
+        entry.insert(entry.end(), r.begin(), r.end());
+        entry[5] = 1;
+        device.SetSetupData(static_cast<std::uint8_t>(ModuleSlotID(console, position)), entry);
+    }
+    static int TagOf(const std::vector<std::uint8_t>& entry)
+    {
+        return entry.size() >= model::kModuleHead + model::kKeyRecordSize && entry[5] > 0 && entry[7] == 'T'
+                   ? entry[8]
+                   : -1;
+    }
+
+    void GiveEveryFaderAChannel()
+    {
+        model::TLogicFunction logic{};
+        std::vector<std::uint8_t> main = ModuleEntryAt(device, 2, 8);
+        for (const auto& [console, position, number] : FaderModules()) {
+            const int tag = TagOf(ModuleEntryAt(device, console, position));
+            ModuleHeld& held = expected[tag];
+            for (int s = 0; s < 4; ++s) {
+                const int x = 4 * number + s;
+                FaderHeld& f = held.Faders[static_cast<std::size_t>(s)];
+                f.Channel = model::AddFaderChannel(device);
+                f.Pot = x % 20 + 1;
+                f.Chain.assign(static_cast<std::size_t>(1 + x % 3), 0);
+                for (std::size_t i = 0; i < f.Chain.size(); ++i)
+                    f.Chain[i] = std::array<std::uint8_t, 3>{10, 12, 14}[(i + static_cast<std::size_t>(x)) % 3];
+                model::TFader fader;
+                fader.FaderChannel = static_cast<std::uint8_t>(f.Channel);
+                fader.GlobalPot = static_cast<std::uint8_t>(f.Pot);
+                fader.Count = static_cast<std::uint8_t>(f.Chain.size());
+                std::copy(f.Chain.begin(), f.Chain.end(), fader.Chain.begin());
+                model::SetFader(device, x, fader);
+
+                // The second fader's insert comes from the module's first fader.
+                f.Option = 1 + 4 * tag + s;
+                f.Source = s == 1 ? -1 : 0x0100 | (4 * tag + s);
+                model::TFixedInsert point{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(f.Option),
+                                          static_cast<model::TAudioRef>(s == 1 ? kPreFader + 8 * number : f.Source)};
+                model::SetFixedInsert(device, x, point);
+
+                model::TFaderChannel channel;
+                model::GetFaderChannel(device, f.Channel, channel);
+                channel.LampSource = static_cast<std::uint16_t>(0xC000 | (kFaderStart + x));
+                channel.MuteCondition = static_cast<std::uint16_t>(0x4000 | (kPFLFader + x));
+                channel.LampSource2 = static_cast<std::uint16_t>(kFaderFunction + x);
+                channel.MonitorL = static_cast<std::uint16_t>(kPreFader + 2 * x);
+                channel.MonitorR = static_cast<std::uint16_t>(0xA000 | (kPreFader + 2 * x + 1));
+                model::SetFaderChannel(device, f.Channel, channel);
+                channels[f.Channel] = {tag, s};
+                named.insert(tag);
+
+                logic.Source[static_cast<std::size_t>(logic.SourceCount())] = static_cast<std::uint16_t>(kFaderStart + x);
+                ++logic.Head;
+                model::TKeyRecord key{};
+                key[0] = static_cast<std::uint8_t>(x);
+                key[1] = 'L';
+                key[31] = 5; // "Load Channel Setup to ..."
+                key[32] = 5;
+                key[33] = 0x40;
+                writeLE16(key, 36, static_cast<std::uint16_t>(x + 1));
+                main.insert(main.end(), key.begin(), key.end());
+                ++main[5];
+                keys[x] = {tag, s};
+            }
+        }
+        model::SetLogicFunction(device, model::AddLogicFunction(device), &logic);
+        device.SetSetupData(static_cast<std::uint8_t>(ModuleSlotID(2, 8)), main);
+
+        // Switchable insert n returns from fader 2n + 1, monitor bus source w comes from fader 2w.
+        for (int n = 0; n < 4; ++n) {
+            model::TSwitchableInsert point;
+            model::GetSwitchableInsert(device, n, point);
+            point.Source = static_cast<model::TAudioRef>(kPreFader + 2 * (2 * n + 1));
+            model::SetSwitchableInsert(device, n, point);
+            insertReturns[n] = keys.at(2 * n + 1);
+        }
+        for (int w = 0; w < 12; ++w) {
+            model::SetMonitorBusSource(device, w, static_cast<model::TAudioRef>(kPreFader + 2 * (2 * w) + w % 2));
+            monitorSources[w] = keys.at(2 * w);
+        }
+    }
+
+    // (console, position, number) of every fader module, in slot order.
+    std::vector<std::tuple<int, int, int>> FaderModules() const
+    {
+        std::vector<std::tuple<int, int, int>> modules;
+        for (int console = 0; console < kMaxConsoles; ++console)
+            for (int position = 0; position < 9; ++position) {
+                const auto entry = ModuleEntryAt(device, console, position);
+                if (IsIn(FaderModuleTypes, model::ModuleType(entry)))
+                    modules.emplace_back(console, position, entry[4]);
+            }
+        return modules;
+    }
+    std::pair<int, int> MainModule() const
+    {
+        for (int console = 0; console < kMaxConsoles; ++console)
+            for (int position = 0; position < 9; ++position)
+                if (model::ModuleType(ModuleEntryAt(device, console, position)) == kMainModule)
+                    return {console, position};
+        return {-1, -1};
+    }
+
+    model::TDevice& Device() { return device; }
+    RecordingConsoleHost& Host() { return host; }
+
+    // ---- the commands, as the user gives them on the page ----------------------------------
+
+    void AddConsole() { page.AddConsole(); }
+    void RemoveConsole(int console)
+    {
+        page.ChangeConsole(console);
+        prompter->answer(platform::Answer::Ok);
+        page.RemoveConsole();
+    }
+    // A press on the slot of the console, as the left press that starts a drag or the right press
+    // that opens the popup does.
+    void PressOn(int console, int position, bool left)
+    {
+        page.ChangeConsole(console);
+        Press(position, left);
+    }
+    void DeleteModule(int console, int position)
+    {
+        PressOn(console, position, false);
+        page.DeleteModule();
+    }
+    void DragOntoPalette(int console, int position)
+    {
+        PressOn(console, position, true);
+        page.StartPictureDrag();
+        page.DragOntoPalette();
+        page.EndDrag();
+    }
+    void Drag(int console, int from, int to)
+    {
+        PressOn(console, from, true);
+        page.StartPictureDrag();
+        EXPECT_TRUE(page.Drop(At(to).first, At(to).second, -1, -1));
+    }
+    void DropFromPalette(int console, int position, int type)
+    {
+        page.ChangeConsole(console);
+        page.StartPaletteDrag();
+        page.Drop(At(position).first, At(position).second, type, -1);
+    }
+    // What named the faders of a cut module is cleared with them: a cut removes the module from
+    // the device, and its fader numbers pass to the modules behind it.
+    void Cut(int console, int position)
+    {
+        named.erase(TagOf(ModuleEntryAt(device, console, position)));
+        PressOn(console, position, false);
+        page.CutModule();
+    }
+    void Copy(int console, int position)
+    {
+        PressOn(console, position, false);
+        page.CopyModule();
+    }
+    void Paste(int console, int position)
+    {
+        PressOn(console, position, false);
+        page.PasteModule();
+    }
+    // A copy is a module of its own: it holds what the copied module held, and nothing names it.
+    void PasteCopy(int console, int position)
+    {
+        const int copied = TagOf(*clipboard.Held());
+        Paste(console, position);
+        const int tag = nextTag++;
+        if (expected.count(copied))
+            expected[tag] = expected[copied];
+        Tag(console, position, tag);
+    }
+
+    // ---- what must hold after every command ---------------------------------------------------
+
+    void ExpectEveryModuleHoldsItsOwn(const std::string& after)
+    {
+        SCOPED_TRACE("after " + after);
+        std::map<int, int> numberOf; // by tag
+        int k = 0;
+        for (const auto& [console, position, number] : FaderModules()) {
+            ASSERT_EQ(k, number) << "module at console " << console << " position " << position;
+            const int tag = TagOf(ModuleEntryAt(device, console, position));
+            numberOf[tag] = number;
+            for (int s = 0; s < 4; ++s) {
+                const int x = 4 * number + s;
+                model::TFader fader;
+                model::TFixedInsert point;
+                const bool assigned = model::GetFader(device, x, fader) == 1;
+                const bool inserted = model::GetFixedInsert(device, x, point);
+                const auto it = expected.find(tag);
+                if (it == expected.end()) {
+                    EXPECT_FALSE(assigned) << "a new module's fader " << x + 1 << " has channel " << int(fader.FaderChannel);
+                    EXPECT_FALSE(inserted) << "a new module's fader " << x + 1 << " has a fixed insert";
+                    continue;
+                }
+                const FaderHeld& f = it->second.Faders[static_cast<std::size_t>(s)];
+                ASSERT_TRUE(assigned) << "module " << tag << " fader " << x + 1;
+                EXPECT_EQ(f.Channel, fader.FaderChannel) << "module " << tag << " fader " << x + 1;
+                EXPECT_EQ(f.Pot, fader.GlobalPot) << "module " << tag << " fader " << x + 1;
+                EXPECT_EQ(f.Chain, std::vector<std::uint8_t>(fader.Chain.begin(), fader.Chain.begin() + fader.Count))
+                    << "module " << tag << " fader " << x + 1;
+                EXPECT_TRUE(inserted) << "module " << tag << " fader " << x + 1;
+                EXPECT_EQ(f.Option, point.Option) << "module " << tag << " fader " << x + 1;
+                EXPECT_EQ(f.Source < 0 ? kPreFader + 8 * number : f.Source, point.Source)
+                    << "module " << tag << " fader " << x + 1;
+            }
+            ++k;
+        }
+        EXPECT_EQ(4 * k, device.Header()[model::dh::FaderCount]);
+
+        // Nothing stays under a number no module holds.
+        const auto assignments = device.GetData(model::stChannelAssign);
+        for (const auto& r : model::FaderRecords(assignments))
+            EXPECT_LT(assignments[r.offset + 2], 4 * k) << "an assignment of a fader no module holds";
+        const auto inserts = device.GetData(model::stFixedInsert);
+        for (std::size_t at = 2; at + 4 <= inserts.size(); at += 4)
+            EXPECT_LT(inserts[at], 4 * k) << "a fixed insert of a fader no module holds";
+
+        // What names a fader names it under its new number, or nothing once its module went.
+        const auto faderOf = [&](FaderOf owner) {
+            const auto it = numberOf.find(owner.first);
+            return it == numberOf.end() || !named.count(owner.first) ? -1 : 4 * it->second + owner.second;
+        };
+        std::multiset<int> starts;
+        for (const auto& [number, owner] : channels) {
+            const int x = faderOf(owner);
+            model::TFaderChannel c;
+            ASSERT_EQ(1, model::GetFaderChannel(device, number, c));
+            const std::vector<int> names{c.LampSource, c.MuteCondition, c.LampSource2, c.MonitorL, c.MonitorR};
+            if (x < 0)
+                EXPECT_EQ(std::vector<int>(5, 0), names) << "channel " << number << " of a module that went";
+            else
+                EXPECT_EQ((std::vector<int>{0xC000 | (kFaderStart + x), 0x4000 | (kPFLFader + x), kFaderFunction + x,
+                                            kPreFader + 2 * x, 0xA000 | (kPreFader + 2 * x + 1)}),
+                          names)
+                    << "channel " << number << " on fader " << x + 1;
+            if (x >= 0)
+                starts.insert(kFaderStart + x);
+        }
+        for (const auto& [n, owner] : insertReturns) {
+            const int x = faderOf(owner);
+            model::TSwitchableInsert point;
+            model::GetSwitchableInsert(device, n, point);
+            EXPECT_EQ(x < 0 ? 0 : kPreFader + 2 * x, point.Source) << "switchable insert " << n + 1;
+        }
+        for (const auto& [w, owner] : monitorSources) {
+            const int x = faderOf(owner);
+            EXPECT_EQ(x < 0 ? 0 : kPreFader + 2 * x + w % 2, model::GetMonitorBusSource(device, w))
+                << "monitor bus source " << w;
+        }
+        model::TLogicFunction logic;
+        model::GetLogicFunction(device, 0, logic);
+        EXPECT_EQ(starts, std::multiset<int>(logic.Source.begin(), logic.Source.begin() + logic.SourceCount()));
+
+        const auto [console, position] = MainModule();
+        if (console < 0)
+            return;
+        const auto entry = ModuleEntryAt(device, console, position);
+        const model::ModuleEntryView main(entry);
+        for (std::size_t i = 0; i < main.KeyRecords(); ++i) {
+            const auto r = main.KeyRecord(i);
+            const int x = faderOf(keys.at(r[0]));
+            EXPECT_EQ(x + 1, readLE16(r, 36)) << "the key loading a channel setup to fader " << r[0] + 1;
+        }
+    }
+
+    // Structures and setup entries written since the markers were set.
+    void SetMarkers()
+    {
+        device.SetData(kMarker, std::vector<std::uint8_t>{1});
+        device.SetSetupData(kMarker, std::vector<std::uint8_t>{1});
+    }
+    std::set<int> WrittenSinceMarkers(bool structures)
+    {
+        const auto image = device.GetAllData();
+        const std::size_t setupEnd = model::TDevice::HeaderSize + readBE16(image, model::dh::SetupSize);
+        const std::size_t start = structures ? setupEnd : model::TDevice::HeaderSize;
+        const std::size_t end = structures ? setupEnd + readBE16(image, model::dh::StructSize) : setupEnd;
+        model::EntryWalker walker(image, start, end, 255);
+        model::EntryRef entry;
+        std::uint8_t key = 0;
+        std::set<int> written;
+        while (walker.Next(entry, key) && key != kMarker)
+            written.insert(key);
+        return written;
+    }
+
+    std::map<int, ModuleHeld> expected;
+    std::map<int, FaderOf> channels;
+    std::map<int, FaderOf> keys; // by the fader it was given first, as each key
+    std::map<int, FaderOf> insertReturns;
+    std::map<int, FaderOf> monitorSources;
+    std::set<int> named; // tags whose faders are still named where they were
+    int nextTag = 1;
+};
+
+// ---- each command alone ---------------------------------------------------------------------
+
+struct Command {
+    const char* Name;
+    std::function<void(FaderRecordsSweep&)> Run;
+    bool TouchesFaderModules = true;
+};
+
+// Start: console 1 holds modules 1 (with overbridge, faders 1-4), 2 (5-8), a blank module and 3
+// (with overbridge, 9-12); console 2 holds 4 (13-16), 5 (with overbridge, 17-20) and a Central
+// Module; console 3 holds 6 (21-24) and the Main Module.
+const Command kCommands[] = {
+    {"RemoveConsole1", [](FaderRecordsSweep& t) { t.RemoveConsole(0); }},
+    {"RemoveConsole2", [](FaderRecordsSweep& t) { t.RemoveConsole(1); }},
+    {"DeleteFirstModule", [](FaderRecordsSweep& t) { t.DeleteModule(0, 0); }},
+    {"DeleteLastModuleThenAddOne",
+     [](FaderRecordsSweep& t) {
+         t.DeleteModule(2, 1);
+         t.DropFromPalette(2, 1, 29);
+     }},
+    {"DeleteAnOverbridge", [](FaderRecordsSweep& t) { t.DeleteModule(0, 10); }},
+    {"DragOntoThePalette", [](FaderRecordsSweep& t) { t.DragOntoPalette(0, 1); }},
+    {"DragToAnEmptySlotBehindOthers", [](FaderRecordsSweep& t) { t.Drag(0, 0, 8); }},
+    {"DragOntoAnotherFaderModule", [](FaderRecordsSweep& t) { t.Drag(0, 1, 4); }},
+    {"DragOntoAKeyModule", [](FaderRecordsSweep& t) { t.Drag(1, 0, 5); }},
+    {"DragAnOverbridgeWithItsModule", [](FaderRecordsSweep& t) { t.Drag(1, 12, 10); }},
+    {"PaletteDropInFront", [](FaderRecordsSweep& t) { t.DropFromPalette(0, 3, 20); }},
+    {"PaletteDropReplacingAFaderModule", [](FaderRecordsSweep& t) { t.DropFromPalette(0, 1, 21); }},
+    {"CutAndPasteOnAnotherConsole",
+     [](FaderRecordsSweep& t) {
+         t.Cut(0, 0);
+         t.Paste(2, 5);
+     }},
+    {"CutThenRemoveAConsoleThenPaste",
+     [](FaderRecordsSweep& t) {
+         t.Cut(1, 2);
+         t.RemoveConsole(0);
+         t.Paste(0, 6);
+     }},
+    {"CutAndPasteAfterItsChannelWasDeleted",
+     [](FaderRecordsSweep& t) {
+         t.Cut(0, 1);
+         FaderHeld& first = t.expected[2].Faders[0];
+         model::DeleteFaderChannel(t.Device(), first.Channel);
+         t.channels.erase(first.Channel);
+         t.Paste(0, 7);
+         first = {0, 0, {}, first.Option, first.Source};
+     }},
+    {"CopyAndPasteInFront",
+     [](FaderRecordsSweep& t) {
+         t.Copy(2, 1);
+         t.PasteCopy(0, 3);
+     }},
+    {"CutAndPasteIntoAnotherDevice",
+     [](FaderRecordsSweep& t) {
+         model::TDevice other;
+         auto header = other.GetHeader();
+         header[model::dh::ConsoleCount] = 1;
+         other.SetHeader(header, false);
+         t.Cut(0, 4);
+         t.Host().device = &other;
+         t.Paste(0, 0);
+         t.Host().device = &t.Device();
+         EXPECT_EQ(21, model::ModuleType(ModuleEntryAt(other, 0, 0)));
+         EXPECT_TRUE(other.GetData(model::stChannelAssign).empty());
+         EXPECT_TRUE(other.GetData(model::stFixedInsert).empty());
+     }},
+    {"AddAKeyModule", [](FaderRecordsSweep& t) { t.DropFromPalette(1, 16, 26); }, false},
+    {"DragAKeyModule", [](FaderRecordsSweep& t) { t.Drag(1, 5, 7); }, false},
+    {"DragABlankModule", [](FaderRecordsSweep& t) { t.Drag(0, 2, 6); }, false},
+    {"AddAndRemoveAConsole",
+     [](FaderRecordsSweep& t) {
+         t.AddConsole();
+         t.RemoveConsole(3);
+     },
+     false},
+};
+
+TEST_F(FaderRecordsSweep, EachCommandAlone)
+{
+    for (const Command& command : kCommands) {
+        SCOPED_TRACE(command.Name);
+        Start();
+        ExpectEveryModuleHoldsItsOwn("the start");
+        SetMarkers();
+        command.Run(*this);
+        ExpectEveryModuleHoldsItsOwn(command.Name);
+        if (command.TouchesFaderModules)
+            continue;
+        // The same bytes are not enough: nothing that a fader number keys was written at all.
+        const std::set<int> written = WrittenSinceMarkers(true);
+        for (const int type : {model::stChannelAssign, model::stFixedInsert, model::stInsert, model::stFCH,
+                               model::stLogicFkt, model::stMonitorBus, model::stDSPAssign})
+            EXPECT_EQ(0u, written.count(type)) << "structure " << type << " written";
+        const auto [console, position] = MainModule();
+        EXPECT_EQ(0u, WrittenSinceMarkers(false).count(ModuleSlotID(console, position)))
+            << "the Main Module's keys written";
+    }
+    EXPECT_EQ(0, prompter->unexpected);
+}
+
+// ---- random sequences -----------------------------------------------------------------------
+
+class FaderRecordsSweepSequences : public FaderRecordsSweep, public ::testing::WithParamInterface<unsigned> {
+protected:
+    // The engine's numbers are the same everywhere; the standard distributions are not.
+    int Pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    template <typename T>
+    const T& PickOf(const std::vector<T>& from)
+    {
+        return from[static_cast<std::size_t>(Pick(static_cast<int>(from.size())))];
+    }
+
+    // Lower slots of the consoles that are empty with an empty slot above.
+    std::vector<std::pair<int, int>> FreePlaces() const
+    {
+        std::vector<std::pair<int, int>> places;
+        for (int console = 0; console < std::max(1, ConsoleCount(device)); ++console)
+            for (int position = 0; position < 9; ++position)
+                if (ModuleEntryAt(device, console, position).empty() && ModuleEntryAt(device, console, position + 10).empty())
+                    places.emplace_back(console, position);
+        return places;
+    }
+
+    // One command on a random fader module; its name, or empty when there was none to give.
+    std::string Step()
+    {
+        const auto modules = FaderModules();
+        const auto places = FreePlaces();
+        const int consoles = std::max(1, ConsoleCount(device));
+        std::ostringstream what;
+        switch (Pick(8)) {
+        case 0: {
+            const int console = Pick(consoles);
+            if (consoles < 2 || console == MainModule().first)
+                return {};
+            what << "Remove Console " << console + 1;
+            RemoveConsole(console);
+            break;
+        }
+        case 1: {
+            if (modules.empty())
+                return {};
+            const auto& [console, position, number] = PickOf(modules);
+            what << "Delete Module " << number + 1;
+            DeleteModule(console, position);
+            break;
+        }
+        case 2: {
+            if (modules.empty())
+                return {};
+            const auto& [console, position, number] = PickOf(modules);
+            what << "drag module " << number + 1 << " onto the palette";
+            DragOntoPalette(console, position);
+            break;
+        }
+        case 3: case 4: {
+            if (modules.empty())
+                return {};
+            const auto& [console, position, number] = PickOf(modules);
+            const int to = Pick(9);
+            if (to == position)
+                return {};
+            const bool upper = Pick(2) == 0 && !ModuleEntryAt(device, console, position + 10).empty();
+            what << "drag module " << number + 1 << (upper ? "'s overbridge" : "") << " to position " << to + 1;
+            Drag(console, position + (upper ? 10 : 0), to + (upper ? 10 : 0));
+            break;
+        }
+        case 5: {
+            if (modules.empty() || places.empty())
+                return {};
+            const auto& [console, position, number] = PickOf(modules);
+            const auto& [toConsole, toPosition] = PickOf(places);
+            what << "cut module " << number + 1 << ", paste at console " << toConsole + 1 << " position " << toPosition + 1;
+            Cut(console, position);
+            Paste(toConsole, toPosition);
+            break;
+        }
+        case 6: {
+            if (modules.empty() || places.empty() || modules.size() >= 10)
+                return {};
+            const auto& [console, position, number] = PickOf(modules);
+            const auto& [toConsole, toPosition] = PickOf(places);
+            what << "copy module " << number + 1 << ", paste at console " << toConsole + 1 << " position " << toPosition + 1;
+            Copy(console, position);
+            PasteCopy(toConsole, toPosition);
+            break;
+        }
+        case 7: {
+            if (modules.size() >= 10)
+                return {};
+            const int console = Pick(consoles);
+            const int position = Pick(9);
+            const int occupant = model::ModuleType(ModuleEntryAt(device, console, position));
+            if (occupant != 0 && !IsIn(FaderModuleTypes, occupant) && occupant != 1)
+                return {};
+            what << "new fader module at console " << console + 1 << " position " << position + 1;
+            DropFromPalette(console, position, 29);
+            break;
+        }
+        }
+        return what.str();
+    }
+
+    std::mt19937 rng{GetParam()};
+};
+
+TEST_P(FaderRecordsSweepSequences, LeaveEveryModuleWithItsOwn)
+{
+    std::string done;
+    for (int step = 0; step < 25; ++step) {
+        const std::string what = Step();
+        if (what.empty())
+            continue;
+        done += what + "; ";
+        ExpectEveryModuleHoldsItsOwn(done);
+        if (HasFailure())
+            return;
+    }
+    EXPECT_EQ(0, prompter->unexpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(sweep, FaderRecordsSweepSequences, ::testing::Range(1u, 31u));
+
+} // namespace
