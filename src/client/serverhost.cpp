@@ -131,14 +131,19 @@ HResult TLocalServerHost::CreateLocal(std::shared_ptr<ICommServer>& Server)
         return HrAccessDenied;
     }
     const std::string& Folder = Choice.Folder;
-    // The user acts on this one: it goes to the terminal, once for all the program's clients.
-    static std::string Told;
-    if (const std::string Notice = kvr::commserver::serverFolderNotice(); !Notice.empty() && Notice != Told) {
-        kvr::diag::WriteDebugOutput(Notice);
-        Told = Notice;
-    }
+    // The user acts on this one: it goes to the terminal, once for all the program's clients. A
+    // server started from here says it there itself (its errors go to the same terminal).
+    const auto TellFolderNotice = [](bool ServerSaysIt = false) {
+        static std::string Told;
+        if (const std::string Notice = kvr::commserver::serverFolderNotice(); !Notice.empty() && Notice != Told) {
+            if (!ServerSaysIt)
+                kvr::diag::WriteDebugOutput(Notice);
+            Told = Notice;
+        }
+    };
     std::shared_ptr<kvr::commserver::CommServerProxy> Proxy;
     if ((Proxy = Connect(Folder))) {
+        TellFolderNotice();
         Server = Proxy;
         return 0;
     }
@@ -147,11 +152,13 @@ HResult TLocalServerHost::CreateLocal(std::shared_ptr<ICommServer>& Server)
     const std::string Lock = kvr::commserver::serverLockPath(Folder);
     const auto OtherStarting = [&] { return kvr::diag::LockHolder(Lock) > 0; };
     if (OtherStarting() && WaitFor([&] { return (Proxy = Connect(Folder)) != nullptr || !OtherStarting(); }) && Proxy) {
+        TellFolderNotice();
         Server = Proxy;
         return 0;
     }
     // None answers: start the registered server and wait for its socket.
     const std::string Path = RegisteredCommandLine();
+    // (Not told here: the server is installed and started next, and says it then.)
     if (Path.empty() || !QFileInfo(QString::fromStdString(Path)).isExecutable())
         return HrClassNotRegistered;
     FUdpPortInUse = 0;
@@ -165,9 +172,12 @@ HResult TLocalServerHost::CreateLocal(std::shared_ptr<ICommServer>& Server)
     if (Output.open())
         Start.setStandardOutputFile(Output.fileName());
     qint64 Pid = 0;
-    if (!Start.startDetached(&Pid))
+    if (!Start.startDetached(&Pid)) {
+        TellFolderNotice();
         return HrServerExecFailure;
+    }
     StartedPid = Pid;
+    TellFolderNotice(true);
     // Ours ends at once when another program's server took the lock first; that one is waited for.
     if (!WaitFor([&] { return (Proxy = Connect(Folder)) != nullptr || (ProcessGone(Pid) && !OtherStarting()); }) || !Proxy) {
         if (Output.isOpen()) {

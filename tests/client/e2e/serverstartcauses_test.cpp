@@ -75,6 +75,7 @@ struct Case {
     std::vector<unsigned> Boxes;  // of all programs together
     std::function<QStringList(const Home&)> Words; // in the box's text
     int KillRounds = 0;           // the installed server deleted and the server killed, again and again
+    std::function<QString(const Home&)> Notice = {}; // on each program's terminal once, server's lines included
 };
 
 class ServerStartCauses : public ::testing::Test {
@@ -200,7 +201,8 @@ TEST_F(ServerStartCauses, EachCauseEndsWithOneServerOrOneBoxThatNamesIt)
         {"the settings file is a named pipe", false, Pipe, 1, Connected, &Home::RuntimeFolder, &Home::DataFolder, false,
          {}, {}},
         {"the runtime folder's name is taken by a file", false, [](const Home& H) { return MakeFile(H.RuntimeFolder()); },
-         1, Connected, &Home::TempFolder, &Home::DataFolder, true, {}, {}},
+         1, Connected, &Home::TempFolder, &Home::DataFolder, true, {}, {}, 0,
+         [](const Home& H) { return "\"" + H.RuntimeFolder() + "\" is a file, not a folder."; }},
         {"no folder takes the server's socket", false,
          [](const Home& H) {
              return MakeFile(H.RuntimeFolder()) && MakeFile(H.TempFolder()) && QDir().mkpath(H.Path("home/.cache")) &&
@@ -264,8 +266,12 @@ TEST_F(ServerStartCauses, EachCauseEndsWithOneServerOrOneBoxThatNamesIt)
             EndServer(ServerIn((R.H.*C.Runtime)()), SIGKILL);
             Check(C, R, Ask(R, "call", "called"), ("after the server went, round " + std::to_string(Round)).c_str());
         }
-        for (auto& Probe : R.Probes)
+        for (auto& Probe : R.Probes) {
             Probe->stop();
+            if (C.Notice) {
+                EXPECT_EQ(Probe->errors().count(C.Notice(R.H)), 1) << C.What << ": " << Probe->errors().toStdString();
+            }
+        }
         if (C.Runtime)
             EndServer(ServerIn((R.H.*C.Runtime)()), SIGTERM);
         if (AsOther)
