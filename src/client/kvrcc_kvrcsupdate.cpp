@@ -325,8 +325,23 @@ void TKVRCommunicationClient::ConnectServerSteps()
     }
 
     HResult Hr = 0;
+    std::int32_t Version = 0;
+    HResult VersionHr = 0;
     try {
         Hr = CreateServerObject();
+        if (Hr == 0) {
+            DebugLine("KVRCC: (8) Trying to get RUREZ version");
+            VersionHr = Server->GetVersion(Version);
+            // A server that went between the connect and the question (one that was ending as it
+            // was reached, its successor not yet there) is no older one: the server object is
+            // made again, and a failure to make it is the failure of a first creation (the server
+            // program may have gone with it: it is installed, not updated).
+            if (VersionHr == kvr::commserver::HrServerUnavailable) {
+                Hr = CreateServerObject();
+                if (Hr == 0)
+                    VersionHr = Server->GetVersion(Version);
+            }
+        }
         if (Hr != 0) {
             DebugLine("KVRCC: (1) CoRUREZIntfV4::Create() failed");
             SetStatus(dcsServerInitFailed);
@@ -366,13 +381,6 @@ void TKVRCommunicationClient::ConnectServerSteps()
         return;
     }
 
-    DebugLine("KVRCC: (8) Trying to get RUREZ version");
-    std::int32_t Version = 0;
-    HResult VersionHr = Server->GetVersion(Version);
-    // A server that went between the connect and the question (one that was ending as it was
-    // reached, its successor not yet there) is no older one: the server object is made again.
-    if (VersionHr == kvr::commserver::HrServerUnavailable && CreateServerObject() == 0)
-        VersionHr = Server->GetVersion(Version);
     if (VersionHr != 0)
         Version = 0; // no answer counts as older
     DebugLine("KVRCC: (9) RUREZ version is 0x" + Hex8(Version) + " required is 0x" + Hex8(kvr::wire::ServerVersion));

@@ -145,6 +145,21 @@ TEST_F(ClientTest, TheHostsCausesAreNamedInTheBox)
     }
 }
 
+// A server reached as it ends (killed a moment ago, its program deleted) answers no version: it is
+// no older server, and no "successfully updated" follows; the server is installed and started as
+// on first use.
+TEST_F(ClientTest, AServerEndingAsItIsReachedIsInstalledNotUpdated)
+{
+    auto Ending = std::make_shared<TimedFakeServer>(Clock);
+    Ending->end();
+    Host->NextServers = {Ending};
+    Host->CreateResults = {0, NotRegistered, 0};
+    auto& C = MakeClient();
+    EXPECT_EQ(C.GetStatus(), dcsNotConnected);
+    EXPECT_TRUE(Shown.empty()) << (Shown.empty() ? "" : ShownTexts[0]);
+    EXPECT_EQ(Host->Registrations, std::vector<std::string>{Installed});
+}
+
 // The program's clients meet the same cause at its start (the main window's and the maintenance
 // window's): the first tells it and the others keep still; once a client has had a server, a
 // cause found later is told again.
