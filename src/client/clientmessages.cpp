@@ -47,6 +47,10 @@ const TInfoMessage ClientMessages[ClientMessageCount] = {
      "KVR Communication Server could not be started: the UDP port %d, on which the devices send their status, is "
      "held by another program.\nPlease end that program, then start this application again.\n\nConnections to "
      "audio devices are not possible."},
+    {msgInstallRefused,
+     "KVR Communication Server could not be installed.\n%s\n\nConnections to audio devices are not possible."},
+    {msgStartRefused,
+     "KVR Communication Server could not be started.\n%s\n\nConnections to audio devices are not possible."},
 };
 
 } // namespace kvr::client

@@ -25,9 +25,13 @@ enum TClientMessage : std::uint32_t {
     msgNoBurnStatus = 0xA101000F,
     msgServerUpdatedRestart = 0x21010010,
     msgUdpPortInUse = 0xA1010011,
+    // The true cause instead of a possible one: the folders refused and why, or the file that
+    // could not be read or written (one sentence a line).
+    msgInstallRefused = 0xA1010012,
+    msgStartRefused = 0xA1010013,
 };
 
-inline constexpr int ClientMessageCount = 17;
+inline constexpr int ClientMessageCount = 19;
 extern const TInfoMessage ClientMessages[ClientMessageCount];
 
 } // namespace kvr::client

@@ -29,7 +29,8 @@ public:
     virtual HResult CreateLocal(std::shared_ptr<ICommServer>& Server) = 0;
     virtual HResult CreateRemote(const std::string& Machine, std::shared_ptr<ICommServer>& Server) = 0;
 
-    // The registered command line of the server; empty when there is no registration.
+    // The registered command line of the server; empty when there is no registration (a host
+    // that knows where it installs the server may answer with that place then).
     virtual std::string RegisteredCommandLine() = 0;
     // The per-user folder the server is installed into and the temporary folder, each with a
     // trailing separator.
@@ -49,6 +50,9 @@ public:
     // The UDP port of the device broadcasts when the last server started could not have it
     // because another program holds it; 0 otherwise.
     virtual int UdpPortInUse() const { return 0; }
+    // Why the last CreateLocal or WriteServerImage failed, when the host knows: sentences, one a
+    // line, that name the folder or file and the cause. Empty when it does not know.
+    virtual std::string FailureCause() const { return {}; }
     // Asks the application to end when control returns to its message loop.
     virtual void Terminate() = 0;
 };

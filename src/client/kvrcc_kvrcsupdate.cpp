@@ -1,7 +1,9 @@
 // Installation and update of the communication server that the program carries: run by the
 // constructor, and again by the first call that finds the server gone. Every failing path of the
-// constructor's run ends at dcsServerInitFailed with one message to the user; a replacement that
-// fails leaves the client without a server for a while (ReplaceLostServer).
+// constructor's run ends at dcsServerInitFailed with one message to the user, which names the
+// true cause where the host knows it, and which the program's other clients do not show again
+// until one has a server; a replacement that fails leaves the client without a server for a
+// while (ReplaceLostServer).
 
 #include <cstdarg>
 #include <cstdio>
@@ -45,8 +47,15 @@ void TKVRCommunicationClient::DebugLine(const std::string& Line)
 
 void TKVRCommunicationClient::TellServerStart(unsigned Code, ...)
 {
-    if (FQuietServerStart)
-        return;
+    // Why no server can be had is told once, by whichever client of the program finds it first,
+    // until one has a server again: the program's other windows meet the same cause. Set before
+    // the box, whose wait lets the other clients' polls through.
+    auto& M = kvr::client::ClientModuleState();
+    if (Code != msgServerUpdated) {
+        if (M.ServerFailureTold)
+            return;
+        M.ServerFailureTold = true;
+    }
     va_list Args;
     va_start(Args, Code);
     InfoFormatter->VShowMessage(Code, "", Args);
@@ -70,16 +79,24 @@ bool TKVRCommunicationClient::CheckCOMAccess(long Result)
         return true;
     DebugLine("KVRCC: (2) COM access denied");
     SetStatus(dcsServerInitFailed);
-    TellServerStart(msgAccessDenied);
+    // A host that knows what refused (the folders of the server's socket) says so instead.
+    if (const std::string Cause = Services.Host->FailureCause(); !Cause.empty())
+        TellServerStart(msgStartRefused, Cause.c_str());
+    else
+        TellServerStart(msgAccessDenied);
     return false;
 }
 
-// One write-and-register attempt; throws when the file cannot be written.
-bool TKVRCommunicationClient::ServerAttempt(const std::string& Path, const char* LineFormat)
+// One write-and-register attempt; throws when the file cannot be written, with the host's cause
+// added to Causes.
+bool TKVRCommunicationClient::ServerAttempt(const std::string& Path, const char* LineFormat, std::string& Causes)
 {
     DebugLine(WithPath(LineFormat, Path));
-    if (!Services.Host->WriteServerImage(Path))
+    if (!Services.Host->WriteServerImage(Path)) {
+        if (const std::string Cause = Services.Host->FailureCause(); !Cause.empty())
+            Causes += (Causes.empty() ? "" : "\n") + Cause;
         throw EServerAttemptFailed();
+    }
     // The host waits for the registration itself, not a fixed second.
     Services.Host->RunRegistration(Path);
     return true;
@@ -88,14 +105,19 @@ bool TKVRCommunicationClient::ServerAttempt(const std::string& Path, const char*
 bool TKVRCommunicationClient::InstallServer()
 {
     const std::string First = Services.Host->InstallFolder() + ServerFileName;
+    std::string Causes;
     try {
-        ServerAttempt(First, "KVRCC: (3) Trying to install RUREZ to %s");
+        ServerAttempt(First, "KVRCC: (3) Trying to install RUREZ to %s", Causes);
     } catch (const EServerAttemptFailed&) {
         const std::string Second = Services.Host->TempFolder() + ServerFileName;
         try {
-            ServerAttempt(Second, "KVRCC: (4) Trying to install RUREZ to %s");
+            ServerAttempt(Second, "KVRCC: (4) Trying to install RUREZ to %s", Causes);
         } catch (const EServerAttemptFailed&) {
-            TellServerStart(msgCannotCreateFile);
+            // Both folders' causes, when the host knows them, in place of a possible one.
+            if (!Causes.empty())
+                TellServerStart(msgInstallRefused, Causes.c_str());
+            else
+                TellServerStart(msgCannotCreateFile);
             SetStatus(dcsServerInitFailed);
             return false;
         }
@@ -119,15 +141,20 @@ bool TKVRCommunicationClient::UpdateServer()
                                     Services.Host->TempFolder() + ServerFileName};
     const char* Lines[] = {"KVRCC: (10) Trying to update RUREZ at %s", "KVRCC: (11) Trying to update RUREZ to %s",
                            "KVRCC: (12) Trying to update RUREZ to %s"};
+    std::string Causes;
     for (int i = 0; i < 3; ++i) {
         try {
-            ServerAttempt(Attempts[i], Lines[i]);
+            ServerAttempt(Attempts[i], Lines[i], Causes);
             DebugLine("KVRCC: (13) UpdateServer ok");
             return true;
         } catch (const EServerAttemptFailed&) {
         }
     }
-    TellServerStart(msgNoWriteAccess, Attempts[2].c_str());
+    // Each folder's cause, when the host knows them, in place of the last folder's possible one.
+    if (!Causes.empty())
+        TellServerStart(msgInstallRefused, Causes.c_str());
+    else
+        TellServerStart(msgNoWriteAccess, Attempts[2].c_str());
     SetStatus(dcsServerInitFailed);
     return false;
 }
@@ -213,10 +240,6 @@ bool TKVRCommunicationClient::ReplaceLostServer()
         return false;
     auto& M = kvr::client::ClientModuleState();
     TFlagScope Replacing(FReplacingServer, true);
-    // Told once, until a server is had again, whichever client tries and however often.
-    TFlagScope Quiet(FQuietServerStart, M.LostServerTold);
-    // Another client that finds the server gone while this one's box is up keeps still.
-    M.LostServerTold = true;
     DebugLine("KVRCC: the server is gone; connecting to the next one");
     // The link went with the server; so did the answers it was to bring. The box that tells to
     // restart the program is not for a server that can be had again.
@@ -240,14 +263,13 @@ bool TKVRCommunicationClient::ReplaceLostServer()
         Restore.reset();
     FLinkToRestore = std::move(Restore);
     if (FStatus == dcsServerInitFailed || !Server) {
-        // No server for now; it has said why. The next call after a while tries again.
+        // No server for now; it has said why (once: TellServerStart). The next call after a
+        // while tries again.
         Server.reset();
-        M.LostServerTold = true;
         FNextServerTry = Now() + ServerRetryMs;
         ChangeStatus(dcsServerNotResponding);
         return false;
     }
-    M.LostServerTold = false;
     FNextServerTry = 0;
     // The poll opens the owner's link again, between the owner's own calls.
     FRestoreUntil = Now() + LinkRestoreMs;
@@ -285,6 +307,14 @@ void TKVRCommunicationClient::TellFailure(std::uint32_t DeviceMessage)
 
 void TKVRCommunicationClient::ConnectServer()
 {
+    ConnectServerSteps();
+    // A server is had: a cause found later is told again.
+    if (FStatus != dcsServerInitFailed && Server)
+        kvr::client::ClientModuleState().ServerFailureTold = false;
+}
+
+void TKVRCommunicationClient::ConnectServerSteps()
+{
     FServerMachine = GetLocalComputerName();
     // A second start would fail the same way, and a second box would only come back while the
     // user closes the program.
@@ -295,8 +325,23 @@ void TKVRCommunicationClient::ConnectServer()
     }
 
     HResult Hr = 0;
+    std::int32_t Version = 0;
+    HResult VersionHr = 0;
     try {
         Hr = CreateServerObject();
+        if (Hr == 0) {
+            DebugLine("KVRCC: (8) Trying to get RUREZ version");
+            VersionHr = Server->GetVersion(Version);
+            // A server that went between the connect and the question (one that was ending as it
+            // was reached, its successor not yet there) is no older one: the server object is
+            // made again, and a failure to make it is the failure of a first creation (the server
+            // program may have gone with it: it is installed, not updated).
+            if (VersionHr == kvr::commserver::HrServerUnavailable) {
+                Hr = CreateServerObject();
+                if (Hr == 0)
+                    VersionHr = Server->GetVersion(Version);
+            }
+        }
         if (Hr != 0) {
             DebugLine("KVRCC: (1) CoRUREZIntfV4::Create() failed");
             SetStatus(dcsServerInitFailed);
@@ -336,13 +381,6 @@ void TKVRCommunicationClient::ConnectServer()
         return;
     }
 
-    DebugLine("KVRCC: (8) Trying to get RUREZ version");
-    std::int32_t Version = 0;
-    HResult VersionHr = Server->GetVersion(Version);
-    // A server that went between the connect and the question (one that was ending as it was
-    // reached, its successor not yet there) is no older one: the server object is made again.
-    if (VersionHr == kvr::commserver::HrServerUnavailable && CreateServerObject() == 0)
-        VersionHr = Server->GetVersion(Version);
     if (VersionHr != 0)
         Version = 0; // no answer counts as older
     DebugLine("KVRCC: (9) RUREZ version is 0x" + Hex8(Version) + " required is 0x" + Hex8(kvr::wire::ServerVersion));

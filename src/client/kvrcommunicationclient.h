@@ -96,9 +96,9 @@ struct TClientModuleState {
     // The UDP port another program holds, as found when a server could not start (0: none). The
     // user has been told and asked to start the program again; no later client tries again.
     int UdpPortHeld = 0;
-    // A client found its server gone and could have none: the user has been told why, and is not
-    // told again, by any client, until one has a server again.
-    bool LostServerTold = false;
+    // A client could have no server (at its start, or after finding its server gone): the user
+    // has been told why, and is not told again, by any client, until one has a server again.
+    bool ServerFailureTold = false;
 };
 TClientModuleState& ClientModuleState();
 
@@ -249,6 +249,7 @@ public:
 
     // Server installation and update ---------------------------------------------------------------
     void ConnectServer();
+    void ConnectServerSteps();
     bool CheckCOMAccess(long Result);
     bool InstallServer();
     bool UpdateServer();
@@ -310,9 +311,9 @@ private:
     // After a replacement that failed: the earliest time of the next (Now clock, 0: none).
     static constexpr std::uint64_t ServerRetryMs = 3000;
     std::uint64_t FNextServerTry = 0;
-    // The messages of ConnectServer, kept back while FQuietServerStart is set.
+    // The messages of ConnectServer: a failure's is kept back while the user has been told why
+    // no server can be had (TClientModuleState::ServerFailureTold).
     void TellServerStart(unsigned Code, ...);
-    bool FQuietServerStart = false;
     // The addresses given to AddKnownDevice and not removed since, as the server takes them: a
     // server that replaces a lost one is given them again, with the filter.
     std::vector<std::vector<std::uint8_t>> FKnownDevices;
@@ -369,7 +370,7 @@ private:
     bool SendUDPVariant(const std::vector<std::uint8_t>& V, bool NewerGeneration);
     static bool Succeeded(kvr::commserver::HResult Hr, std::int32_t Result) { return Hr == 0 && Result == 0; }
     kvr::commserver::HResult CreateServerObject();
-    bool ServerAttempt(const std::string& Path, const char* LineFormat);
+    bool ServerAttempt(const std::string& Path, const char* LineFormat, std::string& Causes);
     void DebugLine(const std::string& Line);
     void RaiseErrorMsg(const TErrorMsgEvent& Event, const KVRCANBlock& CB, TConnectionType Type, unsigned UDP_IP);
     bool ProcessSetupName(const KVRCANBlock& CB, kvr::client::TClientModuleState::TSetupNameAssembler& A,

@@ -10,9 +10,12 @@
 #include <QThread>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <functional>
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,15 +43,6 @@ std::string EnvText(const char* Name)
     return Value ? std::string(Value) : std::string();
 }
 
-// The socket folder exists but belongs to someone else or is closed to us.
-bool FolderRefused(const std::string& Folder)
-{
-    struct stat St {};
-    if (::stat(Folder.c_str(), &St) != 0)
-        return false;
-    return St.st_uid != ::getuid() || ::access(Folder.c_str(), R_OK | W_OK | X_OK) != 0;
-}
-
 std::shared_ptr<kvr::commserver::CommServerProxy> Connect(const std::string& Folder)
 {
     auto Proxy = std::make_shared<kvr::commserver::CommServerProxy>(
@@ -62,14 +56,14 @@ constexpr int ServerDeadlineMs = 5000;
 constexpr int PollMs = 2;
 
 // Polls Done until it is true or the deadline has passed.
-bool WaitFor(const std::function<bool()>& Done, int DeadlineMs = ServerDeadlineMs)
+bool WaitFor(const std::function<bool()>& Done, int DeadlineMs = ServerDeadlineMs, int Poll = PollMs)
 {
     QElapsedTimer Clock;
     Clock.start();
     while (!Done()) {
         if (Clock.elapsed() >= DeadlineMs)
             return false;
-        QThread::msleep(PollMs);
+        QThread::msleep(Poll);
     }
     return true;
 }
@@ -92,43 +86,110 @@ int UdpPortInUseOf(const QByteArray& Output)
     return 0;
 }
 
+// Sentences one a line.
+std::string Lines(const std::vector<std::string>& Sentences)
+{
+    std::string Text;
+    for (const std::string& Sentence : Sentences)
+        Text += (Text.empty() ? "" : "\n") + Sentence;
+    return Text;
+}
+
+std::string FolderOf(const std::string& Path)
+{
+    const auto Slash = Path.rfind('/');
+    return Slash == std::string::npos ? std::string(".") : Slash == 0 ? std::string("/") : Path.substr(0, Slash);
+}
+
+// Whether the file at Path holds what From holds: a copy that another program has just written
+// is not written over (its server may be starting from it).
+bool SameContents(kvr::diag::ReadOnlyFile& From, const std::string& Path)
+{
+    kvr::diag::ReadOnlyFile Other(Path);
+    if (!Other.IsOpen() || Other.Size() != From.Size())
+        return false;
+    std::vector<std::uint8_t> Mine(256 * 1024);
+    std::vector<std::uint8_t> Theirs(Mine.size());
+    for (long long At = 0; At < From.Size();) {
+        const ssize_t N = ::pread(From.Descriptor(), Mine.data(), Mine.size(), At);
+        if (N <= 0 || Other.Read({Theirs.data(), static_cast<std::size_t>(N)}) != static_cast<std::size_t>(N) ||
+            !std::equal(Mine.begin(), Mine.begin() + N, Theirs.begin()))
+            return false;
+        At += N;
+    }
+    return true;
+}
+
 } // namespace
 
 HResult TLocalServerHost::CreateLocal(std::shared_ptr<ICommServer>& Server)
 {
-    const std::string Folder = kvr::commserver::defaultServerFolder();
-    // The user acts on this one: it goes to the terminal.
-    if (const std::string Notice = kvr::commserver::serverFolderNotice(); !Notice.empty())
-        kvr::diag::WriteDebugOutput(Notice);
-    if (FolderRefused(Folder))
+    FFailureCause.clear();
+    const kvr::diag::FolderChoice Choice = kvr::commserver::chooseServerFolder();
+    if (!Choice.Found) {
+        FFailureCause = "No folder for its socket can be used:\n" + Lines(Choice.Refused);
         return HrAccessDenied;
-    if (auto Proxy = Connect(Folder)) {
+    }
+    const std::string& Folder = Choice.Folder;
+    // The user acts on this one: it goes to the terminal, once for all the program's clients. A
+    // server started from here says it there itself (its errors go to the same terminal).
+    const auto TellFolderNotice = [](bool ServerSaysIt = false) {
+        static std::string Told;
+        if (const std::string Notice = kvr::commserver::serverFolderNotice(); !Notice.empty() && Notice != Told) {
+            if (!ServerSaysIt)
+                kvr::diag::WriteDebugOutput(Notice);
+            Told = Notice;
+        }
+    };
+    std::shared_ptr<kvr::commserver::CommServerProxy> Proxy;
+    if ((Proxy = Connect(Folder))) {
+        TellFolderNotice();
+        Server = Proxy;
+        return 0;
+    }
+    // A server that another program has just started holds its lock before it listens: that one
+    // is waited for, not a second one started beside it.
+    const std::string Lock = kvr::commserver::serverLockPath(Folder);
+    const auto OtherStarting = [&] { return kvr::diag::LockHolder(Lock) > 0; };
+    if (OtherStarting() && WaitFor([&] { return (Proxy = Connect(Folder)) != nullptr || !OtherStarting(); }) && Proxy) {
+        TellFolderNotice();
         Server = Proxy;
         return 0;
     }
     // None answers: start the registered server and wait for its socket.
     const std::string Path = RegisteredCommandLine();
+    // (Not told here: the server is installed and started next, and says it then.)
     if (Path.empty() || !QFileInfo(QString::fromStdString(Path)).isExecutable())
         return HrClassNotRegistered;
     FUdpPortInUse = 0;
     QProcess Start;
     Start.setProgram(QString::fromStdString(Path));
     Start.setStandardInputFile(QProcess::nullDevice());
-    QTemporaryFile Output(QDir::tempPath() + "/rurez-start-XXXXXX.txt");
+    // What it says goes to a file in its own folder, which the rule has taken: not the shared
+    // temporary folder, which may be closed to this user.
+    kvr::diag::MakePrivateFolder(Folder);
+    QTemporaryFile Output(QString::fromStdString(Folder) + "/rurez-start-XXXXXX.txt");
     if (Output.open())
         Start.setStandardOutputFile(Output.fileName());
     qint64 Pid = 0;
-    if (!Start.startDetached(&Pid))
+    if (!Start.startDetached(&Pid)) {
+        TellFolderNotice();
         return HrServerExecFailure;
+    }
     StartedPid = Pid;
-    std::shared_ptr<kvr::commserver::CommServerProxy> Proxy;
-    if (!WaitFor([&] { return (Proxy = Connect(Folder)) != nullptr || ProcessGone(Pid); }) || !Proxy) {
+    TellFolderNotice(true);
+    // Ours ends at once when another program's server took the lock first; that one is waited for.
+    if (!WaitFor([&] { return (Proxy = Connect(Folder)) != nullptr || (ProcessGone(Pid) && !OtherStarting()); }) || !Proxy) {
         if (Output.isOpen()) {
             Output.seek(0);
             FUdpPortInUse = UdpPortInUseOf(Output.readAll());
         }
         return HrServerExecFailure;
     }
+    // The one reached may be another program's: ours is let end (it finds the lock taken) before
+    // this returns, so that it cannot become a second server later, when that one goes. The lock
+    // is looked at seldom: a look holds it for a moment, which ours has to wait out.
+    WaitFor([&] { return ProcessGone(Pid) || kvr::diag::LockHolder(Lock) == Pid; }, ServerDeadlineMs, 20);
     Server = Proxy;
     return 0;
 }
@@ -154,7 +215,10 @@ HResult TLocalServerHost::CreateRemote(const std::string& Machine, std::shared_p
 
 std::string TLocalServerHost::RegisteredCommandLine()
 {
-    return kvr::commserver::readServerRegistration().path;
+    if (std::string Path = kvr::commserver::readServerRegistration().path; !Path.empty())
+        return Path;
+    // No registration to be read: the program knows where it puts the server it carries.
+    return FInstalledPath.empty() ? InstallFolder() + ServerFileName : FInstalledPath;
 }
 
 std::string TLocalServerHost::InstallFolder()
@@ -166,13 +230,14 @@ std::string TLocalServerHost::InstallFolder()
             Folder = QDir::homePath() + "/.local/share";
         Folder += "/kvr";
     }
-    QDir().mkpath(Folder);
     return WithSeparator(Folder);
 }
 
 std::string TLocalServerHost::TempFolder()
 {
-    return WithSeparator(QDir::tempPath());
+    // Not the shared temporary folder itself: anyone may put a file of that name there first.
+    FTempChoice = kvr::diag::FirstUsableFolder(kvr::commserver::privateTempFolders());
+    return WithSeparator(QString::fromStdString(FTempChoice.Folder));
 }
 
 std::string TLocalServerHost::CarriedServerPath()
@@ -183,32 +248,39 @@ std::string TLocalServerHost::CarriedServerPath()
 
 bool TLocalServerHost::WriteServerImage(const std::string& Path)
 {
-    kvr::diag::ReadOnlyFile Source(CarriedServerPath());
-    if (!Source.IsOpen() || Source.Size() == 0)
-        return false;
-    // Written beside and renamed over, so a running old copy is never truncated under itself;
-    // copied in pieces, not read into memory whole.
-    const std::string Temporary = Path + ".new";
-    std::FILE* Out = kvr::diag::OpenFile(Temporary, "wb");
-    if (Out == nullptr)
-        return false;
-    std::vector<std::uint8_t> Piece(256 * 1024);
-    long long Copied = 0;
-    bool Written = true;
-    while (Written) {
-        const std::size_t N = Source.Read(Piece);
-        if (N == 0)
-            break;
-        Written = std::fwrite(Piece.data(), 1, N, Out) == N;
-        Copied += static_cast<long long>(N);
-    }
-    Written = Written && !Source.Failed() && Copied == Source.Size() && std::fflush(Out) == 0 &&
-              ::fchmod(::fileno(Out), S_IRUSR | S_IWUSR | S_IXUSR) == 0;
-    Written = std::fclose(Out) == 0 && Written;
-    if (!Written || std::rename(Temporary.c_str(), Path.c_str()) != 0) {
-        std::remove(Temporary.c_str());
+    FFailureCause.clear();
+    const std::string Folder = FolderOf(Path);
+    if (const std::string Refusal = kvr::diag::PrivateFolderRefusal(Folder); !Refusal.empty()) {
+        const bool TempRefused = !FTempChoice.Found && !FTempChoice.Refused.empty() && Folder == FTempChoice.Folder;
+        FFailureCause = TempRefused ? Lines(FTempChoice.Refused) : Refusal;
         return false;
     }
+    if (const int Error = kvr::diag::MakePrivateFolder(Folder); Error != 0) {
+        FFailureCause = "\"" + Folder + "\" cannot be made. " + kvr::diag::FileErrorCause(Error, Folder);
+        return false;
+    }
+    const std::string Carried = CarriedServerPath();
+    kvr::diag::ReadOnlyFile Source(Carried);
+    if (!Source.IsOpen() || Source.Size() == 0) {
+        const std::string Cause = Source.IsOpen() ? "It is empty." : kvr::diag::CannotReadCause(Carried, Source.Kind(), Source.Error());
+        FFailureCause = "The server program that this program carries, \"" + Carried + "\", cannot be read. " +
+                        (Cause.empty() ? kvr::diag::FileErrorCause(Source.Error(), Carried) : Cause);
+        return false;
+    }
+    // Another program installing at this moment writes first: what it wrote is then left as it
+    // is, so that its registration and its server are not started from a file replaced under them.
+    kvr::diag::FileLock Installing(Path + ".install.lock");
+    Installing.Take(std::chrono::milliseconds(2 * ServerDeadlineMs));
+    if (!SameContents(Source, Path)) {
+        // Written under a name of its own and renamed into place: a running old copy is never
+        // truncated under itself, and a writer without the lock still puts a whole file there.
+        const int Error = kvr::diag::ReplaceFile(Path, {kvr::diag::FilePiece{{}, &Source, 0, Source.Size()}}, 0700);
+        if (Error != 0) {
+            FFailureCause = "\"" + Path + "\" could not be written. " + kvr::diag::FileErrorCause(Error, Path);
+            return false;
+        }
+    }
+    FInstalledPath = Path;
     return true;
 }
 

@@ -4,7 +4,16 @@
 // the program carries.
 //
 // The carried server is the file KVR_SERVER_IMAGE names, else "rurez" in the program's folder.
-// It is installed into KVR_SERVER_INSTALL_DIR, else <user data folder>/kvr/.
+// It is installed into KVR_SERVER_INSTALL_DIR, else <user data folder>/kvr/; when the folder rule
+// (diag::PrivateFolderRefusal) refuses that folder, into the first of the private temporary
+// folders it takes (commserver::privateTempFolders). A registration that cannot be read (the
+// settings file is unreadable, or holds none) does not keep the server from starting: the host
+// starts the server where it installs it.
+//
+// Two programs that start or install the server at once end with one server, installed in one
+// place: each writes the file under a name of its own and renames it into place (one that is
+// there already with the same contents is left as it is), and a server that another program
+// started is waited for while it holds its lock.
 //
 // A server that cannot start says why on its standard output, which the host reads from a file:
 // the wait for its socket ends as soon as it has ended.
@@ -16,6 +25,7 @@
 #include <string>
 
 #include "client/clientservices.h"
+#include "diagnostics/fileaccess.h"
 
 namespace kvr::client {
 
@@ -34,6 +44,7 @@ public:
     bool ServerRunning() override;
     void DebugOutput(const std::string& Line) override;
     int UdpPortInUse() const override { return FUdpPortInUse; }
+    std::string FailureCause() const override { return FFailureCause; }
     void Terminate() override;
 
     // Where the carried server program is.
@@ -42,6 +53,9 @@ public:
 private:
     std::int64_t StartedPid = 0; // the server this host started, until it asks it to end
     int FUdpPortInUse = 0;
+    std::string FFailureCause;
+    std::string FInstalledPath;               // where this host last wrote the server
+    kvr::diag::FolderChoice FTempChoice;      // the temporary folder's choice, with its refusals
 };
 
 } // namespace kvr::client

@@ -21,6 +21,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "diagnostics/fileaccess.h"
+
 namespace kvr::commserver {
 
 namespace {
@@ -122,16 +124,6 @@ std::string sharedTempFolder()
     return std::string(tmp && *tmp ? tmp : "/tmp") + "/kvr-" + std::to_string(::getuid());
 }
 
-// A name in the shared temporary folder that someone else may hold: a link, a file, or another
-// user's folder. A folder of ours is closed to others by the server that uses it.
-bool takenByOthers(const std::string& folder)
-{
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0)
-        return false; // free: the server creates it as its own
-    return !S_ISDIR(st.st_mode) || st.st_uid != ::getuid();
-}
-
 std::string privateFolder()
 {
     std::string home;
@@ -142,26 +134,43 @@ std::string privateFolder()
     return home + "/.cache/kvr-rurez";
 }
 
-} // namespace
-
-std::string defaultServerFolder()
+std::vector<std::string> serverFolderCandidates()
 {
     if (const char* dir = std::getenv("KVR_RUREZ_DIR"); dir && *dir)
-        return dir;
+        return {dir};
+    std::vector<std::string> candidates;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        return std::string(runtime) + "/kvr";
-    const std::string shared = sharedTempFolder();
-    return takenByOthers(shared) ? privateFolder() : shared;
+        candidates.push_back(std::string(runtime) + "/kvr");
+    for (const std::string& folder : privateTempFolders())
+        candidates.push_back(folder);
+    return candidates;
 }
+
+// A socket's name has a bound of its own.
+std::string socketPathRefusal(const std::string& folder)
+{
+    if (serverSocketPath(folder).size() < sizeof(sockaddr_un{}.sun_path))
+        return {};
+    return "\"" + folder + "\" is too long a name for the folder of the server's socket.";
+}
+
+} // namespace
+
+std::vector<std::string> privateTempFolders() { return {sharedTempFolder(), privateFolder()}; }
+
+kvr::diag::FolderChoice chooseServerFolder() { return kvr::diag::FirstUsableFolder(serverFolderCandidates(), socketPathRefusal); }
+
+std::string defaultServerFolder() { return chooseServerFolder().Folder; }
 
 std::string serverFolderNotice()
 {
-    const std::string folder = defaultServerFolder();
-    const std::string shared = sharedTempFolder();
-    if (folder != privateFolder() || !takenByOthers(shared))
+    const kvr::diag::FolderChoice choice = chooseServerFolder();
+    if (!choice.Found || choice.Refused.empty())
         return {};
-    return "The folder " + shared + " is not a private folder of this user; the communication server uses " + folder +
-           " instead.";
+    std::string notice;
+    for (const std::string& refused : choice.Refused)
+        notice += refused + " ";
+    return notice + "The communication server uses \"" + choice.Folder + "\" instead.";
 }
 
 std::string serverSocketPath(const std::string& folder) { return folder + "/rurez.sock"; }

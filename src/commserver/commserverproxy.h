@@ -7,8 +7,10 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commserver/rpcclient.h"
+#include "diagnostics/fileaccess.h"
 
 class QSocketNotifier;
 
@@ -90,12 +92,20 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-// The local socket of the server of the current user: <folder>/rurez.sock, where the folder is
-// KVR_RUREZ_DIR, else $XDG_RUNTIME_DIR/kvr, else $TMPDIR/kvr-<uid> (/tmp without TMPDIR).
-// Anyone may create that last name first; when it is not a folder of this user, the folder is $HOME/.cache/kvr-rurez instead, which nobody else can take.
+// The local socket of the server of the current user: <folder>/rurez.sock. The folder is
+// KVR_RUREZ_DIR when it is set, as given; else the first that the folder rule takes
+// (diag::PrivateFolderRefusal, and a socket name within its bound) of $XDG_RUNTIME_DIR/kvr (when
+// that variable is set), $TMPDIR/kvr-<uid> (/tmp without TMPDIR) and $HOME/.cache/kvr-rurez: a
+// name taken by a file, a link, another user's folder or one this user may not write moves the
+// server and the program to the next. When none is taken, the folder is the first and Found false.
+kvr::diag::FolderChoice chooseServerFolder();
 std::string defaultServerFolder();
-// Why the folder is not the usual one: a line for the user, empty when it is.
+// Why the folder is not the first: a line for the user naming the folders passed over and why,
+// empty when it is the first (or none can be used).
 std::string serverFolderNotice();
+// The folders of this user outside the runtime folder, in their order: $TMPDIR/kvr-<uid>, then
+// $HOME/.cache/kvr-rurez. Where the server program goes when its data folder refuses it.
+std::vector<std::string> privateTempFolders();
 std::string serverSocketPath(const std::string& folder);
 std::string serverLockPath(const std::string& folder);
 

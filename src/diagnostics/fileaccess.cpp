@@ -456,7 +456,7 @@ int WriteText(int Fd, std::string_view Text)
 
 } // namespace
 
-int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces)
+int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces, int Mode)
 {
     // A link is written through, as the program's other saves do.
     char resolved[PATH_MAX];
@@ -476,7 +476,9 @@ int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces)
             error = piece.From ? CopyRange(fd, *piece.From, piece.Offset, piece.Length) : WriteText(fd, piece.Text);
     struct stat existing {};
     mode_t mode = 0;
-    if (::stat(target.c_str(), &existing) == 0) {
+    if (Mode >= 0) {
+        mode = static_cast<mode_t>(Mode) & 07777;
+    } else if (::stat(target.c_str(), &existing) == 0) {
         mode = existing.st_mode & 07777;
     } else {
         mode = ::umask(0);
@@ -492,6 +494,117 @@ int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces)
     if (error != 0)
         ::unlink(temporary.c_str());
     return error;
+}
+
+namespace {
+
+std::string Quoted(const std::string& Path) { return "\"" + Path + "\""; }
+
+// What a name that is there but no folder is, for the folder rule's sentences.
+std::string NoFolderText(const std::string& Path, mode_t Mode)
+{
+    if (S_ISLNK(Mode))
+        return Quoted(Path) + " is a symbolic link, not a folder.";
+    const char* what = "not a folder";
+    switch (KindOfMode(Mode)) {
+    case FileKind::Regular: what = "a file"; break;
+    case FileKind::Pipe: what = "a named pipe"; break;
+    case FileKind::Device: what = "a device"; break;
+    case FileKind::Socket: what = "a socket"; break;
+    default: break;
+    }
+    return Quoted(Path) + " is " + what + ", not a folder.";
+}
+
+// Why nothing can be made at Path, a free name: the nearest name above it that is there decides.
+std::string CannotMakeReason(const std::string& Path)
+{
+    for (std::string above = FolderOf(Path);; above = FolderOf(above)) {
+        struct stat info {};
+        if (::stat(above.c_str(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode))
+                return Quoted(Path) + " cannot be made: " + NoFolderText(above, info.st_mode);
+            if (::faccessat(AT_FDCWD, above.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+                return Quoted(Path) + " cannot be made: " + Quoted(above) + " may not be written by this user.";
+            return {};
+        }
+        if (errno != ENOENT && errno != ENOTDIR)
+            return Quoted(Path) + " cannot be made: " + Quoted(above) + " cannot be reached. " + FileErrorCause(errno, above);
+        if (above == "/" || above == ".")
+            return Quoted(Path) + " cannot be made: no folder above it is there.";
+    }
+}
+
+} // namespace
+
+std::string PrivateFolderRefusal(const std::string& Folder)
+{
+    if (Folder.empty() || Folder.find('\0') != std::string::npos)
+        return Quoted(Folder) + " is no folder name.";
+    // Without its trailing separators, so that a link is looked at, not what it names.
+    std::string path = Folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return CannotMakeReason(path);
+        return Quoted(path) + " cannot be reached. " + FileErrorCause(errno, path);
+    }
+    if (!S_ISDIR(info.st_mode))
+        return NoFolderText(path, info.st_mode);
+    // Another user could put his own program or socket in place of ours.
+    if (info.st_uid != ::geteuid())
+        return Quoted(path) + " belongs to another user.";
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
+        return Quoted(path) + " may not be written by this user.";
+    return {};
+}
+
+FolderChoice FirstUsableFolder(const std::vector<std::string>& Candidates,
+                               const std::function<std::string(const std::string&)>& MoreRefusal)
+{
+    FolderChoice choice;
+    for (const std::string& candidate : Candidates) {
+        std::string refusal = PrivateFolderRefusal(candidate);
+        if (refusal.empty() && MoreRefusal)
+            refusal = MoreRefusal(candidate);
+        if (refusal.empty()) {
+            choice.Folder = candidate;
+            choice.Found = true;
+            return choice;
+        }
+        choice.Refused.push_back(refusal);
+    }
+    if (!Candidates.empty())
+        choice.Folder = Candidates.front();
+    return choice;
+}
+
+namespace {
+
+// Makes Path with Mode and the missing folders above it as usual (0777 less the umask).
+int MakeFolders(const std::string& Path, mode_t Mode)
+{
+    struct stat info {};
+    if (::stat(Path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    if (const std::string above = FolderOf(Path); above != Path && above != ".")
+        if (const int error = MakeFolders(above, 0777); error != 0)
+            return error;
+    if (::mkdir(Path.c_str(), Mode) != 0 && errno != EEXIST)
+        return errno;
+    return ::stat(Path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
+} // namespace
+
+int MakePrivateFolder(const std::string& Folder)
+{
+    std::string path = Folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return MakeFolders(path, 0700);
 }
 
 namespace {

@@ -121,9 +121,34 @@ struct FilePiece {
 
 // Puts Pieces, one after another, in place of the file Path names (a link's target): they are
 // written to a temporary file beside it, synced and renamed over it, so the name holds the old
-// file or the new one whenever the program stops. A replaced file keeps its permissions. 0, or the
-// error number of the step that failed.
-int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces);
+// file or the new one whenever the program stops. A replaced file keeps its permissions unless
+// Mode gives them (a new file gets the usual ones). The temporary file's name is the system's, so
+// two writers of one name at once each write their own and the name holds one whole file. 0, or
+// the error number of the step that failed.
+int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces, int Mode = -1);
+
+// The one rule for a folder that the program keeps files of its own in, closed to others (the
+// server's socket, lock and log, the installed server program): empty when Folder is a folder of
+// this user that it may read, write and search, or a free name that can be made (the nearest
+// folder above it may be written); else why not, as a sentence that names it: "\"x\" is a file,
+// not a folder.", "... is a symbolic link, not a folder.", "... belongs to another user.", "...
+// may not be written by this user.", "\"x\" cannot be made: \"y\" ...". Only entries are looked
+// at: nothing is made, opened or waited for.
+std::string PrivateFolderRefusal(const std::string& Folder);
+
+// The first of Candidates that the folder rule takes, with the sentences of those it refused
+// before it (all of them when it takes none; Folder is the first candidate then).
+struct FolderChoice {
+    std::string Folder;
+    bool Found = false;
+    std::vector<std::string> Refused;
+};
+FolderChoice FirstUsableFolder(const std::vector<std::string>& Candidates,
+                               const std::function<std::string(const std::string&)>& MoreRefusal = {});
+
+// Makes Folder, and the folders above it that are missing, the last closed to others (mode 0700).
+// 0 when it is there, else the error number.
+int MakePrivateFolder(const std::string& Folder);
 
 // A lock file that processes take in turn: the settings file's "settings.ini.lock" for the time a
 // write of the file takes, the server's "rurez.lock" for as long as it serves. Its holder keeps an advisory lock (flock) on it

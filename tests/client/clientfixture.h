@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -52,6 +53,7 @@ public:
     HResult CreateLocal(std::shared_ptr<kvr::commserver::ICommServer>& Out) override
     {
         ++Creations;
+        LastCause = CreateCause;
         HResult Hr = 0;
         if (!CreateResults.empty()) {
             Hr = CreateResults.front();
@@ -83,8 +85,11 @@ public:
     bool WriteServerImage(const std::string& Path) override
     {
         Written.push_back(Path);
+        const auto Cause = Causes.find(Path);
+        LastCause = Cause != Causes.end() ? Cause->second : std::string();
         return !Unwritable.count(Path);
     }
+    std::string FailureCause() const override { return LastCause; }
     void RunRegistration(const std::string& Path) override { Registrations.push_back(Path); }
     bool ServerRunning() override { return Running; }
     void DebugOutput(const std::string& Line) override { Lines.push_back(Line); }
@@ -99,6 +104,10 @@ public:
     std::vector<std::string> RemoteMachines;
     std::string Registered = "/opt/kvr/rurez";
     std::set<std::string> Unwritable;
+    // What the host tells of a failed write (by path) or creation; none unless given.
+    std::map<std::string, std::string> Causes;
+    std::string CreateCause;
+    std::string LastCause;
     std::vector<std::string> Written;
     std::vector<std::string> Registrations;
     std::vector<std::string> Lines;

@@ -109,6 +109,75 @@ TEST_F(ClientTest, ServerLinesAndMessageArguments)
     EXPECT_TRUE(Clock.Sleeps.empty());
 }
 
+// Where the host knows why a folder or a start refused, the one box names each cause instead of a
+// possible one.
+TEST_F(ClientTest, TheHostsCausesAreNamedInTheBox)
+{
+    const std::string Reg = "/opt/kvr/rurez";
+    struct Row {
+        const char* What;
+        std::deque<HResult> Creates;
+        std::deque<std::int32_t> Versions;
+        std::set<std::string> Unwritable;
+        unsigned Box;
+        std::vector<std::string> Causes;
+    };
+    const Row Rows[] = {
+        {"install written nowhere", {NotRegistered}, {}, {Installed, Temp}, msgInstallRefused, {"data refused", "temp refused"}},
+        {"update written nowhere", {0}, {0x015A0CFF}, {Reg, Installed, Temp}, msgInstallRefused,
+         {"registered refused", "data refused", "temp refused"}},
+        {"no folder for the socket", {Denied}, {}, {}, msgStartRefused, {"no socket folder"}},
+    };
+    for (const Row& R : Rows) {
+        SetUp();
+        Host->CreateResults = R.Creates;
+        Host->Versions = R.Versions;
+        Host->Unwritable = R.Unwritable;
+        Host->Causes = {{Reg, "registered refused"}, {Installed, "data refused"}, {Temp, "temp refused"}};
+        Host->CreateCause = R.Box == msgStartRefused ? "no socket folder" : "";
+        EXPECT_EQ(MakeClient().GetStatus(), dcsServerInitFailed) << R.What;
+        ASSERT_EQ(Shown, std::vector<unsigned>{R.Box}) << R.What;
+        std::string Lines;
+        for (const std::string& Cause : R.Causes)
+            Lines += (Lines.empty() ? "" : "\n") + Cause;
+        EXPECT_NE(ShownTexts[0].find("\n" + Lines + "\n"), std::string::npos) << R.What << ": " << ShownTexts[0];
+        TearDown();
+    }
+}
+
+// A server reached as it ends (killed a moment ago, its program deleted) answers no version: it is
+// no older server, and no "successfully updated" follows; the server is installed and started as
+// on first use.
+TEST_F(ClientTest, AServerEndingAsItIsReachedIsInstalledNotUpdated)
+{
+    auto Ending = std::make_shared<TimedFakeServer>(Clock);
+    Ending->end();
+    Host->NextServers = {Ending};
+    Host->CreateResults = {0, NotRegistered, 0};
+    auto& C = MakeClient();
+    EXPECT_EQ(C.GetStatus(), dcsNotConnected);
+    EXPECT_TRUE(Shown.empty()) << (Shown.empty() ? "" : ShownTexts[0]);
+    EXPECT_EQ(Host->Registrations, std::vector<std::string>{Installed});
+}
+
+// The program's clients meet the same cause at its start (the main window's and the maintenance
+// window's): the first tells it and the others keep still; once a client has had a server, a
+// cause found later is told again.
+TEST_F(ClientTest, WhyNoServerCanBeHadAtStartIsToldOnceUntilOneIsHad)
+{
+    Host->CreateResults = {Denied, Denied};
+    TKVRCommunicationClient Main(nullptr, Services());
+    TKVRCommunicationClient Maintenance(nullptr, Services());
+    EXPECT_EQ(Main.GetStatus(), dcsServerInitFailed);
+    EXPECT_EQ(Maintenance.GetStatus(), dcsServerInitFailed);
+    EXPECT_EQ(Shown, (std::vector<unsigned>{msgAccessDenied}));
+    TKVRCommunicationClient Had(nullptr, Services());
+    EXPECT_EQ(Had.GetStatus(), dcsNotConnected);
+    Host->CreateResults = {Denied};
+    TKVRCommunicationClient Later(nullptr, Services());
+    EXPECT_EQ(Shown, (std::vector<unsigned>{msgAccessDenied, msgAccessDenied}));
+}
+
 TEST_F(ClientTest, TwoClientsBothFindTheCurrentServer)
 {
     MakeClient();

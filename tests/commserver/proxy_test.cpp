@@ -21,6 +21,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "support/scopedenv.h"
 #include "commserver/commserverproxy.h"
 #include "commserver/rpcframe.h"
 #include "kvrdata/byteorder.h"
@@ -269,49 +270,13 @@ TEST(CommServerProxy, NoServerAtAllAnswersAtOnce)
 
 } // namespace
 
-namespace {
-
-// Sets environment variables for a scope and puts the old values back.
-class ScopedEnv {
-public:
-    void set(const char* name, const std::string& value)
-    {
-        remember(name);
-        ::setenv(name, value.c_str(), 1);
-    }
-    void unset(const char* name)
-    {
-        remember(name);
-        ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
-
-private:
-    void remember(const char* name)
-    {
-        const char* now = std::getenv(name);
-        saved_.emplace_back(name, now ? std::optional<std::string>(now) : std::nullopt);
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-} // namespace
-
 // Anyone can create the server's name in the shared temporary folder before the user's server
 // does; then the server and the program meet in a private folder instead, and say why.
 TEST(ServerFolder, ANameTakenInTheSharedFolderMovesToAPrivateOne)
 {
     QTemporaryDir tmp;
     QTemporaryDir home;
-    ScopedEnv env;
+    kvr::testsupport::ScopedEnv env;
     env.unset("KVR_RUREZ_DIR");
     env.unset("XDG_RUNTIME_DIR");
     env.set("TMPDIR", tmp.path().toStdString());

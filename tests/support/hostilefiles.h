@@ -66,6 +66,16 @@ private:
 
 inline bool MakePipe(const std::string& Path) { return ::mkfifo(Path.c_str(), 0666) == 0; }
 
+// Root and everything under it handed to another owner (an administrator's only): the folders a
+// test made become "nobody"'s own for the time it acts as "nobody", and its own again after.
+inline void HandOverTree(const std::string& Root, uid_t Uid, gid_t Gid)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Root, ignored))
+        [[maybe_unused]] const int done = ::lchown(entry.path().c_str(), Uid, Gid);
+    [[maybe_unused]] const int done = ::lchown(Root.c_str(), Uid, Gid);
+}
+
 // A file of Size bytes that takes no room on disk. HugeFileSize is more than any reader could
 // read within AtOnce.
 inline constexpr long long HugeFileSize = 1LL << 40;

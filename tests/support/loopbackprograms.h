@@ -26,12 +26,17 @@ inline constexpr int WaitMs = 20000;
 
 class Program {
 public:
-    Program(const QString& path, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    // beforeExec runs in the new process before the program takes its place (a test that is
+    // root becomes another user there).
+    Program(const QString& path, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+            const std::function<void()>& beforeExec = {})
     {
         process_.setProgram(path);
         process_.setArguments(args);
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
+        if (beforeExec)
+            process_.setChildProcessModifier(beforeExec);
         process_.start();
         started_ = process_.waitForStarted(WaitMs);
     }
@@ -61,6 +66,9 @@ public:
             process_.waitForReadyRead(static_cast<int>(left));
         }
     }
+
+    // Every line of standard output read so far, in order.
+    const QStringList& linesRead() const { return lines_; }
 
     void send(const QString& command)
     {

@@ -54,17 +54,14 @@ bool parseInt(const char* text, int& out)
     return ok && out >= 0;
 }
 
-// The folder must be ours and closed to everybody else.
+// The folder must be ours and closed to everybody else: the rule the program chose it by.
 bool prepareFolder(const std::string& folder, std::string& error)
 {
-    QDir().mkpath(QString::fromStdString(folder));
-    struct stat st{};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = "cannot create " + folder;
+    error = kvr::diag::PrivateFolderRefusal(folder);
+    if (!error.empty())
         return false;
-    }
-    if (st.st_uid != ::getuid()) {
-        error = folder + " belongs to another user";
+    if (const int made = kvr::diag::MakePrivateFolder(folder); made != 0) {
+        error = "\"" + folder + "\" cannot be made. " + kvr::diag::FileErrorCause(made, folder);
         return false;
     }
     if (::chmod(folder.c_str(), 0700) != 0) {
@@ -168,8 +165,9 @@ int main(int argc, char** argv)
         }
         if (arg == "/regserver" || arg == "-regserver" || arg == "--regserver") {
             const ServerRegistration r{QCoreApplication::applicationFilePath().toStdString(), KVR_VERSION_TEXT};
-            std::string problem;
-            if (registerServer(r, &problem))
+            std::string problem = "its own file is no longer there (replaced or removed since it started)";
+            // An empty path would stand for no server at all.
+            if (!r.path.empty() && registerServer(r, &problem))
                 return 0;
             std::fprintf(stderr, "rurez: not registered. %s\n", problem.c_str());
             return 1;

@@ -1,0 +1,284 @@
+// What stands in the way of the server, walked as a user meets it: programs of the tests' own
+// (kvr_startprobe) start their two clients as the configuration tool does, in a home, a runtime
+// folder and a temporary folder of the test's own, with the folders and settings file as each case
+// leaves them. Each case ends with one server, installed in one place and reached by every client,
+// and no box; or, where nothing can work, with one box that names the true cause. A case that needs
+// an ordinary user runs its programs as "nobody" when the test is root.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/hostilefiles.h"
+#include "support/loopbackprograms.h"
+#include "client/clientmessages.h"
+#include "commserver/commserverproxy.h"
+#include "diagnostics/fileaccess.h"
+
+namespace {
+
+using kvr::testsupport::OtherGid;
+using kvr::testsupport::OtherUid;
+
+constexpr int Connected = 100; // dcsNotConnected: a server is had
+constexpr int NoServer = 8;    // dcsServerInitFailed
+
+// The folders of one run, as the programs see them.
+struct Home {
+    QString Root;
+    uid_t Uid = 0;
+    QString Path(const QString& Relative) const { return Root + "/" + Relative; }
+    QString RuntimeFolder() const { return Path("xdg/kvr"); }
+    QString TempFolder() const { return Path("tmp/kvr-" + QString::number(Uid)); }
+    QString CacheFolder() const { return Path("home/.cache/kvr-rurez"); }
+    QString DataFolder() const { return Path("home/.local/share/kvr"); }
+    QString Settings() const { return Path("home/.config/kvrconfig/settings.ini"); }
+};
+
+bool MakeFile(const QString& Path)
+{
+    const int Fd = ::open(Path.toLocal8Bit().constData(), O_CREAT | O_WRONLY, 0600);
+    return Fd >= 0 && ::close(Fd) == 0;
+}
+
+bool Chmod(const QString& Path, mode_t Mode) { return ::chmod(Path.toLocal8Bit().constData(), Mode) == 0; }
+
+struct Case {
+    const char* What;
+    bool NeedsUser; // an administrator reads and writes past permissions
+    std::function<bool(const Home&)> Make;
+    int Programs;
+    int Status;                   // of every client
+    QString (Home::*Runtime)() const; // where the server's socket is, when one is had
+    QString (Home::*Installed)() const; // the folder the server runs from
+    bool Registered;              // the registration names the installed server
+    std::vector<unsigned> Boxes;  // of all programs together
+    std::function<QStringList(const Home&)> Words; // in the box's text
+    int KillRounds = 0;           // the installed server deleted and the server killed, again and again
+    std::function<QString(const Home&)> Notice = {}; // on each program's terminal once, server's lines included
+};
+
+class ServerStartCauses : public ::testing::Test {
+protected:
+    struct Run {
+        Home H;
+        std::vector<std::unique_ptr<Program>> Probes;
+        QStringList Boxes;
+    };
+
+    static QProcessEnvironment Environment(const Home& H)
+    {
+        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+        for (const char* Name : {"KVR_RUREZ_DIR", "KVR_CONFIG_DIR", "KVR_SERVER_INSTALL_DIR", "XDG_DATA_HOME",
+                                 "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            Env.remove(Name);
+        Env.insert("HOME", H.Path("home"));
+        Env.insert("XDG_RUNTIME_DIR", H.Path("xdg"));
+        Env.insert("TMPDIR", H.Path("tmp"));
+        Env.insert("KVR_SERVER_IMAGE", KVR_RUREZ_PATH);
+        Env.insert("KVR_RUREZ_UDP_BIND", "127.0.0.1:0");
+        return Env;
+    }
+
+    // Sends Command to every probe at once and waits for each one's Answer; the boxes go to Boxes.
+    static std::vector<std::vector<int>> Ask(Run& R, const QString& Command, const QString& Answer)
+    {
+        for (auto& Probe : R.Probes)
+            Probe->send(Command);
+        std::vector<std::vector<int>> Statuses;
+        for (auto& Probe : R.Probes) {
+            const qsizetype Before = Probe->linesRead().size();
+            const auto Line = Probe->waitForLine(Answer, 60000);
+            EXPECT_TRUE(Line) << Probe->errors().toStdString();
+            for (qsizetype i = Before; i < Probe->linesRead().size(); ++i)
+                if (Probe->linesRead()[i].startsWith("box "))
+                    R.Boxes << Probe->linesRead()[i].mid(4);
+            const QStringList Words = Line ? Line->split(' ') : QStringList();
+            Statuses.push_back(Words.size() == 3 ? std::vector<int>{Words[1].toInt(), Words[2].toInt()} : std::vector<int>{});
+        }
+        return Statuses;
+    }
+
+    // The server that holds the lock in Folder; 0 when none.
+    static qint64 ServerIn(const QString& Folder)
+    {
+        return kvr::diag::LockHolder(kvr::commserver::serverLockPath(Folder.toStdString()));
+    }
+
+    static void EndServer(qint64 Pid, int Signal)
+    {
+        if (Pid <= 0)
+            return;
+        ::kill(static_cast<pid_t>(Pid), Signal);
+        QElapsedTimer Clock;
+        for (Clock.start(); ::kill(static_cast<pid_t>(Pid), 0) == 0 && Clock.elapsed() < WaitMs;)
+            QThread::msleep(5);
+    }
+
+    // Every file of a server program under the run's folders (its socket, lock and log aside).
+    static std::set<std::string> ServerPrograms(const Home& H)
+    {
+        std::set<std::string> Found;
+        QDirIterator It(H.Root, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+        while (It.hasNext()) {
+            const QFileInfo File(It.next());
+            if (File.fileName().startsWith("rurez") && !File.fileName().endsWith(".sock") &&
+                !File.fileName().endsWith(".lock") && !File.fileName().endsWith(".log"))
+                Found.insert(File.absoluteFilePath().toStdString());
+        }
+        return Found;
+    }
+
+    // Whether the user nobody may run the probe and read the server program it installs.
+    static bool OpenToOthers()
+    {
+        kvr::testsupport::AsOtherUser Other;
+        return Other.Active && ::faccessat(AT_FDCWD, KVR_STARTPROBE_PATH, X_OK, AT_EACCESS) == 0 &&
+               ::faccessat(AT_FDCWD, KVR_RUREZ_PATH, R_OK, AT_EACCESS) == 0;
+    }
+
+    static QString Registration(const Home& H)
+    {
+        QSettings Settings(H.Settings(), QSettings::IniFormat);
+        return Settings.value("clsid/{c6b7d95b-7002-4a7a-94d1-6478a7ccd204}/localserver32/(default)").toString();
+    }
+
+    // What a case ends with: the clients' status, the server and its program, the boxes.
+    static void Check(const Case& C, const Run& R, const std::vector<std::vector<int>>& Statuses, const char* When)
+    {
+        const std::string What = std::string(C.What) + ", " + When;
+        for (const auto& Status : Statuses)
+            EXPECT_EQ(Status, (std::vector<int>{C.Status, C.Status})) << What;
+        std::vector<unsigned> Codes;
+        for (const QString& Box : R.Boxes)
+            Codes.push_back(Box.section(' ', 0, 0).toUInt(nullptr, 16));
+        EXPECT_EQ(Codes, C.Boxes) << What << ": " << R.Boxes.join("\n").toStdString();
+        if (!R.Boxes.isEmpty() && C.Words) {
+            for (const QString& Word : C.Words(R.H))
+                EXPECT_TRUE(R.Boxes.front().contains(Word)) << What << ": " << Word.toStdString() << " not in "
+                                                            << R.Boxes.front().toStdString();
+        }
+        if (C.Status != Connected)
+            return;
+        const qint64 Server = ServerIn((R.H.*C.Runtime)());
+        ASSERT_GT(Server, 0) << What << ": no server in " << (R.H.*C.Runtime)().toStdString();
+        const QString Program = (R.H.*C.Installed)() + "/rurez";
+        EXPECT_EQ(QFileInfo(QString("/proc/%1/exe").arg(Server)).symLinkTarget().toStdString(), Program.toStdString()) << What;
+        EXPECT_EQ(ServerPrograms(R.H), std::set<std::string>{Program.toStdString()}) << What << ": installed in one place";
+        if (C.Registered) {
+            EXPECT_EQ(Registration(R.H).toStdString(), Program.toStdString()) << What;
+        }
+    }
+};
+
+TEST_F(ServerStartCauses, EachCauseEndsWithOneServerOrOneBoxThatNamesIt)
+{
+    const auto Unreadable = [](const Home& H) { return MakeFile(H.Settings()) && Chmod(H.Settings(), 0); };
+    const auto Pipe = [](const Home& H) { return kvr::testsupport::MakePipe(H.Settings().toStdString()); };
+    const Case Cases[] = {
+        {"the settings file may not be read", true, Unreadable, 1, Connected, &Home::RuntimeFolder, &Home::DataFolder,
+         false, {}, {}},
+        {"the settings file is a named pipe", false, Pipe, 1, Connected, &Home::RuntimeFolder, &Home::DataFolder, false,
+         {}, {}},
+        {"the runtime folder's name is taken by a file", false, [](const Home& H) { return MakeFile(H.RuntimeFolder()); },
+         1, Connected, &Home::TempFolder, &Home::DataFolder, true, {}, {}, 0,
+         [](const Home& H) { return "\"" + H.RuntimeFolder() + "\" is a file, not a folder."; }},
+        {"no folder takes the server's socket", false,
+         [](const Home& H) {
+             return MakeFile(H.RuntimeFolder()) && MakeFile(H.TempFolder()) && QDir().mkpath(H.Path("home/.cache")) &&
+                    MakeFile(H.CacheFolder());
+         },
+         1, NoServer, nullptr, nullptr, false, {kvr::client::msgStartRefused},
+         [](const Home& H) {
+             return QStringList{"could not be started", "\"" + H.RuntimeFolder() + "\" is a file, not a folder.",
+                                "\"" + H.TempFolder() + "\" is a file, not a folder.",
+                                "\"" + H.CacheFolder() + "\" is a file, not a folder."};
+         }},
+        {"the data folder may not be written", true,
+         [](const Home& H) { return QDir().mkpath(H.DataFolder()) && Chmod(H.DataFolder(), 0500); }, 1, Connected,
+         &Home::RuntimeFolder, &Home::TempFolder, true, {}, {}},
+        {"no folder takes the server program", true,
+         [](const Home& H) {
+             return QDir().mkpath(H.DataFolder()) && Chmod(H.DataFolder(), 0500) && Chmod(H.Path("tmp"), 0500) &&
+                    MakeFile(H.Path("home/.cache"));
+         },
+         1, NoServer, nullptr, nullptr, false, {kvr::client::msgInstallRefused},
+         [](const Home& H) {
+             return QStringList{"could not be installed", "\"" + H.DataFolder() + "\" may not be written by this user.",
+                                "\"" + H.TempFolder() + "\" cannot be made: \"" + H.Path("tmp") + "\" may not be written",
+                                "\"" + H.CacheFolder() + "\" cannot be made: \"" + H.Path("home/.cache") +
+                                    "\" is a file, not a folder."};
+         }},
+        // Two programs that install and start the server at once, at their start and again after
+        // the installed server was deleted and the server killed.
+        {"two programs at once", false, [](const Home&) { return true; }, 2, Connected, &Home::RuntimeFolder,
+         &Home::DataFolder, true, {}, {}, 4},
+    };
+    const bool Root = ::geteuid() == 0;
+    for (const Case& C : Cases) {
+        const bool AsOther = Root && C.NeedsUser;
+        if (AsOther && !OpenToOthers()) {
+            std::cout << "[ SKIPPED  ] " << C.What << ": the build folder is closed to the user nobody\n";
+            continue;
+        }
+        QTemporaryDir Dir;
+        ASSERT_TRUE(Dir.isValid());
+        Run R;
+        R.H.Root = QDir(Dir.path()).canonicalPath();
+        R.H.Uid = AsOther ? OtherUid : ::getuid();
+        for (const char* Folder : {"home", "xdg", "tmp", "home/.config/kvrconfig"})
+            ASSERT_TRUE(QDir().mkpath(R.H.Path(Folder)));
+        ASSERT_TRUE(Chmod(R.H.Path("xdg"), 0700));
+        ASSERT_TRUE(C.Make(R.H)) << C.What;
+        if (AsOther)
+            kvr::testsupport::HandOverTree(R.H.Root.toStdString(), OtherUid, OtherGid);
+        const std::function<void()> AsNobody = [] {
+            [[maybe_unused]] const int Groups = ::setgroups(0, nullptr);
+            [[maybe_unused]] const int Group = ::setgid(OtherGid);
+            [[maybe_unused]] const int User = ::setuid(OtherUid);
+        };
+        for (int i = 0; i < C.Programs; ++i)
+            R.Probes.push_back(std::make_unique<Program>(KVR_STARTPROBE_PATH, QStringList{}, Environment(R.H),
+                                                         AsOther ? AsNobody : std::function<void()>{}));
+        Check(C, R, Ask(R, "start", "started"), "at start");
+        for (int Round = 1; Round <= C.KillRounds; ++Round) {
+            QFile::remove((R.H.*C.Installed)() + "/rurez");
+            EndServer(ServerIn((R.H.*C.Runtime)()), SIGKILL);
+            Check(C, R, Ask(R, "call", "called"), ("after the server went, round " + std::to_string(Round)).c_str());
+        }
+        for (auto& Probe : R.Probes) {
+            Probe->stop();
+            if (C.Notice) {
+                EXPECT_EQ(Probe->errors().count(C.Notice(R.H)), 1) << C.What << ": " << Probe->errors().toStdString();
+            }
+        }
+        if (C.Runtime)
+            EndServer(ServerIn((R.H.*C.Runtime)()), SIGTERM);
+        if (AsOther)
+            kvr::testsupport::HandOverTree(R.H.Root.toStdString(), ::getuid(), ::getgid());
+        Chmod(R.H.Path("tmp"), 0700);
+        Chmod(R.H.DataFolder(), 0700);
+    }
+}
+
+} // namespace
