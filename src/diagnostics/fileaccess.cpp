@@ -326,8 +326,12 @@ std::FILE* OpenFile(const std::string& Path, const char* Mode)
     return nullptr;
 }
 
-int MakePrivateFolder(const std::string& Path)
+int MakePrivateFolder(const std::string& Folder)
 {
+    // "a/b/" names the folder a link "a/b" points to: look at the name itself.
+    std::string Path = Folder;
+    while (Path.size() > 1 && Path.back() == '/')
+        Path.pop_back();
     if (Path.empty() || Path.find('\0') != std::string::npos)
         return EINVAL;
     std::error_code made;
@@ -579,32 +583,6 @@ FolderChoice FirstUsableFolder(const std::vector<std::string>& Candidates,
     if (!Candidates.empty())
         choice.Folder = Candidates.front();
     return choice;
-}
-
-namespace {
-
-// Makes Path with Mode and the missing folders above it as usual (0777 less the umask).
-int MakeFolders(const std::string& Path, mode_t Mode)
-{
-    struct stat info {};
-    if (::stat(Path.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-    if (const std::string above = FolderOf(Path); above != Path && above != ".")
-        if (const int error = MakeFolders(above, 0777); error != 0)
-            return error;
-    if (::mkdir(Path.c_str(), Mode) != 0 && errno != EEXIST)
-        return errno;
-    return ::stat(Path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-}
-
-} // namespace
-
-int MakePrivateFolder(const std::string& Folder)
-{
-    std::string path = Folder;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return MakeFolders(path, 0700);
 }
 
 namespace {

@@ -146,10 +146,6 @@ struct FolderChoice {
 FolderChoice FirstUsableFolder(const std::vector<std::string>& Candidates,
                                const std::function<std::string(const std::string&)>& MoreRefusal = {});
 
-// Makes Folder, and the folders above it that are missing, the last closed to others (mode 0700).
-// 0 when it is there, else the error number.
-int MakePrivateFolder(const std::string& Folder);
-
 // A lock file that processes take in turn: the settings file's "settings.ini.lock" for the time a
 // write of the file takes, the server's "rurez.lock" for as long as it serves. Its holder keeps an advisory lock (flock) on it
 // for as long as it holds it, and its record names the holder: process number, program and
