@@ -12,6 +12,7 @@ void SetUpAsTheProgram()
 {
     kvr::platform::UseSystemFont();
     kvr::platform::UseKeyboardReachableTabs();
+    kvr::platform::ShowKeyboardFocus();
     kvr::platform::FitWindowsToScreen();
     kvr::platform::UseKeyboardMenus();
 }

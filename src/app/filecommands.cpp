@@ -66,8 +66,7 @@ std::string LastProjectFolder()
 
 std::string DocumentsFolder()
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return platform::ToNativePath(documents.isEmpty() ? QDir::homePath() : documents);
+    return platform::ToNativePath(platform::existingStandardFolder(QStandardPaths::DocumentsLocation));
 }
 
 // The save dialog of a project, opened where the proposal belongs.

@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -61,6 +62,7 @@
 #include "controls/shownrow.h"
 #include "platform/application.h"
 #include "platform/currentprompter.h"
+#include "platform/keyboardmenus.h"
 #include "platform/screenfit.h"
 #include "platform/settingsstore.h"
 #include "platform/text1252.h"
@@ -235,6 +237,8 @@ void TCX4AppForm::BuildMenus()
             } else if (item.Name == "RecentMenu") {
                 RecentMenu = menu->addMenu(Q(item.Caption));
                 RecentMenu->setObjectName("RecentMenu");
+                // The file names stand as stored, with no access keys of their own.
+                platform::KeepCaptions(RecentMenu);
                 action = RecentMenu->menuAction();
             } else {
                 action = menu->addAction(Q(item.Caption));
@@ -347,9 +351,15 @@ void TCX4AppForm::BuildPanels()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* leftPanel = new QWidget(panel1);
+    // The tree's panel and the pages beside it, parted by an edge the user moves to widen the
+    // tree; the pages take what the window gains.
+    Splitter1 = new QSplitter(Qt::Horizontal, panel1);
+    Splitter1->setObjectName("Splitter1");
+    Splitter1->setChildrenCollapsible(false);
+    layout->addWidget(Splitter1);
+    auto* leftPanel = new QWidget(Splitter1);
+    LeftPanel = leftPanel;
     leftPanel->setObjectName("LeftPanel");
-    leftPanel->setFixedWidth(217);
     auto* leftLayout = new QVBoxLayout(leftPanel);
     leftLayout->setContentsMargins(2, 2, 2, 2);
     auto* projectGroup = new QGroupBox("Project", leftPanel);
@@ -402,13 +412,7 @@ void TCX4AppForm::BuildPanels()
     gauge(5, "DSP Processing", "Label55", "CGauge3", Label55, CGauge3);
     groupLayout->addWidget(ProjectInfoPanel);
     leftLayout->addWidget(projectGroup);
-    layout->addWidget(leftPanel);
-
-    // Hidden, and refuses every resize.
-    auto* splitter = new QWidget(panel1);
-    splitter->setObjectName("Splitter1");
-    splitter->setVisible(false);
-    layout->addWidget(splitter);
+    Splitter1->addWidget(leftPanel);
 
     auto* pages = new QWidget(panel1);
     pages->setObjectName("PageArea");
@@ -441,8 +445,42 @@ void TCX4AppForm::BuildPanels()
     pageScroll->setFrameShape(QFrame::NoFrame);
     pageScroll->setWidgetResizable(true);
     pageScroll->setWidget(pages);
-    layout->addWidget(pageScroll, 1);
+    Splitter1->addWidget(pageScroll);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    SetTreePanelWidth(DefaultTreePanelWidth());
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { FTreePanelMoved = true; });
     setCentralWidget(panel1);
+}
+
+int TCX4AppForm::DefaultTreePanelWidth() const
+{
+    // A node's text begins one indentation further in per level, the root's level included
+    // (its branch mark), and stands within the item's text margins; the tree's frame and its
+    // scroll bar, which a long tree or a small screen shows, and the panel's and group's margins
+    // lie around it.
+    const QStyle* style = ProjectTree->style();
+    const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ProjectTree) + 1;
+    const auto marginsOf = [](const QWidget* W) {
+        const QMargins own = W->contentsMargins();
+        const QMargins laid = W->layout() ? W->layout()->contentsMargins() : QMargins();
+        return own.left() + own.right() + laid.left() + laid.right();
+    };
+    const int around = 2 * ProjectTree->frameWidth() + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ProjectTree) +
+                       marginsOf(ProjectTree->parentWidget()) + marginsOf(LeftPanel);
+    int width = 217;
+    for (const TreeNodeSpec& node : PageNodesAfterSlots()) {
+        const int levels = node.Level + (ProjectTree->rootIsDecorated() ? 1 : 0);
+        width = std::max(width, around + levels * ProjectTree->indentation() +
+                                    ProjectTree->fontMetrics().horizontalAdvance(Q(node.Text)) + 2 * textMargin);
+    }
+    return width;
+}
+
+void TCX4AppForm::SetTreePanelWidth(int Width)
+{
+    const int total = std::max(Splitter1->width(), Width + 1);
+    Splitter1->setSizes({Width, total - Width});
 }
 
 QAction* TCX4AppForm::Action(const QString& Name) const
@@ -498,6 +536,8 @@ void TCX4AppForm::FormShow()
     } else {
         FPrefsLoaded = 0;
     }
+    if (const std::optional<int> width = ReadTreePanelWidth(platform::settingsStore()))
+        SetTreePanelWidth(*width);
     FCurSlot = 255;
     // An empty project exists from here on; it builds the tree and starts the timers.
     FFileCommands->NewProject();
@@ -613,6 +653,9 @@ bool TCX4AppForm::SavePreferences()
         FPrefs.SetAudioSourceWindowRect(ToRect(AudioResWin->geometry()));
     if (FProject)
         FProject->SetFitOptions(FPrefs.FitOptions());
+    // The tree's width as the user left it, once the user moved its edge.
+    if (FTreePanelMoved)
+        WriteTreePanelWidth(platform::settingsStore(), LeftPanel->width());
     return WritePreferences(platform::settingsStore(), FPrefs);
 }
 
@@ -972,6 +1015,9 @@ void TCX4AppForm::SelectRoot()
     ShowProjectOptionsFirst();
     if (FTreeRoot)
         ProjectTree->setCurrentItem(FTreeRoot);
+    // A project opened or made new starts where the user starts: the tree takes the keys, also
+    // when the field that had them went with the old project's pages.
+    ProjectTree->setFocus(Qt::OtherFocusReason);
 }
 
 void TCX4AppForm::ProjectTreeChange()

@@ -34,6 +34,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class QTimer;
@@ -108,6 +109,14 @@ public:
     std::array<QLabel*, 3> StatusPanels{};
     QMenu* RecentMenu = nullptr;
     QTreeWidget* ProjectTree = nullptr;
+    // The project tree's panel on the left, and the edge between it and the pages that the user
+    // moves to widen it.
+    QWidget* LeftPanel = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    // The panel's width before the user moved the edge: the design width, or what the widest
+    // page node of a device needs whole.
+    int DefaultTreePanelWidth() const;
+    void SetTreePanelWidth(int Width);
     QWidget* ProjectInfoPanel = nullptr;
     QPushButton* Button50 = nullptr;
     QPushButton* Button51 = nullptr;
@@ -314,6 +323,8 @@ private:
     editors::LogicSourcePicker* GlobalLogicPicker();
     void ApplyServiceLevel();
 
+    // Set once the user moved the tree panel's edge in this session: its width is then stored.
+    bool FTreePanelMoved = false;
     std::vector<std::string> FStartWords;
     std::function<std::unique_ptr<ProjectAccess>()> FProjectFactory;
     Gauges FGauges;

@@ -11,6 +11,7 @@ namespace kvr::app {
 namespace {
 
 constexpr const char* PreferencesValue = "Preferences";
+constexpr const char* TreePanelWidthValue = "ProjectTreeWidth";
 
 } // namespace
 
@@ -103,6 +104,20 @@ bool WritePreferences(platform::SettingsStore& Store, const TPreferences& Prefs)
 int ReadServiceLevel(const platform::SettingsStore& Store)
 {
     return service::ServiceAccessGranted(Store) ? 1 : 0;
+}
+
+std::optional<int> ReadTreePanelWidth(const platform::SettingsStore& Store)
+{
+    const std::optional<std::int32_t> width = Store.readInteger(platform::DefinitionKey, TreePanelWidthValue);
+    // A width no screen has was never stored by the window.
+    if (!width || *width <= 0 || *width > 100000)
+        return std::nullopt;
+    return *width;
+}
+
+bool WriteTreePanelWidth(platform::SettingsStore& Store, int Width)
+{
+    return Store.writeInteger(platform::DefinitionKey, TreePanelWidthValue, Width);
 }
 
 void StoreMainWindow(TPreferences& Prefs, TWindowState State, const TRect& NormalBounds)

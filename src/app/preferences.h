@@ -7,6 +7,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kvr::platform {
@@ -121,6 +122,11 @@ PreferencesLoad ReadPreferences(const platform::SettingsStore& Store, TPreferenc
 bool WritePreferences(platform::SettingsStore& Store, const TPreferences& Prefs);
 // Service level from the settings: 1 when the value "KOLM" holds exactly "KOLM", else 0.
 int ReadServiceLevel(const platform::SettingsStore& Store);
+
+// The width the user gave the project tree's panel, in the window's pixels, kept beside the
+// record (whose layout is fixed): none until the user moved the panel's edge.
+std::optional<int> ReadTreePanelWidth(const platform::SettingsStore& Store);
+bool WriteTreePanelWidth(platform::SettingsStore& Store, int Width);
 
 // Records the main window in Prefs at save time: the state always, the bounds unless maximized.
 void StoreMainWindow(TPreferences& Prefs, TWindowState State, const TRect& NormalBounds);

@@ -72,7 +72,9 @@ TPrintForm::TPrintForm(reports::PrintHost& Host, QWidget* Parent, std::unique_pt
     CheckListBox2->setWrapping(false);
     CheckListBox2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     CheckListBox2->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // Space ticks the row the list shows highlighted; none after a Ctrl+click took it off.
+    // Space ticks the current row, the one with the focus frame, as in the other check lists:
+    // the row the list takes the keys on, highlighted or not; none after a Ctrl+click took the
+    // highlight off, which takes the current row with it.
     CheckListBox2->setSelectionMode(QAbstractItemView::SingleSelection);
     controls::followShownRow(CheckListBox2);
     CheckListBox2->installEventFilter(this);
@@ -192,7 +194,7 @@ bool TPrintForm::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == CheckListBox2 && Event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Space) {
-        ToggleItem(CheckListBox2->item(controls::shownRow(CheckListBox2)));
+        ToggleItem(CheckListBox2->currentItem());
         return true;
     }
     return QDialog::eventFilter(Watched, Event);

@@ -63,14 +63,24 @@ std::vector<TreeNodeSpec> ProjectTreeNodes(const ProjectAccess& Project)
             nodes.push_back({3, "Slot " + std::to_string(j + 1) + ": " + model::GetCardTypeText(DSPCardType, 0),
                              SlotImageBase + j, d});
         }
-        nodes.push_back({2, ConsoleNodeText, DefaultImage, d});
-        nodes.push_back({2, AudioNodeText, 90, d});
-        for (const SubNode& sub : AudioSubNodes)
-            nodes.push_back({3, sub.Text, sub.ImageIndex, d});
-        nodes.push_back({2, LogicNodeText, 100, d});
-        for (const SubNode& sub : LogicSubNodes)
-            nodes.push_back({3, sub.Text, sub.ImageIndex, d});
+        for (TreeNodeSpec& page : PageNodesAfterSlots()) {
+            page.Device = d;
+            nodes.push_back(std::move(page));
+        }
     }
+    return nodes;
+}
+
+std::vector<TreeNodeSpec> PageNodesAfterSlots()
+{
+    std::vector<TreeNodeSpec> nodes;
+    nodes.push_back({2, ConsoleNodeText, DefaultImage});
+    nodes.push_back({2, AudioNodeText, 90});
+    for (const SubNode& sub : AudioSubNodes)
+        nodes.push_back({3, sub.Text, sub.ImageIndex});
+    nodes.push_back({2, LogicNodeText, 100});
+    for (const SubNode& sub : LogicSubNodes)
+        nodes.push_back({3, sub.Text, sub.ImageIndex});
     return nodes;
 }
 

@@ -45,6 +45,8 @@ TreeNodeKey KeyOf(const TreeNodeSpec& Node);
 // Every node in tree order (a parent before its children): the root, then per device its node
 // and, unless it is a fixed-model device, its pages.
 std::vector<TreeNodeSpec> ProjectTreeNodes(const ProjectAccess& Project);
+// The nodes of a device's pages after its slot nodes, the same for every frame, with no device.
+std::vector<TreeNodeSpec> PageNodesAfterSlots();
 
 // Add Device while fewer than 20 devices are not fixed-model devices; Remove Device while there
 // is at least one.

@@ -8,31 +8,19 @@
 
 namespace kvr::controls {
 
-namespace {
-
-QString standardFolder(QStandardPaths::StandardLocation location)
-{
-    const QString path = QStandardPaths::writableLocation(location);
-    if (!path.isEmpty() && QFileInfo(path).isDir())
-        return path;
-    return QDir::homePath();
-}
-
-} // namespace
-
 QString rootFolder(tagTBrowseFoldersRoot root)
 {
     switch (root) {
     case bfrDesktop:
     case bfrDesktopDir:
-        return standardFolder(QStandardPaths::DesktopLocation);
+        return platform::existingStandardFolder(QStandardPaths::DesktopLocation);
     case bfrPersonal:
-        return standardFolder(QStandardPaths::DocumentsLocation);
+        return platform::existingStandardFolder(QStandardPaths::DocumentsLocation);
     case bfrFonts:
-        return standardFolder(QStandardPaths::FontsLocation);
+        return platform::existingStandardFolder(QStandardPaths::FontsLocation);
     case bfrPrograms:
     case bfrStartMenu:
-        return standardFolder(QStandardPaths::ApplicationsLocation);
+        return platform::existingStandardFolder(QStandardPaths::ApplicationsLocation);
     case bfrDrives:
         return QDir::rootPath();
     default:

@@ -1,8 +1,10 @@
 #include "platform/application.h"
 
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -27,11 +29,30 @@ std::function<void(const QString&)>& ExceptionPresenter()
 }
 
 // The desktop's own style, except that tab bars take the focus like the other controls (some
-// desktops let Tab pass only over fields and lists, and a tab bar's own focus is Tab-only), and
-// that the rows of lists and trees hold the dots of a capital umlaut.
+// desktops let Tab pass only over fields and lists, and a tab bar's own focus is Tab-only), that
+// a list, tree or table with the focus says so by its frame in the highlight colour (the styles
+// mark only its current row, which looks the same chosen with or without the focus), and that
+// the rows of lists and trees hold the dots of a capital umlaut.
 class KeyboardTabsStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
+                     const QWidget* Widget) const override
+    {
+        QProxyStyle::drawControl(Element, Option, Painter, Widget);
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(Widget);
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(Option);
+        if (Element != CE_ShapedFrame || area == nullptr || !area->hasFocus() || frame == nullptr ||
+            frame->frameShape == QFrame::NoFrame)
+            return;
+        // Two pixels wide within the frame's own rectangle, so that nothing moves.
+        Painter->save();
+        Painter->setPen(QPen(Option->palette.color(QPalette::Active, QPalette::Highlight), 2));
+        Painter->setBrush(Qt::NoBrush);
+        Painter->drawRect(QRectF(Option->rect).adjusted(1, 1, -1, -1));
+        Painter->restore();
+    }
 
     QSize sizeFromContents(ContentsType Type, const QStyleOption* Option, const QSize& Size,
                            const QWidget* Widget) const override
@@ -73,6 +94,7 @@ TKVRApplication::TKVRApplication(int& Argc, char** Argv) : QApplication(Argc, Ar
 {
     UseSystemFont();
     UseKeyboardReachableTabs();
+    ShowKeyboardFocus();
     FitWindowsToScreen();
     UseKeyboardMenus();
 }
@@ -108,6 +130,32 @@ void UseSystemFont()
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
         QApplication::setFont(gfx::systemFont());
+}
+
+namespace {
+
+// Qt's styles draw a control's focus only once the Tab key has moved it in that window, so a
+// window opened by a key, or a control a command gives the focus to, shows none. Every window
+// draws its focus from the start.
+class FocusShownFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if ((Event->type() == QEvent::Show || Event->type() == QEvent::FocusIn) && Watched->isWidgetType())
+            if (QWidget* window = static_cast<QWidget*>(Watched)->window(); !window->testAttribute(Qt::WA_KeyboardFocusChange))
+                window->setAttribute(Qt::WA_KeyboardFocusChange);
+        return false;
+    }
+};
+
+} // namespace
+
+void ShowKeyboardFocus()
+{
+    InstallApplicationFilter("kvrFocusShown", [](QApplication& App) { return new FocusShownFilter(&App); });
 }
 
 void UseKeyboardReachableTabs()

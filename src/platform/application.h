@@ -33,6 +33,9 @@ void UseSystemFont();
 // enough for the marks of capital umlauts (RowHeightForCapitals); the program and the widget
 // tests call it at start, before any window exists.
 void UseKeyboardReachableTabs();
+// Makes every window draw the focus of its controls from the moment it shows, not only after
+// the Tab key moved it; the program and the widget tests call it at start.
+void ShowKeyboardFocus();
 // The least height of a row of text in a list or tree of the font, marks of "ÄÖÜ" included.
 int RowHeightForCapitals(const QFontMetrics& Metrics);
 

@@ -5,6 +5,7 @@
 
 #include "platform/pdfprinter.h"
 #include "platform/printtargetdialog.h"
+#include "platform/prompter.h"
 #include "platform/settingsstore.h"
 #include "platform/systemprinter.h"
 
@@ -23,7 +24,7 @@ PrintTarget LoadPrintTarget(const SettingsStore& Store)
     if (auto folder = Store.readString(DefinitionKey, kPdfFolder); folder && !folder->empty())
         target.Folder = QString::fromStdString(*folder);
     else
-        target.Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        target.Folder = existingStandardFolder(QStandardPaths::DocumentsLocation);
     if (auto name = Store.readString(DefinitionKey, kPrinterName))
         target.PrinterName = QString::fromStdString(*name);
     return target;

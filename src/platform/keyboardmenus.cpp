@@ -13,6 +13,8 @@ namespace kvr::platform {
 
 namespace {
 
+constexpr const char* KeepCaptionsProperty = "kvrKeepCaptions";
+
 // The position of the caption's access key mark, -1 for none.
 qsizetype MarkAt(const QString& Caption)
 {
@@ -42,7 +44,8 @@ protected:
         case QEvent::Show:
         case QEvent::ActionAdded:
             if (qobject_cast<QMenuBar*>(Watched) != nullptr ||
-                (Event->type() == QEvent::Show && qobject_cast<QMenu*>(Watched) != nullptr))
+                (Event->type() == QEvent::Show && qobject_cast<QMenu*>(Watched) != nullptr &&
+                 !Watched->property(KeepCaptionsProperty).toBool()))
                 GiveAccessKeys(static_cast<QWidget*>(Watched)->actions());
             return false;
         case QEvent::KeyPress:
@@ -147,6 +150,11 @@ void GiveAccessKeys(const QList<QAction*>& Items)
         if (text != item->text())
             item->setText(text);
     }
+}
+
+void KeepCaptions(QMenu* Menu)
+{
+    Menu->setProperty(KeepCaptionsProperty, true);
 }
 
 void UseKeyboardMenus()

@@ -9,6 +9,7 @@
 #include <QString>
 
 class QAction;
+class QMenu;
 
 namespace kvr::platform {
 
@@ -28,7 +29,12 @@ QString WithAccessKey(const QString& Caption, QSet<QChar>& Taken);
 // others has.
 void GiveAccessKeys(const QList<QAction*>& Items);
 
-// Every menu bar and menu of the application gets its access keys as it is shown, F10 opens
+// Leaves the captions of Menu's items as they are set, without access keys added: a menu that
+// lists stored texts (file names) shows each exactly as stored.
+void KeepCaptions(QMenu* Menu);
+
+// Every menu bar and menu of the application gets its access keys as it is shown (but those
+// that keep their captions), F10 opens
 // the first menu of the window it is pressed in, and Shift+F10 the popup of the widget that has
 // the keyboard. The program and the widget tests call it at start.
 void UseKeyboardMenus();

@@ -1,5 +1,7 @@
 #include "platform/prompter.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace kvr::platform {
@@ -18,6 +20,14 @@ QString documentFolder()
 {
     const auto& source = documentFolderSource();
     return source ? source() : QString();
+}
+
+QString existingStandardFolder(QStandardPaths::StandardLocation Location)
+{
+    const QString path = QStandardPaths::writableLocation(Location);
+    if (!path.isEmpty() && QFileInfo(path).isDir())
+        return path;
+    return QDir::homePath();
 }
 
 void setDocumentFolderSource(std::function<QString()> source) { documentFolderSource() = std::move(source); }

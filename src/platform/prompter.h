@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QString>
 
 #include <deque>
@@ -23,6 +24,10 @@ enum class Answer { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
 // folder) without one.
 QString documentFolder();
 void setDocumentFolderSource(std::function<QString()> source);
+
+// The desktop's folder of the kind (the documents, the desktop) where it exists, else the home
+// folder: a folder that is not there is no place to start a dialog in or to write to.
+QString existingStandardFolder(QStandardPaths::StandardLocation Location);
 
 struct FileChoice {
     QString title;

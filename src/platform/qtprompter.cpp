@@ -1,6 +1,7 @@
 #include "platform/prompter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -62,13 +63,30 @@ std::optional<QString> chosen(const QString& path)
     return path;
 }
 
+// The folder itself when it is there, else the nearest folder above it that is: the dialog
+// would take the name of a missing folder for the name of a file to choose.
+QString existingFolder(const QString& Folder)
+{
+    if (Folder.isEmpty())
+        return Folder;
+    QString folder = QDir::cleanPath(Folder);
+    while (!QFileInfo(folder).isDir()) {
+        const QString above = QFileInfo(folder).path();
+        if (above == folder)
+            return QDir::homePath();
+        folder = above;
+    }
+    return folder;
+}
+
 QString initialPath(const FileChoice& choice)
 {
+    const QString folder = existingFolder(choice.initialDir);
     if (choice.fileName.isEmpty())
-        return choice.initialDir;
-    if (choice.initialDir.isEmpty())
+        return folder;
+    if (folder.isEmpty())
         return choice.fileName;
-    return choice.initialDir + QLatin1Char('/') + choice.fileName;
+    return folder + QLatin1Char('/') + choice.fileName;
 }
 
 // The box's text set a line apart as high as its letters reach: the desktop font's own line
@@ -202,13 +220,13 @@ std::optional<QString> QtPrompter::saveFileName(const FileChoice& choice)
 
 std::optional<QString> QtPrompter::selectFolder(const QString& caption, const QString& initialDir)
 {
-    return chosen(QFileDialog::getExistingDirectory(DialogParent(), caption, initialDir));
+    return chosen(QFileDialog::getExistingDirectory(DialogParent(), caption, existingFolder(initialDir)));
 }
 
 std::optional<QString> QtPrompter::chooseFolder(const FolderChoice& choice)
 {
     QFileDialog dialog(DialogParent(), choice.caption,
-                       choice.initialDir.isEmpty() ? choice.rootDir : choice.initialDir);
+                       existingFolder(choice.initialDir.isEmpty() ? choice.rootDir : choice.initialDir));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOptions(qtFolderOptions(choice.options));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -243,6 +243,11 @@ void ConsolePage::BuildOptions(QHBoxLayout& lower)
     Panel33 = new QLabel("Please select a module or key!", GroupBox17);
     Panel33->setObjectName("Panel33");
     identity->addRow(Panel33);
+    // As wide as its widest rows, all present now, whatever module it shows later: the palette
+    // beside it keeps its columns when a module is chosen, so that no icon moves under the
+    // pointer between two presses. The model's name is short and takes the room it is given.
+    Label17->setSizePolicy(QSizePolicy::Ignored, Label17->sizePolicy().verticalPolicy());
+    GroupBox17->setFixedWidth(GroupBox17->sizeHint().width());
     lower.addWidget(GroupBox17);
 
     GroupBox35 = new QGroupBox("Special", this);

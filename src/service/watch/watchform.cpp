@@ -108,7 +108,7 @@ TWatchForm::TWatchForm(std::unique_ptr<TKVRCommunicationClient> Client, TWatchFo
     Button3->setObjectName("Button3");
 
     PageControl1 = new platform::TabPages(this);
-    Memo1 = new QPlainTextEdit;
+    Memo1 = new platform::LogMemo;
     Memo1->setObjectName("Memo1");
     Memo1->setReadOnly(true);
     PageControl1->addTab(Memo1, "Protocol");

@@ -6,7 +6,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
@@ -161,7 +165,88 @@ private slots:
         QVERIFY(form->StatusPanels[2]->width() >= 50);
         for (const char* panel : {"SlotPanel", "ProjectPanel", "FaderChannelPanel", "LeftPanel", "ProjectInfoPanel"})
             QVERIFY2(form->findChild<QWidget*>(panel), panel);
-        QCOMPARE(form->findChild<QWidget*>("LeftPanel")->width(), 217);
+        QVERIFY(form->findChild<QWidget*>("LeftPanel")->width() >= 217);
+    }
+
+    // The tree's panel shows every page node whole beside the tree's scroll bar, at the
+    // window's smallest size; the user widens it by its edge, and it keeps that width across a
+    // restart. Untouched, it stores nothing.
+    void treePanelShowsEveryNodeWholeAndKeepsTheWidthTheUserGaveIt()
+    {
+        devices = {FakeDevice{"Frame 1"}, FakeDevice{"Frame 2"}};
+        TCX4AppForm* form = Start({"/tmp/Studio.kvp"});
+        form->resize(form->minimumSize());
+        QTreeWidget* tree = form->ProjectTree;
+        tree->expandAll();
+        QCoreApplication::processEvents();
+        QVERIFY2(tree->verticalScrollBar()->isVisible(), "the whole tree is longer than its room");
+        int nodes = 0;
+        for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it, ++nodes) {
+            const QModelIndex index = tree->indexFromItem(*it);
+            QStyleOptionViewItem option;
+            option.initFrom(tree);
+            option.font = tree->font();
+            const int width = tree->itemDelegateForIndex(index)->sizeHint(option, index).width();
+            QVERIFY2(tree->visualItemRect(*it).left() + width <= tree->viewport()->width(), qPrintable((*it)->text(0)));
+        }
+        QVERIFY(nodes > 30); // both devices with their pages
+        QVERIFY(form->close());
+        QVERIFY(!store->valueExists(DefinitionKey, "ProjectTreeWidth"));
+        DestroyApplicationForms();
+
+        form = Start({});
+        const int before = form->LeftPanel->width();
+        QWidget* edge = form->Splitter1->handle(1);
+        const auto drag = [edge](QEvent::Type Type, int X, Qt::MouseButtons Buttons) {
+            QMouseEvent event(Type, QPointF(X, 10), edge->mapToGlobal(QPointF(X, 10)), Qt::LeftButton, Buttons, {});
+            QApplication::sendEvent(edge, &event);
+        };
+        drag(QEvent::MouseButtonPress, 1, Qt::LeftButton);
+        drag(QEvent::MouseMove, 61, Qt::LeftButton);
+        drag(QEvent::MouseButtonRelease, 61, Qt::NoButton);
+        QCOMPARE(form->LeftPanel->width(), before + 60);
+        QVERIFY(form->close());
+        QCOMPARE(store->readInteger(DefinitionKey, "ProjectTreeWidth"), std::optional<std::int32_t>(before + 60));
+        DestroyApplicationForms();
+
+        form = Start({});
+        QTRY_COMPARE(form->LeftPanel->width(), before + 60);
+    }
+
+    // The window opened, and a project opened afterwards while another control had the keys,
+    // give the keys to the tree, where the arrow keys move at once.
+    void anOpenedProjectGivesTheTreeTheKeys()
+    {
+        devices = {FakeDevice{"Frame 1"}};
+        TCX4AppForm* form = Start({});
+        QApplication::setActiveWindow(form);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTRY_COMPARE(QApplication::focusWidget(), form->ProjectTree);
+        QWidget* field = form->Button50;
+        field->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+
+        prompts->file(QString("/tmp/Other.kvp"));
+        form->Action("New1")->trigger();
+        QCOMPARE(loaded, std::vector<std::string>{"/tmp/Other.kvp"});
+        QTRY_COMPARE(QApplication::focusWidget(), form->ProjectTree);
+        QTest::keyClick(form->ProjectTree, Qt::Key_Down);
+        QCOMPARE(form->ProjectTree->currentItem(), form->TreeItem(1));
+    }
+
+    // The recent files stand as stored, with no access key added, unlike the menu around them.
+    void recentFilesKeepTheirNames()
+    {
+        TCX4AppForm* form = Start({"/tmp/Studio & Co.kvp"});
+        auto* file = form->findChild<QMenu*>("File1");
+        QVERIFY(file);
+        file->popup(QPoint(0, 0));
+        form->RecentMenu->popup(QPoint(0, 0));
+        QTRY_VERIFY(form->RecentMenu->isVisible());
+        QCOMPARE(form->RecentMenu->actions().front()->text(), QString("/tmp/Studio && Co.kvp"));
+        QVERIFY(!kvr::platform::AccessKeyOf(form->Action("New1")->text()).isNull());
+        form->RecentMenu->hide();
+        file->hide();
     }
 
     void projectNamedFirstIsOpenedAndRecorded()

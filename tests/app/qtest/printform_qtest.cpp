@@ -99,7 +99,8 @@ private slots:
     }
 
     // Twenty frames stand in one column that scrolls down; a click anywhere on a row ticks it,
-    // a second clears it, and Space on it ticks it.
+    // a second clears it, and Space ticks the current row (the one with the focus frame), chosen
+    // or not.
     void theDeviceListIsOneColumnOfRowsThatTick()
     {
         Host host;
@@ -131,6 +132,12 @@ private slots:
         list->setCurrentRow(4);
         QTest::keyClick(list, Qt::Key_Space);
         QVERIFY(form.Run().Items[4].Checked);
+        // Current, not chosen: where the list takes the keys when the Tab key brings them.
+        list->selectionModel()->setCurrentIndex(list->model()->index(5, 0), QItemSelectionModel::NoUpdate);
+        QVERIFY(!list->item(5)->isSelected());
+        QTest::keyClick(list, Qt::Key_Space);
+        QVERIFY(form.Run().Items[5].Checked);
+        QVERIFY2(form.Run().Items[4].Checked, "the row chosen before stays as it was");
         QVERIFY(form.grab().toImage().save(QDir::current().filePath("printform.png")));
     }
 

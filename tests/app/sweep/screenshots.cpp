@@ -1,7 +1,15 @@
 // Renders the main pages of the full sample project to PNG as the program draws them at its
-// default window size, for docs/screens: scripts/screenshots runs it on the offscreen platform.
-// KVR_SCREENS names the folder the pictures go to; with KVR_SAMPLE_PROJECT set instead, the
-// program only writes the sample project to that file (to try it in the running program).
+// default window size, for docs/screens. The drawing depends on nothing of the machine but the
+// platform and fonts scripts/install-deps brings: the program sets up the offscreen platform on a
+// 1920 x 1080 screen at 96 dots per inch and no scaling, only the installed packages' fonts (its
+// own font configuration), the C locale and UTC, and gives the project a fixed time and no user.
+//   KVR_SCREENS        the folder the pictures go to (scripts/screenshots: docs/screens);
+//   KVR_SCREENS_CHECK  instead, the folder of the committed pictures: each must hold, pixel for
+//                      pixel, what the code draws now, and every picture drawn must be there (the
+//                      test command runs it so); the pictures drawn otherwise go to
+//                      KVR_SCREENS_DRAWN, when given, to be looked at;
+//   KVR_SAMPLE_PROJECT only writes the sample project to that file (to try it in the program).
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
@@ -14,12 +22,53 @@
 
 using namespace kvr::app;
 
-// The project's time, and the ID made from it, stay the same from one run to the next, so an
-// unchanged page gives the same picture again.
+// The project's time, and the ID made from it, stay the same from one run to the next, and no
+// user's name goes into it, so an unchanged page gives the same picture again on any machine.
 class FixedTimeHost : public QtModelHost {
 public:
     std::uint32_t CurrentTime() override { return 1767225600; } // 1 January 2026
+    std::string UserName() override { return {}; }
 };
+
+// What the machine could change in the drawing is fixed before the application exists.
+void FixTheDrawing()
+{
+    const QByteArray source = KVR_SOURCE_DIR;
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + source + "/tests/offscreenscreen.json");
+    qputenv("QT_SCALE_FACTOR", "1");
+    qputenv("QT_FONT_DPI", "96");
+    for (const char* name : {"QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING",
+                             "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_STYLE_OVERRIDE", "QT_QPA_PLATFORMTHEME", "QT_FONT_DPI_OVERRIDE"})
+        qunsetenv(name);
+    qputenv("FONTCONFIG_FILE", KVR_SCREENS_FONTS);
+    qputenv("TZ", "UTC");
+    qputenv("LC_ALL", "C.UTF-8");
+}
+
+// Where a drawn picture and a committed one part: the count of pixels and the rectangle
+// around them; none when they are the same.
+struct Difference {
+    qsizetype Pixels = 0;
+    QRect Where;
+};
+std::optional<Difference> Compare(const QImage& Drawn, const QImage& Committed)
+{
+    const QImage a = Drawn.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = Committed.convertToFormat(QImage::Format_ARGB32);
+    if (a.size() != b.size())
+        return Difference{qsizetype(a.width()) * a.height(), a.rect()};
+    Difference d;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* left = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* right = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (left[x] != right[x]) {
+                ++d.Pixels;
+                d.Where |= QRect(x, y, 1, 1);
+            }
+    }
+    return d.Pixels == 0 ? std::nullopt : std::optional<Difference>(d);
+}
 
 class Screenshots : public QObject {
     Q_OBJECT
@@ -28,6 +77,11 @@ class Screenshots : public QObject {
     test::SweepWindow sweep;
     TCX4AppForm* form = nullptr;
     QDir folder;
+    // Checking: the committed pictures' folder, where the others go, and what parts them.
+    bool checking = false;
+    QString drawnFolder;
+    QStringList drawnNames;
+    QStringList differences;
 
     // Selects the node of the device with the text, as a click in the tree does.
     void Show(int Device, const char* Text)
@@ -54,7 +108,35 @@ class Screenshots : public QObject {
     {
         const QString file = folder.filePath(QString(Name) + ".png");
         const QImage picture = Window->grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-        QVERIFY2(picture.save(file, "PNG", 0), qPrintable(file));
+        drawnNames << QString(Name) + ".png";
+        if (!checking) {
+            QVERIFY2(picture.save(file, "PNG", 0), qPrintable(file));
+            return;
+        }
+        const QImage committed(file);
+        QString why;
+        if (committed.isNull()) {
+            why = "is not there";
+        } else if (const auto d = Compare(picture, committed)) {
+            why = QString("differs in %1 pixels within %2x%3+%4+%5 (%6x%7 drawn, %8x%9 committed)")
+                      .arg(d->Pixels)
+                      .arg(d->Where.width())
+                      .arg(d->Where.height())
+                      .arg(d->Where.x())
+                      .arg(d->Where.y())
+                      .arg(picture.width())
+                      .arg(picture.height())
+                      .arg(committed.width())
+                      .arg(committed.height());
+        }
+        if (why.isEmpty())
+            return;
+        QString drawn;
+        if (!drawnFolder.isEmpty() && QDir(drawnFolder).mkpath(".")) {
+            drawn = QDir(drawnFolder).filePath(QString(Name) + ".png");
+            drawn = picture.save(drawn, "PNG", 0) ? " (drawn now: " + drawn + ")" : QString();
+        }
+        differences << file + " " + why + drawn;
     }
 
 private slots:
@@ -64,10 +146,13 @@ private slots:
             test::WriteFullProject(project);
             QSKIP("sample project written");
         }
-        const char* screens = std::getenv("KVR_SCREENS");
-        QVERIFY2(screens != nullptr, "KVR_SCREENS names the folder for the pictures");
+        const char* check = std::getenv("KVR_SCREENS_CHECK");
+        const char* screens = check ? check : std::getenv("KVR_SCREENS");
+        QVERIFY2(screens != nullptr, "KVR_SCREENS names the folder for the pictures, or KVR_SCREENS_CHECK the one to check");
+        checking = check != nullptr;
         folder = QDir(QString::fromLocal8Bit(screens));
-        QVERIFY(folder.mkpath("."));
+        drawnFolder = QString::fromLocal8Bit(qgetenv("KVR_SCREENS_DRAWN"));
+        QVERIFY(checking ? folder.exists() : folder.mkpath("."));
         sweep.Host = &host;
         sweep.Open();
         form = sweep.Form;
@@ -110,7 +195,30 @@ private slots:
                 w->hide();
             }
     }
+
+    // Last: every committed picture holds what the code draws, and none is left over.
+    void committedPicturesAreWhatTheCodeDraws()
+    {
+        if (!checking)
+            QSKIP("pictures written");
+        for (const QString& name : folder.entryList({"*.png"}, QDir::Files))
+            if (!drawnNames.contains(name))
+                differences << folder.filePath(name) + " is no longer drawn";
+        // One line each, as the test's own message is cut short.
+        for (const QString& difference : differences)
+            qWarning("%s", qPrintable(difference));
+        QVERIFY2(differences.isEmpty(),
+                 qPrintable(QString("%1 of the README's pictures are not what the code draws (listed above). After a change "
+                                    "of look, run scripts/screenshots and commit docs/screens with the change.")
+                                .arg(differences.size())));
+    }
 };
 
-QTEST_MAIN(Screenshots)
+int main(int argc, char** argv)
+{
+    FixTheDrawing();
+    QApplication app(argc, argv);
+    Screenshots screenshots;
+    return QTest::qExec(&screenshots, argc, argv);
+}
 #include "screenshots.moc"

@@ -112,6 +112,35 @@ private slots:
         model::SetModelHost(nullptr);
     }
 
+    // Choosing a module in "Console" fills the options beside the palette (a fader module's
+    // encoders the widest): the palette's icons stay where they were, so that a second press, or
+    // a drag, finds the same module type under the pointer.
+    void thePaletteKeepsItsIconsWhereTheyAreWhenAModuleIsChosen()
+    {
+        DeviceHost host;
+        ShownPage shown(host);
+        ConsolePage& page = shown.page;
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        ConsoleImage& picture = *page.ConsoleImg;
+        const int column = picture.width() / 9;
+        const QPoint fader(column + column / 2, picture.height() * 3 / 4);
+        const QPoint empty(5 * column + column / 2, picture.height() * 3 / 4);
+        QVERIFY(DropOn(picture, fader, 29));
+        QTest::mouseClick(&picture, Qt::LeftButton, {}, empty);
+        QApplication::processEvents();
+        const auto places = [&] {
+            QList<QRect> rects;
+            for (int i = 0; i < page.ListView2->count(); ++i)
+                rects << page.ListView2->visualItemRect(page.ListView2->item(i));
+            return rects;
+        };
+        const QList<QRect> before = places();
+        QTest::mouseClick(&picture, Qt::LeftButton, {}, fader);
+        QApplication::processEvents();
+        QVERIFY(page.panRotEncDefault->isVisible());
+        QCOMPARE(places(), before);
+    }
+
     void dropMoveAndPaste()
     {
         DeviceHost host;
@@ -172,7 +201,7 @@ private slots:
 
         // A fader option ticked by the user writes the option byte.
         QVERIFY(page.InvertFader->isVisible());
-        QTest::mouseClick(page.InvertFader, Qt::LeftButton);
+        QTest::mouseClick(page.InvertFader, Qt::LeftButton, {}, QPoint(8, page.InvertFader->height() / 2));
         QCOMPARE(int(ModuleEntryAt(host.device, 0, 6)[2]) & 0x40, 0x40);
 
         // In "Keys" a click on the large module selects a key and fills the key options.

@@ -1,7 +1,13 @@
 // The watch window over the fake server: a cancelled dialog closes it, after OK an added watch
 // shows its row and follows a state block, the graph draws, Escape closes. Renders the window to
 // watchform.png in the build tree, to be looked at.
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -25,6 +31,7 @@
 #include "kvrdata/kvrstruct.h"
 #include "kvrdata/wireids.h"
 #include "model/project.h"
+#include "platform/qtlogview.h"
 #include "service/watch/watchform.h"
 #include "support/windowdrag.h"
 
@@ -84,6 +91,34 @@ class WatchFormTest : public QObject {
     }
 
 private slots:
+    // A protocol line that wraps breaks between its words at any width, never inside the arrow
+    // between a watch and its state; a copy of the protocol holds the lines as logged.
+    void aProtocolLineNeverBreaksInsideItsArrow()
+    {
+        kvr::platform::LogMemo memo;
+        kvr::platform::QtLogView view(&memo);
+        const QString line = "Global Logic 12 of the studio console -> 1";
+        view.AppendLine(line.toStdString());
+        memo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&memo));
+        const QFontMetrics metrics(memo.font());
+        for (int width = metrics.horizontalAdvance("Global Logic 12") + 40; width < metrics.horizontalAdvance(line) + 60; width += 2) {
+            memo.setFixedWidth(width);
+            QCoreApplication::processEvents();
+            const QTextBlock block = memo.document()->firstBlock();
+            const QTextLayout* layout = block.layout();
+            QVERIFY(layout != nullptr);
+            for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+                const QTextLine shown = layout->lineAt(i);
+                const QString end = block.text().mid(shown.textStart(), shown.textLength()).trimmed();
+                QVERIFY2(!end.endsWith('-'), qPrintable(QString("at %1 pixels: %2").arg(width).arg(end)));
+            }
+        }
+        memo.selectAll();
+        memo.copy();
+        QCOMPARE(QApplication::clipboard()->text(), line);
+    }
+
     void initTestCase() { project.AddDevice(); }
 
     void aClosedWindowIsFreedOnlyAfterTheSendsOfACall()
