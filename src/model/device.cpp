@@ -91,6 +91,8 @@ std::shared_ptr<TDevice> TDevice::CopyAside() const
 {
     auto copy = std::make_shared<TDevice>();
     copy->FImage = FImage;
+    // A copy only holds records; those of a dummy device are held as any other's.
+    copy->FImage[dh::DummyDevModel] = 0;
     copy->FFitOptions = FFitOptions;
     copy->FAside = true;
     copy->FNoStamp = 1;
