@@ -40,6 +40,34 @@ std::vector<std::uint8_t> AsMade(std::span<const std::uint8_t> entry)
     return made;
 }
 
+bool IsSharedKeyTable(std::uint8_t id)
+{
+    for (const int type : {20, 23, 28, 29})
+        if (SharedKeyTableOf(type)->SetupID == id)
+            return true;
+    return false;
+}
+
+// Where the record of a key stands in a module entry.
+std::optional<std::size_t> KeyRecordOffset(std::span<const std::uint8_t> entry, int key)
+{
+    for (std::size_t n = 0; n < KeyRecordCount(entry); ++n)
+        if (entry[kModuleHead + kKeyRecordSize * n] == key)
+            return kModuleHead + kKeyRecordSize * n;
+    return std::nullopt;
+}
+
+// The same module, wherever it stands: a key module by its type and module ID; a fader module or
+// overbridge by its kind alone (a save stores type 21 as 20), its number being the renumbering's.
+bool SameModule(std::span<const std::uint8_t> entry, std::span<const std::uint8_t> module)
+{
+    if (entry.size() <= 4 || module.size() <= 4)
+        return false;
+    if (IsFaderFamily(module))
+        return IsFaderModule(ModuleType(entry)) == IsFaderModule(ModuleType(module)) && IsFaderFamily(entry);
+    return ModuleType(entry) == ModuleType(module) && entry[4] == module[4];
+}
+
 } // namespace
 
 HeldModule HeldModule::Take(TDevice& device, std::uint8_t slot, std::optional<std::uint8_t> above, bool cut)
@@ -178,37 +206,56 @@ void HeldModule::BringBackNames(TDevice& device, const FaderRenumbering& without
         }
     }
 
-    // A console module is found by what it holds: it may stand in another slot by now.
+    // Key records are merged one by one, found by their key: a key written anew since (as a save
+    // writes key 0 of every module) stands at the end of its module's records by now, and a
+    // module may stand in another slot; the other setup entries are taken whole.
     const auto& moduleSlots = ConsoleModuleSlots();
     const auto wasEntries = left->SetupEntries();
     const auto nowEntries = named.SetupEntries();
-    std::set<int> written;
     for (std::size_t id = 0; id < wasEntries.size(); ++id) {
         const auto was = AsMade(wasEntries[id]);
         auto now = std::vector<std::uint8_t>(nowEntries[id].begin(), nowEntries[id].end());
         if (was == AsMade(now))
             continue;
-        const bool module = std::find(moduleSlots.begin(), moduleSlots.end(), id) != moduleSlots.end();
-        std::vector<std::uint8_t> found;
-        int at = -1;
-        for (const std::uint8_t slot : module ? moduleSlots : std::vector<std::uint8_t>{static_cast<std::uint8_t>(id)}) {
-            auto current = device.GetSetupData(slot);
-            if (written.count(slot) || AsMade(current) != was)
+        const auto slot = static_cast<std::uint8_t>(id);
+        const bool module = std::find(moduleSlots.begin(), moduleSlots.end(), slot) != moduleSlots.end();
+        if (!module && !IsSharedKeyTable(slot)) {
+            const auto current = device.GetSetupData(slot);
+            if (AsMade(current) != was)
                 continue;
-            if (at >= 0) {
-                at = -2; // two alike: neither is known to be it
-                break;
-            }
-            at = slot;
-            found = std::move(current);
-        }
-        if (at < 0)
+            if (now.size() > 4 && current.size() > 4 && IsFaderFamily(now))
+                now[4] = current[4];
+            device.SetSetupData(slot, now);
+            changed = true;
             continue;
-        if (now.size() > 4 && found.size() > 4 && IsFaderFamily(now))
-            now[4] = found[4];
-        device.SetSetupData(static_cast<std::uint8_t>(at), now);
-        written.insert(at);
-        changed = true;
+        }
+        for (std::size_t n = 0; n < KeyRecordCount(now); ++n) {
+            const auto record = std::span<const std::uint8_t>(now).subspan(kModuleHead + kKeyRecordSize * n, kKeyRecordSize);
+            const auto before = FindKeyRecord(was, record[0]);
+            if (!before || std::equal(record.begin(), record.end(), before->begin()))
+                continue;
+            // The one record of this key, of this module, that stands as the cut left it.
+            std::vector<std::uint8_t> found;
+            std::uint8_t into = 0;
+            std::size_t at = 0;
+            int candidates = 0;
+            for (const std::uint8_t target : module ? moduleSlots : std::vector<std::uint8_t>{slot}) {
+                auto current = device.GetSetupData(target);
+                const auto offset = KeyRecordOffset(current, record[0]);
+                if ((module && !SameModule(current, was)) || !offset ||
+                    !std::equal(before->begin(), before->end(), current.begin() + static_cast<std::ptrdiff_t>(*offset)))
+                    continue;
+                ++candidates;
+                found = std::move(current);
+                into = target;
+                at = *offset;
+            }
+            if (candidates != 1)
+                continue;
+            std::copy(record.begin(), record.end(), found.begin() + static_cast<std::ptrdiff_t>(at));
+            device.SetSetupData(into, found);
+            changed = true;
+        }
     }
 
     auto header = device.GetHeader();

@@ -13,11 +13,14 @@
 #include "model/logicrecords.h"
 #include "model/recordhooks.h"
 #include "model/modelhost.h"
+#include "model/project.h"
 #include "recordinghost.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <string>
 
 namespace kvr::model {
 namespace {
@@ -139,6 +142,39 @@ TEST_F(Held, KeysOfAHeldModuleNameWhatTheyNamed)
             c.Expect(PastedKey());
         }
     }
+}
+
+// A save between the cut and the paste writes key 0 of every module anew, which puts its record
+// behind the others, and stores type 21 as 20: the move still finds what named the faders.
+TEST_F(Held, ASaveMeanwhileKeepsTheMove)
+{
+    TProject project;
+    TDevice& dev = *project.Device(project.AddDevice());
+    dev.SetSetupData(100, Module(21, 0));
+    dev.SetSetupData(101, Module(20, 1));
+    RenumberFaderModules(dev);
+    auto main = Module(10, 10);
+    for (const int key : {0, 1}) {
+        TKeyRecord r{};
+        r[0] = static_cast<std::uint8_t>(key);
+        r[1] = 'K';
+        r[31] = 5; // "Load Channel Setup to" faders 6 and 2
+        r[32] = 5;
+        r[33] = 0x40;
+        writeLE16(r, 36, key == 0 ? 6 : 2);
+        main.insert(main.end(), r.begin(), r.end());
+        ++main[5];
+    }
+    dev.SetSetupData(kMainSlot, main);
+    HeldModule held = HeldModule::Take(dev, 101, std::nullopt, true);
+    const std::string file = ::testing::TempDir() + "heldmodule_save.kvp";
+    ASSERT_NE(project.SaveToDisk(file, true), 0); // as the program saves
+    std::remove(file.c_str());
+    held.Place(dev, 102, false);
+    const auto entry = dev.GetSetupData(kMainSlot);
+    ASSERT_EQ(entry[5], 2);
+    for (std::size_t n = 0; n < 2; ++n)
+        EXPECT_EQ(readLE16(entry, kModuleHead + kKeyRecordSize * n + 36), entry[kModuleHead + kKeyRecordSize * n] == 0 ? 6 : 2);
 }
 
 // Load from Device and Replace Device from File replace the configuration: what was taken from
