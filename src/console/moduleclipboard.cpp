@@ -47,48 +47,40 @@ std::string ReplaceAboveQuestion(model::TDevice& device, int console, int upper,
 
 } // namespace
 
+std::optional<std::vector<std::uint8_t>> ModuleClipboard::Held() const
+{
+    if (!Module.Holds())
+        return std::nullopt;
+    return Module.Entry();
+}
+
 std::optional<ClipboardRefusal> ModuleClipboard::DiscardEarlierCut(const ConfirmDiscard& confirm)
 {
-    if (!(Module || LinkedOverbridge) || !CutPending)
+    if (!Module.Holds() || !CutPending)
         return std::nullopt;
     if (!confirm("You cut a module but you did not paste it anywhere.\nDo you want to delete the previous cut module?"))
         return Error("The selected module was not cut because there is already data in the clipboard!");
     // The cut module is gone for good: what it held in its device goes as Delete Module takes
-    // it, unless a placed module has taken its ID meanwhile.
-    if (CutDevice && Module && Module->size() > 4) {
-        const int type = model::ModuleType(*Module);
-        if (IsKeyModule(type) && ModuleIDsFree(*CutDevice, type, (*Module)[4]))
-            ReleaseKeyModule(*CutDevice, *Module);
+    // it, unless a placed module has taken its ID meanwhile. A cut fader module left its device
+    // as Delete Module leaves it already.
+    const auto held = Module.Entry();
+    if (CutDevice && Module.IsFrom(*CutDevice) && held.size() > 4) {
+        const int type = model::ModuleType(held);
+        if (IsKeyModule(type) && ModuleIDsFree(*CutDevice, type, held[4]))
+            ReleaseKeyModule(*CutDevice, held);
     }
-    Module.reset();
-    LinkedOverbridge.reset();
-    FaderRecords = {};
-    RecordsDevice = nullptr;
+    Module = {};
     CutDevice = nullptr;
     return std::nullopt;
 }
 
 void ModuleClipboard::Take(model::TDevice& device, int console, int position, bool cut)
 {
-    Module = ModuleEntryAt(device, console, position);
-    LinkedOverbridge.reset();
-    FaderRecords = {};
-    RecordsDevice = nullptr;
-    if (IsIn(FaderModuleTypes, model::ModuleType(*Module)) && Module->size() > 4) {
-        FaderRecords = model::TakeFaderModuleRecords(device, (*Module)[4]);
-        RecordsDevice = &device;
-    }
-    if (!IsUpperRow(position) && IsIn(FaderModuleTypes, model::ModuleType(*Module))) {
-        auto above = ModuleEntryAt(device, console, position + 10);
-        if (IsIn(FaderOverbridgeTypes, model::ModuleType(above))) {
-            LinkedOverbridge = std::move(above);
-            if (cut)
-                device.SetSetupData(static_cast<std::uint8_t>(ModuleSlotID(console, position + 10)), {});
-        }
-    }
-    if (cut)
-        device.SetSetupData(static_cast<std::uint8_t>(ModuleSlotID(console, position)), {});
-    model::RenumberFaderModules(device);
+    std::optional<std::uint8_t> above;
+    if (!IsUpperRow(position) && IsIn(FaderModuleTypes, model::ModuleType(ModuleEntryAt(device, console, position))) &&
+        IsIn(FaderOverbridgeTypes, model::ModuleType(ModuleEntryAt(device, console, position + 10))))
+        above = static_cast<std::uint8_t>(ModuleSlotID(console, position + 10));
+    Module = model::HeldModule::Take(device, static_cast<std::uint8_t>(ModuleSlotID(console, position)), above, cut);
     CutPending = cut;
     CutDevice = cut ? &device : nullptr;
 }
@@ -120,7 +112,7 @@ std::optional<ClipboardRefusal> ModuleClipboard::Paste(model::TDevice& device, i
 {
     if (!HoldsModule() || console < 0 || console >= kMaxConsoles || !IsSlotPosition(position))
         return std::nullopt;
-    std::vector<std::uint8_t>& held = *Module;
+    const std::vector<std::uint8_t> held = Module.Entry();
     const int type = model::ModuleType(held);
     if (type == kStudioPanelType)
         return std::nullopt;
@@ -133,7 +125,8 @@ std::optional<ClipboardRefusal> ModuleClipboard::Paste(model::TDevice& device, i
         return Error("Can not paste KX730-023 without KX730-020 or KX730-029!");
     if (!ModuleEntryAt(device, console, position).empty())
         return Error(kNotEmpty);
-    const bool withOverbridge = IsIn(FaderModuleTypes, type) && LinkedOverbridge && !LinkedOverbridge->empty();
+    const auto overbridge = Module.Overbridge();
+    const bool withOverbridge = IsIn(FaderModuleTypes, type) && overbridge && !overbridge->empty();
     bool replaceAbove = false;
     if (IsIn(FaderModuleTypes, type)) {
         if (device.Header()[model::dh::FaderCount] >= kMaxFaderStrips) {
@@ -145,7 +138,7 @@ std::optional<ClipboardRefusal> ModuleClipboard::Paste(model::TDevice& device, i
         const int occupant = withOverbridge ? model::ModuleType(ModuleEntryAt(device, console, position + 10)) : 0;
         if (occupant != 0) {
             const std::string question =
-                ReplaceAboveQuestion(device, console, position + 10, occupant, model::ModuleType(*LinkedOverbridge));
+                ReplaceAboveQuestion(device, console, position + 10, occupant, model::ModuleType(*overbridge));
             if (!confirm || !confirm(question))
                 return std::nullopt;
             replaceAbove = true;
@@ -154,36 +147,22 @@ std::optional<ClipboardRefusal> ModuleClipboard::Paste(model::TDevice& device, i
     if (IsKeyModule(type) && held.size() > 4) {
         // A pending cut keeps its ID only while no other module has taken it in this device.
         const bool keepsID = CutPending && ModuleIDsFree(device, type, held[4]);
+        int id = held[4];
         if (!keepsID) {
-            const int id = FindFreeModuleID(device, type);
+            id = FindFreeModuleID(device, type);
             if (id < 0)
                 return Plain("No module id available. Cannot add this module!");
-            held[4] = static_cast<std::uint8_t>(id);
+            Module.SetModuleID(static_cast<std::uint8_t>(id));
         }
         // Its pot names are still in place only in the device it was cut from.
-        if (!keepsID || CutDevice != &device)
-            NameModulePots(device, type, held[4]);
+        if (!keepsID || !Module.IsFrom(device))
+            NameModulePots(device, type, id);
     }
     KeepOneConsole(device);
     // The replaced module goes as Delete Module takes it: nothing of it lingers.
     if (replaceAbove)
         RemoveConsoleModule(device, console, position + 10);
-    if (withOverbridge)
-        device.SetSetupData(static_cast<std::uint8_t>(ModuleSlotID(console, position + 10)), *LinkedOverbridge);
-    const auto slot = static_cast<std::uint8_t>(ModuleSlotID(console, position));
-    if (IsIn(FaderModuleTypes, type)) {
-        // Placed as a new module, numbered among the others; then its faders take what it held.
-        auto placed = held;
-        model::ModuleEntryWriter(placed).SetModuleNumber(model::kUnnumberedFaderModule);
-        device.SetSetupData(slot, placed);
-        model::RenumberFaderModules(device);
-        const auto numbered = device.GetSetupData(slot);
-        if (RecordsDevice == &device && numbered.size() > 4)
-            model::PutFaderModuleRecords(device, numbered[4], FaderRecords);
-    } else {
-        device.SetSetupData(slot, held);
-        model::RenumberFaderModules(device);
-    }
+    Module.Place(device, static_cast<std::uint8_t>(ModuleSlotID(console, position)), withOverbridge);
     CutPending = false;
     CutDevice = nullptr;
     return std::nullopt;
@@ -193,8 +172,6 @@ void ModuleClipboard::ForgetDevice(const model::TDevice* device)
 {
     if (!device || CutDevice == device)
         CutDevice = nullptr;
-    if (!device || RecordsDevice == device)
-        RecordsDevice = nullptr;
 }
 
 } // namespace kvr::console

@@ -1,9 +1,10 @@
 #pragma once
 // The program's own module clipboard: one module with its key records and options (a fader
 // module with its fader overbridge and what its faders hold), kept across pages, devices and
-// projects for the whole run.
+// projects for the whole run. What it holds follows the device it was taken from (see
+// model::HeldModule): Cut and Paste into the same device is a move.
 
-#include "model/fadernumbers.h"
+#include "model/heldmodule.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,9 +29,10 @@ public:
     // paste replaces a placed module; false keeps what is there.
     using ConfirmDiscard = std::function<bool(const std::string& question)>;
 
-    bool HoldsModule() const { return Module.has_value() && !Module->empty(); }
-    const std::optional<std::vector<std::uint8_t>>& Held() const { return Module; }
-    const std::optional<std::vector<std::uint8_t>>& HeldOverbridge() const { return LinkedOverbridge; }
+    bool HoldsModule() const { return Module.Holds() && !Module.Entry().empty(); }
+    // The held entries as a paste would place them now.
+    std::optional<std::vector<std::uint8_t>> Held() const;
+    std::optional<std::vector<std::uint8_t>> HeldOverbridge() const { return Module.Overbridge(); }
     bool IsCutPending() const { return CutPending; }
 
     // Takes the slot's module out of the console (with the fader overbridge above a fader module).
@@ -50,12 +52,7 @@ private:
     std::optional<ClipboardRefusal> DiscardEarlierCut(const ConfirmDiscard& confirm);
     void Take(model::TDevice& device, int console, int position, bool cut);
 
-    std::optional<std::vector<std::uint8_t>> Module;
-    std::optional<std::vector<std::uint8_t>> LinkedOverbridge;
-    // A fader module's faders' records, for a paste into the device they were taken from: their
-    // channels and sources are that device's.
-    model::FaderModuleRecords FaderRecords;
-    model::TDevice* RecordsDevice = nullptr;
+    model::HeldModule Module;
     // Set at program start as the clipboard always began; meaningless while nothing is held.
     bool CutPending = true;
     model::TDevice* CutDevice = nullptr;

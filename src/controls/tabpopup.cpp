@@ -1,5 +1,7 @@
 #include "controls/tabpopup.h"
 
+#include "platform/tabrows.h"
+
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -26,7 +28,7 @@ protected:
             // The bar takes no right press itself: the tab is chosen here, the way a left press
             // chooses it, so the page follows through the bar's own change signal.
             const auto* press = static_cast<QMouseEvent*>(Event);
-            const int tab = FBar->tabAt(press->position().toPoint());
+            const int tab = platform::TabUnder(*FBar, press->position().toPoint());
             if (press->button() == Qt::RightButton && tab >= 0 && FBar->isTabEnabled(tab) && tab != FBar->currentIndex())
                 FBar->setCurrentIndex(tab);
             return false;
@@ -37,7 +39,7 @@ protected:
         QPoint at = request->globalPos();
         // From the keyboard the popup belongs to the current tab, and opens on it.
         if (request->reason() != QContextMenuEvent::Mouse && FBar->currentIndex() >= 0)
-            at = FBar->mapToGlobal(FBar->tabRect(FBar->currentIndex()).center());
+            at = FBar->mapToGlobal(platform::TabPlace(*FBar, FBar->currentIndex()).center());
         if (FOpening)
             FOpening();
         FPopup->popup(at);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,7 @@ bool EditWord(std::vector<std::uint8_t>& bytes, std::size_t at, Fn&& fn)
     return true;
 }
 
-void EditHeaderWords(TDevice& dev, std::initializer_list<std::size_t> offsets,
+void EditHeaderWords(TDevice& dev, std::span<const std::size_t> offsets,
                      const std::function<std::uint16_t(std::size_t, std::uint16_t)>& fn)
 {
     auto header = dev.GetHeader();
@@ -102,15 +103,20 @@ public:
     // True when a logic function drops the reference from its source list instead.
     virtual bool Removes(std::uint16_t r) const = 0;
 
-    static void Trace(const char* place, int index, std::uint16_t before, const char* action)
+    // The copies that follow a device take its passes without a trace of their own.
+    void SetTraced(bool traced) { FTraced = traced; }
+    void Trace(const char* place, int index, std::uint16_t before, const char* action) const
     {
-        if (TraceCallback)
+        if (FTraced && TraceCallback)
             TraceCallback(std::string("TDevice::AdaptLogics:") + place + diag::Format(" %d = 0x%04x  ", index, before) +
                           action);
     }
 
 protected:
     virtual std::uint16_t Rule(std::uint16_t r, const char* place, int index, bool inLogicFkt) const = 0;
+
+private:
+    bool FTraced = true;
 };
 
 class LogicAdapter : public LogicRule {
@@ -317,7 +323,7 @@ bool AdaptLogicFunctionLists(std::vector<std::uint8_t>& payload, const LogicRule
         for (std::size_t j = 0; j < sources.size();) {
             const int index = static_cast<int>(j);
             if (rule.Removes(sources[j])) {
-                LogicRule::Trace("LogicFkt.Source[j]", index, sources[j], "REMOVED");
+                rule.Trace("LogicFkt.Source[j]", index, sources[j], "REMOVED");
                 sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(j));
                 changed = true;
                 continue;
@@ -505,7 +511,7 @@ void AdaptFaderChannelAudio(TDevice& dev, const AudioRule& rule, const std::uint
 
 void AdaptHeaderTalk(TDevice& dev, const AudioRule& rule)
 {
-    EditHeaderWords(dev, {dh::Talk1Source, dh::Talk2Source}, [&](std::size_t, std::uint16_t r) { return rule(r); });
+    EditHeaderWords(dev, HeaderAudioReferences, [&](std::size_t, std::uint16_t r) { return rule(r); });
 }
 
 // Every place of the image that holds a logic reference, in the order of the passes.
@@ -540,11 +546,10 @@ void WalkLogicReferences(TDevice& dev, const LogicRule& rule)
         changed |= EditWord(p, 2, [&](std::uint16_t r) { return rule.Apply(r, "AD.Source2", 2); });
         return changed;
     });
-    EditHeaderWords(dev, {dh::DSPCardLogics, dh::DSPCardLogics + 2, dh::DSPCardLogics + 4, dh::PreparationLogic},
-                    [&](std::size_t at, std::uint16_t r) {
-                        const int index = at == dh::PreparationLogic ? 0 : 10 * static_cast<int>((at - dh::DSPCardLogics) / 2 + 1);
-                        return rule.Apply(r, "TmpCheck", index);
-                    });
+    EditHeaderWords(dev, HeaderLogicReferences, [&](std::size_t at, std::uint16_t r) {
+        const int index = at == dh::PreparationLogic ? 0 : 10 * static_cast<int>((at - dh::DSPCardLogics) / 2 + 1);
+        return rule.Apply(r, "TmpCheck", index);
+    });
 }
 
 // Every place of the image that holds an audio reference, in the order of the passes.
@@ -569,7 +574,11 @@ void AdaptLogicReferences(TDevice& dev, int a, int b, int mode)
     if (dev.IsDummy())
         return;
     TKVRFI trace("TDevice::AdaptLogics");
-    WalkLogicReferences(dev, LogicAdapter(a, b, mode));
+    dev.RunReferencePass([&](TDevice& d) {
+        LogicAdapter rule(a, b, mode);
+        rule.SetTraced(!d.IsAside());
+        WalkLogicReferences(d, rule);
+    });
 }
 
 void MapLogicReferences(TDevice& dev, const std::function<int(int)>& map)
@@ -577,7 +586,11 @@ void MapLogicReferences(TDevice& dev, const std::function<int(int)>& map)
     if (dev.IsDummy())
         return;
     TKVRFI trace("TDevice::MapLogicReferences");
-    WalkLogicReferences(dev, LogicMapping(map));
+    dev.RunReferencePass([&](TDevice& d) {
+        LogicMapping rule(map);
+        rule.SetTraced(!d.IsAside());
+        WalkLogicReferences(d, rule);
+    });
 }
 
 void MapAudioReferences(TDevice& dev, const std::function<std::uint16_t(std::uint16_t)>& rule)
@@ -585,7 +598,7 @@ void MapAudioReferences(TDevice& dev, const std::function<std::uint16_t(std::uin
     if (dev.IsDummy())
         return;
     TKVRFI trace("TDevice::MapAudioReferences");
-    WalkAudioReferences(dev, rule);
+    dev.RunReferencePass([&](TDevice& d) { WalkAudioReferences(d, rule); });
 }
 
 void AdaptAudioSources(TDevice& dev, int a, int b)
@@ -645,7 +658,7 @@ void AdaptAudioSources(TDevice& dev, int a, int b)
         return r;
     };
 
-    WalkAudioReferences(dev, rule);
+    dev.RunReferencePass([&](TDevice& d) { WalkAudioReferences(d, rule); });
 }
 
 void AdaptStereoSources(TDevice& dev, int a)
@@ -660,32 +673,34 @@ void AdaptStereoSources(TDevice& dev, int a)
         return (r & AudioStereoPairMask) == (ua & AudioSourceMask) ? ua : r;
     };
 
-    AdaptHeaderTalk(dev, rule);
-    AdaptOutFktAudio(dev, rule);
-    AdaptSOFAudio(dev, rule);
-    if (category == asSlotChannel && (ua & 0x80) != 0) {
-        // A card output pair changes the keying of its routing entries.
-        const std::uint16_t even = ua & static_cast<std::uint16_t>(~(arStereo | arPhaseReverse));
-        const std::uint16_t stereo = even | arStereo;
-        const bool toStereo = (ua & arStereo) != 0;
-        TChannelOption read;
-        read.OutputID = toStereo ? even : stereo;
-        GetChannelOption(dev, read);
-        const std::uint16_t from = toStereo ? even : stereo;
-        const std::uint16_t to = toStereo ? stereo : even;
-        for (const std::uint16_t id : {from, static_cast<std::uint16_t>(from + 1)})
-            SetChannelOption(dev, TChannelOption{id, 0, 0, 0});
-        for (const std::uint16_t id : {to, static_cast<std::uint16_t>(to + 1)})
-            SetChannelOption(dev, TChannelOption{id, read.Source, read.MuteLogics, 0});
-    } else {
-        AdaptRoutingAudio(dev, rule);
-    }
-    AdaptFixedProcAudio(dev, rule);
-    AdaptLevelDetectAudio(dev, rule);
-    AdaptFaderChannelAudio(dev, rule, &ua);
-    AdaptMonitorAudio(dev, rule);
-    AdaptSourceListAudio(dev, rule);
-    AdaptKeyAudio(dev, IsLogicKeyModule, rule);
+    dev.RunReferencePass([&](TDevice& d) {
+        AdaptHeaderTalk(d, rule);
+        AdaptOutFktAudio(d, rule);
+        AdaptSOFAudio(d, rule);
+        if (category == asSlotChannel && (ua & 0x80) != 0) {
+            // A card output pair changes the keying of its routing entries.
+            const std::uint16_t even = ua & static_cast<std::uint16_t>(~(arStereo | arPhaseReverse));
+            const std::uint16_t stereo = even | arStereo;
+            const bool toStereo = (ua & arStereo) != 0;
+            TChannelOption read;
+            read.OutputID = toStereo ? even : stereo;
+            GetChannelOption(d, read);
+            const std::uint16_t from = toStereo ? even : stereo;
+            const std::uint16_t to = toStereo ? stereo : even;
+            for (const std::uint16_t id : {from, static_cast<std::uint16_t>(from + 1)})
+                SetChannelOption(d, TChannelOption{id, 0, 0, 0});
+            for (const std::uint16_t id : {to, static_cast<std::uint16_t>(to + 1)})
+                SetChannelOption(d, TChannelOption{id, read.Source, read.MuteLogics, 0});
+        } else {
+            AdaptRoutingAudio(d, rule);
+        }
+        AdaptFixedProcAudio(d, rule);
+        AdaptLevelDetectAudio(d, rule);
+        AdaptFaderChannelAudio(d, rule, &ua);
+        AdaptMonitorAudio(d, rule);
+        AdaptSourceListAudio(d, rule);
+        AdaptKeyAudio(d, IsLogicKeyModule, rule);
+    });
 }
 
 void InstallAdaptation()

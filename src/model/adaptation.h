@@ -4,12 +4,19 @@
 // exists is visited, whatever the counts in the header or the last fitting say, and each
 // structure is written back once when a reference in it changed. A dummy device is left alone.
 
+#include "model/device.h"
+
+#include <array>
 #include <cstdint>
 #include <functional>
 
 namespace kvr::model {
 
-class TDevice;
+// The words of the device header that hold references: the talk sources, and the logics of
+// the DSP cards and of the preparation.
+inline constexpr std::array<std::size_t, 2> HeaderAudioReferences = {dh::Talk1Source, dh::Talk2Source};
+inline constexpr std::array<std::size_t, 4> HeaderLogicReferences = {dh::DSPCardLogics, dh::DSPCardLogics + 2,
+                                                                     dh::DSPCardLogics + 4, dh::PreparationLogic};
 
 // TDevice::AdaptLogics. a and b are bare logic-source IDs (b may be 0); mode is a TAdaptMode.
 // The record accessors reach it through AdaptLogics of recordhooks.h.

@@ -80,6 +80,55 @@ TDevice::TDevice(int)
 
 TDevice::~TDevice() = default;
 
+void TDevice::NewConfiguration()
+{
+    static std::uint64_t last = 0;
+    FConfigurationID = ++last;
+    FFollowers.clear();
+}
+
+std::shared_ptr<TDevice> TDevice::CopyAside() const
+{
+    auto copy = std::make_shared<TDevice>();
+    copy->FImage = FImage;
+    // A copy only holds records; those of a dummy device are held as any other's.
+    copy->FImage[dh::DummyDevModel] = 0;
+    copy->FFitOptions = FFitOptions;
+    copy->FAside = true;
+    copy->FNoStamp = 1;
+    copy->ClearCache();
+    return copy;
+}
+
+void TDevice::Follow(const std::shared_ptr<TDevice>& copy)
+{
+    if (copy && copy.get() != this)
+        FFollowers.push_back(copy);
+}
+
+void TDevice::Unfollow(const TDevice* copy)
+{
+    std::erase_if(FFollowers, [copy](const std::weak_ptr<TDevice>& f) { return f.expired() || f.lock().get() == copy; });
+}
+
+void TDevice::RunReferencePass(const std::function<void(TDevice&)>& pass)
+{
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(FPassDepth);
+    pass(*this);
+    if (FPassDepth > 1)
+        return;
+    std::erase_if(FFollowers, [](const std::weak_ptr<TDevice>& f) { return f.expired(); });
+    // A copy of the list: a pass never adds followers, but it may let one go.
+    const auto followers = FFollowers;
+    for (const auto& f : followers)
+        if (const auto copy = f.lock())
+            copy->RunReferencePass(pass);
+}
+
 std::size_t TDevice::SetupCount() const { return FImage[dh::SetupCount]; }
 std::size_t TDevice::SetupSize() const { return readBE16(FImage, dh::SetupSize); }
 std::size_t TDevice::StructCount() const { return FImage[dh::StructCount]; }
@@ -121,11 +170,14 @@ void TDevice::ClearCache() const
 
 void TDevice::ShowTooLarge() const
 {
+    if (FAside)
+        return;
     ShowError("Device", "CheckSize", "Configuration is too large! Unable to apply changes!");
 }
 
 void TDevice::InitDevice()
 {
+    NewConfiguration();
     FFitOptions = 0;
     FNoStamp = 0;
     std::fill(FImage.begin(), FImage.end(), 0);
@@ -413,6 +465,7 @@ bool TDevice::SetAllData(std::span<const std::uint8_t> image)
     std::copy_n(image.begin(), total, FImage.begin());
     std::fill(FImage.begin() + static_cast<std::ptrdiff_t>(total), FImage.end(), 0);
     ClearCache();
+    NewConfiguration();
     FLogicSourcesChanged = true;
     FAudioSourcesChanged = true;
 

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -165,6 +167,23 @@ public:
     // The DSP fitting; recomputes the limits and flag words.
     void CheckDSPResources(int options);
 
+    // The configuration the device holds, by a number of its own that no other configuration of
+    // this run gets: it is taken anew whenever the whole configuration is replaced (InitDevice,
+    // SetAllData), so that what was taken from the old one is not taken for the new one's.
+    std::uint64_t ConfigurationID() const { return FConfigurationID; }
+
+    // Copies of the device that hold records of it aside for a while (the module clipboard's)
+    // follow it: every pass that moves or clears references in the image runs on them as well
+    // (RunReferencePass), so that they name the same things as the device does. They are let go
+    // when the configuration is replaced, and when they go.
+    std::shared_ptr<TDevice> CopyAside() const;
+    bool IsAside() const { return FAside; }
+    void Follow(const std::shared_ptr<TDevice>& copy);
+    void Unfollow(const TDevice* copy);
+    // Runs a pass over the references of the image on the device and, unless it is part of a
+    // larger pass of the device, on the copies that follow it.
+    void RunReferencePass(const std::function<void(TDevice&)>& pass);
+
     // Flag words and counters of the fitting and the limit checks.
     std::uint32_t FLimitExceeded = 0;
     std::uint32_t FLimitReached = 0;
@@ -211,6 +230,8 @@ private:
     // Opens n bytes at pos; the caller has checked the size.
     void InsertBytes(std::size_t pos, std::size_t n);
     void ClearCache() const;
+    // Takes a configuration ID of its own and lets the copies that followed the old one go.
+    void NewConfiguration();
     void ShowTooLarge() const;
 
     std::vector<std::uint8_t> FImage;
@@ -218,6 +239,11 @@ private:
     // While non-zero SetChanged does nothing: the project save writes the device, or the repairs
     // of an image being read run (the device keeps the stamp it was saved or sent with).
     int FNoStamp = 0;
+    std::uint64_t FConfigurationID = 0;
+    // A copy aside is never fitted, never stamped, and reports no size refusal.
+    bool FAside = false;
+    std::vector<std::weak_ptr<TDevice>> FFollowers;
+    int FPassDepth = 0;
     // One-entry read cache of area B: type (-1 empty), payload offset and length.
     mutable int FCacheType = -1;
     mutable std::size_t FCacheOffset = 0;

@@ -71,7 +71,7 @@ Deferral* DeferralOf(const TDevice& dev)
 
 std::string Run(TDevice& dev, int options, bool explicitReport)
 {
-    if (dev.IsDummy() || deviceInRun == &dev)
+    if (dev.IsDummy() || dev.IsAside() || deviceInRun == &dev)
         return {};
     if (Deferral* d = DeferralOf(dev); d != nullptr && !explicitReport) {
         d->pending = true;

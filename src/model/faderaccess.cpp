@@ -18,9 +18,6 @@ namespace {
 
 constexpr std::size_t kGroupLogicGroups = 4;
 
-bool IsFaderModule(int type) { return type == 20 || type == 21 || type == 29; }
-bool IsFaderOverbridge(int type) { return type == 23 || type == 28; }
-
 void SetBothFlags(TDevice& device)
 {
     device.FLogicSourcesChanged = true;
@@ -88,6 +85,9 @@ void RedirectChannelKeys(TDevice& device, int number, int replacement)
 }
 
 } // namespace
+
+bool IsFaderModule(int type) { return type == 20 || type == 21 || type == 29; }
+bool IsFaderOverbridge(int type) { return type == 23 || type == 28; }
 
 int GetFreeFaderChannelNumber(TDevice& device)
 {
@@ -176,10 +176,10 @@ void SetFaderChannel(TDevice& device, int number, const TFaderChannel& record)
     SetBothFlags(device);
 }
 
-void DeleteFaderChannel(TDevice& device, int number)
+namespace {
+
+void DeleteFaderChannelOf(TDevice& device, int number)
 {
-    if (device.IsDummy())
-        return;
     // The cascade touches many records; the fitting runs once, when it is done.
     FittingAtEnd fitting(device);
     // Group logic: every group tied to the channel lets go of it.
@@ -223,6 +223,16 @@ void DeleteFaderChannel(TDevice& device, int number)
     const auto remaining = device.GetData(stFCH);
     const int first = kFaderChannelList.count(remaining.size()) > 0 ? remaining[20] : 0;
     RedirectChannelKeys(device, number, first);
+}
+
+} // namespace
+
+void DeleteFaderChannel(TDevice& device, int number)
+{
+    if (device.IsDummy())
+        return;
+    // What is held aside from the device names the channel no more either.
+    device.RunReferencePass([number](TDevice& d) { DeleteFaderChannelOf(d, number); });
 }
 
 void MoveFaderChannel(TDevice& device, int from, int to)
@@ -341,7 +351,7 @@ void RemoveFaderModule(TDevice& device, int moduleSlot)
     SetBothFlags(device);
 }
 
-void RenumberFaderModules(TDevice& device)
+FaderRenumbering RenumberFaderModules(TDevice& device)
 {
     // The numbers the modules held so far tell where their faders' records go.
     const int oldModules = (device.Header()[dh::FaderCount] + kFaderStripsPerModule - 1) / kFaderStripsPerModule;
@@ -375,7 +385,9 @@ void RenumberFaderModules(TDevice& device)
         }
     }
     device.WriteHeaderCount(dh::FaderCount, static_cast<std::uint8_t>(std::min(4 * k, 255)));
-    RenumberFaderRecords(device, FaderRenumbering::OfModules(oldModules, k, carried));
+    const FaderRenumbering renumbering = FaderRenumbering::OfModules(oldModules, k, carried);
+    RenumberFaderRecords(device, renumbering);
+    return renumbering;
 }
 
 namespace {

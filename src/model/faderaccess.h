@@ -3,6 +3,7 @@
 // family), the fader-channel display name, and the renumbering of fader modules.
 
 #include "model/faderchannels.h"
+#include "model/fadernumbers.h"
 
 #include <array>
 #include <string>
@@ -35,8 +36,14 @@ int GetPoolName(TDevice& device, int pool, std::string& out);
 // The 10 name bytes without trailing blanks and zero bytes.
 int GetPoolNameStr(TDevice& device, int pool, std::string& out);
 
+// Module types of fader modules (20, 21, 29) and of fader overbridges (23, 28).
+bool IsFaderModule(int type);
+bool IsFaderOverbridge(int type);
+
 void RemoveFaderModule(TDevice& device, int moduleSlot);
-void RenumberFaderModules(TDevice& device);
+// Numbers the fader modules in console and slot order; what the faders held follows them. Returns
+// where each fader number went.
+FaderRenumbering RenumberFaderModules(TDevice& device);
 
 // Display name: the long label when the channel has one, else its short name; at most 16
 // characters without trailing blanks; empty when the channel does not exist.

@@ -123,9 +123,8 @@ FaderRenumbering::FaderRenumbering()
 FaderRenumbering FaderRenumbering::OfModules(int oldModules, int newModules,
                                              const std::vector<std::pair<int, int>>& carried)
 {
-    constexpr int kModuleSpace = 256 / kFaderStripsPerModule;
-    oldModules = std::clamp(oldModules, 0, kModuleSpace);
-    newModules = std::clamp(newModules, 0, kModuleSpace);
+    oldModules = std::clamp(oldModules, 0, kFaderModuleSpace);
+    newModules = std::clamp(newModules, 0, kFaderModuleSpace);
     FaderRenumbering r;
     std::array<bool, 256> held{};
     for (int m = 0; m < oldModules; ++m)
@@ -134,7 +133,7 @@ FaderRenumbering FaderRenumbering::OfModules(int oldModules, int newModules,
             held[static_cast<std::size_t>(Strip(m, s))] = true;
         }
     for (const auto& [from, to] : carried) {
-        if (from < 0 || from >= kModuleSpace || to < 0 || to >= kModuleSpace)
+        if (from < 0 || from >= kFaderModuleSpace || to < 0 || to >= kFaderModuleSpace)
             continue;
         for (int s = 0; s < kFaderStripsPerModule; ++s) {
             r.to_[static_cast<std::size_t>(Strip(from, s))] = Strip(to, s);
@@ -153,6 +152,17 @@ int FaderRenumbering::To(int fader) const
     return fader >= 0 && fader < static_cast<int>(to_.size()) ? to_[static_cast<std::size_t>(fader)] : fader;
 }
 
+FaderRenumbering FaderRenumbering::With(int from, int to) const
+{
+    FaderRenumbering r = *this;
+    for (int s = 0; s < kFaderStripsPerModule; ++s) {
+        const int fader = Strip(from, s);
+        if (fader >= 0 && fader < static_cast<int>(r.to_.size()))
+            r.to_[static_cast<std::size_t>(fader)] = to < 0 ? kGone : Strip(to, s);
+    }
+    return r;
+}
+
 bool FaderRenumbering::Identity() const
 {
     for (std::size_t x = 0; x < to_.size(); ++x)
@@ -165,24 +175,26 @@ void RenumberFaderRecords(TDevice& device, const FaderRenumbering& renumbering)
 {
     if (device.IsDummy() || renumbering.Identity())
         return;
-    const bool assignments = MoveFaderAssignments(device, renumbering);
-    const auto preFader = [&renumbering](TAudioRef ref) { return PreFaderTo(renumbering, ref); };
-    MoveFixedInsertPoints(device, [&renumbering](int fader) { return renumbering.To(fader); }, preFader);
-    MapSwitchableInsertSources(device, preFader);
-    MapAudioReferences(device, preFader);
-    MapLogicReferences(device, [&renumbering](int id) { return FaderLogicTo(renumbering, id); });
-    MoveChannelSetupKeys(device, renumbering);
-    device.FLogicSourcesChanged = true;
-    device.FAudioSourcesChanged = true;
-    // The chains sit on other faders now: the DSPs they take follow.
-    if (assignments)
-        device.CheckDSPResources(device.FFitOptions);
+    device.RunReferencePass([&renumbering](TDevice& d) {
+        const bool assignments = MoveFaderAssignments(d, renumbering);
+        const auto preFader = [&renumbering](TAudioRef ref) { return PreFaderTo(renumbering, ref); };
+        MoveFixedInsertPoints(d, [&renumbering](int fader) { return renumbering.To(fader); }, preFader);
+        MapSwitchableInsertSources(d, preFader);
+        MapAudioReferences(d, preFader);
+        MapLogicReferences(d, [&renumbering](int id) { return FaderLogicTo(renumbering, id); });
+        MoveChannelSetupKeys(d, renumbering);
+        d.FLogicSourcesChanged = true;
+        d.FAudioSourcesChanged = true;
+        // The chains sit on other faders now: the DSPs they take follow.
+        if (assignments)
+            d.CheckDSPResources(d.FFitOptions);
+    });
 }
 
 FaderModuleRecords TakeFaderModuleRecords(TDevice& device, int module)
 {
     FaderModuleRecords held;
-    if (device.IsDummy() || module < 0 || module >= kMaxFaderModules)
+    if (device.IsDummy() || module < 0 || module >= kFaderModuleSpace)
         return held;
     held.Module = module;
     const auto payload = device.GetData(stChannelAssign);
@@ -204,7 +216,7 @@ FaderModuleRecords TakeFaderModuleRecords(TDevice& device, int module)
 
 void PutFaderModuleRecords(TDevice& device, int module, const FaderModuleRecords& records)
 {
-    if (device.IsDummy() || module < 0 || module >= kMaxFaderModules || records.Module < 0)
+    if (device.IsDummy() || module < 0 || module >= kFaderModuleSpace || records.Module < 0)
         return;
     // One fitting run for the four faders.
     FittingAtEnd fitting(device);

@@ -19,6 +19,8 @@ class TDevice;
 
 inline constexpr int kFaderStripsPerModule = 4;
 inline constexpr int kMaxFaderModules = 10;
+// Fader numbers are bytes: the module numbers they can name.
+inline constexpr int kFaderModuleSpace = 256 / kFaderStripsPerModule;
 // Byte 4 of a fader module just placed (a new or a pasted one): it held no faders before.
 inline constexpr std::uint8_t kUnnumberedFaderModule = 0xFF;
 
@@ -33,6 +35,9 @@ public:
     // placed with its old and new number; newModules are placed now. The faders of a module that
     // went are gone, and so are faders of no module before that a module takes now.
     static FaderRenumbering OfModules(int oldModules, int newModules, const std::vector<std::pair<int, int>>& carried);
+
+    // The same, except that the faders of module from go to those of module to (none: kGone).
+    FaderRenumbering With(int from, int to) const;
 
     int To(int fader) const;
     bool Identity() const;

@@ -132,8 +132,10 @@ QRect TabRowBar::TabRect(int Index) const
     return RowsOf(places) > 1 ? places[static_cast<std::size_t>(Index)] : tabRect(Index);
 }
 
-int TabRowBar::TabAtPoint(const QPoint& Point) const
+int TabRowBar::TabAt(const QPoint& Point) const
 {
+    if (!Wrapped())
+        return tabAt(Point);
     const std::vector<QRect> places = Places(RoomWidth());
     for (std::size_t i = 0; i < places.size(); ++i)
         if (places[i].contains(Point))
@@ -172,7 +174,7 @@ bool TabRowBar::event(QEvent* Event)
         case QEvent::HoverMove: update(); break;
         case QEvent::ToolTip: {
             auto* help = static_cast<QHelpEvent*>(Event);
-            const int tab = TabAtPoint(help->pos());
+            const int tab = TabAt(help->pos());
             if (tab >= 0 && !tabToolTip(tab).isEmpty())
                 QToolTip::showText(help->globalPos(), tabToolTip(tab), this);
             else
@@ -257,7 +259,7 @@ void TabRowBar::mousePressEvent(QMouseEvent* Event)
         return;
     }
     Event->accept();
-    const int tab = TabAtPoint(Event->position().toPoint());
+    const int tab = TabAt(Event->position().toPoint());
     if (tab < 0)
         return;
     if (Event->button() == Qt::LeftButton && isTabEnabled(tab))
@@ -293,6 +295,20 @@ void TabRowBar::tabLayoutChange()
         updateGeometry();
         update();
     }
+}
+
+QRect TabPlace(const QTabBar& Bar, int Index)
+{
+    if (const auto* rows = qobject_cast<const TabRowBar*>(&Bar))
+        return rows->TabRect(Index);
+    return Bar.tabRect(Index);
+}
+
+int TabUnder(const QTabBar& Bar, const QPoint& Point)
+{
+    if (const auto* rows = qobject_cast<const TabRowBar*>(&Bar))
+        return rows->TabAt(Point);
+    return Bar.tabAt(Point);
 }
 
 TabPages::TabPages(QWidget* Parent) : QTabWidget(Parent) { setTabBar(new TabRowBar(this)); }

@@ -21,6 +21,8 @@ public:
     // Where tab Index is drawn and takes clicks: QTabBar::tabRect while the tabs fit in one
     // row, else its place in its row.
     QRect TabRect(int Index) const;
+    // The tab at a point of the bar, in whichever row; -1 for none.
+    int TabAt(const QPoint& Point) const;
     // The rows the tabs take in the width they are given.
     int RowCount() const;
 
@@ -49,12 +51,16 @@ private:
     int RoomWidth() const;
     // Watches the views of the scroll areas the bar is in for a change of their width.
     void WatchViews();
-    int TabAtPoint(const QPoint& Point) const;
     bool Wrapped() const;
 
     int FRows = 1; // at the last layout
     std::vector<QPointer<QWidget>> FViews;
 };
+
+// Where any tab bar draws a tab and which tab lies at a point: in the rows of a TabRowBar, else
+// in the toolkit's one row. Whatever looks for a tab by its place asks these.
+QRect TabPlace(const QTabBar& Bar, int Index);
+int TabUnder(const QTabBar& Bar, const QPoint& Point);
 
 // A tab widget whose bar is a TabRowBar.
 class TabPages : public QTabWidget {

@@ -1,9 +1,12 @@
 // Every command of the console page that removes, moves, renumbers or adds fader modules, run
 // alone and in random sequences on a device with channels on every fader. After each, every fader
-// module holds what it held (its faders' channels, global pots, chains and fixed inserts), what
-// names its faders (their logic sources and pre-fader points, keys that load a channel setup to
-// them) names their new numbers, and a module that went took all of it with it. A command that
-// touches no fader module writes none of it.
+// module holds what it held (its faders' channels, global pots, chains and fixed inserts, also
+// those that come from another module's faders), what names its faders (their logic sources and
+// pre-fader points, keys that load a channel setup to them, other modules' inserts) names their
+// new numbers, and a module that went took all of it with it. Cut and Paste into the same device
+// is a move: while the cut waits nothing names the cut faders, and the paste brings it all back;
+// a cut never pasted leaves them as Delete Module does. A command that touches no fader module
+// writes none of it.
 
 #include "console/moduletypes.h"
 #include "kvrdata/byteorder.h"
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -34,6 +38,13 @@ constexpr int kPreFader = 18944;
 constexpr int kMainModule = 10;
 // A structure and a setup entry no one else uses: every entry written after them stands in front.
 constexpr std::uint8_t kMarker = 250;
+// The fader modules the start places, tagged 1-6 in slot order.
+constexpr int kFaderModulesAtStart = 6;
+
+// Who names a fader: a channel's logic and monitor sources, a key of the Main Module, an entry
+// of the logic function, a switchable insert's return, a monitor bus source, a fixed insert: by
+// the module's tag and its fader.
+using FaderOf = std::pair<int, int>;
 
 // What one fader of a module holds.
 struct FaderHeld {
@@ -41,18 +52,15 @@ struct FaderHeld {
     int Pot = 0;
     std::vector<std::uint8_t> Chain;
     int Option = 0;
-    int Source = 0; // -1: the pre-fader point of the module's first fader
+    int Source = 0;
+    // Its insert comes from a module's first fader instead: its own (tag 0) or another's.
+    std::optional<FaderOf> From;
 };
 
 // What a module holds; a module that holds nothing (a new one) has no entry.
 struct ModuleHeld {
     std::array<FaderHeld, 4> Faders;
 };
-
-// Who names a fader: a channel's logic and monitor sources, a key of the Main Module, an entry
-// of the logic function, a switchable insert's return, a monitor bus source: by the module's
-// tag and its fader.
-using FaderOf = std::pair<int, int>;
 
 class FaderRecordsSweep : public ConsolePage {
 public:
@@ -71,6 +79,8 @@ public:
         insertReturns.clear();
         monitorSources.clear();
         named.clear();
+        pendingCut.reset();
+        pendingLost = false;
         nextTag = 1;
         SetConsoles(device, 3);
         Place(0, 0, 20, 23);
@@ -135,11 +145,17 @@ public:
                 std::copy(f.Chain.begin(), f.Chain.end(), fader.Chain.begin());
                 model::SetFader(device, x, fader);
 
-                // The second fader's insert comes from the module's first fader.
+                // The second fader's insert comes from the module's own first fader, the third's
+                // from the first fader of the module placed after it (of the first, for the last).
                 f.Option = 1 + 4 * tag + s;
-                f.Source = s == 1 ? -1 : 0x0100 | (4 * tag + s);
+                f.Source = 0x0100 | (4 * tag + s);
+                if (s == 1)
+                    f.From = FaderOf{0, 0};
+                if (s == 2)
+                    f.From = FaderOf{tag % kFaderModulesAtStart + 1, 0};
+                const int from = s == 1 ? number : s == 2 ? (number + 1) % kFaderModulesAtStart : -1;
                 model::TFixedInsert point{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(f.Option),
-                                          static_cast<model::TAudioRef>(s == 1 ? kPreFader + 8 * number : f.Source)};
+                                          static_cast<model::TAudioRef>(from < 0 ? f.Source : kPreFader + 8 * from)};
                 model::SetFixedInsert(device, x, point);
 
                 model::TFaderChannel channel;
@@ -247,24 +263,46 @@ public:
         page.ChangeConsole(console);
         page.StartPaletteDrag();
         page.Drop(At(position).first, At(position).second, type, -1);
+        // Every place taken: the numbers the cut faders wait under are a placed module's.
+        if (pendingCut && FaderModules().size() >= static_cast<std::size_t>(model::kMaxFaderModules))
+            pendingLost = true;
     }
-    // What named the faders of a cut module is cleared with them: a cut removes the module from
-    // the device, and its fader numbers pass to the modules behind it.
+    // What named the faders of a cut module is cleared with them while the cut waits: a cut
+    // removes the module from the device, and its fader numbers pass to the modules behind it.
+    // A cut that waits already is thrown away first (the earlier-cut question answered Yes).
     void Cut(int console, int position)
     {
-        named.erase(TagOf(ModuleEntryAt(device, console, position)));
+        const int tag = TagOf(ModuleEntryAt(device, console, position));
+        if (pendingCut)
+            prompter->answer(platform::Answer::Yes);
+        named.erase(tag);
+        pendingLost = false;
         PressOn(console, position, false);
         page.CutModule();
+        pendingCut = tag;
+        ExpectEveryModuleHoldsItsOwn("the cut of module " + std::to_string(tag));
     }
+    // What Load from Device and Replace Device from File do: the image comes anew.
+    void ReplaceConfiguration() { ASSERT_TRUE(device.SetAllData(device.GetAllData())); }
     void Copy(int console, int position)
     {
+        if (pendingCut)
+            prompter->answer(platform::Answer::Yes);
         PressOn(console, position, false);
         page.CopyModule();
+        pendingCut.reset();
     }
+    // A pending cut pasted into its own device ends the move: what named its faders names them
+    // again.
     void Paste(int console, int position)
     {
         PressOn(console, position, false);
         page.PasteModule();
+        if (ModuleEntryAt(*host.device, console, position).empty())
+            return;
+        if (pendingCut && !pendingLost && host.device == &device)
+            named.insert(*pendingCut);
+        pendingCut.reset();
     }
     // A copy is a module of its own: it holds what the copied module held, and nothing names it.
     void PasteCopy(int console, int position)
@@ -283,6 +321,8 @@ public:
     {
         SCOPED_TRACE("after " + after);
         std::map<int, int> numberOf; // by tag
+        std::map<int, const FaderHeld*> insertsOf; // by fader, what its insert should be
+        std::map<int, std::pair<bool, model::TFixedInsert>> pointOf; // by fader, what it is
         int k = 0;
         for (const auto& [console, position, number] : FaderModules()) {
             ASSERT_EQ(k, number) << "module at console " << console << " position " << position;
@@ -306,12 +346,27 @@ public:
                 EXPECT_EQ(f.Pot, fader.GlobalPot) << "module " << tag << " fader " << x + 1;
                 EXPECT_EQ(f.Chain, std::vector<std::uint8_t>(fader.Chain.begin(), fader.Chain.begin() + fader.Count))
                     << "module " << tag << " fader " << x + 1;
-                EXPECT_TRUE(inserted) << "module " << tag << " fader " << x + 1;
-                EXPECT_EQ(f.Option, point.Option) << "module " << tag << " fader " << x + 1;
-                EXPECT_EQ(f.Source < 0 ? kPreFader + 8 * number : f.Source, point.Source)
-                    << "module " << tag << " fader " << x + 1;
+                insertsOf[x] = &f;
+                pointOf[x] = {inserted, point};
             }
             ++k;
+        }
+        // An insert from a module's fader comes from it at its new number; from a module that
+        // went (or whose cut waits), from the fader's own pre-fader point, as Delete Module leaves it.
+        for (const auto& [x, at] : pointOf) {
+            const auto& [inserted, point] = at;
+            const FaderHeld& f = *insertsOf.at(x);
+            int source = f.Source;
+            bool stays = true;
+            if (f.From) {
+                const int fromTag = f.From->first == 0 ? TagOfFader(numberOf, x / 4) : f.From->first;
+                const auto it = numberOf.find(fromTag);
+                stays = it != numberOf.end() && (f.From->first == 0 || named.count(fromTag));
+                source = stays ? kPreFader + 8 * it->second : kPreFader + 2 * x;
+            }
+            EXPECT_EQ(stays, inserted) << "fader " << x + 1;
+            EXPECT_EQ(stays ? f.Option : 0, point.Option) << "fader " << x + 1;
+            EXPECT_EQ(source, point.Source) << "fader " << x + 1;
         }
         EXPECT_EQ(4 * k, device.Header()[model::dh::FaderCount]);
 
@@ -341,8 +396,6 @@ public:
                                             kPreFader + 2 * x, 0xA000 | (kPreFader + 2 * x + 1)}),
                           names)
                     << "channel " << number << " on fader " << x + 1;
-            if (x >= 0)
-                starts.insert(kFaderStart + x);
         }
         for (const auto& [n, owner] : insertReturns) {
             const int x = faderOf(owner);
@@ -355,6 +408,10 @@ public:
             EXPECT_EQ(x < 0 ? 0 : kPreFader + 2 * x + w % 2, model::GetMonitorBusSource(device, w))
                 << "monitor bus source " << w;
         }
+        // The logic function names the fader start of every fader the start gave a channel.
+        for (const auto& [given, owner] : keys)
+            if (const int x = faderOf(owner); x >= 0)
+                starts.insert(kFaderStart + x);
         model::TLogicFunction logic;
         model::GetLogicFunction(device, 0, logic);
         EXPECT_EQ(starts, std::multiset<int>(logic.Source.begin(), logic.Source.begin() + logic.SourceCount()));
@@ -369,6 +426,14 @@ public:
             const int x = faderOf(keys.at(r[0]));
             EXPECT_EQ(x + 1, readLE16(r, 36)) << "the key loading a channel setup to fader " << r[0] + 1;
         }
+    }
+
+    static int TagOfFader(const std::map<int, int>& numberOf, int number)
+    {
+        for (const auto& [tag, n] : numberOf)
+            if (n == number)
+                return tag;
+        return -1;
     }
 
     // Structures and setup entries written since the markers were set.
@@ -398,6 +463,8 @@ public:
     std::map<int, FaderOf> insertReturns;
     std::map<int, FaderOf> monitorSources;
     std::set<int> named; // tags whose faders are still named where they were
+    std::optional<int> pendingCut; // the tag of a cut not pasted yet
+    bool pendingLost = false;      // what named its faders went meanwhile
     int nextTag = 1;
 };
 
@@ -447,7 +514,57 @@ const Command kCommands[] = {
          model::DeleteFaderChannel(t.Device(), first.Channel);
          t.channels.erase(first.Channel);
          t.Paste(0, 7);
-         first = {0, 0, {}, first.Option, first.Source};
+         first = {0, 0, {}, first.Option, first.Source, std::nullopt};
+     }},
+    {"CutAndPasteBackIntoItsSlot",
+     [](FaderRecordsSweep& t) {
+         t.Cut(0, 1);
+         t.Paste(0, 1);
+     }},
+    // The held insert of the cut module's third fader comes from module 6, which moves up when
+    // module 1 goes, and goes itself in the next command.
+    {"CutThenDeleteAModuleInFrontThenPaste",
+     [](FaderRecordsSweep& t) {
+         t.Cut(1, 2);
+         t.DeleteModule(0, 0);
+         t.Paste(0, 0);
+     }},
+    {"CutThenDeleteTheModuleItsInsertComesFromThenPaste",
+     [](FaderRecordsSweep& t) {
+         t.Cut(1, 2);
+         t.DeleteModule(2, 1);
+         t.Paste(0, 3);
+     }},
+    {"CutThenMoveModulesThenPaste",
+     [](FaderRecordsSweep& t) {
+         t.Cut(0, 4);
+         t.Drag(0, 0, 8);
+         t.Drag(1, 0, 6);
+         t.Paste(0, 0);
+     }},
+    // The Main Module held: its keys that load a channel setup name the faders they named.
+    {"CutTheMainModuleThenDeleteAFaderModuleThenPaste",
+     [](FaderRecordsSweep& t) {
+         t.Cut(2, 8);
+         t.DeleteModule(0, 0);
+         t.Paste(1, 8);
+     }},
+    // Thrown away by the earlier-cut question: what named the first cut stays cleared.
+    {"CutNeverPasted",
+     [](FaderRecordsSweep& t) {
+         t.Cut(0, 4);
+         t.Cut(1, 0);
+         t.Paste(2, 3);
+     }},
+    // With every place taken meanwhile, the cut faders' numbers are a placed module's: what
+    // named them goes, as a cut never pasted leaves it. What its faders hold stays with it.
+    {"CutThenFillEveryPlaceThenPaste",
+     [](FaderRecordsSweep& t) {
+         t.Cut(0, 1);
+         for (const int position : {1, 3, 4, 6, 7})
+             t.DropFromPalette(1, position, 29);
+         t.DeleteModule(1, 3);
+         t.Paste(0, 1);
      }},
     {"CopyAndPasteInFront",
      [](FaderRecordsSweep& t) {
@@ -467,6 +584,24 @@ const Command kCommands[] = {
          EXPECT_EQ(21, model::ModuleType(ModuleEntryAt(other, 0, 0)));
          EXPECT_TRUE(other.GetData(model::stChannelAssign).empty());
          EXPECT_TRUE(other.GetData(model::stFixedInsert).empty());
+     }},
+    // Load from Device or Replace Device from File: the device holds another configuration,
+    // into which the held module comes as into another device, without what its faders held.
+    // What named the cut faders stays cleared; a copy's original keeps its own.
+    {"CutThenReplaceTheConfigurationThenPaste",
+     [](FaderRecordsSweep& t) {
+         t.Cut(0, 4);
+         t.ReplaceConfiguration();
+         t.Paste(2, 5);
+         t.named.erase(3);
+         t.expected.erase(3);
+     }},
+    {"CopyThenReplaceTheConfigurationThenPaste",
+     [](FaderRecordsSweep& t) {
+         t.Copy(0, 0);
+         t.ReplaceConfiguration();
+         t.Paste(1, 1);
+         t.Tag(1, 1, t.nextTag++);
      }},
     {"AddAKeyModule", [](FaderRecordsSweep& t) { t.DropFromPalette(1, 16, 26); }, false},
     {"DragAKeyModule", [](FaderRecordsSweep& t) { t.Drag(1, 5, 7); }, false},
@@ -532,7 +667,7 @@ protected:
         const auto places = FreePlaces();
         const int consoles = std::max(1, ConsoleCount(device));
         std::ostringstream what;
-        switch (Pick(8)) {
+        switch (Pick(10)) {
         case 0: {
             const int console = Pick(consoles);
             if (consoles < 2 || console == MainModule().first)
@@ -601,6 +736,25 @@ protected:
             DropFromPalette(console, position, 29);
             break;
         }
+        case 8: {
+            if (modules.empty())
+                return {};
+            const auto& [console, position, number] = PickOf(modules);
+            what << "cut module " << number + 1;
+            Cut(console, position);
+            break;
+        }
+        case 9: {
+            if (!clipboard.HoldsModule() || places.empty() || modules.size() >= 10)
+                return {};
+            const auto& [console, position] = PickOf(places);
+            what << "paste at console " << console + 1 << " position " << position + 1;
+            if (pendingCut)
+                Paste(console, position);
+            else
+                PasteCopy(console, position);
+            break;
+        }
         }
         return what.str();
     }
@@ -620,7 +774,10 @@ TEST_P(FaderRecordsSweepSequences, LeaveEveryModuleWithItsOwn)
         if (HasFailure())
             return;
     }
-    EXPECT_EQ(0, prompter->unexpected);
+    std::string shown;
+    for (const QString& text : Shown())
+        shown += text.toStdString() + "; ";
+    EXPECT_EQ(0, prompter->unexpected) << done << "\nshown: " << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(sweep, FaderRecordsSweepSequences, ::testing::Range(1u, 31u));

@@ -241,6 +241,69 @@ TEST_F(FaderAccess, RecordsUnderNumbersNoModuleHeldDoNotLandOnANewModule)
     EXPECT_TRUE(GetFixedInsert(device, 9, point));
 }
 
+// The DSP map names the faders whose chains it places and goes to the device: when the
+// assignments move to other faders, the map is fitted anew with them.
+TEST_F(FaderAccess, RenumberingRefitsTheDSPMapOfMovedChains)
+{
+    device.SetSetupData(100, ModuleEntry(20, 0));
+    device.SetSetupData(101, ModuleEntry(20, 1));
+    RenumberFaderModules(device);
+    for (int fader = 4; fader < 8; ++fader) {
+        TFader f;
+        f.FaderChannel = static_cast<std::uint8_t>(AddFaderChannel(device));
+        f.Count = 1;
+        f.Chain[0] = 10;
+        SetFader(device, fader, f);
+    }
+    const auto mapped = [this] {
+        std::vector<int> faders;
+        for (const std::uint8_t entry : device.GetData(stDSPAssign))
+            if (entry & 0x80)
+                faders.push_back(entry & 0x7F);
+        return faders;
+    };
+    EXPECT_EQ(mapped(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    RemoveFaderModule(device, 100);
+    EXPECT_EQ(mapped(), (std::vector<int>{0, 1, 2, 3}));
+    const auto map = device.GetData(stDSPAssign);
+    device.CheckDSPResources(device.FFitOptions);
+    EXPECT_EQ(map, device.GetData(stDSPAssign));
+}
+
+// Two modules with one number (a file written so, or a module placed with the number of the one
+// it was copied from): the first in slot order keeps the records under that number, the other
+// comes without any, whichever of them was there before.
+TEST_F(FaderAccess, TwoModulesWithOneNumberTheFirstKeepsTheRecords)
+{
+    device.SetSetupData(101, ModuleEntry(20, 0));
+    RenumberFaderModules(device);
+    for (int fader = 0; fader < 4; ++fader) {
+        TFader f;
+        f.FaderChannel = static_cast<std::uint8_t>(AddFaderChannel(device));
+        SetFader(device, fader, f);
+        TFixedInsert point{static_cast<std::uint8_t>(fader), 1, 0x0101};
+        SetFixedInsert(device, fader, point);
+    }
+    for (const std::uint8_t second : {102, 100}) {
+        SCOPED_TRACE(second == 102 ? "the second behind" : "the second in front");
+        device.SetSetupData(second, ModuleEntry(29, 0));
+        RenumberFaderModules(device);
+        EXPECT_EQ(device.GetSetupData(std::min<std::uint8_t>(101, second))[4], 0);
+        EXPECT_EQ(device.GetSetupData(std::max<std::uint8_t>(101, second))[4], 1);
+        for (int s = 0; s < 4; ++s) {
+            TFader f;
+            TFixedInsert point;
+            EXPECT_EQ(GetFader(device, s, f), 1) << s;
+            EXPECT_EQ(f.FaderChannel, s + 1);
+            EXPECT_TRUE(GetFixedInsert(device, s, point)) << s;
+            EXPECT_EQ(GetFader(device, 4 + s, f), 0) << s;
+            EXPECT_FALSE(GetFixedInsert(device, 4 + s, point)) << s;
+        }
+        device.SetSetupData(std::max<std::uint8_t>(101, second), {});
+        RenumberFaderModules(device);
+    }
+}
+
 TEST_F(FaderAccess, MoveFaderFunction)
 {
     TFader f;

@@ -30,6 +30,7 @@
 #include "model/keyaccess.h"
 #include "model/keyfunctions.h"
 #include "platform/keyboardmenus.h"
+#include "platform/tabrows.h"
 #include "service/maintenance/mtnform.h"
 #include "support/windowclick.h"
 #include "support/windowpopup.h"
@@ -74,6 +75,20 @@ void WritePopupSample(const std::string& File)
     userDefined[31] = 4;    // "User Defined"
     userDefined[33] = 0x24; // yellow, red, green
     SetKeyFunction(dev, 0, userDefined, 1, kvr::console::ModuleSlotID(0, 0));
+    QVERIFY(project.SaveToDisk(File, false) != 0);
+}
+
+// The popup sample with six consoles on the first device, named as long as a name may be.
+void WriteWrappedSample(const std::string& Base, const std::string& File)
+{
+    using namespace kvr::model;
+    TProject project;
+    QVERIFY(project.LoadFromDisk(Base, true) != 0);
+    TDevice& dev = *project.Device(0);
+    while (kvr::console::ConsoleTabs(dev).size() < 6)
+        QVERIFY(kvr::console::AddConsole(dev));
+    for (int c = 0; c < 6; ++c)
+        kvr::console::RenameConsole(dev, c, "Studio Desk " + std::string(1, char('A' + c)) + " Main");
     QVERIFY(project.SaveToDisk(File, false) != 0);
 }
 
@@ -127,7 +142,7 @@ public:
     QPoint Point(int Item) const
     {
         if (auto* bar = qobject_cast<QTabBar*>(FWidget))
-            return bar->tabRect(Item).center();
+            return kvr::platform::TabPlace(*bar, Item).center();
         if (QAbstractItemView* list = List(FWidget)) {
             const QModelIndex index = Rows(list)[static_cast<std::size_t>(Item)];
             list->scrollTo(index);
@@ -138,6 +153,15 @@ public:
         const int position = Slot(Item);
         const int y = position >= 10 ? g.UpperRowHeightPx / 2 : g.UpperRowHeightPx + g.LowerRowHeightPx / 2;
         return QPoint((position % 10) * g.ModuleWidthPx + g.ModuleWidthPx / 2, y);
+    }
+    // Where a tab lies on the screen, for a popup opened on it; null for the items of others.
+    QRect ScreenPlace(int Item) const
+    {
+        auto* bar = qobject_cast<QTabBar*>(FWidget);
+        if (bar == nullptr || Item < 0)
+            return {};
+        const QRect place = kvr::platform::TabPlace(*bar, Item);
+        return QRect(bar->mapToGlobal(place.topLeft()), place.size());
     }
     // The item shown chosen, -1 for none.
     int Current(TCX4AppForm& Form) const
@@ -235,6 +259,7 @@ QStringList Offered(const QMenu& Menu)
 struct Opened {
     bool Open = false;
     int Current = -1;
+    bool Beside = true; // a tab's popup opened on the tab
     QStringList Offers;
     QStringList Shown;
 };
@@ -293,6 +318,7 @@ class PopupItemsSweepTest : public QObject {
     TCX4AppForm* form = nullptr;
     QStringList faults;
     QStringList table;
+    QStringList wrapped; // the tab bars found in more than one row
     QTimer modals;
 
     // The window as the sample opened, at the page, with the first row of its lists chosen.
@@ -344,6 +370,8 @@ class PopupItemsSweepTest : public QObject {
         const ItemWidget items(At(Path));
         seen.Open = Opener([&](QMenu& Menu) {
             seen.Current = items.Current(*form);
+            const QRect place = items.ScreenPlace(seen.Current);
+            seen.Beside = place.isNull() || place.contains(Menu.geometry().topLeft());
             seen.Offers = Offered(Menu);
             seen.Shown = Shows(*form);
             if (!Command.isEmpty())
@@ -451,6 +479,8 @@ class PopupItemsSweepTest : public QObject {
             }
             if (reached.Current != y)
                 faults << item + "the popup opened with " + (reached.Current < 0 ? "no item" : names[reached.Current]) + " chosen";
+            if (!reached.Beside)
+                faults << item + "the popup opened away from the tab";
             if (reached.Shown != reference.Shown)
                 faults << item + "the window does not show the item as its click does: " + Differences(reached.Shown, reference.Shown);
             if (reached.Offers != reference.Offers)
@@ -482,7 +512,7 @@ class PopupItemsSweepTest : public QObject {
     }
 
     // The main window's widgets with items, each once, by the first page that shows it.
-    std::vector<std::pair<QString, QString>> Widgets()
+    std::vector<std::pair<QString, QString>> Widgets(bool TabsOnly = false)
     {
         QStringList pages;
         test::ForEachPage(*form, [&](const QString& Page) { pages << Page; }, true);
@@ -508,7 +538,11 @@ class PopupItemsSweepTest : public QObject {
                 }
                 if (qobject_cast<QComboBox*>(w->parentWidget()) != nullptr || seen.contains(path))
                     continue;
+                if (TabsOnly && qobject_cast<QTabBar*>(w) == nullptr)
+                    continue;
                 seen.insert(path);
+                if (auto* rows = qobject_cast<kvr::platform::TabRowBar*>(w); rows != nullptr && rows->RowCount() > 1)
+                    wrapped << path;
                 if (only.isEmpty() || path.contains(only) || page.startsWith(only))
                     out.emplace_back(page, path);
             }
@@ -516,15 +550,15 @@ class PopupItemsSweepTest : public QObject {
         return out;
     }
 
-    void SweepMainWindow(const Way& How)
+    void SweepMainWindow(const Way& How, bool TabsOnly = false)
     {
         connect(&modals, &QTimer::timeout, form, [] {
             if (QWidget* modal = QApplication::activeModalWidget())
                 modal->close();
         });
         modals.start(50);
-        const auto widgets = Widgets();
-        QVERIFY(widgets.size() > 30 || !qEnvironmentVariableIsEmpty("SWEEP_ONLY"));
+        const auto widgets = Widgets(TabsOnly);
+        QVERIFY(widgets.size() > (TabsOnly ? 3u : 30u) || !qEnvironmentVariableIsEmpty("SWEEP_ONLY"));
         for (const auto& [page, path] : widgets)
             SweepWidget(How, page, path);
         modals.stop();
@@ -548,10 +582,37 @@ private slots:
     {
         faults.clear();
         table.clear();
+        wrapped.clear();
     }
 
     void everyPopupActsOnTheItemRightClicked() { SweepMainWindow({false}); }
     void everyPopupOpenedByKeysActsOnTheCurrentItem() { SweepMainWindow({true}); }
+
+    void everyTabPopupInWrappedRowsActsOnTheTab_data()
+    {
+        QTest::addColumn<bool>("byKeys");
+        QTest::newRow("right-click") << false;
+        QTest::newRow("Shift+F10 after the arrow keys") << true;
+    }
+    void everyTabPopupInWrappedRowsActsOnTheTab()
+    {
+        QFETCH(bool, byKeys);
+        const QString base = sample.Base;
+        const QSize size = form->size();
+        const QString rows = base + ".rows";
+        QFile::remove(rows);
+        WriteWrappedSample(base.toStdString(), rows.toStdString());
+        sample.Base = rows;
+        form->resize(800, size.height());
+        sample.Reopen();
+        SweepMainWindow({byKeys}, true);
+        sample.Base = base;
+        form->resize(size);
+        for (const QString& bar : wrapped)
+            qInfo().noquote() << "in rows: " + bar;
+        QVERIFY2(std::any_of(wrapped.begin(), wrapped.end(), [](const QString& Bar) { return Bar.endsWith("TabControl2"); }),
+                 qPrintable(wrapped.join(", ")));
+    }
 
     // The windows beside the main window, the maintenance window listing two devices with their
     // modules: a right-click on a tab or row other than the chosen one opens no popup, or one with

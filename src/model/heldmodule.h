@@ -1,0 +1,63 @@
+#pragma once
+// A console module held aside from its device, as the module clipboard holds it: its entry with
+// its key records, the fader overbridge above a fader module, what the module's faders hold (their
+// channels with their chains, their fixed inserts) and, for a fader module cut out, what named its
+// faders elsewhere in the device. All of it names things of the device by number, so it is kept in
+// copies of the device that follow it (TDevice::Follow): every pass that moves or clears
+// references in the device moves or clears them alike, and what is held names at a paste what it
+// named when it was taken, or nothing.
+//
+// A cut leaves the device as Delete Module leaves it: no reference to a fader that no longer
+// exists stays behind. A paste into the same device ends the move: what named the module's
+// faders names them again at their new numbers, wherever the device was not changed meanwhile in
+// another way than its passes change it. A paste into another device, or into the device after
+// its configuration was replaced, brings the entries alone.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kvr::model {
+
+class TDevice;
+class FaderRenumbering;
+
+class HeldModule {
+public:
+    // Takes the entry of slot and, when above is given, the entry there (the fader overbridge
+    // over a fader module). A cut removes both from the device. Either way the fader modules are
+    // numbered anew.
+    static HeldModule Take(TDevice& device, std::uint8_t slot, std::optional<std::uint8_t> above, bool cut);
+
+    bool Holds() const { return FOwn != nullptr; }
+    // The held entries as they stand now.
+    std::vector<std::uint8_t> Entry() const;
+    std::optional<std::vector<std::uint8_t>> Overbridge() const;
+    // Byte 4 of the held entry: the module ID of a key module.
+    void SetModuleID(std::uint8_t id);
+
+    // The device it was taken from, with the configuration it had then.
+    bool IsFrom(const TDevice& device) const;
+    // A cut fader module not pasted yet: what named its faders waits for it.
+    bool Moving() const { return FNamed != nullptr; }
+
+    // Writes the entry into the empty slot, and the overbridge into the slot above when asked,
+    // and numbers the fader modules anew. Into the device it was taken from, a fader module
+    // brings what its faders held and, after a cut, what named them. The first paste ends a move:
+    // the module is held as a copy of the one placed.
+    void Place(TDevice& device, std::uint8_t slot, bool withOverbridge);
+
+private:
+    // Names its faders again where the device stands as the cut left it; without is the
+    // renumbering that lets them go, with the one that gives them their new numbers.
+    void BringBackNames(TDevice& device, const FaderRenumbering& without, const FaderRenumbering& with);
+
+    std::shared_ptr<TDevice> FOwn;   // the entries, and the faders' records under kParkedFaderModule
+    std::shared_ptr<TDevice> FNamed; // a pending move: the device with the faders under kMovingFaderModule
+    std::uint8_t FSlot = 0;
+    std::optional<std::uint8_t> FAbove;
+    std::uint64_t FConfiguration = 0;
+};
+
+} // namespace kvr::model
