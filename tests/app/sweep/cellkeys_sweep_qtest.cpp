@@ -126,6 +126,14 @@ void ShowNode(TCX4AppForm& Form, const QStringList& Texts)
     test::Settle(Form);
 }
 
+// Every failure on a line of its own (a test's message is cut short), then the verdict.
+void Verdict(const QStringList& Failures)
+{
+    for (const QString& failure : Failures)
+        qWarning().noquote() << failure;
+    QVERIFY2(Failures.isEmpty(), qPrintable(QString("%1 failures, listed above").arg(Failures.size())));
+}
+
 std::string LabelOf(TSlotPanel& Panel, int Slot, int Row)
 {
     const auto entry = Panel.View.Record(Slot).Entry(Row);
@@ -484,7 +492,7 @@ private slots:
             form->activateWindow();
             QTRY_VERIFY(QApplication::activeWindow() == form);
         }
-        QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+        Verdict(failures);
     }
 
     // Every list of every page whose double click opens something: F2 and Return on its current
@@ -556,7 +564,9 @@ private slots:
             check(window->windowTitle(), window->TreeView1);
             window->hide();
         }
-        QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+        Verdict(failures);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(lists.size() >= 12);
     }
 
@@ -634,7 +644,7 @@ private slots:
             if (panel.LabelEdit->isVisible())
                 Key(Qt::Key_Escape);
         }
-        QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+        Verdict(failures);
     }
 };
 
