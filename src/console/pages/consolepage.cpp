@@ -122,6 +122,8 @@ void ConsolePage::Build()
     ScrollBox1 = new QScrollArea(GroupBox9);
     ScrollBox1->setObjectName("ScrollBox1");
     ScrollBox1->setWidgetResizable(true);
+    // The picture takes the keys and keeps its current slot in sight; the box is no stop of its own.
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
     ConsoleImg = new ConsoleImage(controller_, ScrollBox1);
     ConsoleImg->Changed = [this] { Refresh(); };
     ConsoleImg->PopupRequested = [this](const QPoint& at) { PopupAt(at); };
