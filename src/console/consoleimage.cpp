@@ -11,7 +11,6 @@ namespace kvr::console {
 
 namespace {
 
-constexpr int kColumns = 9;
 constexpr double kUpperRowShare = 0.247;
 constexpr double kLowerRowShare = 0.752;
 constexpr double kConsoleHeight = 5100; // an overbridge and a tall face, in face units
@@ -21,7 +20,7 @@ constexpr double kConsoleHeight = 5100; // an overbridge and a tall face, in fac
 ConsoleImageGeometry ConsoleImageGeometry::Of(int width, int height)
 {
     ConsoleImageGeometry g;
-    g.ModuleWidthPx = width / kColumns;
+    g.ModuleWidthPx = width / kSlotColumns;
     g.UpperRowHeightPx = static_cast<int>(height * kUpperRowShare);
     g.LowerRowHeightPx = static_cast<int>(height * kLowerRowShare);
     g.Scale = (g.LowerRowHeightPx + g.UpperRowHeightPx) / kConsoleHeight;
@@ -36,7 +35,7 @@ int ConsoleSlotAt(const ConsoleImageGeometry& geometry, int x, int y, bool studi
         return -1;
     const int column = x / geometry.ModuleWidthPx;
     // Right of the ninth column there is no slot: a drop there would write an undrawn module.
-    if (column >= kColumns)
+    if (column >= kSlotColumns)
         return -1;
     return y < geometry.UpperRowHeightPx ? column + 10 : column;
 }

@@ -16,6 +16,9 @@ namespace kvr::console {
 
 struct ConsoleEditorState;
 
+// Module slots side by side in each row of the picture.
+inline constexpr int kSlotColumns = 9;
+
 struct ConsoleImageGeometry {
     int ModuleWidthPx = 0;
     int UpperRowHeightPx = 0;

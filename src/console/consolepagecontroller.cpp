@@ -186,6 +186,39 @@ bool ConsolePageController::Press(int x, int y, bool leftButton, bool& dragAllow
     return true;
 }
 
+std::vector<SlotCell> ConsolePageController::SlotCells() const
+{
+    const ConsoleImageGeometry g = GeometryOf(state_);
+    if (g.ModuleWidthPx <= 0)
+        return {};
+    // A Studio Panel takes the whole console.
+    if (StudioPanelConsole())
+        return {{kStudioPanelPosition, 0, 0, kSlotColumns * g.ModuleWidthPx, g.UpperRowHeightPx + g.LowerRowHeightPx}};
+    std::vector<SlotCell> cells;
+    for (const bool upper : {true, false})
+        for (int column = 0; column < kSlotColumns; ++column)
+            cells.push_back({upper ? column + 10 : column, column * g.ModuleWidthPx, upper ? 0 : g.UpperRowHeightPx,
+                             g.ModuleWidthPx, upper ? g.UpperRowHeightPx : g.LowerRowHeightPx});
+    return cells;
+}
+
+bool ConsolePageController::ChooseSlot(const SlotCell& cell)
+{
+    // A press in the slot that hits no key.
+    state_.PointerKey = -1;
+    bool dragAllowed = false;
+    return Press(cell.Left + cell.Width / 2, cell.Top + cell.Height / 2, true, dragAllowed);
+}
+
+bool ConsolePageController::PlaceModule(const SlotCell& cell, int paletteType)
+{
+    // The palette's module dropped on the slot.
+    StartPaletteDrag();
+    const bool placed = paletteType >= 0 && Drop(cell.Left + cell.Width / 2, cell.Top + cell.Height / 2, paletteType, paletteType);
+    EndDrag();
+    return placed;
+}
+
 void ConsolePageController::ModulePointerMove(int element)
 {
     state_.PointerKey = element;

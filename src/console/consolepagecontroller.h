@@ -71,6 +71,12 @@ struct PopupState {
     bool Print = true;
 };
 
+// A slot of the console picture as the keyboard walks it: its position and its place.
+struct SlotCell {
+    int Position = -1;
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
 class ConsolePageController {
 public:
     ConsolePageController(ConsoleEditorState& state, ModuleClipboard& clipboard, ConsoleHost& host);
@@ -94,6 +100,13 @@ public:
     // A press on the picture; false when the colour warning refused it. dragAllowed tells the
     // widget whether a left press may start moving the module.
     bool Press(int x, int y, bool leftButton, bool& dragAllowed);
+    // The slots of the picture drawn last, upper row first, each from left to right.
+    std::vector<SlotCell> SlotCells() const;
+    // A slot chosen by keys: a press on it that hits no key; false when the colour warning
+    // refused it.
+    bool ChooseSlot(const SlotCell& cell);
+    // The palette's module put into a slot by keys, as its drop there does; false when refused.
+    bool PlaceModule(const SlotCell& cell, int paletteType);
     // The pointer over the module panel's picture at an element (the module panel's hit test).
     void ModulePointerMove(int element);
     // A press on the module panel's picture at an element; false when the colour warning

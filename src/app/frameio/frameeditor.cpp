@@ -387,11 +387,16 @@ bool FrameEditor::LabelEditExit(FrameIOView& View, const std::string& Text)
 
 CellEdit FrameEditor::LabelEditEnter(FrameIOView& View, const std::string& Text, int HScroll, int VScroll)
 {
+    return LabelEditStep(View, Text, 1, HScroll, VScroll);
+}
+
+CellEdit FrameEditor::LabelEditStep(FrameIOView& View, const std::string& Text, int Step, int HScroll, int VScroll)
+{
     const int slot = FLabelSlot;
     const int row = FLabelRow;
     LabelEditExit(View, Text);
     const SlotRecord& r = View.Record(slot);
-    const int next = row + 1;
+    const int next = row + Step;
     int rows = 0;
     switch (r.Kind()) {
     case CardKind::IO: rows = r.ChannelByte() + (View.ShowGPIOs() ? r.GPIOByte() : 0); break;
@@ -399,7 +404,7 @@ CellEdit FrameEditor::LabelEditEnter(FrameIOView& View, const std::string& Text,
     case CardKind::DSP: rows = View.WholeFrame() ? 0 : r.MadiCount(); break;
     default: break;
     }
-    if (slot < 0 || row < 0 || next >= rows)
+    if (slot < 0 || row < 0 || next < 0 || next >= rows)
         return {};
     FLabelSlot = slot;
     FLabelRow = next;

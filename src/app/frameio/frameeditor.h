@@ -70,6 +70,8 @@ public:
     bool LabelEditExit(FrameIOView& View, const std::string& Text);
     // Enter: stores, then opens the next row's label while there is one.
     CellEdit LabelEditEnter(FrameIOView& View, const std::string& Text, int HScroll, int VScroll);
+    // The same a row up (Step -1) or down (+1): the arrow keys in the editor.
+    CellEdit LabelEditStep(FrameIOView& View, const std::string& Text, int Step, int HScroll, int VScroll);
     // Escape: the label as it was when the editor opened is stored again.
     bool LabelEditEscape(FrameIOView& View);
 

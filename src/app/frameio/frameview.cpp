@@ -195,6 +195,50 @@ RowCells FrameIOView::CellsAt(int Slot, int Row, int Port, bool WithTitle) const
     return cells;
 }
 
+std::vector<KeyCell> FrameIOView::KeyCells() const
+{
+    std::vector<KeyCell> cells;
+    // The single-slot view shows no SRC and digital-output columns.
+    const int columns = WholeFrame() ? scEnd : scSRC;
+    // One line: its columns, a drop-down cell's columns as one; a click hits the first column.
+    const auto line = [&](int Top, int PointerY, const RowCells& Row) {
+        for (int column = 0; column < columns;) {
+            int end = column + 1;
+            for (const DropDownCell& d : Row.DropDowns)
+                if (d.First == column)
+                    end = std::min(d.End, columns);
+            const int x = SlotColumnX(column);
+            cells.push_back({x, Top, SlotColumnX(end) - x, kRowHeight, (x + SlotColumnX(column + 1)) / 2, PointerY});
+            column = end;
+        }
+    };
+    if (WholeFrame()) {
+        // The two Set All rows of the header: the hit test's bands 18-30 and 30-50.
+        line(17, 24, CellsOf({RowKind::SetAllUpper}));
+        line(33, 40, CellsOf({RowKind::SetAllLower}));
+    }
+    for (int slot = FirstSlot(); slot < EndSlot(); ++slot) {
+        const SlotRecord& r = Record(slot);
+        const int top = SlotTop(slot);
+        if (r.Kind() == CardKind::DSP && WholeFrame()) {
+            line(top, top + 8, CellsAt(slot, kRowDSPTitle1, 0));
+            // A MADI port line or the delay line hangs 2 pixels above its text, 30 pixels apart;
+            // the hit test finds its port by row pairs.
+            const int s = r.SubType();
+            const int ports = s == 3 ? 2 : s == 2 || s == 4 ? 1 : 0;
+            for (int p = 0; p < ports; ++p)
+                line(top + 36 + 30 * p, top + 44 + 30 * p, CellsAt(slot, 2 * p, p));
+            continue;
+        }
+        const int rows = SlotRows(slot);
+        for (int row = 0; row < rows; ++row) {
+            const int at = r.Kind() == CardKind::None || r.Kind() == CardKind::Unknown ? kRowEmptySlot : row;
+            line(top + kRowHeight * row, top + kRowHeight * row + 8, CellsAt(slot, at, 0));
+        }
+    }
+    return cells;
+}
+
 void FrameIOView::PointerMove(int X, int Y)
 {
     FPointerX = X;

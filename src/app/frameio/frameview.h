@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "app/frameio/cellmap.h"
 #include "app/frameio/slotrecord.h"
@@ -32,6 +33,13 @@ inline constexpr int kRowSetAllUpper = -4;
 inline constexpr int kSlotHeaderBand = -2;
 
 enum class CursorKind { Default, Hand, IBeam, Forbidden };
+
+// A cell the keyboard walks: one column of a line of the table, or the columns a drop-down cell
+// spans, where it is drawn and the point a click on it would have.
+struct KeyCell {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    int PointerX = 0, PointerY = 0;
+};
 
 // A channel is edited at its even channel when it is half of a stereo pair.
 bool IsEditableChannel(int ChannelID);
@@ -74,6 +82,11 @@ public:
 
     // The cells of a slot's row, with the slot's title cell on its first row unless left out.
     RowCells CellsAt(int Slot, int Row, int Port, bool WithTitle = true) const;
+
+    // Every cell of the table in reading order, line by line: the Set All band, then each slot's
+    // lines as the painters draw them (a DSP card's title and its MADI port or delay lines in the
+    // whole frame). A line holds the columns the view shows.
+    std::vector<KeyCell> KeyCells() const;
 
     // The hover: records the pointer cell.
     void PointerMove(int X, int Y);

@@ -3,6 +3,7 @@
 #include "app/frameio/linkadapt.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include "app/frameio/framecards.h"
 #include "app/frameio/sourcewindows.h"
 #include "app/frameio/slotpainter.h"
+#include "controls/cellkeys.h"
 #include "diagnostics/waitcursor.h"
 #include "gfx/qpaintercanvas.h"
 #include "model/project.h"
@@ -110,7 +112,7 @@ TSlotPanel::TSlotPanel(QWidget* Parent) : QWidget(Parent)
     DelayAnzBox = NewBox("DelayAnzBox", CellEditor::DelayAnzBox);
     connect(SlotTypeSelector, &QComboBox::activated, this, [this](int item) { SlotTypeSelectorChange(item); });
     connect(DSPTypeSelector, &QComboBox::activated, this, [this](int item) { DSPTypeSelectorChange(item); });
-    LabelEdit = new QLineEdit(SlotScrollBox->viewport());
+    LabelEdit = new QLineEdit(SlotImage);
     LabelEdit->setObjectName("LabelEdit");
     LabelEdit->setFrame(false);
     LabelEdit->setMaxLength(16);
@@ -119,16 +121,38 @@ TSlotPanel::TSlotPanel(QWidget* Parent) : QWidget(Parent)
     LabelEdit->installEventFilter(this);
     SlotScrollBox->viewport()->installEventFilter(this);
     SlotScrollBox->viewport()->setMouseTracking(true);
+    Keys = new controls::CellKeys(
+        SlotScrollBox, SlotImage,
+        {.Cells =
+             [this] {
+                 std::vector<QRect> cells;
+                 if (TableShown())
+                     for (const KeyCell& c : View.KeyCells())
+                         cells.emplace_back(c.Left, c.Top, c.Width, c.Height);
+                 return cells;
+             },
+         .Edit = [this](int Cell, const QString& Typed) { EditCellByKeys(Cell, Typed); },
+         .EditorStep =
+             [this](int Step) {
+                 if (LabelEdit->hasFocus())
+                     LabelEditStep(Step);
+             },
+         .EditorCancel =
+             [this] {
+                 if (auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget()))
+                     CloseBox(box);
+             }});
     setVisible(false);
 }
 
 QComboBox* TSlotPanel::NewBox(const char* Name, CellEditor Setting)
 {
-    auto* box = new QComboBox(SlotScrollBox->viewport());
+    auto* box = new QComboBox(SlotImage);
     box->setObjectName(Name);
     box->setEditable(false);
     box->hide();
     box->installEventFilter(this);
+    box->view()->installEventFilter(this);
     if (Setting != CellEditor::None)
         connect(box, &QComboBox::activated, this, [this, Setting](int item) { SettingChange(Setting, item); });
     return box;
@@ -208,6 +232,7 @@ void TSlotPanel::DrawSlotView()
         LogMessage("Frame Setup HeightComp: " + std::to_string(MillisecondsSince(start)) + " ms", 2);
     SlotImage->setFixedSize(kImageWidth, View.ImageHeight());
     SlotImage->update();
+    Keys->Refresh();
     if (timing)
         LogMessage("Frame Setup " + std::to_string(MillisecondsSince(start)) + "ms refreshtime", 2);
     if (UpdateCaption)
@@ -283,11 +308,41 @@ void TSlotPanel::SlotImageMouseMove(int X, int Y, bool LeftHeld)
 
 void TSlotPanel::HideCellEditors(bool LabelToo)
 {
+    // The keys go back to the table rather than to whatever follows a closed editor.
+    QWidget* focus = QApplication::focusWidget();
+    const bool editing = focus != nullptr && focus != SlotImage && SlotImage->isAncestorOf(focus);
     for (QComboBox* box : {SlotTypeSelector, DSPTypeSelector, StereoBox, HeadRoomBox, DitherBox, SRCBox, DigiModeBox,
                            ChModeBox, PullUpBox, MADIChannels, FloatBox, DelayAnzBox})
         box->hide();
     if (LabelToo)
         LabelEdit->hide();
+    if (editing && !focus->isVisible() && isVisible())
+        SlotScrollBox->setFocus(Qt::OtherFocusReason);
+}
+
+void TSlotPanel::CloseBox(QComboBox* Box)
+{
+    Box->hide();
+    if (isVisible())
+        SlotScrollBox->setFocus(Qt::OtherFocusReason);
+}
+
+void TSlotPanel::EditCellByKeys(int Cell, const QString& Typed)
+{
+    if (!TableShown())
+        return;
+    const std::vector<KeyCell> cells = View.KeyCells();
+    if (Cell < 0 || Cell >= static_cast<int>(cells.size()))
+        return;
+    // The keys open what a click on the cell opens.
+    View.PointerMove(cells[static_cast<std::size_t>(Cell)].PointerX, cells[static_cast<std::size_t>(Cell)].PointerY);
+    SlotImageMouseDown();
+    // The text typed goes into the editor that opened: the label's, or the list's search.
+    QWidget* editor = QApplication::focusWidget();
+    if (!Typed.isEmpty() && editor != nullptr && editor != SlotScrollBox) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, Typed);
+        QApplication::sendEvent(editor, &press);
+    }
 }
 
 void TSlotPanel::SlotImageMouseDown()
@@ -295,8 +350,8 @@ void TSlotPanel::SlotImageMouseDown()
     if (!FEditor)
         return;
     FOpenedOn = PointerCell(View);
-    OpenCellEditor(FEditor->Click(View, SlotScrollBox->horizontalScrollBar()->value(),
-                                  SlotScrollBox->verticalScrollBar()->value()));
+    // The editors stand in the picture: their places are the cells' own.
+    OpenCellEditor(FEditor->Click(View, 0, 0));
 }
 
 void TSlotPanel::OpenCellEditor(const CellEdit& Edit)
@@ -306,12 +361,16 @@ void TSlotPanel::OpenCellEditor(const CellEdit& Edit)
         return;
     }
     const QRect place(Edit.Rect.Left, Edit.Rect.Top, Edit.Rect.Width, Edit.Rect.Height);
+    // The table's current cell is the one edited (the level list hangs below its row), and the
+    // editor is in sight.
+    Keys->SetCurrentAt(place.topLeft() + QPoint(place.width() / 2, 7));
     if (Edit.Editor == CellEditor::LabelEdit) {
         LabelEdit->setGeometry(place);
         LabelEdit->setText(platform::fromCp1252(Edit.Text));
         LabelEdit->show();
         LabelEdit->setFocus(Qt::OtherFocusReason);
         LabelEdit->selectAll();
+        SlotScrollBox->ensureWidgetVisible(LabelEdit, 0, 0);
         return;
     }
     QComboBox* box = BoxOf(Edit.Editor);
@@ -327,6 +386,7 @@ void TSlotPanel::OpenCellEditor(const CellEdit& Edit)
     // The level list drops down over the rows below; the others are one row high.
     box->setGeometry(QRect(place.topLeft(), QSize(place.width(), std::min(place.height(), 20))));
     box->show();
+    SlotScrollBox->ensureWidgetVisible(box, 0, 0);
     box->setFocus(Qt::OtherFocusReason);
     box->showPopup();
 }
@@ -339,7 +399,7 @@ void TSlotPanel::SlotTypeSelectorChange(int Item)
                                    platform::prompter()};
     if (!frameio::SlotTypeSelectorChange(context, View.FPointerSlot, Item))
         return; // a refused card leaves the selector open
-    SlotTypeSelector->hide();
+    CloseBox(SlotTypeSelector);
     DrawSlotView();
     // The card's channels and GPIs come or go in both source windows.
     if (Sources != nullptr) {
@@ -390,7 +450,7 @@ void TSlotPanel::DSPTypeSelectorChange(int Item)
 {
     if (!FEditor || FProject == nullptr)
         return;
-    DSPTypeSelector->hide();
+    CloseBox(DSPTypeSelector);
     const FrameCardContext context{*FProject, FCurDevice, ServiceLevel ? ServiceLevel() : 0, FitOptions ? FitOptions() : 0,
                                    platform::prompter()};
     if (!frameio::DSPTypeSelectorChange(context, View.FPointerSlot, Item, FCurSlot))
@@ -400,6 +460,8 @@ void TSlotPanel::DSPTypeSelectorChange(int Item)
     if (UpdateResourceGauges)
         UpdateResourceGauges();
     DrawSlotView();
+    if (isVisible())
+        SlotScrollBox->setFocus(Qt::OtherFocusReason);
 }
 
 void TSlotPanel::LabelEditExit()
@@ -412,26 +474,35 @@ void TSlotPanel::LabelEditExit()
     SlotScrollBox->setFocus(Qt::OtherFocusReason);
 }
 
+void TSlotPanel::LabelEditStep(int Step)
+{
+    if (!FEditor)
+        return;
+    const CellEdit next = FEditor->LabelEditStep(View, platform::toCp1252(LabelEdit->text()), Step, 0, 0);
+    DrawSlotView();
+    if (next.Editor == CellEditor::LabelEdit)
+        OpenCellEditor(next); // the editor goes to the next label and keeps the keys
+    else
+        LeaveLabelEdit();
+}
+
+void TSlotPanel::LeaveLabelEdit()
+{
+    // The label is stored by now: the editor's exit finds nothing left to store.
+    SlotScrollBox->setFocus(Qt::OtherFocusReason);
+    LabelEdit->hide();
+}
+
 void TSlotPanel::LabelEditKey(int Key)
 {
     if (!FEditor)
         return;
-    const int h = SlotScrollBox->horizontalScrollBar()->value();
-    const int v = SlotScrollBox->verticalScrollBar()->value();
     if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
-        const std::string text = platform::toCp1252(LabelEdit->text());
-        LabelEdit->hide();
-        const CellEdit next = FEditor->LabelEditEnter(View, text, h, v);
-        DrawSlotView();
-        if (next.Editor == CellEditor::LabelEdit)
-            OpenCellEditor(next);
-        else
-            SlotScrollBox->setFocus(Qt::OtherFocusReason);
+        LabelEditStep(1);
     } else if (Key == Qt::Key_Escape) {
-        LabelEdit->hide();
         if (FEditor->LabelEditEscape(View))
             DrawSlotView();
-        SlotScrollBox->setFocus(Qt::OtherFocusReason);
+        LeaveLabelEdit();
     }
 }
 
@@ -453,6 +524,12 @@ bool TSlotPanel::eventFilter(QObject* Watched, QEvent* Event)
                            static_cast<QWidget*>(StereoBox)})
             w->hide();
         LabelEditExit();
+    } else if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape &&
+               qobject_cast<QAbstractItemView*>(Watched) != nullptr) {
+        // Escape in a box's drop-down list closes the box unchanged, not the list alone.
+        for (QComboBox* box : findChildren<QComboBox*>())
+            if (box->view() == Watched)
+                QMetaObject::invokeMethod(this, [this, box] { CloseBox(box); }, Qt::QueuedConnection);
     } else if (Event->type() == QEvent::FocusOut) {
         // OnExit of a box; the drop-down list taking the focus is no exit.
         auto* box = qobject_cast<QComboBox*>(Watched);

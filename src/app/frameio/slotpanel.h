@@ -24,6 +24,9 @@ class QPainter;
 namespace kvr::model {
 class TProject;
 }
+namespace kvr::controls {
+class CellKeys;
+}
 
 namespace kvr::app::frameio {
 
@@ -94,11 +97,15 @@ public:
     // Opens what a click decided, or closes every box.
     void OpenCellEditor(const CellEdit& Edit);
     void HideCellEditors(bool LabelToo);
+    // The keys open the editor of a cell (as a click on it does), with the text typed into it.
+    void EditCellByKeys(int Cell, const QString& Typed);
 
     QCheckBox* ShowGPIOs = nullptr;
     TSlotScrollBox* SlotScrollBox = nullptr;
     TSlotImage* SlotImage = nullptr;
-    // In-place editors, children of the scroll box.
+    // The keyboard of the table: its current cell and the keys of the open editor.
+    controls::CellKeys* Keys = nullptr;
+    // In-place editors, children of the picture: they scroll with the cell they stand over.
     QComboBox* SlotTypeSelector = nullptr;
     QComboBox* DSPTypeSelector = nullptr;
     QComboBox* StereoBox = nullptr;
@@ -128,6 +135,11 @@ private:
     void DSPTypeSelectorChange(int Item);
     void LabelEditExit();
     void LabelEditKey(int Key);
+    // Up (-1) or Down (+1) in the label editor: stores it and opens the label above or below.
+    void LabelEditStep(int Step);
+    void LeaveLabelEdit();
+    // An option box closes without a choice; the table takes the keys again.
+    void CloseBox(QComboBox* Box);
     std::unique_ptr<FrameEditor> FEditor;
     model::TProject* FProject = nullptr;
     int FCurDevice = -1;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/projectpages/gllamp.h"
+#include "controls/cellkeys.h"
 #include "diagnostics/platform.h"
 #include "platform/application.h"
 #include "platform/text1252.h"
@@ -79,6 +80,11 @@ TGLProtoForm::TGLProtoForm(QWidget* Parent) : QDialog(Parent), Monitor(LocalDate
     ShapePanel = new QGroupBox("Graphical View", lamps);
     ShapePanel->setObjectName("ShapePanel");
     ShapePanel->setGeometry(0, 2, 20 * 11 + 12, 10 * 15 + 22);
+    // The lamps lie on a grid of their own over the box, which takes the keys: the box's title
+    // shows no focus of its own.
+    LampGrid = new QWidget(ShapePanel);
+    LampGrid->setObjectName("LampGrid");
+    LampGrid->setGeometry(ShapePanel->rect());
     const int legendY = 10 * 15 + 30;
     LegendEntry(lamps, 0, legendY, "Shape1", GLLampColor::Red, false, "State = ON", 78);
     LegendEntry(lamps, 0, legendY + 15, "Shape2", GLLampColor::Green, false, "State = OFF", 78);
@@ -105,6 +111,33 @@ TGLProtoForm::TGLProtoForm(QWidget* Parent) : QDialog(Parent), Monitor(LocalDate
         Refresh();
     });
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::close);
+
+    // The lamps by keys: Return, Space or F2 as a left click sets the global logic, the menu key
+    // as a right click switches its monitoring.
+    FLampKeys = new controls::CellKeys(
+        LampGrid, LampGrid,
+        {.Cells =
+             [this] {
+                 std::vector<QRect> cells;
+                 for (const TGLLamp* lamp : FLamps)
+                     if (lamp != nullptr)
+                         cells.push_back(lamp->geometry());
+                 return cells;
+             },
+         .Edit =
+             [this](int Index, const QString& Typed) {
+                 if (Typed.isEmpty())
+                     LampPressed(Index, GLMouseButton::Left);
+             },
+         .Popup = [this](int Index, const QPoint&) { LampPressed(Index, GLMouseButton::Right); }});
+}
+
+void TGLProtoForm::LampPressed(int Index, GLMouseButton Button)
+{
+    if (const TGLLamp* lamp = Lamp(Index))
+        FLampKeys->SetCurrentAt(lamp->geometry().center());
+    Current().LampMouseDown(Index, Button);
+    Refresh();
 }
 
 void TGLProtoForm::Open(std::function<model::TProject*()> Project, std::function<void(Kvrdata_ns::TUDPMsg&)> Send)
@@ -151,12 +184,9 @@ void TGLProtoForm::FormShow()
 {
     Current().Open();
     for (int n = 0; n < GLLampCount; ++n) {
-        auto* lamp = new TGLLamp(n, ShapePanel);
+        auto* lamp = new TGLLamp(n, LampGrid);
         lamp->move((n % 20) * 11 + 5, (n / 20) * 15 + 15);
-        lamp->OnMouseDown = [this](int Index, GLMouseButton Button) {
-            Current().LampMouseDown(Index, Button);
-            Refresh();
-        };
+        lamp->OnMouseDown = [this](int Index, GLMouseButton Button) { LampPressed(Index, Button); };
         lamp->show();
         FLamps[static_cast<std::size_t>(n)] = lamp;
     }
@@ -199,6 +229,7 @@ void TGLProtoForm::Refresh()
     for (std::size_t n = 0; n < lamps.size() && n < FLamps.size(); ++n)
         if (FLamps[n])
             FLamps[n]->SetState(lamps[n]);
+    FLampKeys->Refresh();
     if (Monitor.LogVersion() == FShownLog)
         return;
     FShownLog = Monitor.LogVersion();

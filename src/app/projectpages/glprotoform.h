@@ -15,6 +15,10 @@ class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace kvr::controls {
+class CellKeys;
+}
+
 namespace kvr::app {
 
 class TGLLamp;
@@ -40,6 +44,7 @@ public:
 
     QPlainTextEdit* Memo1 = nullptr;
     QGroupBox* ShapePanel = nullptr;
+    QWidget* LampGrid = nullptr; // the lamps, on ShapePanel
     QPushButton* Reset = nullptr;
     QPushButton* CloseBtn = nullptr;
 
@@ -53,6 +58,8 @@ private:
     void FormClose();
     // Lamps and log as the monitor holds them.
     void Refresh();
+    // A press on a lamp, by the pointer or by keys.
+    void LampPressed(int Index, GLMouseButton Button);
 
     // The monitor's project as it is now.
     GlobalLogicMonitor& Current();
@@ -60,6 +67,7 @@ private:
     std::function<model::TProject*()> FProject;
     std::array<TGLLamp*, GLLampCount> FLamps{};
     std::uint64_t FShownLog = ~std::uint64_t{0};
+    controls::CellKeys* FLampKeys = nullptr;
 };
 
 } // namespace kvr::app

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "app/projectpages/projectpanel.h"
+#include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
 #include "controls/shownrow.h"
 #include "platform/text1252.h"
@@ -86,6 +87,7 @@ void ProjectPanel::BuildLogicsTab()
         if (FLogics)
             FLogics->PickSender();
     });
+    controls::editOnKeys(ListView21);
     connect(Button57, &QPushButton::clicked, this, [this] {
         if (FLogics)
             FLogics->PickSender();

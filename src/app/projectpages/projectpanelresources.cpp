@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/projectpages/projectpanel.h"
+#include "controls/cellkeys.h"
 #include "controls/shownrow.h"
 #include "platform/text1252.h"
 
@@ -146,6 +147,8 @@ void ProjectPanel::BuildResourcesTab()
     };
     connect(Button65, &QPushButton::clicked, this, removeSubscriber);
     connect(ListView11, &QTreeWidget::itemDoubleClicked, this, removeSubscriber);
+    controls::editOnKeys(ListBox8);
+    controls::editOnKeys(ListView11);
 }
 
 void ProjectPanel::TabSheet16Show()

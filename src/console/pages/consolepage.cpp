@@ -5,6 +5,7 @@
 #include "console/pages/usergroupspanel.h"
 
 #include "console/keyfunctioncatalogue.h"
+#include "controls/cellkeys.h"
 #include "controls/shownrow.h"
 #include "controls/tabpopup.h"
 
@@ -121,6 +122,8 @@ void ConsolePage::Build()
     ScrollBox1 = new QScrollArea(GroupBox9);
     ScrollBox1->setObjectName("ScrollBox1");
     ScrollBox1->setWidgetResizable(true);
+    // The picture takes the keys and keeps its current slot in sight; the box is no stop of its own.
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
     ConsoleImg = new ConsoleImage(controller_, ScrollBox1);
     ConsoleImg->Changed = [this] { Refresh(); };
     ConsoleImg->PopupRequested = [this](const QPoint& at) { PopupAt(at); };
@@ -165,6 +168,92 @@ void ConsolePage::Build()
 
     BuildOptions(*lower);
     layout->addLayout(lower, 1);
+    BuildKeys();
+}
+
+void ConsolePage::BuildKeys()
+{
+    // The picture's slots: the keys choose a slot as a press does. Return puts the palette's
+    // module there in "Console", and goes on to the module's keys in the other modes.
+    const auto slotRects = [this] {
+        std::vector<QRect> cells;
+        for (const SlotCell& c : controller_.SlotCells())
+            cells.emplace_back(c.Left, c.Top, c.Width, c.Height);
+        return cells;
+    };
+    const auto chosen = [this](int cell) {
+        const std::vector<SlotCell> cells = controller_.SlotCells();
+        if (cell < 0 || cell >= static_cast<int>(cells.size()))
+            return false;
+        if (cells[static_cast<std::size_t>(cell)].Position != state_.SelectedSlot && !controller_.ChooseSlot(cells[static_cast<std::size_t>(cell)]))
+            return false;
+        Refresh();
+        return true;
+    };
+    FSlotKeys = new controls::CellKeys(
+        ConsoleImg, ConsoleImg,
+        {.Cells = slotRects,
+         .Selected =
+             [this] {
+                 const std::vector<SlotCell> cells = controller_.SlotCells();
+                 for (std::size_t i = 0; i < cells.size(); ++i)
+                     if (cells[i].Position == state_.SelectedSlot)
+                         return static_cast<int>(i);
+                 return -1;
+             },
+         .Moved = [chosen](int cell) { chosen(cell); },
+         .Edit =
+             [this, chosen](int cell, const QString& typed) {
+                 if (!typed.isEmpty() || !chosen(cell))
+                     return;
+                 if (state_.PageMode == pmConsole) {
+                     const std::vector<SlotCell> cells = controller_.SlotCells();
+                     if (controller_.PlaceModule(cells[static_cast<std::size_t>(cell)], ListView2->SelectedType()))
+                         Refresh();
+                 } else if (ModuleImg->isVisible()) {
+                     ModuleImg->setFocus(Qt::TabFocusReason);
+                 }
+             },
+         .Popup =
+             [this, chosen](int cell, const QPoint& at) {
+                 if (chosen(cell))
+                     PopupAt(at);
+             }});
+
+    // The selected module's keys: the keys choose a key as a press does; Return goes on to the
+    // key's options, Escape back to the console picture. A press leaves the keyboard where it was.
+    ModuleImg->setFocusPolicy(Qt::TabFocus);
+    const auto key = [this](int element) {
+        if (element != state_.SelectedKey && !controller_.PressModuleKey(element))
+            return false;
+        Refresh();
+        return true;
+    };
+    FModuleKeys = new controls::CellKeys(ModuleImg, ModuleImg,
+                           {.Cells = [this] { return ModuleImg->ElementRects(); },
+                            .Selected = [this] { return state_.SelectedKey; },
+                            .Moved = [key](int element) { key(element); },
+                            .Edit =
+                                [this, key](int element, const QString& typed) {
+                                    if (!key(element))
+                                        return;
+                                    if (state_.PageMode == pmAuthorisation) {
+                                        for (QCheckBox* group : UserGroups->UGroupBoxes)
+                                            if (group->isVisible() && group->isEnabled()) {
+                                                group->setFocus(Qt::TabFocusReason);
+                                                break;
+                                            }
+                                    } else if (GroupBox2->isVisible()) {
+                                        KeyOptions->FocusLabel();
+                                        if (!typed.isEmpty() && KeyOptions->Edit8->hasFocus())
+                                            KeyOptions->Edit8->insert(typed);
+                                    }
+                                },
+                            .Cancel =
+                                [this] {
+                                    ConsoleImg->setFocus(Qt::TabFocusReason);
+                                    return true;
+                                }});
 }
 
 void ConsolePage::BuildOptions(QHBoxLayout& lower)
@@ -350,6 +439,10 @@ void ConsolePage::Refresh()
     ConsoleImg->update();
     ShowPanel();
     ModuleImg->Fit(*GroupBox13);
+    // The focus frames go with the slot and the key chosen.
+    for (controls::CellKeys* keys : {FSlotKeys, FModuleKeys})
+        if (keys != nullptr)
+            keys->Refresh();
 }
 
 void ConsolePage::ShowPanel()
@@ -401,8 +494,9 @@ void ConsolePage::ShowPanel()
         const KeyOptionsView keys = controller_.KeyOptions();
         KeyOptions->Show(keys);
         Panel23->setText(Q(keys.LeftSourceName));
-        // A key shown in "Key Options" takes the typing in its label.
-        if (keys.Shown && state_.PageMode != pmAuthorisation && GroupBox2->isVisible())
+        // A key shown in "Key Options" takes the typing in its label, unless the keys walk the
+        // module's keys.
+        if (keys.Shown && state_.PageMode != pmAuthorisation && GroupBox2->isVisible() && !ModuleImg->hasFocus())
             KeyOptions->FocusLabel();
     }
 }

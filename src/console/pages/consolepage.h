@@ -21,6 +21,10 @@ class QScrollArea;
 class QSpinBox;
 class QTabBar;
 
+namespace kvr::controls {
+class CellKeys;
+}
+
 namespace kvr::console {
 
 class ConsoleImage;
@@ -82,6 +86,8 @@ public:
 private:
     void Build();
     void BuildOptions(QHBoxLayout& lower);
+    // The keyboard of the console picture and of the selected module's picture.
+    void BuildKeys();
     void ShowPanel();
     void FillTabs();
     void ShowGroups();
@@ -89,6 +95,8 @@ private:
 
     ConsoleEditorState& state_;
     ConsolePageController controller_;
+    controls::CellKeys* FSlotKeys = nullptr;
+    controls::CellKeys* FModuleKeys = nullptr;
 };
 
 } // namespace kvr::console

@@ -270,6 +270,15 @@ void ModuleImage::paintEvent(QPaintEvent*)
     page_.PaintSelectedModule(canvas, scale_);
 }
 
+std::vector<QRect> ModuleImage::ElementRects() const
+{
+    std::vector<QRect> rects;
+    for (const ElementRect& r : ModuleElementRects(state_.SelectedModuleType()))
+        rects.emplace_back(static_cast<int>(r.Left * scale_), static_cast<int>(r.Top * scale_),
+                           static_cast<int>(r.Width() * scale_) + 1, static_cast<int>(r.Height() * scale_) + 1);
+    return rects;
+}
+
 int ModuleImage::ElementAt(const QPoint& at) const
 {
     return HitTestModule(at.x(), at.y(), state_.SelectedModuleType(), scale_);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QMimeData;
 
@@ -78,6 +79,8 @@ public:
     std::function<void()> Changed;
     // Sizes and places the picture in its group box for the selected module's type.
     void Fit(QWidget& groupBox);
+    // The selected module's keys, displays, encoders and lamps where the picture draws them.
+    std::vector<QRect> ElementRects() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "console/keycaption.h"
 #include "console/pages/keypreviewimage.h"
+#include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
 #include "controls/shownrow.h"
 #include "gfx/hidpi.h"
@@ -150,13 +151,6 @@ protected:
         drag->setMimeData(data);
         drag->exec(Qt::MoveAction);
     }
-    void mouseDoubleClickEvent(QMouseEvent* event) override
-    {
-        QTreeWidget::mouseDoubleClickEvent(event);
-        const int row = controls::shownRow(this);
-        if (row >= 0 && DoubleClicked)
-            DoubleClicked(row);
-    }
     void contextMenuEvent(QContextMenuEvent* event) override
     {
         if (Popup)
@@ -260,6 +254,9 @@ void ColourSwatch::paintEvent(QPaintEvent*)
 
 void ColourSwatch::mousePressEvent(QMouseEvent*)
 {
+    // The keys of the colour fields go on from the field clicked.
+    if (controls::CellKeys* keys = controls::CellKeys::Of(parentWidget()))
+        keys->SetCurrentAt(geometry().center());
     if (Clicked)
         Clicked();
 }
@@ -375,6 +372,30 @@ void KeyOptionsPanel::BuildColours(QFormLayout& form)
     grid->addWidget(Panel4, 0, 6, 2, 1, Qt::AlignLeft | Qt::AlignTop);
     grid->setColumnStretch(7, 1);
     form.addRow(colours);
+
+    // The colour fields by keys: Return, Space or F2 on a field as a click on it.
+    const auto shown = [this] {
+        std::vector<ColourSwatch*> fields;
+        for (ColourSwatch* field : ColourFields)
+            if (!field->isHidden())
+                fields.push_back(field);
+        return fields;
+    };
+    new controls::CellKeys(colours, colours,
+                           {.Cells =
+                                [shown] {
+                                    std::vector<QRect> cells;
+                                    for (const ColourSwatch* field : shown())
+                                        cells.push_back(field->geometry());
+                                    return cells;
+                                },
+                            .Edit =
+                                [shown](int Cell, const QString& Typed) {
+                                    const std::vector<ColourSwatch*> fields = shown();
+                                    if (Typed.isEmpty() && Cell < static_cast<int>(fields.size()) &&
+                                        fields[static_cast<std::size_t>(Cell)]->Clicked)
+                                        fields[static_cast<std::size_t>(Cell)]->Clicked();
+                                }});
 }
 
 void KeyOptionsPanel::BuildLampSources(QFormLayout& form)
@@ -404,6 +425,12 @@ void KeyOptionsPanel::BuildLampSources(QFormLayout& form)
     UDLampSource->setObjectName("UDLampSource");
 
     controls::followShownRow(ListView1);
+    connect(ListView1, &QAbstractItemView::doubleClicked, this, [list] {
+        const int row = controls::shownRow(list);
+        if (row >= 0 && list->DoubleClicked)
+            list->DoubleClicked(row);
+    });
+    controls::editOnKeys(ListView1);
     // The popup sets the row shown chosen, and offers nothing without one.
     list->Popup = [this](const QPoint& at) {
         for (QAction* item : LampPopup->actions())

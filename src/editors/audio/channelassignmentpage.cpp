@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
 #include "controls/shownrow.h"
 #include "editors/audio/channelassignment.h"
@@ -133,6 +134,8 @@ TChannelAssignmentPage::TChannelAssignmentPage(EditorHost& Host, QWidget* Parent
         RemoveFunctionClick();
     });
     ListView9->installEventFilter(this);
+    for (QTreeWidget* list : {ListView7, ListView8, ListView9})
+        controls::editOnKeys(list);
     for (QTreeWidget* list : {ListView6, ListView7, ListView8, ListView9})
         list->viewport()->installEventFilter(this);
     connect(ComboBox8, &QComboBox::activated, this, [this](int index) {

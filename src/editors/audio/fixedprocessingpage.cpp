@@ -19,6 +19,7 @@
 
 #include <algorithm>
 
+#include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
 #include "controls/shownrow.h"
 #include "editors/dsp/dspicons.h"
@@ -252,6 +253,9 @@ TFixedProcessingPage::TFixedProcessingPage(EditorHost& Host, QWidget* Parent) : 
     });
     ListBox2->installEventFilter(this);
     ListView16->installEventFilter(this);
+    // Return on a list's row is its double click.
+    for (QTreeWidget* list : {ListView16, ListView17, ListView10})
+        controls::editOnKeys(list);
     // Drags between the chain and the offer lists; the page decides every drop itself.
     for (QTreeWidget* list : {ListView16, ListView17, ListView10})
         list->viewport()->installEventFilter(this);

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
 #include "controls/shownrow.h"
 #include "controls/updown.h"
@@ -122,6 +123,8 @@ TInsertFrame::TInsertFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
     controls::followShownRow(SIList, [this](int) { SwitchableSelected(); });
     connect(FaderList, &QTreeWidget::itemDoubleClicked, this, [this] { SelectSource(atFixedInsert); });
     connect(SIList, &QTreeWidget::itemDoubleClicked, this, [this] { SelectSource(atSwitchableInsert); });
+    controls::editOnKeys(FaderList);
+    controls::editOnKeys(SIList);
     connect(Button1, &QPushButton::clicked, this, [this] { SelectSource(atFixedInsert); });
     connect(Button2, &QPushButton::clicked, this, [this] { SelectSource(atSwitchableInsert); });
     // Typed or stepped by the arrows alike.

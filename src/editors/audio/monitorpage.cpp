@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
 #include "controls/shownrow.h"
 #include "editors/sources/audiosourcetree.h"
@@ -85,6 +86,7 @@ TMonitorFunctionsPage::TMonitorFunctionsPage(EditorHost& Host, QWidget* Parent) 
         BusChosen();
         AssignClick();
     });
+    controls::editOnKeys(ListView18);
     controls::followShownRow(ListView22, [this](int) { SelectorChosen(); });
     connect(ComboBox13, &QComboBox::activated, this, [this](int item) {
         const int row = controls::shownRow(ListView22);

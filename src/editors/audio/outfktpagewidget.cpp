@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
 #include "controls/shownrow.h"
 #include "editors/sources/rowdrag.h"
@@ -126,6 +127,8 @@ TOutputFunctionsPage::TOutputFunctionsPage(EditorHost& Host, QWidget* Parent) : 
         FPage.SelectRow(ListView15->indexOfTopLevelItem(item));
         FPage.DoubleClick(column);
     });
+    // The double click's editor depends on the column: Left and Right choose it.
+    controls::editOnKeys(ListView15, true);
     connect(Button32, &QPushButton::clicked, this, [this] { FPage.InsertSource(); });
     connect(InsertItem, &QAction::triggered, this, [this] { FPage.InsertSource(); });
     connect(Button33, &QPushButton::clicked, this, [this] { FPage.PickCondition(); });

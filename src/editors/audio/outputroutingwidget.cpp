@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
 #include "controls/shownrow.h"
 #include "editors/sources/sourcedrag.h"
@@ -77,6 +78,7 @@ TOutputRoutingPage::TOutputRoutingPage(EditorHost& Host, QWidget* Parent) : QWid
     FPage.Changed = [this] { Show(); };
     controls::followShownRow(ListView12, [this](int Row) { FPage.Select(Row); });
     connect(ListView12, &QTreeWidget::itemDoubleClicked, this, [this] { FPage.PickSource(); });
+    controls::editOnKeys(ListView12);
     connect(Button42, &QPushButton::clicked, this, [this] { FPage.PickSource(); });
     connect(assignItem, &QAction::triggered, this, [this] { FPage.PickSource(); });
     connect(clearItem, &QAction::triggered, this, [this] { FPage.Clear(); });

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
 #include "controls/shownrow.h"
 #include "editors/audio/audiotabpage.h"
@@ -148,6 +149,7 @@ TSOFFrame::TSOFFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
         else
             SelectSourceClick();
     });
+    controls::editOnKeys(SourceList, true);
     connect(txtSOFName, &QLineEdit::textEdited, this, [this](const QString& Typed) {
         const int sof = SelectedSOF();
         if (FUpdating || sof < 0)

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
 #include "controls/shownrow.h"
 #include "editors/sources/audiosourcetree.h"
@@ -166,6 +167,7 @@ TSourceListsPage::TSourceListsPage(EditorHost& Host, QWidget* Parent) : AudioTab
         else if (column == kRightColumn)
             SelectSource(atSourceListRight);
     });
+    controls::editOnKeys(ListView20, true);
 }
 
 // The main window outlives its pages' registrations only while it is not being destroyed; the

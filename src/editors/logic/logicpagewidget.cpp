@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
 #include "controls/kvrpoti3.h"
 #include "controls/shownrow.h"
@@ -224,6 +225,7 @@ void LogicPageWidget::BuildFunctionPanel()
             return;
         PickLogicSource(ltLogicFunction, FFunction.Sources[static_cast<std::size_t>(row)].Ref);
     });
+    controls::editOnKeys(ListView4);
 }
 
 void LogicPageWidget::BuildDelayPanel()
@@ -390,6 +392,7 @@ void LogicPageWidget::BuildGPOPanel()
     connect(Button5, &QPushButton::clicked, this, assign);
     connect(assignItem, &QAction::triggered, this, assign);
     connect(ListView14, &QTreeWidget::itemDoubleClicked, this, assign);
+    controls::editOnKeys(ListView14);
     connect(clear, &QAction::triggered, this, [this] {
         FGPOs.Clear();
         ShowGPORow(FGPOs.Selected());

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "controls/kvrpoti3.h"
+#include "controls/cellkeys.h"
 #include "controls/shownrow.h"
 #include "editors/common/editorhost.h"
 #include "model/project.h"
@@ -68,6 +69,7 @@ TAudioResWin::TAudioResWin(EditorHost& Host, QWidget* Parent)
         TreeView1->CancelDrag();
         Assign();
     });
+    controls::editOnKeys(TreeView1);
     // Items drag with the left button; "None" with any button.
     TreeView1->CanDrag = [this](Qt::MouseButtons buttons) {
         const SourceNode* node = FTree.SelectedNode();

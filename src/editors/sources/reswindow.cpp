@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "controls/cellkeys.h"
 #include "controls/shownrow.h"
 #include "editors/common/editorhost.h"
 #include "model/project.h"
@@ -50,6 +51,7 @@ TResWindow::TResWindow(EditorHost& Host, QWidget* Parent)
         TreeView1->CancelDrag();
         Assign(AssignSender::Button);
     });
+    controls::editOnKeys(TreeView1);
     // A drag starts with the left button from any node but a group.
     TreeView1->CanDrag = [this](Qt::MouseButtons buttons) {
         const SourceNode* node = FTree.SelectedNode();

@@ -243,7 +243,7 @@ TEST(ClickMap, RedundantCardConditionOpensTheLogicSourceWindow)
     EXPECT_EQ(f.ClickAt(100, f.Top(19) + 4).Item, 5);
 }
 
-TEST(LabelEditor, EnterWalksDownEscapeKeepsAndLinksFollow)
+TEST(LabelEditor, EnterAndTheArrowsWalkEscapeKeepsAndLinksFollow)
 {
     for (const bool gpios : {true, false}) {
         Editing f;
@@ -316,6 +316,19 @@ TEST(LabelEditor, EnterWalksDownEscapeKeepsAndLinksFollow)
         // Enter walks the MADI channels in the single-slot view.
         f.ClickAt(400, 58);
         EXPECT_EQ(f.Editor.LabelEditEnter(f.View, "x", 0, 0).Text, "M1-2");
+    }
+    {
+        // Up stores the label and goes to the one above; at the slot's first row the editor closes.
+        Editing f;
+        f.ClickAt(400, 50 + 16 + 8);
+        const CellEdit above = f.Editor.LabelEditStep(f.View, "Two", -1, 0, 0);
+        EXPECT_EQ(f.Label(0, 4 + 24).substr(0, 4), std::string("Two\0", 4));
+        EXPECT_EQ(above.Editor, E::LabelEdit);
+        EXPECT_EQ(above.Text, "Ch1");
+        EXPECT_EQ(above.Rect.Top, 50 + 2);
+        EXPECT_EQ(f.Editor.LabelEditStep(f.View, "One", -1, 0, 0).Editor, E::None);
+        EXPECT_EQ(f.Label(0, 4).substr(0, 4), std::string("One\0", 4));
+        EXPECT_FALSE(f.Editor.LabelOpen());
     }
 }
 

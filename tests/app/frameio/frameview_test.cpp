@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/frameio/frameview.h"
 #include "framefixture.h"
+#include "model/slottablecolumns.h"
 
 namespace kvr::app::frameio::test {
 namespace {
@@ -227,6 +230,48 @@ TEST(FrameViewWheel, StepsOf48StopAtTheEndsAndOnlyWhileActive)
     for (const auto& c : cases)
         EXPECT_EQ(WheelScroll(c.active, c.position, c.maximum, c.up), c.to)
             << c.position << (c.up ? " up" : " down") << (c.active ? "" : " inactive");
+}
+
+// The cells the keyboard walks are the cells the table draws: each line of a slot as its
+// painters draw it, a drop-down cell as one cell over the columns it spans, and a cell's click
+// point falls on the row and the cell it stands for.
+TEST(FrameViewKeys, KeyboardCellsAreTheDrawnCellsAndTheirClicksHitThem)
+{
+    FrameProject f;
+    FillFullFrame(f);
+    for (const int curSlot : {255, 9}) {
+        FrameIOView v;
+        v.Load(f.Dev(), curSlot, true);
+        v.PlaceAllSlots();
+        const std::vector<KeyCell> cells = v.KeyCells();
+        std::set<int> lines;
+        for (const KeyCell& c : cells) {
+            lines.insert(c.Top);
+            const std::string at = "cell at " + std::to_string(c.Left) + "," + std::to_string(c.Top);
+            EXPECT_EQ(c.Height, 16) << at;
+            EXPECT_TRUE(c.Left < c.PointerX && c.PointerX < c.Left + c.Width) << at;
+            EXPECT_TRUE(c.Top < c.PointerY && c.PointerY < c.Top + c.Height) << at;
+            v.PointerMove(c.PointerX, c.PointerY);
+            EXPECT_NE(v.FPointerRow, kRowNone) << at;
+            if (v.FPointerSlot < 0)
+                continue;
+            // A drop-down cell drawn under the click point spans the keyboard cell exactly.
+            const RowCells drawn = v.CellsAt(v.FPointerSlot, v.FPointerRow, v.FPointerPort);
+            if (const DropDownCell* d = DropDownAt(drawn, c.PointerX)) {
+                EXPECT_EQ(model::SlotColumnX(d->End) - model::SlotColumnX(d->First), c.Width) << at;
+            }
+        }
+        if (curSlot == 255) {
+            // The two Set All rows, a line per row of each slot, a DSP card's title and port
+            // (or delay) lines: +421 one port, +422 two, +424 the delay line.
+            EXPECT_EQ(lines.size(), 2u + 95u - (4 + 6 + 4) + (2 + 3 + 2));
+            EXPECT_EQ(cells.front().Top, 17);
+        } else {
+            // The MADI channels in the columns up to "Level Adjust".
+            EXPECT_EQ(lines.size(), 4u);
+            EXPECT_EQ(cells.back().Left + cells.back().Width, model::SlotColumnX(model::scSRC));
+        }
+    }
 }
 
 } // namespace
