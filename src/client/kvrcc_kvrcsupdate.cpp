@@ -386,13 +386,15 @@ void TKVRCommunicationClient::TellWhyNoServer()
     // keeps the next one away is the cause to tell.
     if (ServerLost() && !FReplacingServer)
         ServerAtHand();
-    if (M.ServerWaits > 0) {
+    // Without a server the cause found when it could not be had is the one that holds, also while
+    // the program tries again; else, that a server is being started. One that is there and does
+    // not answer is told so.
+    const bool Had = Server && FStatus != dcsServerInitFailed;
+    if (M.ServerFailure.Code == 0 && M.ServerWaits > 0) {
         TellServerStarting();
         return;
     }
-    // Without a server the cause found when it could not be had is the one that holds; one that
-    // is there and does not answer is told so.
-    if (M.ServerFailure.Code == 0 || (Server && FStatus != dcsServerInitFailed)) {
+    if (M.ServerFailure.Code == 0 || Had) {
         ShowServerNotResponding();
         return;
     }

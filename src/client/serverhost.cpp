@@ -183,8 +183,8 @@ bool OurServer(pid_t Pid)
 }
 
 // Starts Path with Arguments in a session of its own (a terminal's signals are not the server's),
-// standard input from nowhere, standard output to Output (ours when -1) and standard error ours.
-// Its process number, or 0 with Error set.
+// standard input from nowhere, standard output and standard error to Output (ours when -1). Its
+// process number, or 0 with Error set.
 pid_t StartProcess(const std::string& Path, const std::vector<std::string>& Arguments, int Output, int& Error)
 {
     posix_spawn_file_actions_t Actions;
@@ -192,8 +192,10 @@ pid_t StartProcess(const std::string& Path, const std::vector<std::string>& Argu
     posix_spawn_file_actions_init(&Actions);
     posix_spawnattr_init(&Attributes);
     posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
-    if (Output >= 0)
+    if (Output >= 0) {
         posix_spawn_file_actions_adddup2(&Actions, Output, 1);
+        posix_spawn_file_actions_adddup2(&Actions, Output, 2);
+    }
     sigset_t None;
     sigemptyset(&None);
     sigset_t Defaults;
@@ -262,6 +264,17 @@ QByteArray ReadBack(int Fd)
     const ssize_t N = ::pread(Fd, Text.data(), static_cast<std::size_t>(Text.size()), 0);
     Text.resize(N > 0 ? static_cast<qsizetype>(N) : 0);
     return Text;
+}
+
+// What a server that could not start said of why, in its own words (its lines "rurez: ..."), to
+// follow the sentence that tells what became of it: ": rurez: ..." or ".".
+std::string ItsOwnWords(const QByteArray& Output)
+{
+    std::string Words;
+    for (const QByteArray& Line : Output.split('\n'))
+        if (Line.startsWith("rurez: "))
+            Words += (Words.empty() ? "" : " ") + Line.trimmed().toStdString();
+    return Words.empty() ? std::string(".") : ": " + Words;
 }
 
 // Sentences one a line.
@@ -386,8 +399,8 @@ HResult TLocalServerHost::ReachOrStart(const std::string& Folder, std::shared_pt
     const std::string Path = RegisteredCommandLine();
     if (Path.empty() || ::access(Path.c_str(), X_OK) != 0)
         return HrClassNotRegistered;
-    // What it says goes to a file of its own folder, which the rule has taken, made there without
-    // a name that anything could be put in place of.
+    // What it says (why it cannot start, on both its outputs) goes to a file of its own folder,
+    // which the rule has taken, made there without a name that anything could be put in place of.
     const std::string OutputName = "rurez-start-" + std::to_string(::getpid()) + "-" + std::to_string(++FStarts) + ".txt";
     const int Output = Private.OpenFile(OutputName, O_RDWR | O_CREAT | O_EXCL, 0600);
     if (Output >= 0)
@@ -411,16 +424,17 @@ HResult TLocalServerHost::ReachOrStart(const std::string& Folder, std::shared_pt
         return Ended && !OtherStarting();
     });
     if (!Proxy) {
-        if (Output >= 0)
-            FUdpPortInUse = UdpPortInUseOf(ReadBack(Output));
-        if (Ended) {
-            FFailureCause = Quoted(Path) + " ended without serving" + EndText(Status) + ".";
-        } else {
-            // Not left behind: every later try would start one more.
-            EndProcess(Pid);
+        if (!Ended)
+            EndProcess(Pid); // not left behind: every later try would start one more
+        // What it said is told here, once, not on the terminal at every try.
+        const QByteArray Said = Output >= 0 ? ReadBack(Output) : QByteArray();
+        FUdpPortInUse = UdpPortInUseOf(Said);
+        if (Ended)
+            FFailureCause = Quoted(Path) + " ended without serving" + EndText(Status) + ItsOwnWords(Said);
+        else
             FFailureCause = Quoted(Path) + " did not open " + Quoted(kvr::commserver::serverSocketPath(Private.Path())) +
-                            " within " + std::to_string(ServerDeadlineMs / 1000) + " seconds and was ended.";
-        }
+                            " within " + std::to_string(ServerDeadlineMs / 1000) + " seconds and was ended" +
+                            ItsOwnWords(Said);
         StartedPid = 0;
         if (Output >= 0)
             ::close(Output);

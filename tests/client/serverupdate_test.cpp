@@ -359,5 +359,22 @@ TEST_F(ClientTest, WhileOneClientWaitsForTheServerTheOthersSayItIsBeingStarted)
     EXPECT_TRUE(Shown.empty());
 }
 
+// Once a start has failed, its cause is what a command says, also while the program tries again:
+// the start under way may well fail the same way.
+TEST_F(ClientTest, WhileTheNextStartIsTriedTheCauseFoundIsTold)
+{
+    Host->CreateResults.assign(4, HrServerExecFailure);
+    TKVRCommunicationClient First(nullptr, Services());
+    TKVRCommunicationClient Second(nullptr, Services());
+    ASSERT_EQ(Shown, (std::vector<unsigned>{msgInstallFailed}));
+    Clock.T += 3000;
+    Host->WhileCreating = [&] {
+        EXPECT_FALSE(Second.SetLogging(0));
+        EXPECT_TRUE(Second.TellServerFailure());
+    };
+    EXPECT_TRUE(First.SetLogging(0)) << "the next start is had";
+    EXPECT_EQ(Shown, (std::vector<unsigned>{msgInstallFailed, msgInstallFailed}));
+}
+
 } // namespace
 } // namespace clienttest

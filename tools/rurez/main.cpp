@@ -221,7 +221,12 @@ int main(int argc, char** argv)
     }
     if (config.serialPorts.empty()) {
         auto stored = std::make_shared<StoredSerialPorts>();
-        stored->onNotice = [](const std::string& notice) { std::fprintf(stderr, "rurez: %s\n", notice.c_str()); };
+        // Into the log too: the program that starts a server keeps what the server writes once it
+        // serves to itself.
+        stored->onNotice = [folder = config.folder](const std::string& notice) {
+            std::fprintf(stderr, "rurez: %s\n", notice.c_str());
+            appendServerLog(folder, "rurez: " + notice);
+        };
         // Read when a serial line is first asked for, and again only when the file changes: the
         // settings file may be large, and most servers never open a serial line.
         config.serialPortSource = [stored] { return serialPortMap(stored->current()); };

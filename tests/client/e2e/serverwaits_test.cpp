@@ -118,7 +118,8 @@ protected:
 // A probe of the event loop runs while the client is being made: it sees the server started
 // (the server notes itself) before the client has given up on it, and a window closed meanwhile
 // goes once the wait is over, not inside it. A server that hangs is ended; one that ended is
-// gone; the box names what became of each, and that the program's own copy cannot be read.
+// gone; the box names what became of each, with what the server said of why (not written on the
+// terminal at every try), and that the program's own copy cannot be read.
 TEST_F(ServerWaits, AServerThatHangsOrEndsAtOnceHoldsUpNoWindow)
 {
     const struct {
@@ -128,7 +129,8 @@ TEST_F(ServerWaits, AServerThatHangsOrEndsAtOnceHoldsUpNoWindow)
         bool Long; // the wait lasts the whole deadline: the probe surely runs within it
     } Cases[] = {
         {"hangs at its start", "exec sleep 60", "within 5 seconds and was ended.", true},
-        {"ends at once", "exit 3", "ended without serving (exit status 3).", false},
+        {"ends at once", "echo 'rurez: cannot serve' >&2; exit 3", "ended without serving (exit status 3): rurez: cannot serve",
+         false},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.What);
