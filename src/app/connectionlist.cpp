@@ -260,8 +260,12 @@ std::vector<int> ExistingCOMPorts()
 
 int ConnectionDialog(TKVRCommunicationClient& Client, TDeviceAddr& Addr, bool UseLast, const ShowConnectionDialogFn& Show)
 {
-    if (Client.GetStatus() == dcsServerInitFailed)
+    // Without a server the dialog could list nothing and open nothing: the command says why
+    // instead (a server that went, or could not be had at the start, is tried again first).
+    if (!Client.ReachServer()) {
+        Client.TellServerFailure();
         return ConnectResultFailed;
+    }
     ConnectionList list(Client.DeviceGeneration);
     list.COMPorts = ExistingCOMPorts();
     list.RefreshFrom(Client);
@@ -278,8 +282,6 @@ int ConnectionDialog(TKVRCommunicationClient& Client, TDeviceAddr& Addr, bool Us
 
 int ConnectionDialog(TKVRCommunicationClient& Client, bool UseLast, const ShowConnectionDialogFn& Show)
 {
-    if (Client.GetStatus() == dcsServerInitFailed)
-        return ConnectResultFailed;
     TDeviceAddr addr;
     int result = ConnectionDialog(Client, addr, UseLast, Show);
     if (result == ConnectResultOK) {

@@ -83,7 +83,8 @@ inline constexpr int ConnectResultFailed = 7;
 
 // The dialog preset from Addr (or, with UseLast, the client's last address); on OK with a complete
 // choice, Addr and the client's last address take it. OK without a complete choice (no row
-// selected) counts as Cancel, so no caller opens a connection of kind none.
+// selected) counts as Cancel, so no caller opens a connection of kind none. Without a server
+// (none can be had, or one is being started) it shows no dialog, says why, and gives 7.
 int ConnectionDialog(TKVRCommunicationClient& Client, TDeviceAddr& Addr, bool UseLast, const ShowConnectionDialogFn& Show);
 // The dialog, then the connection to the chosen device: 1, or 7 when the server failed or the
 // connection could not be opened.

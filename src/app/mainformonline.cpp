@@ -131,16 +131,24 @@ void TCX4AppForm::CloseTransferConnection()
 
 void TCX4AppForm::LoadtoDevice1Click()
 {
-    if (!FDCC)
+    // The window's client is made once the window shows; its first start lets the window's
+    // events through meanwhile.
+    if (!FDCC) {
+        TKVRCommunicationClient::TellServerStarting();
         return;
+    }
     auto link = MakeClientTransferLink(*FDCC, QtConnectionDialog(*FDCC, this));
     MakeTransfer(*this, *link).LoadToDevice(FProject ? FProject->Model() : nullptr, FCurDevice);
 }
 
 void TCX4AppForm::LoadFromDevice1Click()
 {
-    if (!FDCC)
+    // The window's client is made once the window shows; its first start lets the window's
+    // events through meanwhile.
+    if (!FDCC) {
+        TKVRCommunicationClient::TellServerStarting();
         return;
+    }
     auto link = MakeClientTransferLink(*FDCC, QtConnectionDialog(*FDCC, this));
     MakeTransfer(*this, *link).LoadFromDevice(FProject ? FProject->Model() : nullptr, FCurDevice);
     UpdateCaption();

@@ -165,8 +165,9 @@ void TCX4AppForm::GlobalLogicStates1Click()
     std::function<void(TUDPMsg&)> send;
     if (FDCC)
         send = [this](TUDPMsg& Msg) {
-            if (FDCC)
-                FDCC->SendUDPBlock(Msg);
+            // A lamp set without a server says why nothing went.
+            if (FDCC && !FDCC->SendUDPBlock(Msg))
+                FDCC->TellServerFailure();
         };
     GLProtoForm->Open([this] { return FProject ? FProject->Model() : nullptr; }, std::move(send));
 }

@@ -45,12 +45,14 @@ const TInfoMessage ClientMessages[ClientMessageCount] = {
      "the new KVR Communication Server."},
     {msgUdpPortInUse,
      "KVR Communication Server could not be started: the UDP port %d, on which the devices send their status, is "
-     "held by another program.\nPlease end that program, then start this application again.\n\nConnections to "
-     "audio devices are not possible."},
+     "held by another program.\nPlease end that program; this application tries again every few seconds.\n\n"
+     "Connections to audio devices are not possible until then."},
     {msgInstallRefused,
      "KVR Communication Server could not be installed.\n%s\n\nConnections to audio devices are not possible."},
     {msgStartRefused,
      "KVR Communication Server could not be started.\n%s\n\nConnections to audio devices are not possible."},
+    {msgServerStarting,
+     "The KVR Communication Server is being started.\n\nPlease try again in a moment."},
 };
 
 } // namespace kvr::client

@@ -29,9 +29,11 @@ enum TClientMessage : std::uint32_t {
     // could not be read or written (one sentence a line).
     msgInstallRefused = 0xA1010012,
     msgStartRefused = 0xA1010013,
+    // A command that needs the server while the program waits for one to start.
+    msgServerStarting = 0x81010014,
 };
 
-inline constexpr int ClientMessageCount = 19;
+inline constexpr int ClientMessageCount = 20;
 extern const TInfoMessage ClientMessages[ClientMessageCount];
 
 } // namespace kvr::client

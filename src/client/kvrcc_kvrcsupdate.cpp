@@ -1,11 +1,11 @@
 // Installation and update of the communication server that the program carries: run by the
-// constructor, and again by the first call that finds the server gone. Every failing path of the
-// constructor's run ends at dcsServerInitFailed with one message to the user, which names the
-// true cause where the host knows it, and which the program's other clients do not show again
-// until one has a server; a replacement that fails leaves the client without a server for a
-// while (ReplaceLostServer).
+// constructor, and again by the first call that finds the server gone or, after a start that
+// failed, by the first call or poll after a pause. Every failing path ends at dcsServerInitFailed
+// with one message to the user, which names the true cause where the host knows it, and which the
+// program's other clients do not show again until one has a server; the cause is kept meanwhile
+// for the commands that need the server.
 
-#include <cstdarg>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -38,34 +38,98 @@ std::string WithPath(const char* Format, const std::string& Path)
 struct EServerAttemptFailed : std::exception {
     const char* what() const noexcept override { return "server file could not be written"; }
 };
+
+using TServerFailure = kvr::client::TClientModuleState::TServerFailure;
+
+TServerFailure Failure(unsigned Code)
+{
+    TServerFailure F;
+    F.Code = Code;
+    return F;
+}
+
+TServerFailure Failure(unsigned Code, const std::string& Text)
+{
+    TServerFailure F = Failure(Code);
+    F.Text = Text;
+    F.Argument = TServerFailure::TextArgument;
+    return F;
+}
+
+TServerFailure Failure(unsigned Code, int Number)
+{
+    TServerFailure F = Failure(Code);
+    F.Number = Number;
+    F.Argument = TServerFailure::NumberArgument;
+    return F;
+}
+
+// The causes, one a line, each once.
+std::string CauseLines(const std::vector<std::string>& Causes)
+{
+    std::string Text;
+    std::vector<std::string> Seen;
+    for (const std::string& Cause : Causes) {
+        if (Cause.empty() || std::find(Seen.begin(), Seen.end(), Cause) != Seen.end())
+            continue;
+        Seen.push_back(Cause);
+        Text += (Text.empty() ? "" : "\n") + Cause;
+    }
+    return Text;
+}
+
+// A wait of the host for a server to start or to end: the program's other clients meanwhile
+// take the server after it, not beside it.
+struct TServerWait {
+    TServerWait() { ++kvr::client::ClientModuleState().ServerWaits; }
+    ~TServerWait() { --kvr::client::ClientModuleState().ServerWaits; }
+    TServerWait(const TServerWait&) = delete;
+    TServerWait& operator=(const TServerWait&) = delete;
+};
 } // namespace
+
+int TServerFailure::Show() const
+{
+    switch (Argument) {
+    case TextArgument: return InfoFormatter->ShowMessage(Code, "", Text.c_str());
+    case NumberArgument: return InfoFormatter->ShowMessage(Code, "", Number);
+    case NoArgument: break;
+    }
+    return InfoFormatter->ShowMessage(Code, "");
+}
 
 void TKVRCommunicationClient::DebugLine(const std::string& Line)
 {
     Services.Host->DebugOutput(Line);
 }
 
-void TKVRCommunicationClient::TellServerStart(unsigned Code, ...)
+void TKVRCommunicationClient::TellServerStart(const TServerFailure& Message)
 {
     // Why no server can be had is told once, by whichever client of the program finds it first,
     // until one has a server again: the program's other windows meet the same cause. Set before
-    // the box, whose wait lets the other clients' polls through.
+    // the box, whose wait lets the other clients' polls through; kept for the commands that need
+    // the server meanwhile.
     auto& M = kvr::client::ClientModuleState();
-    if (Code != msgServerUpdated) {
+    if (Message.Code != msgServerUpdated) {
+        M.ServerFailure = Message;
         if (M.ServerFailureTold)
             return;
         M.ServerFailureTold = true;
     }
-    va_list Args;
-    va_start(Args, Code);
-    InfoFormatter->VShowMessage(Code, "", Args);
-    va_end(Args);
+    TFlagScope Showing(M.PopupShowing, true);
+    Message.Show();
+}
+
+HResult TKVRCommunicationClient::HostCreateLocal()
+{
+    const TServerWait Waiting;
+    return Services.Host->CreateLocal(Server);
 }
 
 HResult TKVRCommunicationClient::CreateServerObject()
 {
     Server.reset();
-    const HResult Hr = Services.Host->CreateLocal(Server);
+    const HResult Hr = HostCreateLocal();
     if (Hr != 0)
         Server.reset();
     else if (!Server)
@@ -81,20 +145,20 @@ bool TKVRCommunicationClient::CheckCOMAccess(long Result)
     SetStatus(dcsServerInitFailed);
     // A host that knows what refused (the folders of the server's socket) says so instead.
     if (const std::string Cause = Services.Host->FailureCause(); !Cause.empty())
-        TellServerStart(msgStartRefused, Cause.c_str());
+        TellServerStart(Failure(msgStartRefused, Cause));
     else
-        TellServerStart(msgAccessDenied);
+        TellServerStart(Failure(msgAccessDenied));
     return false;
 }
 
 // One write-and-register attempt; throws when the file cannot be written, with the host's cause
 // added to Causes.
-bool TKVRCommunicationClient::ServerAttempt(const std::string& Path, const char* LineFormat, std::string& Causes)
+bool TKVRCommunicationClient::ServerAttempt(const std::string& Path, const char* LineFormat, std::vector<std::string>& Causes)
 {
     DebugLine(WithPath(LineFormat, Path));
+    const TServerWait Waiting;
     if (!Services.Host->WriteServerImage(Path)) {
-        if (const std::string Cause = Services.Host->FailureCause(); !Cause.empty())
-            Causes += (Causes.empty() ? "" : "\n") + Cause;
+        Causes.push_back(Services.Host->FailureCause());
         throw EServerAttemptFailed();
     }
     // The host waits for the registration itself, not a fixed second.
@@ -102,10 +166,12 @@ bool TKVRCommunicationClient::ServerAttempt(const std::string& Path, const char*
     return true;
 }
 
-bool TKVRCommunicationClient::InstallServer()
+bool TKVRCommunicationClient::InstallServer() { return InstallServerAfter({}); }
+
+// Causes: what the host knows of a start that failed before; told with the folders' causes.
+bool TKVRCommunicationClient::InstallServerAfter(std::vector<std::string> Causes)
 {
     const std::string First = Services.Host->InstallFolder() + ServerFileName;
-    std::string Causes;
     try {
         ServerAttempt(First, "KVRCC: (3) Trying to install RUREZ to %s", Causes);
     } catch (const EServerAttemptFailed&) {
@@ -113,11 +179,11 @@ bool TKVRCommunicationClient::InstallServer()
         try {
             ServerAttempt(Second, "KVRCC: (4) Trying to install RUREZ to %s", Causes);
         } catch (const EServerAttemptFailed&) {
-            // Both folders' causes, when the host knows them, in place of a possible one.
-            if (!Causes.empty())
-                TellServerStart(msgInstallRefused, Causes.c_str());
+            // The causes, when the host knows them, in place of a possible one.
+            if (const std::string Text = CauseLines(Causes); !Text.empty())
+                TellServerStart(Failure(msgInstallRefused, Text));
             else
-                TellServerStart(msgCannotCreateFile);
+                TellServerStart(Failure(msgCannotCreateFile));
             SetStatus(dcsServerInitFailed);
             return false;
         }
@@ -141,7 +207,7 @@ bool TKVRCommunicationClient::UpdateServer()
                                     Services.Host->TempFolder() + ServerFileName};
     const char* Lines[] = {"KVRCC: (10) Trying to update RUREZ at %s", "KVRCC: (11) Trying to update RUREZ to %s",
                            "KVRCC: (12) Trying to update RUREZ to %s"};
-    std::string Causes;
+    std::vector<std::string> Causes;
     for (int i = 0; i < 3; ++i) {
         try {
             ServerAttempt(Attempts[i], Lines[i], Causes);
@@ -151,31 +217,35 @@ bool TKVRCommunicationClient::UpdateServer()
         }
     }
     // Each folder's cause, when the host knows them, in place of the last folder's possible one.
-    if (!Causes.empty())
-        TellServerStart(msgInstallRefused, Causes.c_str());
+    if (const std::string Text = CauseLines(Causes); !Text.empty())
+        TellServerStart(Failure(msgInstallRefused, Text));
     else
-        TellServerStart(msgNoWriteAccess, Attempts[2].c_str());
+        TellServerStart(Failure(msgNoWriteAccess, Attempts[2]));
     SetStatus(dcsServerInitFailed);
     return false;
 }
 
 bool TKVRCommunicationClient::ServerRunning()
 {
+    const TServerWait Waiting;
     return Services.Host->ServerRunning();
 }
 
 bool TKVRCommunicationClient::ServerLost() const
 {
-    return !Services.Designing && FServerMachine.empty() && FStatus != dcsServerInitFailed &&
-           (!Server || Server->LastCallEnd() == kvr::commserver::HrServerUnavailable);
+    // A start that failed left no server object (a remote server that could not be reached left
+    // the local one, which is not lost).
+    if (Services.Designing || !FServerMachine.empty())
+        return false;
+    if (FStatus == dcsServerInitFailed)
+        return !Server;
+    return !Server || Server->LastCallEnd() == kvr::commserver::HrServerUnavailable;
 }
 
 bool TKVRCommunicationClient::ServerAtHand()
 {
-    if (FStatus == dcsServerInitFailed)
-        return false;
     if (!ServerLost() || FReplacingServer)
-        return Server != nullptr;
+        return Server != nullptr && FStatus != dcsServerInitFailed;
     return ReplaceLostServer();
 }
 
@@ -239,6 +309,10 @@ bool TKVRCommunicationClient::ReplaceLostServer()
     if (FNextServerTry != 0 && Now() < FNextServerTry)
         return false;
     auto& M = kvr::client::ClientModuleState();
+    // Another client of the program waits for a server to start (its wait let this call through):
+    // this one takes that server after it.
+    if (M.ServerWaits > 0)
+        return false;
     TFlagScope Replacing(FReplacingServer, true);
     DebugLine("KVRCC: the server is gone; connecting to the next one");
     // The link went with the server; so did the answers it was to bring. The box that tells to
@@ -253,24 +327,31 @@ bool TKVRCommunicationClient::ReplaceLostServer()
     FOpenedLink.reset();
     if (HadServer && OnServerLost)
         OnServerLost(this);
-    ChangeStatus(dcsNotConnected);
+    // A client that never had a server stays at its init failure while it tries (the windows
+    // show no change of it); one that lost its server is not connected meanwhile.
+    const bool NeverHad = FStatus == dcsServerInitFailed;
+    if (NeverHad)
+        FStatus = dcsNotConnected; // as on first use; the change is told below when it holds
+    else
+        ChangeStatus(dcsNotConnected);
     const unsigned Choices = FLinkChoices;
     // What stopped a start before may be gone now (another program held the UDP port, say).
-    M.UdpPortHeld = 0;
     ConnectServer();
     // An open or a close while a box of the start was up is the owner's choice.
     if (FLinkChoices != Choices)
         Restore.reset();
     FLinkToRestore = std::move(Restore);
     if (FStatus == dcsServerInitFailed || !Server) {
-        // No server for now; it has said why (once: TellServerStart). The next call after a
-        // while tries again.
+        // No server for now; it has said why (once: TellServerStart). The next call or tick of
+        // the poll after a while tries again.
         Server.reset();
-        FNextServerTry = Now() + ServerRetryMs;
-        ChangeStatus(dcsServerNotResponding);
+        ChangeStatus(NeverHad ? dcsServerInitFailed : dcsServerNotResponding);
         return false;
     }
-    FNextServerTry = 0;
+    if (NeverHad) {
+        Timer->Wake();
+        DoStatusChanged();
+    }
     // The poll opens the owner's link again, between the owner's own calls.
     FRestoreUntil = Now() + LinkRestoreMs;
     FNextRestore = 0;
@@ -294,8 +375,44 @@ bool TKVRCommunicationClient::TellServerFailure()
 {
     if (ServerAnswered())
         return false;
-    if (FStatus != dcsServerInitFailed)
+    TellWhyNoServer();
+    return true;
+}
+
+void TKVRCommunicationClient::TellWhyNoServer()
+{
+    auto& M = kvr::client::ClientModuleState();
+    // A server found gone is tried again first, as the next call would (its pause allowing): what
+    // keeps the next one away is the cause to tell.
+    if (ServerLost() && !FReplacingServer)
+        ServerAtHand();
+    // Without a server the cause found when it could not be had is the one that holds, also while
+    // the program tries again; else, that a server is being started. One that is there and does
+    // not answer is told so.
+    const bool Had = Server && FStatus != dcsServerInitFailed;
+    if (M.ServerFailure.Code == 0 && M.ServerWaits > 0) {
+        TellServerStarting();
+        return;
+    }
+    if (M.ServerFailure.Code == 0 || Had) {
         ShowServerNotResponding();
+        return;
+    }
+    if (M.PopupShowing)
+        return;
+    TFlagScope Showing(M.PopupShowing, true);
+    M.ServerFailure.Show();
+}
+
+bool TKVRCommunicationClient::TellServerStarting()
+{
+    auto& M = kvr::client::ClientModuleState();
+    if (M.ServerWaits == 0)
+        return false;
+    if (!M.PopupShowing) {
+        TFlagScope Showing(M.PopupShowing, true);
+        InfoFormatter->ShowMessage(kvr::client::msgServerStarting, "");
+    }
     return true;
 }
 
@@ -308,21 +425,21 @@ void TKVRCommunicationClient::TellFailure(std::uint32_t DeviceMessage)
 void TKVRCommunicationClient::ConnectServer()
 {
     ConnectServerSteps();
-    // A server is had: a cause found later is told again.
-    if (FStatus != dcsServerInitFailed && Server)
+    if (FStatus != dcsServerInitFailed && Server) {
+        // A server is had: a cause found later is told again.
         kvr::client::ClientModuleState().ServerFailureTold = false;
+        kvr::client::ClientModuleState().ServerFailure = {};
+        FNextServerTry = 0;
+    } else {
+        // Not tried again at once: every tick of the poll would start a server (and write and
+        // register one) while the cause stays.
+        FNextServerTry = Now() + ServerRetryMs;
+    }
 }
 
 void TKVRCommunicationClient::ConnectServerSteps()
 {
     FServerMachine = GetLocalComputerName();
-    // A second start would fail the same way, and a second box would only come back while the
-    // user closes the program.
-    if (kvr::client::ClientModuleState().UdpPortHeld != 0) {
-        DebugLine("KVRCC: the UDP port is held by another program; no server");
-        SetStatus(dcsServerInitFailed);
-        return;
-    }
 
     HResult Hr = 0;
     std::int32_t Version = 0;
@@ -348,7 +465,9 @@ void TKVRCommunicationClient::ConnectServerSteps()
             bool Stop = !CheckCOMAccess(Hr);
             if (!Stop) {
                 Server.reset();
-                Stop = !InstallServer();
+                // What became of the registered server is told with what keeps the program's own
+                // copy from its place.
+                Stop = !InstallServerAfter({Services.Host->FailureCause()});
             }
             if (!Stop) {
                 const HResult Hr2 = CreateServerObject();
@@ -360,12 +479,14 @@ void TKVRCommunicationClient::ConnectServerSteps()
                     DebugLine("KVRCC: (6) CoRUREZIntfV4::Create() failed after InstallServer");
                     Server.reset();
                     SetStatus(dcsServerInitFailed);
-                    // A server that cannot have its UDP port is no matter of rights: say what holds it.
-                    if (const int Port = Services.Host->UdpPortInUse(); Port != 0) {
-                        kvr::client::ClientModuleState().UdpPortHeld = Port;
-                        TellServerStart(msgUdpPortInUse, Port);
-                    } else
-                        TellServerStart(msgInstallFailed);
+                    // A server that cannot have its UDP port is no matter of rights: say what holds
+                    // it; one that ended or hung otherwise is named with what became of it.
+                    if (const int Port = Services.Host->UdpPortInUse(); Port != 0)
+                        TellServerStart(Failure(msgUdpPortInUse, Port));
+                    else if (const std::string Cause = Services.Host->FailureCause(); !Cause.empty())
+                        TellServerStart(Failure(msgStartRefused, Cause));
+                    else
+                        TellServerStart(Failure(msgInstallFailed));
                     SetStatus(dcsServerInitFailed);
                     return;
                 }
@@ -390,7 +511,7 @@ void TKVRCommunicationClient::ConnectServerSteps()
     Server.reset();
     if (ServerRunning()) {
         DebugLine("KVRCC: Server is running, can't update now.");
-        TellServerStart(msgOldServerRunning);
+        TellServerStart(Failure(msgOldServerRunning));
         SetStatus(dcsServerInitFailed);
         return;
     }
@@ -400,7 +521,7 @@ void TKVRCommunicationClient::ConnectServerSteps()
     if (Hr3 != 0) {
         if (CheckCOMAccess(Hr3)) {
             DebugLine("KVRCC: (15) RUREZ update failed");
-            TellServerStart(msgUpdateNoInterface);
+            TellServerStart(Failure(msgUpdateNoInterface));
             SetStatus(dcsServerInitFailed);
         }
         return;
@@ -411,16 +532,16 @@ void TKVRCommunicationClient::ConnectServerSteps()
         DebugLine("KVRCC: (14) Update failed: RUREZ version is 0x" + Hex8(Version) + " required version is 0x" +
                   Hex8(kvr::wire::ServerVersion));
         Server.reset();
-        TellServerStart(msgUpdateFailed);
+        TellServerStart(Failure(msgUpdateFailed));
         SetStatus(dcsServerInitFailed);
         return;
     }
     try {
         TUDPMsgV6 Probe;
         ReadUDPBlockV6(&Probe);
-        TellServerStart(msgServerUpdated);
+        TellServerStart(Failure(msgServerUpdated));
     } catch (...) {
-        TellServerStart(msgServerUpdatedRestart);
+        TellServerStart(Failure(msgServerUpdatedRestart));
         SetStatus(dcsServerInitFailed);
         Services.Host->Terminate();
     }

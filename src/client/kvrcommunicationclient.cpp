@@ -428,7 +428,7 @@ void TKVRCommunicationClient::SetServerMachine(const std::string& Machine)
     FServerMachine = Machine;
     Server.reset();
     if (Machine.empty() || !(FOptions & OptionSet(dcoRemoteServerAllowed))) {
-        if (Services.Host->CreateLocal(Server) != 0 || !Server) {
+        if (HostCreateLocal() != 0 || !Server) {
             Server.reset();
             SetStatus(dcsServerInitFailed);
         }

@@ -93,12 +93,21 @@ struct TClientModuleState {
 
     int LastProgressBytes = 0x40000000;
     std::uint32_t LastNameRefresh = 0;
-    // The UDP port another program holds, as found when a server could not start (0: none). The
-    // user has been told and asked to start the program again; no later client tries again.
-    int UdpPortHeld = 0;
     // A client could have no server (at its start, or after finding its server gone): the user
     // has been told why, and is not told again, by any client, until one has a server again.
     bool ServerFailureTold = false;
+    // Why, as the message that told it, until a client has a server again: every command that
+    // needs the server meanwhile says it again.
+    struct TServerFailure {
+        std::uint32_t Code = 0; // none known
+        std::string Text;       // its argument when it takes a text (a cause, a folder)
+        int Number = 0;         // or a number (a port)
+        enum : std::uint8_t { NoArgument, TextArgument, NumberArgument } Argument = NoArgument;
+        int Show() const;
+    } ServerFailure;
+    // Clients of the program waiting for a server to start or to end (their waits let the
+    // windows' events through): the others take the server after them, not beside them.
+    int ServerWaits = 0;
 };
 TClientModuleState& ClientModuleState();
 
@@ -160,9 +169,16 @@ public:
     // the device.
     bool ServerAnswered() const;
     // After an operation that failed: when the server was to blame (ServerAnswered is false),
-    // says so in the server's words (0xA1010003); a server that failed its first start has said
-    // why already. True when the server was to blame.
+    // says why with what the program knows: that a server is being started, why none could be
+    // had (the message that told it first), else that it does not respond (0xA1010003). True
+    // when the server was to blame.
     bool TellServerFailure();
+    // Whether a server can be called now. A local one that went, or could not be had at the
+    // program's start, is tried again here first when its pause is over (as every call does).
+    bool ReachServer() { return ServerAtHand(); }
+    // A window whose client is being made (its first start lets the windows' events through):
+    // says that the server is being started, when one is. True when it said so.
+    static bool TellServerStarting();
     // After an operation that failed: the server's words when the server was to blame
     // (TellServerFailure), otherwise the coded message DeviceMessage about the device. Every
     // window that tells a failed call of the device goes through here.
@@ -308,12 +324,17 @@ private:
     // Whether the poll goes on after a call that ended with Hr: a server that answered, or a local
     // one that went and that the poll replaces.
     bool PollAfter(kvr::commserver::HResult Hr) const;
-    // After a replacement that failed: the earliest time of the next (Now clock, 0: none).
+    // After a start or a replacement that failed: the earliest time of the next (Now clock, 0:
+    // none). The windows try again every few seconds, also after a first start that failed.
     static constexpr std::uint64_t ServerRetryMs = 3000;
     std::uint64_t FNextServerTry = 0;
-    // The messages of ConnectServer: a failure's is kept back while the user has been told why
-    // no server can be had (TClientModuleState::ServerFailureTold).
-    void TellServerStart(unsigned Code, ...);
+    // The messages of ConnectServer: a failure's is kept (TClientModuleState::ServerFailure)
+    // and held back while the user has been told why no server can be had (ServerFailureTold).
+    void TellServerStart(const kvr::client::TClientModuleState::TServerFailure& Message);
+    // The server's calls to the host that may wait, counted in TClientModuleState::ServerWaits.
+    kvr::commserver::HResult HostCreateLocal();
+    // What TellServerFailure says.
+    void TellWhyNoServer();
     // The addresses given to AddKnownDevice and not removed since, as the server takes them: a
     // server that replaces a lost one is given them again, with the filter.
     std::vector<std::vector<std::uint8_t>> FKnownDevices;
@@ -370,7 +391,8 @@ private:
     bool SendUDPVariant(const std::vector<std::uint8_t>& V, bool NewerGeneration);
     static bool Succeeded(kvr::commserver::HResult Hr, std::int32_t Result) { return Hr == 0 && Result == 0; }
     kvr::commserver::HResult CreateServerObject();
-    bool ServerAttempt(const std::string& Path, const char* LineFormat, std::string& Causes);
+    bool ServerAttempt(const std::string& Path, const char* LineFormat, std::vector<std::string>& Causes);
+    bool InstallServerAfter(std::vector<std::string> Causes);
     void DebugLine(const std::string& Line);
     void RaiseErrorMsg(const TErrorMsgEvent& Event, const KVRCANBlock& CB, TConnectionType Type, unsigned UDP_IP);
     bool ProcessSetupName(const KVRCANBlock& CB, kvr::client::TClientModuleState::TSetupNameAssembler& A,

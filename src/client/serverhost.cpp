@@ -3,21 +3,27 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
+#include <QEventLoop>
+#include <QPointer>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "commserver/commserverproxy.h"
@@ -26,9 +32,14 @@
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/platform.h"
 
+extern char** environ;
+
 namespace kvr::client {
 
 namespace {
+
+using kvr::commserver::CommServerProxy;
+using kvr::diag::PrivateFolder;
 
 std::string WithSeparator(QString Folder)
 {
@@ -43,35 +54,195 @@ std::string EnvText(const char* Name)
     return Value ? std::string(Value) : std::string();
 }
 
-std::shared_ptr<kvr::commserver::CommServerProxy> Connect(const std::string& Folder)
-{
-    auto Proxy = std::make_shared<kvr::commserver::CommServerProxy>(
-        kvr::commserver::ProxyEndpoint{kvr::commserver::serverSocketPath(Folder), {}, 0});
-    return Proxy->connectToServer() ? Proxy : nullptr;
-}
+std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
 
 // How long a server may take to open its socket, to end, or to register itself. The waits end
 // as soon as what they wait for has happened; the server is ready within milliseconds.
 constexpr int ServerDeadlineMs = 5000;
-constexpr int PollMs = 2;
+// The looks of a wait come more seldom the longer it lasts, up to this pause: a socket that
+// answers without serving is not drawn into thousands of connections.
+constexpr int LongestPollMs = 50;
 
-// Polls Done until it is true or the deadline has passed.
-bool WaitFor(const std::function<bool()>& Done, int DeadlineMs = ServerDeadlineMs, int Poll = PollMs)
+// Looks whether Done until it is or the deadline has passed.
+bool WaitFor(const std::function<bool()>& Done, int DeadlineMs = ServerDeadlineMs)
 {
     QElapsedTimer Clock;
     Clock.start();
-    while (!Done()) {
-        if (Clock.elapsed() >= DeadlineMs)
+    for (int Pause = 2; !Done(); Pause = std::min(Pause * 2, LongestPollMs)) {
+        const qint64 Left = DeadlineMs - Clock.elapsed();
+        if (Left <= 0)
             return false;
-        QThread::msleep(Poll);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(Pause, Left)));
     }
     return true;
 }
 
-// A process of ours that has ended (a started server is no child of ours: nobody waits on it).
-bool ProcessGone(qint64 Pid)
+// Holds back the deletions the windows ask for (deleteLater) while a wait lets their events
+// through: what waits may be one of those objects, or belong to one. They go once the wait is over.
+class DeletionsHeld : public QObject {
+public:
+    DeletionsHeld() { QCoreApplication::instance()->installEventFilter(this); }
+    ~DeletionsHeld() override
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        for (const QPointer<QObject>& Object : Held)
+            if (Object)
+                QCoreApplication::postEvent(Object, new QDeferredDeleteEvent());
+    }
+    DeletionsHeld(const DeletionsHeld&) = delete;
+    DeletionsHeld& operator=(const DeletionsHeld&) = delete;
+
+protected:
+    bool eventFilter(QObject* Target, QEvent* Event) override
+    {
+        if (Event->type() != QEvent::DeferredDelete)
+            return false;
+        Held.emplace_back(Target);
+        return true;
+    }
+
+private:
+    std::vector<QPointer<QObject>> Held;
+};
+
+// Runs Work, which may wait for a server to start or to end, on a thread of its own while the
+// windows' events go on: no such wait holds up the windows. Off the application's thread, or
+// without an application, Work runs here.
+void RunAside(const std::function<void()>& Work)
 {
-    return Pid > 0 && ::kill(static_cast<pid_t>(Pid), 0) != 0 && errno == ESRCH;
+    QCoreApplication* App = QCoreApplication::instance();
+    if (App == nullptr || QThread::currentThread() != App->thread()) {
+        Work();
+        return;
+    }
+    QEventLoop Loop;
+    const std::unique_ptr<QThread> Worker(QThread::create([&Work] { Work(); }));
+    QObject::connect(Worker.get(), &QThread::finished, &Loop, &QEventLoop::quit, Qt::QueuedConnection);
+    {
+        const DeletionsHeld Held;
+        Worker->start();
+        // Ends early only when the application quits meanwhile: the work is waited for then.
+        Loop.exec();
+        Worker->wait();
+    }
+}
+
+// The processes this program started (servers, registrations) are its children: each has a
+// thread of its own that waits for its end and reaps it at once, so that a server killed while
+// the program runs leaves no process behind, and its exit status is known. Kept for the program's
+// whole life (the threads may outlive everything else).
+struct TChildren {
+    std::mutex Lock;
+    std::map<pid_t, int> Ended;  // exit statuses of the children that ended
+    std::set<pid_t> Running;
+};
+TChildren& Children()
+{
+    static auto* const Known = new TChildren;
+    return *Known;
+}
+
+void WatchChild(pid_t Pid)
+{
+    std::thread([Pid] {
+        int Status = 0;
+        pid_t Reaped;
+        do
+            Reaped = ::waitpid(Pid, &Status, 0);
+        while (Reaped < 0 && errno == EINTR);
+        TChildren& C = Children();
+        const std::lock_guard<std::mutex> Guard(C.Lock);
+        C.Running.erase(Pid);
+        C.Ended[Pid] = Reaped == Pid ? Status : 0;
+    }).detach();
+}
+
+// Whether the process Pid has ended; the exit status of a child of ours goes to Status.
+bool ProcessEnded(pid_t Pid, int* Status = nullptr)
+{
+    {
+        TChildren& C = Children();
+        const std::lock_guard<std::mutex> Guard(C.Lock);
+        if (const auto It = C.Ended.find(Pid); It != C.Ended.end()) {
+            if (Status)
+                *Status = It->second;
+            return true;
+        }
+        if (C.Running.count(Pid) != 0)
+            return false;
+    }
+    return ::kill(Pid, 0) != 0 && errno == ESRCH;
+}
+
+// Whether Pid is a server this program started that still runs: its number is still its.
+bool OurServer(pid_t Pid)
+{
+    TChildren& C = Children();
+    const std::lock_guard<std::mutex> Guard(C.Lock);
+    return Pid > 0 && C.Running.count(Pid) != 0;
+}
+
+// Starts Path with Arguments in a session of its own (a terminal's signals are not the server's),
+// standard input from nowhere, standard output and standard error to Output (ours when -1). Its
+// process number, or 0 with Error set.
+pid_t StartProcess(const std::string& Path, const std::vector<std::string>& Arguments, int Output, int& Error)
+{
+    posix_spawn_file_actions_t Actions;
+    posix_spawnattr_t Attributes;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawnattr_init(&Attributes);
+    posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
+    if (Output >= 0) {
+        posix_spawn_file_actions_adddup2(&Actions, Output, 1);
+        posix_spawn_file_actions_adddup2(&Actions, Output, 2);
+    }
+    sigset_t None;
+    sigemptyset(&None);
+    sigset_t Defaults;
+    sigemptyset(&Defaults);
+    sigaddset(&Defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&Attributes, &None);
+    posix_spawnattr_setsigdefault(&Attributes, &Defaults);
+    posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::vector<std::string> Words{Path};
+    Words.insert(Words.end(), Arguments.begin(), Arguments.end());
+    std::vector<char*> Argv;
+    for (std::string& Word : Words)
+        Argv.push_back(Word.data());
+    Argv.push_back(nullptr);
+    pid_t Pid = 0;
+    {
+        // On the list before its waiter can find it ended.
+        TChildren& C = Children();
+        const std::lock_guard<std::mutex> Guard(C.Lock);
+        Error = ::posix_spawn(&Pid, Path.c_str(), &Actions, &Attributes, Argv.data(), environ);
+        if (Error == 0) {
+            C.Running.insert(Pid);
+            C.Ended.erase(Pid); // an ended child's number given again
+        }
+    }
+    if (Error == 0)
+        WatchChild(Pid);
+    posix_spawnattr_destroy(&Attributes);
+    posix_spawn_file_actions_destroy(&Actions);
+    return Error == 0 ? Pid : 0;
+}
+
+// Ends a started process that did not do what it was started for, and reaps it.
+void EndProcess(pid_t Pid)
+{
+    ::kill(Pid, SIGKILL);
+    WaitFor([Pid] { return ProcessEnded(Pid); }, 1000);
+}
+
+// How a process ended, for the sentence that tells it: " (exit status 1)", " (signal 9)".
+std::string EndText(int Status)
+{
+    if (WIFEXITED(Status))
+        return " (exit status " + std::to_string(WEXITSTATUS(Status)) + ")";
+    if (WIFSIGNALED(Status))
+        return " (signal " + std::to_string(WTERMSIG(Status)) + ")";
+    return {};
 }
 
 // The UDP port of a "rurez failed udp=PORT in-use" line in what a server wrote; 0 without one.
@@ -86,12 +257,33 @@ int UdpPortInUseOf(const QByteArray& Output)
     return 0;
 }
 
+// What a file written by a started program holds (its first 64 KiB).
+QByteArray ReadBack(int Fd)
+{
+    QByteArray Text(64 * 1024, '\0');
+    const ssize_t N = ::pread(Fd, Text.data(), static_cast<std::size_t>(Text.size()), 0);
+    Text.resize(N > 0 ? static_cast<qsizetype>(N) : 0);
+    return Text;
+}
+
+// What a server that could not start said of why, in its own words (its lines "rurez: ..."), to
+// follow the sentence that tells what became of it: ": rurez: ..." or ".".
+std::string ItsOwnWords(const QByteArray& Output)
+{
+    std::string Words;
+    for (const QByteArray& Line : Output.split('\n'))
+        if (Line.startsWith("rurez: "))
+            Words += (Words.empty() ? "" : " ") + Line.trimmed().toStdString();
+    return Words.empty() ? std::string(".") : ": " + Words;
+}
+
 // Sentences one a line.
 std::string Lines(const std::vector<std::string>& Sentences)
 {
     std::string Text;
     for (const std::string& Sentence : Sentences)
-        Text += (Text.empty() ? "" : "\n") + Sentence;
+        if (!Sentence.empty())
+            Text += (Text.empty() ? "" : "\n") + Sentence;
     return Text;
 }
 
@@ -101,18 +293,24 @@ std::string FolderOf(const std::string& Path)
     return Slash == std::string::npos ? std::string(".") : Slash == 0 ? std::string("/") : Path.substr(0, Slash);
 }
 
-// Whether the file at Path holds what From holds: a copy that another program has just written
-// is not written over (its server may be starting from it).
-bool SameContents(kvr::diag::ReadOnlyFile& From, const std::string& Path)
+std::string NameOf(const std::string& Path)
 {
-    kvr::diag::ReadOnlyFile Other(Path);
-    if (!Other.IsOpen() || Other.Size() != From.Size())
+    const auto Slash = Path.rfind('/');
+    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+}
+
+// Whether the file Fd holds what From holds: a copy that another program has just written is not
+// written over (its server may be starting from it).
+bool SameContents(kvr::diag::ReadOnlyFile& From, int Fd)
+{
+    struct stat Info {};
+    if (Fd < 0 || ::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode) || Info.st_size != From.Size())
         return false;
     std::vector<std::uint8_t> Mine(256 * 1024);
     std::vector<std::uint8_t> Theirs(Mine.size());
     for (long long At = 0; At < From.Size();) {
         const ssize_t N = ::pread(From.Descriptor(), Mine.data(), Mine.size(), At);
-        if (N <= 0 || Other.Read({Theirs.data(), static_cast<std::size_t>(N)}) != static_cast<std::size_t>(N) ||
+        if (N <= 0 || ::pread(Fd, Theirs.data(), static_cast<std::size_t>(N), At) != N ||
             !std::equal(Mine.begin(), Mine.begin() + N, Theirs.begin()))
             return false;
         At += N;
@@ -120,77 +318,137 @@ bool SameContents(kvr::diag::ReadOnlyFile& From, const std::string& Path)
     return true;
 }
 
+// The server of Folder when one answers there and it is the program's own: it runs as this user
+// and it holds the folder's lock, as every server does while it serves (a program of this user
+// that put a socket there is no server). The proxy checks it again at every connect it makes
+// later. Refusal gets why a socket that was there was not taken.
+std::shared_ptr<CommServerProxy> Connect(const PrivateFolder& Folder, std::string& Refusal)
+{
+    kvr::commserver::ProxyEndpoint Endpoint;
+    Endpoint.localSocket = kvr::commserver::serverSocketPath(Folder.Path());
+    Endpoint.serverCheck = [Socket = Endpoint.localSocket, Lock = kvr::commserver::serverLockPath(Folder.Path())](long long Pid) {
+        if (Pid > 0 && kvr::diag::LockHolder(Lock) == Pid)
+            return std::string();
+        return Quoted(Socket) + " is served by a program that is not the communication server (it does not hold " +
+               Quoted(Lock) + ").";
+    };
+    auto Proxy = std::make_shared<CommServerProxy>(std::move(Endpoint));
+    if (Proxy->connectToServer())
+        return Proxy;
+    if (!Proxy->refusal().empty())
+        Refusal = Proxy->refusal();
+    return nullptr;
+}
+
+// Says Text on the terminal, once for the whole program.
+void TellOnce(const std::string& Text)
+{
+    static std::mutex Lock;
+    static std::set<std::string> Told;
+    const std::lock_guard<std::mutex> Guard(Lock);
+    if (!Text.empty() && Told.insert(Text).second)
+        kvr::diag::WriteDebugOutput(Text);
+}
+
 } // namespace
 
 HResult TLocalServerHost::CreateLocal(std::shared_ptr<ICommServer>& Server)
 {
     FFailureCause.clear();
+    FUdpPortInUse = 0;
     const kvr::diag::FolderChoice Choice = kvr::commserver::chooseServerFolder();
     if (!Choice.Found) {
         FFailureCause = "No folder for its socket can be used:\n" + Lines(Choice.Refused);
         return HrAccessDenied;
     }
-    const std::string& Folder = Choice.Folder;
-    // The user acts on this one: it goes to the terminal, once for all the program's clients. A
-    // server started from here says it there itself (its errors go to the same terminal).
-    const auto TellFolderNotice = [](bool ServerSaysIt = false) {
-        static std::string Told;
-        if (const std::string Notice = kvr::commserver::serverFolderNotice(); !Notice.empty() && Notice != Told) {
-            if (!ServerSaysIt)
-                kvr::diag::WriteDebugOutput(Notice);
-            Told = Notice;
-        }
-    };
-    std::shared_ptr<kvr::commserver::CommServerProxy> Proxy;
-    if ((Proxy = Connect(Folder))) {
-        TellFolderNotice();
-        Server = Proxy;
-        return 0;
+    // The user acts on this one: it goes to the terminal, once for all the program's clients.
+    // The server the program starts is given its folder and does not say it again.
+    TellOnce(kvr::commserver::serverFolderNotice());
+    std::shared_ptr<CommServerProxy> Proxy;
+    std::string Refused;
+    HResult Hr = 0;
+    RunAside([&] { Hr = ReachOrStart(Choice.Folder, Proxy, Refused); });
+    if (Hr != 0) {
+        FFailureCause = Lines({Refused, FFailureCause});
+        return Hr;
     }
+    // A socket passed over for the server the program reached instead.
+    if (!Refused.empty())
+        TellOnce(Refused + " The program uses its own communication server instead.");
+    Server = Proxy;
+    return 0;
+}
+
+HResult TLocalServerHost::ReachOrStart(const std::string& Folder, std::shared_ptr<CommServerProxy>& Proxy,
+                                       std::string& Refused)
+{
+    const PrivateFolder Private(Folder);
+    if (!Private.IsOpen()) {
+        FFailureCause = Private.Refusal();
+        return HrAccessDenied;
+    }
+    if ((Proxy = Connect(Private, Refused)))
+        return 0;
     // A server that another program has just started holds its lock before it listens: that one
     // is waited for, not a second one started beside it.
-    const std::string Lock = kvr::commserver::serverLockPath(Folder);
-    const auto OtherStarting = [&] { return kvr::diag::LockHolder(Lock) > 0; };
-    if (OtherStarting() && WaitFor([&] { return (Proxy = Connect(Folder)) != nullptr || !OtherStarting(); }) && Proxy) {
-        TellFolderNotice();
-        Server = Proxy;
+    const auto OtherStarting = [&] { return kvr::diag::LockHolder(Private, kvr::commserver::ServerLockName) > 0; };
+    if (OtherStarting() && WaitFor([&] { return (Proxy = Connect(Private, Refused)) != nullptr || !OtherStarting(); }) &&
+        Proxy)
         return 0;
-    }
     // None answers: start the registered server and wait for its socket.
     const std::string Path = RegisteredCommandLine();
-    // (Not told here: the server is installed and started next, and says it then.)
-    if (Path.empty() || !QFileInfo(QString::fromStdString(Path)).isExecutable())
+    if (Path.empty() || ::access(Path.c_str(), X_OK) != 0)
         return HrClassNotRegistered;
-    FUdpPortInUse = 0;
-    QProcess Start;
-    Start.setProgram(QString::fromStdString(Path));
-    Start.setStandardInputFile(QProcess::nullDevice());
-    // What it says goes to a file in its own folder, which the rule has taken: not the shared
-    // temporary folder, which may be closed to this user.
-    kvr::diag::MakePrivateFolder(Folder);
-    QTemporaryFile Output(QString::fromStdString(Folder) + "/rurez-start-XXXXXX.txt");
-    if (Output.open())
-        Start.setStandardOutputFile(Output.fileName());
-    qint64 Pid = 0;
-    if (!Start.startDetached(&Pid)) {
-        TellFolderNotice();
+    // What it says (why it cannot start, on both its outputs) goes to a file of its own folder,
+    // which the rule has taken, made there without a name that anything could be put in place of.
+    const std::string OutputName = "rurez-start-" + std::to_string(::getpid()) + "-" + std::to_string(++FStarts) + ".txt";
+    const int Output = Private.OpenFile(OutputName, O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (Output >= 0)
+        ::unlinkat(Private.Descriptor(), OutputName.c_str(), 0);
+    int Error = 0;
+    const pid_t Pid = StartProcess(Path, {"--dir", Private.Path()}, Output, Error);
+    if (Pid == 0) {
+        if (Output >= 0)
+            ::close(Output);
+        FFailureCause = Quoted(Path) + " cannot be started. " + kvr::diag::FileErrorCause(Error, Path);
         return HrServerExecFailure;
     }
     StartedPid = Pid;
-    TellFolderNotice(true);
     // Ours ends at once when another program's server took the lock first; that one is waited for.
-    if (!WaitFor([&] { return (Proxy = Connect(Folder)) != nullptr || (ProcessGone(Pid) && !OtherStarting()); }) || !Proxy) {
-        if (Output.isOpen()) {
-            Output.seek(0);
-            FUdpPortInUse = UdpPortInUseOf(Output.readAll());
-        }
+    bool Ended = false;
+    int Status = 0;
+    WaitFor([&] {
+        if ((Proxy = Connect(Private, Refused)))
+            return true;
+        Ended = Ended || ProcessEnded(Pid, &Status);
+        return Ended && !OtherStarting();
+    });
+    if (!Proxy) {
+        if (!Ended)
+            EndProcess(Pid); // not left behind: every later try would start one more
+        // What it said is told here, once, not on the terminal at every try.
+        const QByteArray Said = Output >= 0 ? ReadBack(Output) : QByteArray();
+        FUdpPortInUse = UdpPortInUseOf(Said);
+        if (Ended)
+            FFailureCause = Quoted(Path) + " ended without serving" + EndText(Status) + ItsOwnWords(Said);
+        else
+            FFailureCause = Quoted(Path) + " did not open " + Quoted(kvr::commserver::serverSocketPath(Private.Path())) +
+                            " within " + std::to_string(ServerDeadlineMs / 1000) + " seconds and was ended" +
+                            ItsOwnWords(Said);
+        StartedPid = 0;
+        if (Output >= 0)
+            ::close(Output);
         return HrServerExecFailure;
     }
+    if (Output >= 0)
+        ::close(Output);
     // The one reached may be another program's: ours is let end (it finds the lock taken) before
-    // this returns, so that it cannot become a second server later, when that one goes. The lock
-    // is looked at seldom: a look holds it for a moment, which ours has to wait out.
-    WaitFor([&] { return ProcessGone(Pid) || kvr::diag::LockHolder(Lock) == Pid; }, ServerDeadlineMs, 20);
-    Server = Proxy;
+    // this returns, so that it cannot become a second server later, when that one goes.
+    WaitFor([&] {
+        return Ended || (Ended = ProcessEnded(Pid)) || kvr::diag::LockHolder(Private, kvr::commserver::ServerLockName) == Pid;
+    });
+    if (Ended)
+        StartedPid = 0;
     return 0;
 }
 
@@ -206,8 +464,11 @@ HResult TLocalServerHost::CreateRemote(const std::string& Machine, std::shared_p
         Host = Machine.substr(0, Colon);
         Port = static_cast<std::uint16_t>(Value);
     }
-    auto Proxy = std::make_shared<kvr::commserver::CommServerProxy>(kvr::commserver::ProxyEndpoint{{}, Host, Port});
-    if (!Proxy->connectToServer())
+    auto Proxy = std::make_shared<CommServerProxy>(kvr::commserver::ProxyEndpoint{{}, Host, Port});
+    // The machine's name is looked up and its server connected to aside too.
+    bool Connected = false;
+    RunAside([&] { Connected = Proxy->connectToServer(); });
+    if (!Connected)
         return HrServerExecFailure;
     Server = Proxy;
     return 0;
@@ -249,34 +510,43 @@ std::string TLocalServerHost::CarriedServerPath()
 bool TLocalServerHost::WriteServerImage(const std::string& Path)
 {
     FFailureCause.clear();
+    bool Written = false;
+    RunAside([&] { Written = WriteServerImageHere(Path); });
+    return Written;
+}
+
+bool TLocalServerHost::WriteServerImageHere(const std::string& Path)
+{
     const std::string Folder = FolderOf(Path);
-    if (const std::string Refusal = kvr::diag::PrivateFolderRefusal(Folder); !Refusal.empty()) {
+    const std::string Name = NameOf(Path);
+    const PrivateFolder Private(Folder);
+    if (!Private.IsOpen()) {
         const bool TempRefused = !FTempChoice.Found && !FTempChoice.Refused.empty() && Folder == FTempChoice.Folder;
-        FFailureCause = TempRefused ? Lines(FTempChoice.Refused) : Refusal;
-        return false;
-    }
-    if (const int Error = kvr::diag::MakePrivateFolder(Folder); Error != 0) {
-        FFailureCause = "\"" + Folder + "\" cannot be made. " + kvr::diag::FileErrorCause(Error, Folder);
+        FFailureCause = TempRefused ? Lines(FTempChoice.Refused) : Private.Refusal();
         return false;
     }
     const std::string Carried = CarriedServerPath();
     kvr::diag::ReadOnlyFile Source(Carried);
     if (!Source.IsOpen() || Source.Size() == 0) {
         const std::string Cause = Source.IsOpen() ? "It is empty." : kvr::diag::CannotReadCause(Carried, Source.Kind(), Source.Error());
-        FFailureCause = "The server program that this program carries, \"" + Carried + "\", cannot be read. " +
+        FFailureCause = "The server program that this program carries, " + Quoted(Carried) + ", cannot be read. " +
                         (Cause.empty() ? kvr::diag::FileErrorCause(Source.Error(), Carried) : Cause);
         return false;
     }
     // Another program installing at this moment writes first: what it wrote is then left as it
     // is, so that its registration and its server are not started from a file replaced under them.
-    kvr::diag::FileLock Installing(Path + ".install.lock");
+    kvr::diag::FileLock Installing(Private, Name + ".install.lock");
     Installing.Take(std::chrono::milliseconds(2 * ServerDeadlineMs));
-    if (!SameContents(Source, Path)) {
+    const int Installed = Private.OpenFile(Name, O_RDONLY | O_NONBLOCK);
+    const bool Same = SameContents(Source, Installed);
+    if (Installed >= 0)
+        ::close(Installed);
+    if (!Same) {
         // Written under a name of its own and renamed into place: a running old copy is never
         // truncated under itself, and a writer without the lock still puts a whole file there.
-        const int Error = kvr::diag::ReplaceFile(Path, {kvr::diag::FilePiece{{}, &Source, 0, Source.Size()}}, 0700);
+        const int Error = Private.ReplaceFile(Name, {kvr::diag::FilePiece{{}, &Source, 0, Source.Size()}}, 0700);
         if (Error != 0) {
-            FFailureCause = "\"" + Path + "\" could not be written. " + kvr::diag::FileErrorCause(Error, Path);
+            FFailureCause = Quoted(Path) + " could not be written. " + kvr::diag::FileErrorCause(Error, Path);
             return false;
         }
     }
@@ -286,30 +556,32 @@ bool TLocalServerHost::WriteServerImage(const std::string& Path)
 
 void TLocalServerHost::RunRegistration(const std::string& Path)
 {
-    QProcess Registration;
-    Registration.setProgram(QString::fromStdString(Path));
-    Registration.setArguments({QStringLiteral("/regserver")});
-    Registration.setProcessChannelMode(QProcess::ForwardedChannels);
-    Registration.start();
-    if (Registration.waitForStarted(ServerDeadlineMs) && !Registration.waitForFinished(ServerDeadlineMs)) {
-        Registration.kill();
-        Registration.waitForFinished(1000);
-    }
+    RunAside([&] {
+        int Error = 0;
+        const pid_t Pid = StartProcess(Path, {"/regserver"}, -1, Error);
+        if (Pid != 0 && !WaitFor([Pid] { return ProcessEnded(Pid); }))
+            EndProcess(Pid);
+    });
 }
 
 bool TLocalServerHost::ServerRunning()
 {
-    // An older server is asked to end (it ends on SIGTERM as on its idle time); its lock names
-    // it, and the lock lies in this user's own folder.
-    const std::string Folder = kvr::commserver::defaultServerFolder();
-    qint64 Pid = kvr::diag::LockHolder(kvr::commserver::serverLockPath(Folder));
-    if (Pid <= 0)
-        Pid = StartedPid;
-    StartedPid = 0;
-    if (Pid > 0)
-        ::kill(static_cast<pid_t>(Pid), SIGTERM);
-    // Its socket closes when it ends.
-    return !WaitFor([&] { return Connect(Folder) == nullptr; });
+    bool Running = false;
+    RunAside([&] {
+        // An older server is asked to end (it ends on SIGTERM as on its idle time); its lock names
+        // it, and the lock lies in this user's own folder.
+        const PrivateFolder Private(kvr::commserver::defaultServerFolder());
+        qint64 Pid = kvr::diag::LockHolder(Private, kvr::commserver::ServerLockName);
+        if (Pid <= 0 && OurServer(StartedPid))
+            Pid = StartedPid;
+        StartedPid = 0;
+        if (Pid > 0)
+            ::kill(static_cast<pid_t>(Pid), SIGTERM);
+        // Its socket closes when it ends.
+        std::string Refused;
+        Running = !WaitFor([&] { return Connect(Private, Refused) == nullptr; });
+    });
+    return Running;
 }
 
 void TLocalServerHost::DebugOutput(const std::string& Line)

@@ -5,27 +5,42 @@
 //
 // The carried server is the file KVR_SERVER_IMAGE names, else "rurez" in the program's folder.
 // It is installed into KVR_SERVER_INSTALL_DIR, else <user data folder>/kvr/; when the folder rule
-// (diag::PrivateFolderRefusal) refuses that folder, into the first of the private temporary
-// folders it takes (commserver::privateTempFolders). A registration that cannot be read (the
-// settings file is unreadable, or holds none) does not keep the server from starting: the host
-// starts the server where it installs it.
+// (diag::PrivateFolder) refuses that folder, into the first of the private temporary folders it
+// takes (commserver::privateTempFolders). A registration that cannot be read (the settings file is
+// unreadable, or holds none) does not keep the server from starting: the host starts the server
+// where it installs it.
+//
+// Only the program's own server is used: one that runs as this user (the peer of its socket) and
+// holds the lock of its folder. A socket that something else serves is passed over, the server
+// started in its place says so once, and the server's folder is one the rule takes (no other user
+// may write in it).
 //
 // Two programs that start or install the server at once end with one server, installed in one
 // place: each writes the file under a name of its own and renames it into place (one that is
 // there already with the same contents is left as it is), and a server that another program
 // started is waited for while it holds its lock.
 //
-// A server that cannot start says why on its standard output, which the host reads from a file:
-// the wait for its socket ends as soon as it has ended.
+// A server that cannot start says why on its standard output, which the host reads from a file
+// without a name in the server's folder: the wait for its socket ends as soon as it has ended. One
+// that does not open its socket within the deadline is ended. The host's failure cause names what
+// happened to it.
 //
 // An older server found running is asked to end (its lock names its process), and the host
 // waits for its socket to close before the update writes the new one; a server ends by itself a
 // few seconds after its last client has gone.
+//
+// Every step that waits for a server to start or to end (and the copy of the program, and the
+// connection to a named machine) runs on a thread of its own while the windows' events go on:
+// the windows answer while the program waits.
 
 #include <string>
 
 #include "client/clientservices.h"
 #include "diagnostics/fileaccess.h"
+
+namespace kvr::commserver {
+class CommServerProxy;
+}
 
 namespace kvr::client {
 
@@ -51,7 +66,13 @@ public:
     static std::string CarriedServerPath();
 
 private:
+    // The steps of CreateLocal and WriteServerImage that wait, run aside.
+    HResult ReachOrStart(const std::string& Folder, std::shared_ptr<kvr::commserver::CommServerProxy>& Proxy,
+                         std::string& Refused);
+    bool WriteServerImageHere(const std::string& Path);
+
     std::int64_t StartedPid = 0; // the server this host started, until it asks it to end
+    int FStarts = 0;
     int FUdpPortInUse = 0;
     std::string FFailureCause;
     std::string FInstalledPath;               // where this host last wrote the server

@@ -173,8 +173,8 @@ std::string serverFolderNotice()
     return notice + "The communication server uses \"" + choice.Folder + "\" instead.";
 }
 
-std::string serverSocketPath(const std::string& folder) { return folder + "/rurez.sock"; }
-std::string serverLockPath(const std::string& folder) { return folder + "/rurez.lock"; }
+std::string serverSocketPath(const std::string& folder) { return folder + "/" + ServerSocketName; }
+std::string serverLockPath(const std::string& folder) { return folder + "/" + ServerLockName; }
 
 CommServerProxy::CommServerProxy(ProxyEndpoint endpoint, ProxyTimeouts timeouts)
     : endpoint_(std::move(endpoint)), timeouts_(timeouts)
@@ -212,9 +212,11 @@ void CommServerProxy::dropConnection()
     trustNotices(false);
 }
 
-int CommServerProxy::connectSocket() const
+int CommServerProxy::connectSocket()
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.connectMs);
+    refusal_.clear();
+    peerPid_ = 0;
     if (endpoint_.host.empty()) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -224,6 +226,24 @@ int CommServerProxy::connectSocket() const
         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd >= 0 && !connectWithin(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address), deadline))
             closeFd(fd);
+        // The server checks who its clients are; the client checks who its server is. Another
+        // user's program would see every device command and answer in the server's name.
+        ucred peer{};
+        socklen_t size = sizeof(peer);
+        if (fd >= 0 && (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof(peer))) {
+            refusal_ = "\"" + endpoint_.localSocket + "\" does not tell who serves it.";
+            closeFd(fd);
+        } else if (fd >= 0 && peer.uid != ::geteuid()) {
+            refusal_ = "\"" + endpoint_.localSocket + "\" is served by a program of another user (user number " +
+                       std::to_string(peer.uid) + ").";
+            closeFd(fd);
+        } else if (fd >= 0) {
+            peerPid_ = peer.pid;
+            if (endpoint_.serverCheck)
+                refusal_ = endpoint_.serverCheck(peerPid_);
+            if (!refusal_.empty())
+                closeFd(fd);
+        }
         return fd;
     }
     addrinfo hints{};

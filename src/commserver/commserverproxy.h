@@ -5,6 +5,7 @@
 // connection is dropped, to be made anew by the next call.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ struct ProxyEndpoint {
     std::string localSocket; // path of the server's local socket; used when host is empty
     std::string host;        // named machine
     std::uint16_t port = 0;  // its TCP port
+    // For a local socket, whether the process serving it (by its number) is the server: empty
+    // when it is, else why not, as a sentence that names the socket. Without it any process of
+    // this user is.
+    std::function<std::string(long long ServerPid)> serverCheck;
 };
 
 struct ProxyTimeouts {
@@ -36,8 +41,15 @@ public:
     CommServerProxy(const CommServerProxy&) = delete;
     CommServerProxy& operator=(const CommServerProxy&) = delete;
 
-    // Connects now (the calls connect on demand as well); true when the server accepted us.
+    // Connects now (the calls connect on demand as well); true when the server accepted us. A
+    // local socket is used only when its server runs as this user (its peer's credentials) and
+    // passes the endpoint's serverCheck, at every connect: another socket is refused, and
+    // refusal() says why.
     bool connectToServer();
+    // Why the last connect was refused, as a sentence that names the socket; empty when it was not.
+    const std::string& refusal() const { return refusal_; }
+    // The process serving the local socket as the last connect found it; 0 when it is not known.
+    long long peerPid() const { return peerPid_; }
     // Whether the connection is there and the server has not closed its end (a look at the
     // socket; the calls themselves do not look first).
     bool isConnected() const;
@@ -74,7 +86,7 @@ private:
     Clock::time_point replyDeadline(Clock::time_point start, std::int32_t waitHintMs) const;
     RpcReply failAndDrop(HResult hresult);
     void dropConnection();
-    int connectSocket() const;
+    int connectSocket();
     // Makes the socket's receive time-out no longer than ms (and not much shorter than its last).
     bool receiveTimeoutAtMost(int ms);
 
@@ -89,6 +101,8 @@ private:
     std::function<void()> wake_;
     bool watchRefused_ = false;
     HResult lastEnd_ = HrOk;
+    std::string refusal_;
+    long long peerPid_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
@@ -106,6 +120,9 @@ std::string serverFolderNotice();
 // The folders of this user outside the runtime folder, in their order: $TMPDIR/kvr-<uid>, then
 // $HOME/.cache/kvr-rurez. Where the server program goes when its data folder refuses it.
 std::vector<std::string> privateTempFolders();
+// The server's socket and lock in its folder.
+inline constexpr const char* ServerSocketName = "rurez.sock";
+inline constexpr const char* ServerLockName = "rurez.lock";
 std::string serverSocketPath(const std::string& folder);
 std::string serverLockPath(const std::string& folder);
 

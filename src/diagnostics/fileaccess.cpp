@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <thread>
 #include <vector>
 #include <fcntl.h>
@@ -326,52 +327,6 @@ std::FILE* OpenFile(const std::string& Path, const char* Mode)
     return nullptr;
 }
 
-int MakePrivateFolder(const std::string& Folder)
-{
-    // "a/b/" names the folder a link "a/b" points to: look at the name itself.
-    std::string Path = Folder;
-    while (Path.size() > 1 && Path.back() == '/')
-        Path.pop_back();
-    if (Path.empty() || Path.find('\0') != std::string::npos)
-        return EINVAL;
-    std::error_code made;
-    if (const std::string parent = FolderOf(Path); parent != "." && parent != "/")
-        std::filesystem::create_directories(parent, made);
-    if (::mkdir(Path.c_str(), 0700) != 0 && errno != EEXIST)
-        return errno;
-    struct stat folder {};
-    if (::lstat(Path.c_str(), &folder) != 0)
-        return errno;
-    if (!S_ISDIR(folder.st_mode))
-        return ENOTDIR;
-    if (folder.st_uid != ::geteuid())
-        return EPERM;
-    if ((folder.st_mode & 077) != 0 && ::chmod(Path.c_str(), 0700) != 0)
-        return errno;
-    return 0;
-}
-
-std::FILE* CreatePrivateFile(const std::string& Path)
-{
-    if (Path.find('\0') != std::string::npos) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    int fd;
-    do
-        fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return nullptr;
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-        const int saved = errno;
-        ::close(fd);
-        errno = saved;
-    }
-    return file;
-}
-
 int ReplaceError(const std::string& Path)
 {
     struct stat file {};
@@ -460,20 +415,27 @@ int WriteText(int Fd, std::string_view Text)
 
 } // namespace
 
-int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces, int Mode)
+namespace {
+
+// Writes Pieces to a new file beside the file Name of the folder DirFd (AT_FDCWD: Name is a path),
+// syncs it and renames it over Name (a link of that name is replaced, not followed). The new
+// file's name is made at random and taken only when it is free.
+int WriteAndRename(int DirFd, const std::string& Name, const std::vector<FilePiece>& Pieces, int Mode)
 {
-    // A link is written through, as the program's other saves do.
-    char resolved[PATH_MAX];
-    const std::string target = ::realpath(Path.c_str(), resolved) ? std::string(resolved) : Path;
-    if (const int refused = ReplaceError(target); refused != 0)
-        return refused;
-    // The rename would replace a file whatever its own permissions say.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-        return errno;
-    std::string temporary = target + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 Random{std::random_device{}()};
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = Name + ".";
+        for (int i = 0; i < 6; ++i)
+            temporary += Letters[Random() % (sizeof Letters - 1)];
+        fd = ::openat(DirFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return errno;
+    }
     if (fd < 0)
-        return errno;
+        return EEXIST;
     int error = 0;
     for (const FilePiece& piece : Pieces)
         if (error == 0)
@@ -482,7 +444,7 @@ int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces, i
     mode_t mode = 0;
     if (Mode >= 0) {
         mode = static_cast<mode_t>(Mode) & 07777;
-    } else if (::stat(target.c_str(), &existing) == 0) {
+    } else if (::fstatat(DirFd, Name.c_str(), &existing, 0) == 0) {
         mode = existing.st_mode & 07777;
     } else {
         mode = ::umask(0);
@@ -493,11 +455,26 @@ int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces, i
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
+    if (error == 0 && ::renameat(DirFd, temporary.c_str(), DirFd, Name.c_str()) != 0)
         error = errno;
     if (error != 0)
-        ::unlink(temporary.c_str());
+        ::unlinkat(DirFd, temporary.c_str(), 0);
     return error;
+}
+
+} // namespace
+
+int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces, int Mode)
+{
+    // A link is written through, as the program's other saves do.
+    char resolved[PATH_MAX];
+    const std::string target = ::realpath(Path.c_str(), resolved) ? std::string(resolved) : Path;
+    if (const int refused = ReplaceError(target); refused != 0)
+        return refused;
+    // The rename would replace a file whatever its own permissions say.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        return errno;
+    return WriteAndRename(AT_FDCWD, target, Pieces, Mode);
 }
 
 namespace {
@@ -539,30 +516,133 @@ std::string CannotMakeReason(const std::string& Path)
     }
 }
 
+// The rule's judgement of a folder's entry (as lstat or fstat gives it); empty when it takes it.
+std::string FolderEntryRefusal(const std::string& Path, const struct stat& Info)
+{
+    if (!S_ISDIR(Info.st_mode))
+        return NoFolderText(Path, Info.st_mode);
+    // Another user could put his own program or socket in place of ours.
+    if (Info.st_uid != ::geteuid())
+        return Quoted(Path) + " belongs to another user.";
+    if (::faccessat(AT_FDCWD, Path.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
+        return Quoted(Path) + " may not be written by this user.";
+    // ... and so could anyone who may write in it, whoever owns it.
+    if ((Info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return Quoted(Path) + " may be written by other users.";
+    return {};
+}
+
+// Folder without its trailing separators, so that a link is looked at, not what it names; empty
+// for no usable name.
+std::string FolderName(const std::string& Folder)
+{
+    if (Folder.empty() || Folder.find('\0') != std::string::npos)
+        return {};
+    std::string path = Folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 } // namespace
 
 std::string PrivateFolderRefusal(const std::string& Folder)
 {
-    if (Folder.empty() || Folder.find('\0') != std::string::npos)
+    const std::string path = FolderName(Folder);
+    if (path.empty())
         return Quoted(Folder) + " is no folder name.";
-    // Without its trailing separators, so that a link is looked at, not what it names.
-    std::string path = Folder;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return CannotMakeReason(path);
         return Quoted(path) + " cannot be reached. " + FileErrorCause(errno, path);
     }
-    if (!S_ISDIR(info.st_mode))
-        return NoFolderText(path, info.st_mode);
-    // Another user could put his own program or socket in place of ours.
-    if (info.st_uid != ::geteuid())
-        return Quoted(path) + " belongs to another user.";
-    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
-        return Quoted(path) + " may not be written by this user.";
-    return {};
+    return FolderEntryRefusal(path, info);
+}
+
+PrivateFolder::PrivateFolder(const std::string& Folder)
+    : FPath(FolderName(Folder))
+{
+    if (FPath.empty()) {
+        FRefusal = Quoted(Folder) + " is no folder name.";
+        return;
+    }
+    if (FRefusal = PrivateFolderRefusal(FPath); !FRefusal.empty())
+        return;
+    // A free name is made: the folders above it as usual, itself for this user alone.
+    std::error_code made;
+    if (const std::string parent = FolderOf(FPath); parent != "." && parent != "/")
+        std::filesystem::create_directories(parent, made);
+    if (::mkdir(FPath.c_str(), 0700) != 0 && errno != EEXIST) {
+        FRefusal = Quoted(FPath) + " cannot be made. " + FileErrorCause(errno, FPath);
+        return;
+    }
+    // What is opened is judged, not what was looked at: the name may have changed meanwhile.
+    Fd = ::open(FPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (Fd < 0) {
+        const int error = errno;
+        FRefusal = ::lstat(FPath.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)
+                       ? NoFolderText(FPath, info.st_mode)
+                       : Quoted(FPath) + " cannot be opened. " + FileErrorCause(error, FPath);
+        return;
+    }
+    if (::fstat(Fd, &info) != 0)
+        FRefusal = Quoted(FPath) + " cannot be opened. " + FileErrorCause(errno, FPath);
+    else
+        FRefusal = FolderEntryRefusal(FPath, info);
+    if (FRefusal.empty() && (info.st_mode & 07777) != 0700 && ::fchmod(Fd, 0700) != 0)
+        FRefusal = Quoted(FPath) + " cannot be closed to other users. " + FileErrorCause(errno, FPath);
+    if (!FRefusal.empty()) {
+        ::close(Fd);
+        Fd = -1;
+    }
+}
+
+PrivateFolder::~PrivateFolder()
+{
+    if (Fd >= 0)
+        ::close(Fd);
+}
+
+int PrivateFolder::OpenFile(const std::string& Name, int Flags, int Mode) const
+{
+    if (Fd < 0 || Name.empty() || Name.find('/') != std::string::npos || Name.find('\0') != std::string::npos) {
+        errno = Fd < 0 ? EBADF : EINVAL;
+        return -1;
+    }
+    int fd;
+    do
+        fd = ::openat(Fd, Name.c_str(), Flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(Mode));
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+std::FILE* PrivateFolder::CreateFile(const std::string& Name) const
+{
+    const int fd = OpenFile(Name, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return file;
+}
+
+int PrivateFolder::ReplaceFile(const std::string& Name, const std::vector<FilePiece>& Pieces, int Mode) const
+{
+    if (Fd < 0)
+        return EBADF;
+    if (Name.empty() || Name.find('/') != std::string::npos || Name.find('\0') != std::string::npos)
+        return EINVAL;
+    // Only a file, or nothing yet, is replaced; what a link of the name points to is left alone.
+    struct stat entry {};
+    if (::fstatat(Fd, Name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode))
+        return ErrorOfKind(KindOfMode(entry.st_mode));
+    return WriteAndRename(Fd, Name, Pieces, Mode);
 }
 
 FolderChoice FirstUsableFolder(const std::vector<std::string>& Candidates,
@@ -596,23 +676,31 @@ std::string LockRecord()
     return std::to_string(::getpid()) + '\n' + program_invocation_short_name + '\n' + host + '\n';
 }
 
-bool SameFile(int Fd, const std::string& Path)
+// Whether the open file Fd still bears the name Name of the folder DirFd.
+bool SameFile(int Fd, int DirFd, const std::string& Name)
 {
     struct stat open {};
     struct stat named {};
-    return ::fstat(Fd, &open) == 0 && ::stat(Path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
+    return ::fstat(Fd, &open) == 0 && ::fstatat(DirFd, Name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
-// A new lock file at Path, held, with our record in it. -1 with errno set when none can be made;
+// A lock file opened for a look, without waiting and never through a link.
+int OpenLockFile(int DirFd, const std::string& Name, int Flags)
+{
+    return ::openat(DirFd, Name.c_str(), Flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+}
+
+// A new lock file Name, held, with our record in it. -1 with errno set when none can be made;
 // EEXIST when one is there (or another taker found this one before it was held, took it for a
 // stale one and removed it: the caller looks again).
-int CreateHeldLock(const std::string& Path)
+int CreateHeldLock(int DirFd, const std::string& Name)
 {
-    const int fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+    const int fd = OpenLockFile(DirFd, Name, O_RDWR | O_CREAT | O_EXCL);
     if (fd < 0)
         return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !SameFile(fd, Path)) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !SameFile(fd, DirFd, Name)) {
         ::close(fd);
         errno = EEXIST;
         return -1;
@@ -622,18 +710,48 @@ int CreateHeldLock(const std::string& Path)
     return fd;
 }
 
+long long HolderOf(int DirFd, const std::string& Name)
+{
+    const int fd = OpenLockFile(DirFd, Name, O_RDONLY);
+    if (fd < 0)
+        return 0;
+    long long pid = 0;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        char text[32] = {};
+        if (::pread(fd, text, sizeof text - 1, 0) > 0)
+            pid = std::strtoll(text, nullptr, 10);
+    }
+    ::close(fd);
+    return pid > 0 ? pid : 0;
+}
+
 } // namespace
 
-FileLock::FileLock(std::string Path) : Path(std::move(Path)) {}
+FileLock::FileLock(std::string Path) : DirFd(AT_FDCWD), Path(std::move(Path)) {}
 
-FileLock::~FileLock() { Release(); }
+FileLock::FileLock(const PrivateFolder& Folder, std::string Name)
+    : DirFd(Folder.IsOpen() ? ::fcntl(Folder.Descriptor(), F_DUPFD_CLOEXEC, 0) : -1), Path(std::move(Name))
+{
+}
+
+FileLock::~FileLock()
+{
+    Release();
+    if (DirFd >= 0)
+        ::close(DirFd);
+}
 
 bool FileLock::Take(std::chrono::milliseconds Wait)
 {
     Release();
+    if (DirFd != AT_FDCWD && DirFd < 0) {
+        Err = EBADF;
+        return false;
+    }
     const auto deadline = std::chrono::steady_clock::now() + Wait;
     for (;;) {
-        Fd = CreateHeldLock(Path);
+        Fd = CreateHeldLock(DirFd, Path);
         if (Fd >= 0) {
             Err = 0;
             return true;
@@ -642,7 +760,7 @@ bool FileLock::Take(std::chrono::milliseconds Wait)
             Err = errno;
             return false;
         }
-        const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        const int fd = OpenLockFile(DirFd, Path, O_RDONLY);
         if (fd < 0 && errno == ENOENT)
             continue; // let go meanwhile
         if (fd < 0) {
@@ -658,7 +776,8 @@ bool FileLock::Take(std::chrono::milliseconds Wait)
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             // Nobody holds it: stale, whatever its record says. Gone only while it bears the name;
             // one that cannot be removed (someone else's in a shared folder) cannot be taken over.
-            const int removed = !SameFile(fd, Path) || ::unlink(Path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+            const int removed =
+                !SameFile(fd, DirFd, Path) || ::unlinkat(DirFd, Path.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
             ::close(fd);
             if (removed != 0) {
                 Err = removed;
@@ -682,26 +801,17 @@ void FileLock::Release()
 {
     if (Fd < 0)
         return;
-    if (SameFile(Fd, Path))
-        ::unlink(Path.c_str());
+    if (SameFile(Fd, DirFd, Path))
+        ::unlinkat(DirFd, Path.c_str(), 0);
     ::close(Fd);
     Fd = -1;
 }
 
-long long LockHolder(const std::string& LockFile)
+long long LockHolder(const std::string& LockFile) { return HolderOf(AT_FDCWD, LockFile); }
+
+long long LockHolder(const PrivateFolder& Folder, const std::string& Name)
 {
-    const int fd = ::open(LockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return 0;
-    long long pid = 0;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        char text[32] = {};
-        if (::pread(fd, text, sizeof text - 1, 0) > 0)
-            pid = std::strtoll(text, nullptr, 10);
-    }
-    ::close(fd);
-    return pid > 0 ? pid : 0;
+    return Folder.IsOpen() ? HolderOf(Folder.Descriptor(), Name) : 0;
 }
 
 } // namespace kvr::diag

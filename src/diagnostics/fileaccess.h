@@ -93,14 +93,6 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& Path, 
 // NotAFileError, or the system's), when it cannot be opened.
 std::FILE* OpenFile(const std::string& Path, const char* Mode);
 
-// A folder only this user may enter, made with its parents when missing. An existing one must be
-// this user's own folder, not a link to one, and is closed to everybody else. 0, or the error
-// number: ENOTDIR when something else holds the name, EPERM when another user's folder does.
-int MakePrivateFolder(const std::string& Path);
-// A new file only this user may read, opened for writing ("wb"). An existing name is never
-// taken, nor a link followed. Null, with errno set, when it cannot be made.
-std::FILE* CreatePrivateFile(const std::string& Path);
-
 // Zero when this process may put a new file in place of Path (or remove it): Path names a
 // regular file or nothing, its folder may be written, and in a shared folder (sticky bit) the
 // file is ours or the folder is. Else the error number: EISDIR, NotAFileError, EACCES, EPERM
@@ -128,13 +120,49 @@ struct FilePiece {
 int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces, int Mode = -1);
 
 // The one rule for a folder that the program keeps files of its own in, closed to others (the
-// server's socket, lock and log, the installed server program): empty when Folder is a folder of
-// this user that it may read, write and search, or a free name that can be made (the nearest
-// folder above it may be written); else why not, as a sentence that names it: "\"x\" is a file,
-// not a folder.", "... is a symbolic link, not a folder.", "... belongs to another user.", "...
-// may not be written by this user.", "\"x\" cannot be made: \"y\" ...". Only entries are looked
-// at: nothing is made, opened or waited for.
+// server's socket, lock and log, the installed server program, support requests): the folder is
+// this user's, not a link, this user may read, write and search it, and nobody else may write in
+// it (another user could put a socket, a program or a link of his own there). A free name is taken
+// when it can be made (the nearest folder above it may be written). PrivateFolderRefusal looks at
+// the entries only (nothing is made, opened or waited for) and answers empty when the rule takes
+// Folder, else why not, as a sentence that names it: "\"x\" is a file, not a folder.", "... is a
+// symbolic link, not a folder.", "... belongs to another user.", "... may not be written by this
+// user.", "... may be written by other users.", "\"x\" cannot be made: \"y\" ...".
 std::string PrivateFolderRefusal(const std::string& Folder);
+
+// A folder the rule takes, made when missing (mode 0700, with the folders above it) and opened
+// without following a link; what else may read or enter it is closed (mode 0700). Its files are
+// opened relative to the folder opened, never through a link of their name: neither the folder nor
+// a file in it can be swapped for a link between the look and the use.
+class PrivateFolder {
+public:
+    explicit PrivateFolder(const std::string& Folder);
+    ~PrivateFolder();
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+    bool IsOpen() const { return Fd >= 0; }
+    // Why it is not open: the rule's sentence, or "\"x\" cannot be made. " and the cause.
+    const std::string& Refusal() const { return FRefusal; }
+    const std::string& Path() const { return FPath; }
+    int Descriptor() const { return Fd; }
+
+    // The file Name (no separator in it) of the folder, opened with Flags (O_CREAT and O_EXCL as
+    // open takes them) and Mode for a new one; a link of that name is refused (ELOOP). -1 with
+    // errno set.
+    int OpenFile(const std::string& Name, int Flags, int Mode = 0600) const;
+    // A new file only this user may read, opened for writing ("wb"); an existing name is never
+    // taken. Null, with errno set (EEXIST for a name that is there).
+    std::FILE* CreateFile(const std::string& Name) const;
+    // As ReplaceFile, for the file Name of the folder: a link of that name is replaced, not
+    // written through. 0, or the error number.
+    int ReplaceFile(const std::string& Name, const std::vector<FilePiece>& Pieces, int Mode = -1) const;
+
+private:
+    std::string FPath;
+    std::string FRefusal;
+    int Fd = -1;
+};
 
 // The first of Candidates that the folder rule takes, with the sentences of those it refused
 // before it (all of them when it takes none; Folder is the first candidate then).
@@ -157,6 +185,8 @@ FolderChoice FirstUsableFolder(const std::vector<std::string>& Candidates,
 class FileLock {
 public:
     explicit FileLock(std::string Path);
+    // The lock file Name of a private folder, taken relative to the folder opened.
+    FileLock(const PrivateFolder& Folder, std::string Name);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -170,12 +200,14 @@ public:
     int Error() const { return Err; }
 
 private:
-    std::string Path;
+    int DirFd;        // the folder Path is relative to: AT_FDCWD, or our own copy of a folder's
+    std::string Path; // a lock file's name (never followed when it is a link)
     int Fd = -1;
     int Err = 0;
 };
 
 // The process number in the record of a lock file that a live process holds; 0 while none does.
 long long LockHolder(const std::string& LockFile);
+long long LockHolder(const PrivateFolder& Folder, const std::string& Name);
 
 } // namespace kvr::diag

@@ -52,12 +52,16 @@ namespace {
 // it could not be written whole (a file begun is removed).
 QString WritePrivateRequest(const QString& Dir, const QByteArray& Text)
 {
-    if (Dir.isEmpty() || diag::MakePrivateFolder(ToNativePath(Dir)) != 0)
+    if (Dir.isEmpty())
         return {};
-    const QString stem = QDir(Dir).filePath("support-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz"));
+    const diag::PrivateFolder folder(ToNativePath(Dir));
+    if (!folder.IsOpen())
+        return {};
+    const QString stem = "support-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz");
     for (int n = 1; n <= 9; ++n) {
-        const QString path = n == 1 ? stem + ".eml" : stem + "-" + QString::number(n) + ".eml";
-        std::FILE* file = diag::CreatePrivateFile(ToNativePath(path));
+        const QString name = n == 1 ? stem + ".eml" : stem + "-" + QString::number(n) + ".eml";
+        const QString path = QDir(Dir).filePath(name);
+        std::FILE* file = folder.CreateFile(ToNativePath(name));
         if (file == nullptr) {
             if (errno == EEXIST)
                 continue; // another request of the same millisecond

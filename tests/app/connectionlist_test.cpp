@@ -300,17 +300,29 @@ TEST_F(ConnectionDialogTest, ChoiceIsRememberedAndPresetsTheNextDialog)
     EXPECT_EQ(none.CK, Kvrdata_ns::dckNone);
 }
 
-TEST_F(ConnectionDialogTest, FailedServerShowsNothing)
+// Without a server the dialog could list and open nothing: it is not shown, and every command
+// that asks for it (a transfer, the watch window, Add Device) says why, with the cause found at
+// the start. Once the pause after that start is over, a server is tried again, and the dialog
+// comes when one is had.
+TEST_F(ConnectionDialogTest, WithoutAServerNoDialogIsShownAndTheCommandSaysWhy)
 {
     Host->CreateResults = {clienttest::HResult(0x80004005), clienttest::HResult(0x80004005),
                            clienttest::HResult(0x80004005)};
     auto& C = MakeClient();
     ASSERT_EQ(C.GetStatus(), dcsServerInitFailed);
+    ASSERT_EQ(Shown, std::vector<unsigned>{kvr::client::msgInstallFailed});
     int shown = 0;
     TDeviceAddr addr;
     EXPECT_EQ(ConnectionDialog(C, addr, true, [&](ConnectionList&) { return ++shown, ConnectResultOK; }), ConnectResultFailed);
     EXPECT_EQ(ConnectionDialog(C, false, [&](ConnectionList&) { return ++shown, ConnectResultOK; }), ConnectResultFailed);
     EXPECT_EQ(shown, 0);
+    EXPECT_EQ(Shown, std::vector<unsigned>(3, kvr::client::msgInstallFailed));
+
+    Clock.T += 3000;
+    EXPECT_EQ(ConnectionDialog(C, addr, true, [&](ConnectionList&) { return ++shown, ConnectResultCancel; }), ConnectResultCancel);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(C.GetStatus(), dcsNotConnected);
+    EXPECT_EQ(Shown.size(), 3u);
 }
 
 TEST_F(ConnectionDialogTest, RemoteServerThatCannotBeReachedFallsBackToLocal)

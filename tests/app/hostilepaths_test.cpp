@@ -325,7 +325,7 @@ TEST(HostilePathSources, EveryFileIsOpenedThroughTheSharedRules)
         "src/platform/pdfprinter.h",
         "src/diagnostics/platform.cpp",              // /proc/self/status
         "src/diagnostics/kvrlog.cpp",                // reads back the tail of its own checked log
-        "src/client/serverhost.cpp",                 // its own temporary file
+        "src/client/serverhost.cpp",                 // the server's start log, in its private folder
         "src/commserver/server/devicelink.cpp",      // serial ports are devices by design
         "src/commserver/server/knowndeviceprobe.cpp",
         "src/commserver/server/commservercore.cpp",

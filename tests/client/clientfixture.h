@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -53,6 +54,11 @@ public:
     HResult CreateLocal(std::shared_ptr<kvr::commserver::ICommServer>& Out) override
     {
         ++Creations;
+        // The host's wait lets the windows' events through: what they do meanwhile.
+        if (WhileCreating) {
+            const std::function<void()> Meanwhile = std::move(WhileCreating);
+            Meanwhile();
+        }
         LastCause = CreateCause;
         HResult Hr = 0;
         if (!CreateResults.empty()) {
@@ -114,6 +120,8 @@ public:
     bool Running = false;
     bool Terminated = false;
     int Creations = 0;
+    // Runs once, inside the next creation.
+    std::function<void()> WhileCreating;
 };
 
 inline Bytes BlockBytes(std::uint32_t ID, std::uint8_t Len, std::vector<std::uint8_t> Data = {})

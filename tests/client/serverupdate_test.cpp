@@ -248,8 +248,9 @@ TEST_F(ClientTest, AServerFoundGoneIsReplacedBeforeTheNextCall)
     EXPECT_FALSE(C.OpenTCPConnection());
     EXPECT_EQ(C.GetStatus(), dcsServerNotResponding) << "not the init failure that lasts";
     EXPECT_EQ(Shown, (std::vector<unsigned>{msgInstallFailed}));
+    // A command says why, with the cause the program found.
     EXPECT_TRUE(C.TellServerFailure());
-    EXPECT_EQ(Shown, (std::vector<unsigned>{msgInstallFailed, msgServerNotResponding}));
+    EXPECT_EQ(Shown, (std::vector<unsigned>{msgInstallFailed, msgInstallFailed}));
     const int Tried = Host->Creations;
     EXPECT_FALSE(C.OpenTCPConnection());
     EXPECT_EQ(Host->Creations, Tried) << "not tried again at once";
@@ -287,7 +288,92 @@ TEST_F(ClientTest, WhyNoServerCanBeHadIsToldOnceAlsoWhileItsBoxIsUp)
     EXPECT_EQ(Boxes, (std::vector<unsigned>{msgInstallFailed}));
     EXPECT_FALSE(Second.HasServer()) << "the other client tried and failed, quietly";
     EXPECT_TRUE(First.TellServerFailure());
-    EXPECT_EQ(Boxes, (std::vector<unsigned>{msgInstallFailed, msgServerNotResponding}));
+    EXPECT_EQ(Boxes, (std::vector<unsigned>{msgInstallFailed, msgInstallFailed})) << "the cause again";
+}
+
+// A first start that failed is no end: the client tries again after a pause, by the next call or
+// by its poll alone, and meanwhile every command that needs the server says why, with the cause
+// the program found. A client that has a server again is not connected, and nothing is shown.
+TEST_F(ClientTest, AFirstStartThatFailedIsTriedAgainAfterAPause)
+{
+    const struct {
+        const char* What;
+        std::function<void(TKVRCommunicationClient&)> Next;
+    } Ways[] = {
+        {"by the poll", [](TKVRCommunicationClient& C) { C.OnTimer(nullptr); }},
+        {"by a call", [](TKVRCommunicationClient& C) { C.SetLogging(0); }},
+    };
+    for (const auto& W : Ways) {
+        SCOPED_TRACE(W.What);
+        SetUp();
+        Host->CreateResults = {HrServerExecFailure, HrServerExecFailure};
+        auto& C = MakeClient();
+        ASSERT_EQ(C.GetStatus(), dcsServerInitFailed);
+        ASSERT_EQ(Shown, (std::vector<unsigned>{msgInstallFailed}));
+        const int Tried = Host->Creations;
+        W.Next(C);
+        EXPECT_EQ(Host->Creations, Tried) << "not at once";
+        EXPECT_FALSE(C.SetLogging(0));
+        EXPECT_TRUE(C.TellServerFailure());
+        EXPECT_EQ(Shown, (std::vector<unsigned>{msgInstallFailed, msgInstallFailed}));
+        EXPECT_EQ(ShownTexts[1], ShownTexts[0]);
+
+        std::vector<TKVRClientStatus> Seen;
+        C.OnStatusChanged = [&](QObject*) { Seen.push_back(C.GetStatus()); };
+        Clock.T += 3000;
+        W.Next(C);
+        EXPECT_EQ(Host->Creations, Tried + 1);
+        EXPECT_TRUE(C.HasServer());
+        EXPECT_EQ(C.GetStatus(), dcsNotConnected);
+        EXPECT_EQ(Seen, (std::vector<TKVRClientStatus>{dcsNotConnected}));
+        EXPECT_EQ(Shown.size(), 2u);
+        EXPECT_FALSE(C.TellServerFailure()) << "the server answers";
+        TearDown();
+    }
+}
+
+// While one client waits for a server to start (its wait lets the windows' events through), the
+// program's other clients start none beside it: a command of theirs meanwhile says that the
+// server is being started, and they take the server it had once its wait is over.
+TEST_F(ClientTest, WhileOneClientWaitsForTheServerTheOthersSayItIsBeingStarted)
+{
+    auto& First = Connected();
+    TKVRCommunicationClient Second(nullptr, Services());
+    Server->setResponding(false, kvr::commserver::HrServerUnavailable);
+    KVRCANBlock CB;
+    EXPECT_FALSE(First.ReadBlock(CB)); // finds it gone
+    const int Before = Host->Creations;
+    bool SecondRead = true;
+    Host->WhileCreating = [&] {
+        SecondRead = Second.ReadBlock(CB);
+        Second.TellServerFailure();
+    };
+    Server = Host->Server = std::make_shared<TimedFakeServer>(Clock);
+    EXPECT_TRUE(First.OpenTCPConnection()) << "the first client's call takes the next server";
+    EXPECT_FALSE(SecondRead);
+    EXPECT_EQ(Shown, (std::vector<unsigned>{kvr::client::msgServerStarting}));
+    EXPECT_EQ(Host->Creations, Before + 1) << "none started beside it";
+    EXPECT_EQ(Second.GetStatus(), dcsNotConnected);
+    Shown.clear();
+    EXPECT_TRUE(Second.SetLogging(0)) << "the next call takes the server had";
+    EXPECT_TRUE(Shown.empty());
+}
+
+// Once a start has failed, its cause is what a command says, also while the program tries again:
+// the start under way may well fail the same way.
+TEST_F(ClientTest, WhileTheNextStartIsTriedTheCauseFoundIsTold)
+{
+    Host->CreateResults.assign(4, HrServerExecFailure);
+    TKVRCommunicationClient First(nullptr, Services());
+    TKVRCommunicationClient Second(nullptr, Services());
+    ASSERT_EQ(Shown, (std::vector<unsigned>{msgInstallFailed}));
+    Clock.T += 3000;
+    Host->WhileCreating = [&] {
+        EXPECT_FALSE(Second.SetLogging(0));
+        EXPECT_TRUE(Second.TellServerFailure());
+    };
+    EXPECT_TRUE(First.SetLogging(0)) << "the next start is had";
+    EXPECT_EQ(Shown, (std::vector<unsigned>{msgInstallFailed, msgInstallFailed}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -610,6 +611,31 @@ TEST_F(CoreWithDevice, LoggingOnRequestOnly)
     EXPECT_FALSE(text.contains("not logged"));
     EXPECT_TRUE(text.contains("Load: image sent"));
     EXPECT_TRUE(text.contains("recv"));
+}
+
+// The log lies in the server's own folder: a link put there in its name is not written through
+// (nor is the file it points to), the log is then left out.
+TEST_F(CoreWithDevice, TheLogIsNeverWrittenThroughALink)
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.path() + "/theirs.txt";
+    {
+        QFile theirs(target);
+        ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+        theirs.write("theirs");
+    }
+    ASSERT_TRUE(QFile::link(target, dir.path() + "/rurez.log"));
+    ServerConfig config;
+    config.folder = dir.path().toStdString();
+    start(config);
+    std::int32_t result = -1;
+    ASSERT_EQ(server_->SetLogging(1, 0xFF, result), HrOk);
+    ASSERT_EQ(server_->LogText(1, "Load", "image sent", 1, result), HrOk);
+    QFile theirs(target);
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(theirs.readAll(), QByteArray("theirs"));
+    EXPECT_TRUE(QFileInfo(dir.path() + "/rurez.log").isSymLink());
 }
 
 TEST(OlderUdpRecord, NumbersOfTheKnownKindsTurnToHostOrder)

@@ -21,6 +21,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "support/hostilefiles.h"
 #include "support/scopedenv.h"
 #include "commserver/commserverproxy.h"
 #include "commserver/rpcframe.h"
@@ -255,6 +256,54 @@ TEST(CommServerProxy, AFullAcceptQueueIsWaitedFor)
     ::close(listener);
 }
 
+// The server checks who its clients are, and the client who its server is: a socket served by a
+// program of another user is refused as it is reached, before anything is sent, with a sentence
+// that names it; one of this user's is taken, and its server's process is known.
+TEST(CommServerProxy, OnlyAServerOfThisUserIsTaken)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = (dir.path() + "/rurez.sock").toStdString();
+    const int listener = kvr::testsupport::MakeSocket(path);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    {
+        CommServerProxy proxy(ProxyEndpoint{path, {}, 0});
+        EXPECT_TRUE(proxy.connectToServer());
+        EXPECT_EQ(proxy.refusal(), "");
+        EXPECT_EQ(proxy.peerPid(), ::getpid());
+    }
+    ::close(listener);
+    ::unlink(path.c_str());
+
+    if (const std::string reason = kvr::testsupport::NoOtherUserReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    // The socket's server is whoever listens on it.
+    const int foreign = kvr::testsupport::MakeSocket(path);
+    ASSERT_GE(foreign, 0);
+    {
+        kvr::testsupport::AsOtherUser other;
+        ASSERT_TRUE(other.Active);
+        ASSERT_EQ(::listen(foreign, 4), 0);
+    }
+    CommServerProxy proxy(ProxyEndpoint{path, {}, 0});
+    EXPECT_FALSE(proxy.connectToServer());
+    EXPECT_EQ(proxy.refusal(), "\"" + path + "\" is served by a program of another user (user number " +
+                                   std::to_string(kvr::testsupport::OtherUid) + ").");
+    std::int32_t version = 0;
+    EXPECT_EQ(proxy.GetVersion(version), HrServerUnavailable);
+    // Each connection it made was closed unread.
+    ::fcntl(foreign, F_SETFL, O_NONBLOCK);
+    int connections = 0;
+    for (int client; (client = ::accept(foreign, nullptr, nullptr)) >= 0; ++connections) {
+        char byte = 0;
+        EXPECT_EQ(::read(client, &byte, 1), 0) << "nothing was sent";
+        ::close(client);
+    }
+    EXPECT_GE(connections, 1);
+    ::close(foreign);
+}
+
 TEST(CommServerProxy, NoServerAtAllAnswersAtOnce)
 {
     QTemporaryDir dir;
@@ -292,6 +341,8 @@ TEST(ServerFolder, ANameTakenInTheSharedFolderMovesToAPrivateOne)
     const Case cases[] = {
         {"nothing there yet", [] {}, false},
         {"our own folder", [&] { ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0); }, false},
+        {"our own folder that others may write",
+         [&] { ASSERT_TRUE(::mkdir(shared.c_str(), 0700) == 0 && ::chmod(shared.c_str(), 0777) == 0); }, true},
         {"a link to elsewhere", [&] { ASSERT_EQ(::symlink(home.path().toUtf8().constData(), shared.c_str()), 0); }, true},
         {"a file", [&] { ::close(::open(shared.c_str(), O_CREAT | O_WRONLY, 0600)); }, true},
         {"another user's folder",

@@ -177,3 +177,79 @@ TEST_F(FileAccess, ASharedFolderLetsOnlyOwnersReplace)
     EXPECT_EQ(ReplaceError(rootFile), 0) << "the administrator may";
     fs::remove_all(shared);
 }
+
+// The one rule for the program's private folders, as a look (PrivateFolderRefusal) and as the
+// folder opened (PrivateFolder) alike: a folder that others may write is refused, whoever owns
+// it (a socket, a program or a link of theirs could be there); one they may only read or enter
+// is closed to them; a free name is made for this user alone.
+TEST_F(FileAccess, APrivateFolderIsOneNobodyElseMayWriteIn)
+{
+    struct Case {
+        const char* what;
+        mode_t mode; // 0: none made, a free name
+        const char* refusal; // after the folder's quoted name; none when it is taken
+    };
+    const Case cases[] = {
+        {"closed", 0700, nullptr},
+        {"open to be read and entered", 0755, nullptr},
+        {"a free name", 0, nullptr},
+        {"writable by everybody", 0777, " may be written by other users."},
+        {"writable by its group", 0770, " may be written by other users."},
+        {"shared, as /tmp is", 01777, " may be written by other users."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = P(std::string("f-") + std::to_string(&c - cases));
+        if (c.mode != 0) {
+            ASSERT_TRUE(fs::create_directory(folder));
+            ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        }
+        const std::string expected = c.refusal ? "\"" + folder + "\"" + c.refusal : std::string();
+        EXPECT_EQ(PrivateFolderRefusal(folder), expected);
+        const PrivateFolder opened(folder);
+        EXPECT_EQ(opened.IsOpen(), c.refusal == nullptr);
+        EXPECT_EQ(opened.Refusal(), expected);
+        struct stat info {};
+        ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.refusal ? c.mode : 0700u) << "closed when taken, left alone when refused";
+    }
+}
+
+// Files of a private folder are opened relative to the folder as it was checked, never through a
+// link: a link put where a file's name is (before the file is made, or as a lock) is refused or
+// replaced, and its target is left alone; a folder swapped for a link after the check keeps the
+// files that go into it.
+TEST_F(FileAccess, AFileOfAPrivateFolderIsNeverReachedThroughALink)
+{
+    const std::string folder = P("private");
+    const std::string target = P("target");
+    Write("target", "theirs");
+    const PrivateFolder opened(folder);
+    ASSERT_TRUE(opened.IsOpen()) << opened.Refusal();
+    for (const char* name : {"start.txt", "rurez.lock", "rurez"})
+        ASSERT_EQ(::symlink(target.c_str(), (folder + "/" + name).c_str()), 0);
+
+    errno = 0;
+    EXPECT_EQ(opened.OpenFile("start.txt", O_RDWR | O_CREAT, 0600), -1);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(opened.CreateFile("start.txt"), nullptr);
+    EXPECT_EQ(errno, EEXIST);
+    FileLock lock(opened, "rurez.lock");
+    EXPECT_FALSE(lock.Take(std::chrono::milliseconds(0)));
+    EXPECT_EQ(LockHolder(opened, "rurez.lock"), 0);
+    EXPECT_EQ(opened.ReplaceFile("rurez", {FilePiece{"ours", nullptr, 0, 0}}, 0700), 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder + "/rurez"))) << "the link itself is replaced";
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "theirs");
+
+    // The folder's name now leads elsewhere: what is made goes into the folder that was checked.
+    ASSERT_EQ(::rename(folder.c_str(), P("moved").c_str()), 0);
+    ASSERT_TRUE(fs::create_directory(P("elsewhere")));
+    ASSERT_EQ(::symlink(P("elsewhere").c_str(), folder.c_str()), 0);
+    std::FILE* made = opened.CreateFile("request.eml");
+    ASSERT_NE(made, nullptr);
+    std::fclose(made);
+    EXPECT_TRUE(fs::exists(P("moved/request.eml")));
+    EXPECT_TRUE(fs::is_empty(P("elsewhere")));
+    EXPECT_FALSE(PrivateFolder(folder).IsOpen()) << "a link is no private folder";
+}

@@ -135,8 +135,9 @@ TEST_F(ServerFailure, TheServerIsNamedOnlyWhenItIsToBlame)
             if (c.asked)
                 asked.push_back(c.asked);
             if (serverGone) {
-                // The loss found in the middle of a command is also said once in its own words.
-                EXPECT_EQ(Shown.empty() ? 0u : Shown.back(), kvr::client::msgServerNotResponding);
+                // The loss found in the middle of a command is also said once in its own words:
+                // the cause found when no other server could be had.
+                EXPECT_EQ(Shown.empty() ? 0u : Shown.back(), kvr::client::msgInstallFailed);
                 EXPECT_THAT(Shown, Not(Contains(c.deviceText)));
             } else {
                 asked.push_back(c.deviceText);

@@ -264,8 +264,8 @@ TEST_F(Summary, CancelAtTheQuestionDoesNothing)
     EXPECT_TRUE(Sent.empty());
 }
 
-// Without a server no device can be seen: Generate names the server instead of asking about the
-// devices, and scans nothing.
+// Without a server no device can be seen: Generate names the server, with the cause found when
+// none could be had, instead of asking about the devices, and scans nothing.
 TEST_F(Summary, WithoutAServerGenerateNamesTheServerAndAsksNothing)
 {
     Host->CreateResults.assign(64, kvr::client::HrServerExecFailure);
@@ -273,7 +273,7 @@ TEST_F(Summary, WithoutAServerGenerateNamesTheServerAndAsksNothing)
     T->ShowList();
     Shown.clear();
     EXPECT_FALSE(T->Generate("O", "C"));
-    EXPECT_EQ(Shown, std::vector<unsigned>{kvr::client::msgServerNotResponding});
+    EXPECT_EQ(Shown, std::vector<unsigned>{kvr::client::msgInstallFailed});
     EXPECT_TRUE(Ask.records().empty());
     EXPECT_TRUE(T->Output.empty());
 }

@@ -307,7 +307,8 @@ TEST_F(Watch, OnlyAServerThatIsGoneIsToldAtOpeningAndReconnect)
             controller->Reconnect();
         else
             controller->Open(addr);
-        EXPECT_NE(std::find(Shown.begin(), Shown.end(), kvr::client::msgServerNotResponding), Shown.end()) << reconnect;
+        // Named with the cause found when none could be had.
+        EXPECT_NE(std::find(Shown.begin(), Shown.end(), kvr::client::msgInstallFailed), Shown.end()) << reconnect;
     }
 }
 

@@ -16,7 +16,6 @@
 #include <memory>
 #include <string>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "commserver/commserverproxy.h"
@@ -54,23 +53,6 @@ bool parseInt(const char* text, int& out)
     return ok && out >= 0;
 }
 
-// The folder must be ours and closed to everybody else: the rule the program chose it by.
-bool prepareFolder(const std::string& folder, std::string& error)
-{
-    error = kvr::diag::PrivateFolderRefusal(folder);
-    if (!error.empty())
-        return false;
-    if (const int made = kvr::diag::MakePrivateFolder(folder); made != 0) {
-        error = "\"" + folder + "\" cannot be made. " + kvr::diag::FileErrorCause(made, folder);
-        return false;
-    }
-    if (::chmod(folder.c_str(), 0700) != 0) {
-        error = "cannot set the mode of " + folder;
-        return false;
-    }
-    return true;
-}
-
 // Whether another program holds the UDP port so that this server cannot share it.
 bool udpPortHeld(const HostPort& bind)
 {
@@ -92,10 +74,11 @@ starts it by itself; it ends by itself a few seconds after its last client has g
 Serving, it prints "rurez ready socket=PATH udp=PORT remote=PORT" once it listens, or "rurez
 failed udp=PORT in-use" when another program holds the UDP port (the program that started it
 reports that). Options:
-  --dir PATH                  folder of the socket, the lock and the log rurez.log (mode 0700):
-                              $KVR_RUREZ_DIR, else $XDG_RUNTIME_DIR/kvr, else $TMPDIR/kvr-UID
-                              (/tmp without TMPDIR), or ~/.cache/kvr-rurez when that name is
-                              not this user's folder
+  --dir PATH                  folder of the socket, the lock and the log rurez.log (mode 0700;
+                              one other users may write is refused): $KVR_RUREZ_DIR, else
+                              $XDG_RUNTIME_DIR/kvr, else $TMPDIR/kvr-UID (/tmp without TMPDIR),
+                              or ~/.cache/kvr-rurez when that name is not this user's folder;
+                              without it, the server says why it passed a folder over
   --remote-listen HOST:PORT   TCP listener for other machines (off by default)
   --udp-bind HOST:PORT        where device broadcasts arrive (0.0.0.0:2009, or the value of
                               KVR_RUREZ_UDP_BIND)
@@ -152,6 +135,7 @@ int main(int argc, char** argv)
     config.folder = defaultServerFolder();
     config.ownerUid = ::getuid();
     bool targetsGiven = false;
+    bool folderGiven = false;
     // A started server gets no arguments: tests move its UDP port this way.
     if (const char* bind = std::getenv("KVR_RUREZ_UDP_BIND"); bind && *bind && !parseHostPort(bind, config.udpBind))
         return usage();
@@ -173,6 +157,7 @@ int main(int argc, char** argv)
             return 1;
         } else if (arg == "--dir" && hasValue) {
             config.folder = argv[++i];
+            folderGiven = true;
         } else if (arg == "--remote-listen" && hasValue) {
             if (!parseHostPort(argv[++i], config.remoteListen))
                 return usage();
@@ -236,7 +221,12 @@ int main(int argc, char** argv)
     }
     if (config.serialPorts.empty()) {
         auto stored = std::make_shared<StoredSerialPorts>();
-        stored->onNotice = [](const std::string& notice) { std::fprintf(stderr, "rurez: %s\n", notice.c_str()); };
+        // Into the log too: the program that starts a server keeps what the server writes once it
+        // serves to itself.
+        stored->onNotice = [folder = config.folder](const std::string& notice) {
+            std::fprintf(stderr, "rurez: %s\n", notice.c_str());
+            appendServerLog(folder, "rurez: " + notice);
+        };
         // Read when a serial line is first asked for, and again only when the file changes: the
         // settings file may be large, and most servers never open a serial line.
         config.serialPortSource = [stored] { return serialPortMap(stored->current()); };
@@ -246,10 +236,13 @@ int main(int argc, char** argv)
         config.ownerUid = static_cast<std::uint32_t>(std::strtoul(owner, nullptr, 10));
 
     std::string error;
-    if (const std::string notice = serverFolderNotice(); !notice.empty() && config.folder == defaultServerFolder())
+    // The program that starts a server names its folder and has told why it is not the first.
+    if (const std::string notice = serverFolderNotice(); !notice.empty() && !folderGiven)
         std::fprintf(stderr, "rurez: %s\n", notice.c_str());
-    if (!prepareFolder(config.folder, error)) {
-        std::fprintf(stderr, "rurez: %s\n", error.c_str());
+    // The folder must be ours and closed to everybody else: the rule the program chose it by.
+    const kvr::diag::PrivateFolder folder(config.folder);
+    if (!folder.IsOpen()) {
+        std::fprintf(stderr, "rurez: %s\n", folder.Refusal().c_str());
         return 1;
     }
     // The terminal, if any, is the program's that started this server: Qt's own messages about
@@ -257,7 +250,7 @@ int main(int argc, char** argv)
     logQtMessagesTo(config.folder);
     // One server per user: the one that holds the lock. A client that looks at the lock holds it
     // for a moment, which the short wait lets pass.
-    kvr::diag::FileLock lock(serverLockPath(config.folder));
+    kvr::diag::FileLock lock(folder, ServerLockName);
     if (!lock.Take(std::chrono::milliseconds(250))) {
         if (lock.Error() == EWOULDBLOCK) {
             std::fprintf(stderr, "rurez: another instance is running for this user\n");

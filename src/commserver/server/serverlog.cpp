@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QString>
 #include <QtGlobal>
 
@@ -41,23 +45,29 @@ void toLog(QtMsgType type, const QMessageLogContext&, const QString& message)
 
 } // namespace
 
-std::string serverLogPath(const std::string& folder) { return folder + "/rurez.log"; }
+std::string serverLogPath(const std::string& folder) { return folder + "/" + ServerLogName; }
 
 void appendServerLog(const std::string& folder, const std::string& line)
 {
     if (folder.empty())
         return;
-    const std::string name = serverLogPath(folder);
+    // Relative to the folder as the rule takes it, never through a link put in place of the log.
+    const diag::PrivateFolder private_(folder);
+    const std::string name = ServerLogName;
     // The log stays small: it starts afresh past a megabyte.
-    if (const diag::FileStamp stamp = diag::StampOf(name); stamp.Exists && stamp.Size > LogSizeLimit)
-        std::remove(name.c_str());
+    struct stat entry {};
+    if (::fstatat(private_.Descriptor(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+        static_cast<std::uint64_t>(entry.st_size) > LogSizeLimit)
+        ::unlinkat(private_.Descriptor(), name.c_str(), 0);
+    const int fd = private_.OpenFile(name, O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd < 0)
+        return;
     // A log for people: UTF-8 (the lines are stored text), the mark at the start.
-    if (std::FILE* file = diag::OpenFile(name, "ab")) {
-        const bool fresh = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0;
-        const std::string text = diag::LinesForPeople(line + "\n", fresh);
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
-    }
+    struct stat opened {};
+    const bool fresh = ::fstat(fd, &opened) == 0 && opened.st_size == 0;
+    const std::string text = diag::LinesForPeople(line + "\n", fresh);
+    [[maybe_unused]] const ssize_t written = ::write(fd, text.data(), text.size());
+    ::close(fd);
 }
 
 void logQtMessagesTo(const std::string& folder)

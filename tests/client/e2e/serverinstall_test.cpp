@@ -166,16 +166,16 @@ TEST_F(ServerInstall, AUdpPortHeldByAnotherProgramIsNamed)
         EXPECT_EQ(Client.GetStatus(), dcsServerInitFailed);
     }
     EXPECT_LT(Clock.elapsed(), 8000) << "two starts that wait out 5 s each take longer";
-    // The program's next client (the maintenance window's, right after the main window's) tries
-    // no second start: a second box would come back while the user closes the program, and
-    // swallow the close. A second start would install the server again first.
+    // The program's next client (the maintenance window's, right after the main window's) shows
+    // no second box: one would come back while the user closes the program, and swallow the
+    // close. The program's own copy, installed already, is not written again.
     const kvr::diag::FileStamp Installed = kvr::diag::StampOf((Install + "/rurez").toStdString());
     {
         TKVRCommunicationClient Next;
         EXPECT_EQ(Next.GetStatus(), dcsServerInitFailed);
     }
-    EXPECT_TRUE(kvr::diag::StampOf((Install + "/rurez").toStdString()) == Installed) << "no second install, so no second start";
-    kvr::client::ClientModuleState().UdpPortHeld = 0; // another run of the program
+    EXPECT_TRUE(kvr::diag::StampOf((Install + "/rurez").toStdString()) == Installed) << "installed again";
+    kvr::client::ClientModuleState() = {}; // another run of the program
     InfoFormatter->SetMessagePresenter(nullptr);
     ASSERT_EQ(Shown.size(), 1u);
     EXPECT_EQ(Shown[0].first, kvr::client::msgUdpPortInUse);

@@ -75,7 +75,8 @@ struct Case {
     std::vector<unsigned> Boxes;  // of all programs together
     std::function<QStringList(const Home&)> Words; // in the box's text
     int KillRounds = 0;           // the installed server deleted and the server killed, again and again
-    std::function<QString(const Home&)> Notice = {}; // on each program's terminal once, server's lines included
+    // On each program's terminal once, server's lines included, however often a server starts.
+    std::function<QString(const Home&)> Notice = {};
 };
 
 class ServerStartCauses : public ::testing::Test {
@@ -201,7 +202,7 @@ TEST_F(ServerStartCauses, EachCauseEndsWithOneServerOrOneBoxThatNamesIt)
         {"the settings file is a named pipe", false, Pipe, 1, Connected, &Home::RuntimeFolder, &Home::DataFolder, false,
          {}, {}},
         {"the runtime folder's name is taken by a file", false, [](const Home& H) { return MakeFile(H.RuntimeFolder()); },
-         1, Connected, &Home::TempFolder, &Home::DataFolder, true, {}, {}, 0,
+         1, Connected, &Home::TempFolder, &Home::DataFolder, true, {}, {}, 2,
          [](const Home& H) { return "\"" + H.RuntimeFolder() + "\" is a file, not a folder."; }},
         {"no folder takes the server's socket", false,
          [](const Home& H) {
