@@ -66,13 +66,17 @@ opens that project at start; the word vux shows the commands of the service leve
 communication server (rurez, carried beside it) by itself when it first needs one.
 
   -debug:N        what the diagnostic output records: a mask of flags and a message level
-                  (decimal, or hexadecimal after $, x or 0x; -debughelp lists them)
-  -file:NAME      the diagnostic output goes to the file NAME-DATE-NUMBER-PROCESS.log in the
-                  program's folder (in $XDG_STATE_HOME/kvrconfig/log, ~/.local/state without
-                  it, when that folder may not be written)
-  -csdepth:N      the depth of call stack the diagnostic output traces (1-255)
+                  (0: nothing; -debughelp lists them)
+  -file:NAME      the diagnostic output goes to the file NAME-DATE-NUMBER-PROCESS.log (without
+                  it to no file), in the program's folder, or in $XDG_STATE_HOME/kvrconfig/log
+                  (~/.local/state without that variable) when that folder may not be written
+  -csdepth:N      the depth of call stack the diagnostic output traces, 0-255 (50)
   -debughelp      shows the help of the diagnostic output, then ends
   --help          this text
+
+Numbers are decimal, or hexadecimal after $, x or 0x (a mask also a negative decimal number:
+-1 sets every bit); one that is not, or one out of its range, is refused with why and exit code
+64.
 
 Environment:
   KVR_CONFIG_DIR  the folder of settings.ini (~/.config/kvrconfig)
@@ -112,6 +116,10 @@ int main(int argc, char** argv)
     if (words.size() > 1 && words[1] == "--help") {
         std::fputs(HelpText, stdout);
         return 0;
+    }
+    if (const std::string why = TKVRInfoFormatter::SwitchRefusal(argc, argv); !why.empty()) {
+        std::fprintf(stderr, "kvrconfig: %s\nkvrconfig --help tells the command line.\n", why.c_str());
+        return 64;
     }
 
     kvr::platform::TKVRApplication app(argc, argv);

@@ -5,10 +5,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string_view>
 
 #include "diagnostics/codepage.h"
 #include "diagnostics/kvrinfowatchdog.h"
 #include "diagnostics/fileaccess.h"
+#include "diagnostics/numbertext.h"
 #include "diagnostics/platform.h"
 
 namespace {
@@ -41,53 +44,30 @@ constexpr const char* AllowedPrefixChars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ
 constexpr std::size_t FlushThreshold = 32768;
 constexpr std::uintmax_t MaxLogFileSize = 10000000;
 
-// A switch value: decimal, or hexadecimal after "$", "x" or "0x"; anything unreadable gives 0.
-unsigned ReadSwitchNumber(const std::string& Text)
-{
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < Text.size() && (Text[i] == '-' || Text[i] == '+'))
-        negative = Text[i++] == '-';
-    int base = 10;
-    if (i < Text.size() && Text[i] == '$') {
-        base = 16;
-        ++i;
-    } else if (i < Text.size() && (Text[i] == 'x' || Text[i] == 'X')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < Text.size() && Text[i] == '0' && (Text[i + 1] == 'x' || Text[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= Text.size())
-        return 0;
-    std::uint64_t value = 0;
-    for (; i < Text.size(); ++i) {
-        const char c = Text[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return 0;
-        value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
-        // Decimal values are 32-bit signed numbers, hexadecimal ones any 32-bit pattern.
-        if (value > (base == 16 ? 0xFFFFFFFFull : 0x80000000ull))
-            return 0;
-    }
-    if (base == 10 && !negative && value > 0x7FFFFFFFull)
-        return 0;
-    return negative ? static_cast<unsigned>(0u - static_cast<unsigned>(value)) : static_cast<unsigned>(value);
-}
+// The switches that take a number, and the numbers each takes. A mask is any 32-bit pattern,
+// written in hexadecimal or as a 32-bit signed decimal number (-1 sets every bit).
+struct NumberSwitch {
+    std::string_view Name;
+    std::int64_t Min;
+    std::int64_t Max;
+};
+constexpr NumberSwitch DebugSwitch{"-debug:", -0x80000000LL, 0xFFFFFFFFLL};
+constexpr NumberSwitch DepthSwitch{"-csdepth:", 0, 255};
 
 // The value of a switch: from the fixed position behind the switch, or empty when the parameter
 // is shorter.
 std::string SwitchValue(const std::string& Param, std::size_t Position)
 {
     return Param.size() > Position ? Param.substr(Position) : std::string();
+}
+
+// The number of a switch the parameter holds: none when the parameter holds no such switch, or
+// with Why set when its value is refused.
+std::optional<std::int64_t> ReadSwitch(const std::string& Param, const NumberSwitch& Switch, std::string& Why)
+{
+    if (Param.find(Switch.Name) == std::string::npos)
+        return std::nullopt;
+    return kvr::diag::ReadNumber(Switch.Name, SwitchValue(Param, Switch.Name.size()), Switch.Min, Switch.Max, Why);
 }
 
 bool IsStackLine(const char* Text)
@@ -189,6 +169,18 @@ TKVRInfoFormatter& TKVRInfoFormatter::Instance()
     return *instance;
 }
 
+std::string TKVRInfoFormatter::SwitchRefusal(int Argc, const char* const* Argv)
+{
+    for (int i = 1; i < Argc; ++i) {
+        if (Argv[i] == nullptr)
+            continue;
+        for (const NumberSwitch& number : {DebugSwitch, DepthSwitch})
+            if (std::string why; !ReadSwitch(Argv[i], number, why) && !why.empty())
+                return why;
+    }
+    return {};
+}
+
 void TKVRInfoFormatter::ParseSwitches(int Argc, const char* const* Argv)
 {
     unsigned mask = FMask.load();
@@ -197,14 +189,16 @@ void TKVRInfoFormatter::ParseSwitches(int Argc, const char* const* Argv)
         if (Argv[i] == nullptr)
             continue;
         const std::string param = Argv[i];
-        if (param.find("-debug:") != std::string::npos)
-            mask = ReadSwitchNumber(SwitchValue(param, 7));
+        // A value that is refused (SwitchRefusal tells why) leaves the setting as it was.
+        std::string refused;
+        if (const auto value = ReadSwitch(param, DebugSwitch, refused))
+            mask = static_cast<unsigned>(*value);
         if (param.find("-debughelp") != std::string::npos) {
             ShowMessage(0x81000004, "");
             std::exit(0);
         }
-        if (param.find("-csdepth:") != std::string::npos)
-            FMaxDepth = ReadSwitchNumber(SwitchValue(param, 9));
+        if (const auto value = ReadSwitch(param, DepthSwitch, refused))
+            FMaxDepth = static_cast<unsigned>(*value);
         if (param.find("-file:") != std::string::npos) {
             FFilePrefix = SwitchValue(param, 6);
             for (char& c : FFilePrefix)
@@ -216,7 +210,6 @@ void TKVRInfoFormatter::ParseSwitches(int Argc, const char* const* Argv)
     // A log file always records the protocol lines, also when "-debug:" comes after "-file:".
     if (fileGiven)
         mask |= tfProtocol;
-    FMaxDepth &= 0xFF;
 
     // One folder for every test, deletion and write of the log files.
     bool fallback = false;

@@ -83,9 +83,13 @@ public:
     static TKVRInfoFormatter& Instance();
 
     // Reads "-debug:", "-debughelp", "-csdepth:" and "-file:" from the parameters after the
-    // program path. "-debughelp" shows the help and ends the process with exit code 0.
+    // program path. "-debughelp" shows the help and ends the process with exit code 0. A switch
+    // whose number is refused (see SwitchRefusal) leaves its setting as it was.
     void ParseSwitches(int Argc, const char* const* Argv);
     void ParseSwitches(int Argc, char** Argv) { ParseSwitches(Argc, const_cast<const char* const*>(Argv)); }
+    // Why the first switch among the parameters after the program path whose number is not one
+    // in its range is refused ("-csdepth: 300 is out of its range 0-255"); empty when none is.
+    static std::string SwitchRefusal(int Argc, const char* const* Argv);
 
     bool RegisterMessages(const TInfoMessage* Table, int Count);
     std::string GetMessageText(unsigned Code, ...);

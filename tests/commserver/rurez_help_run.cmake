@@ -1,5 +1,6 @@
-# "rurez --help" names every option its command line takes (read from the parser's own source)
-# and ends with exit code 0; an unknown argument points to it.
+# "rurez --help" names every option its command line takes (read from the parser's own source:
+# its comparisons and its table of the options that take a number) and ends with exit code 0; an
+# unknown argument points to it.
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/KvrHelpCheck.cmake)
 file(STRINGS ${SOURCE} parsed REGEX "arg == \"[-/][-a-z]+\"")
 set(options "")
@@ -9,6 +10,11 @@ foreach(line IN LISTS parsed)
     string(REGEX REPLACE "arg == \"([-/][-a-z]+)\"" "\\1" option "${match}")
     list(APPEND options ${option})
   endforeach()
+endforeach()
+file(STRINGS ${SOURCE} table REGEX "^ *{\"--[-a-z]+\", ")
+foreach(line IN LISTS table)
+  string(REGEX REPLACE "^ *{\"(--[-a-z]+)\", .*" "\\1" option "${line}")
+  list(APPEND options ${option})
 endforeach()
 list(LENGTH options count)
 if(count LESS 15)

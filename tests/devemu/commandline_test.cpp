@@ -102,7 +102,7 @@ TEST(CommandLine, RefusesWhatItCannotTakeWithWhy)
         {"state 1 0 1", "refused state 1 0 1: ID 0 is out of its range 1-16383"},
         {"state 1 1086 256", "refused state 1 1086 256: VALUE 256 is out of its range 0-255"},
         {"state 1 1086", "refused state 1 1086: VALUE is missing: state N ID VALUE"},
-        {"state 1 -5 1", "refused state 1 -5 1: ID \"-5\" is not a number"},
+        {"state 1 -5 1", "refused state 1 -5 1: ID -5 is out of its range 1-16383"},
         {"logic 1 200 1", "refused logic 1 200 1: NUMBER 200 is out of its range 0-199"},
         {"logic 1 5 2", "refused logic 1 5 2: STATE 2 is out of its range 0-1"},
         {"error 1 1001 5", "refused error 1 1001 5: P1 is missing: error N MODULE CODE P1 [P2]"},

@@ -1,6 +1,6 @@
-# The emulator answers every line of its standard input: "ok COMMAND" once done, and a line it
-# cannot take (an unknown command, a device it does not have, data that is no hex, an ID out of
-# its range, a word too many) with "refused LINE: WHY", in the order given.
+# The emulator answers every line of its standard input, quit too: "ok COMMAND" once done, and a
+# line it cannot take (an unknown command, a device it does not have, data that is no hex, an ID
+# out of its range, a word too many) with "refused LINE: WHY", in the order given.
 set(input ${WORK}/commands.txt)
 file(WRITE ${input} "frob 1\nquiet 2\nsend 1 zz 00\nsend 1 0x10 zz\nstate 1 16384 1\ncut 1 2\nreceived 1\nquit\n")
 execute_process(COMMAND ${PROGRAM} --device ip=127.0.0.1,port=0 INPUT_FILE ${input} OUTPUT_VARIABLE out
@@ -17,6 +17,7 @@ refused state 1 16384 1: ID 16384 is out of its range 1-16383
 refused cut 1 2: too many arguments: cut N
 received 1 blocks=0 datagrams=0
 ok received
+ok quit
 ")
 if(NOT answers STREQUAL expected)
   message(FATAL_ERROR "answers:\n${answers}\nexpected:\n${expected}")

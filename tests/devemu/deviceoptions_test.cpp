@@ -41,3 +41,71 @@ TEST(DeviceOptions, NamesInTheDevicesCodePage)
 }
 
 } // namespace
+
+namespace {
+
+// A number in a key or a knob is read by the one rule of a typed number: anything else is refused
+// with the item and why, never taken as 0, as an octal number or cut to fit.
+TEST(DeviceOptions, RefusesABadNumberInEveryKeyWithWhy)
+{
+    const struct {
+        const char* Item;
+        const char* Why; // after "bad device item ITEM: "
+    } cases[] = {
+        {"port=x", "port \"x\" is not a number"},
+        {"port=70000", "port 70000 is out of its range 0-65535"},
+        {"port=-1", "port -1 is out of its range 0-65535"},
+        {"port= 2008", "port \" 2008\" is not a number"},
+        {"did=", "did \"\" is not a number"},
+        {"did=0x100000000", "did 0x100000000 is out of its range 0-4294967295"},
+        {"stamp=1e3", "stamp \"1e3\" is not a number"},
+        {"serial=+5", "serial \"+5\" is not a number"},
+        {"firmware=5.14", "firmware \"5.14\" is not a number"},
+        {"pages=255", "pages 255 is out of its range 0-254"},
+        {"modules=1001:x:0", "TYPE \"x\" is not a number"},
+        {"modules=+1001:2:0", "NUMBER \"+1001\" is not a number"},
+        {"modules=1001:2", "\"1001:2\" is not NUMBER:TYPE:INDEX"},
+        {"page=1001:255:00", "PAGE 255 is out of its range 0-254"},
+        {"page=x:0:00", "MODULE \"x\" is not a number"},
+        {"status=70000:file", "MODULE 70000 is out of its range 0-65535"},
+        {"cards=1002: 9:100:4321:1", "SLOT \" 9\" is not a number"},
+        {"cards=1002:9:100:-1:1", "SERIAL -1 is out of its range 0-4294967295"},
+        {"silent=1001/x", "NUMBER \"x\" is not a number"},
+        {"burn-fail=70000", "NUMBER 70000 is out of its range 0-65535"},
+        {"burn-silent=-1", "NUMBER -1 is out of its range 0-65535"},
+        {"burn-stranger=0", "burn-stranger 0 is out of its range 1-65535"},
+        {"delay=4294967295", "delay 4294967295 is out of its range 0-2147483647"},
+        {"delay=ten", "delay \"ten\" is not a number"},
+        {"late=3:3000000000", "MS 3000000000 is out of its range 0-2147483647"},
+        {"late=x:10", "N \"x\" is not a number"},
+        {"late=10", "\"10\" is not N:MS"},
+        {"drop=-5", "drop -5 is out of its range 0-4294967295"},
+        {"dup=2x", "dup \"2x\" is not a number"},
+        {"cut-after=", "cut-after \"\" is not a number"},
+        {"bad-id=1.5", "bad-id \"1.5\" is not a number"},
+        {"bad-len=0x", "bad-len \"0x\" is not a number"},
+        {"flip=4294967296", "flip 4294967296 is out of its range 0-4294967295"},
+    };
+    for (const auto& c : cases) {
+        DeviceOptions d;
+        std::string error;
+        EXPECT_FALSE(parseDevice(std::string("ip=127.0.0.2,") + c.Item, d, error)) << c.Item;
+        EXPECT_EQ(error, std::string("bad device item ") + c.Item + ": " + c.Why);
+    }
+}
+
+// Decimal is decimal: a leading zero makes no octal number.
+TEST(DeviceOptions, ReadsNumbersDecimalOrHexadecimal)
+{
+    DeviceOptions d;
+    std::string error;
+    ASSERT_TRUE(parseDevice("did=010,port=0x7D8,stamp=$10,modules=010:2:0,delay=2147483647", d, error)) << error;
+    EXPECT_EQ(d.identity.deviceId, 10u);
+    EXPECT_EQ(d.port, 2008);
+    EXPECT_EQ(d.identity.configStamp, 16u);
+    ASSERT_EQ(d.modules.size(), 1u);
+    EXPECT_EQ(d.modules[0].number, 10);
+    EXPECT_EQ(d.knobs.delayMs, 2147483647);
+}
+
+} // namespace

@@ -16,14 +16,17 @@ std::vector<ModuleEntry> Three() { return {{1001, 2, 0}, {1002, 3, 1}, {1003, 4,
 TEST(Modules, ListParsesAndRefusesBadText)
 {
     std::vector<ModuleEntry> m;
-    ASSERT_TRUE(parseModuleList("1001:2:0/0x3EA:3:1/1003:4:0", m));
+    std::string why;
+    ASSERT_TRUE(parseModuleList("1001:2:0/0x3EA:3:1/1003:4:0", m, why)) << why;
     EXPECT_EQ(m, Three());
     std::string many;
     for (int i = 0; i < 33; ++i)
         many += (i ? "/" : "") + std::to_string(i) + ":3:0";
     for (const std::string& bad : std::vector<std::string>{"", "1:2", "1:2:3:4", "70000:1:0", "1:256:0", "a:1:0", "1:2:0/", many}) {
         m = Three();
-        EXPECT_FALSE(parseModuleList(bad, m)) << bad;
+        why.clear();
+        EXPECT_FALSE(parseModuleList(bad, m, why)) << bad;
+        EXPECT_FALSE(why.empty()) << bad;
         EXPECT_EQ(m, Three()) << "unchanged";
     }
 }
@@ -142,14 +145,17 @@ namespace {
 TEST(Modules, CardKnobParsesAndPutsTheCardIntoItsSlot)
 {
     CardSpec card;
-    ASSERT_TRUE(parseCardSpec("1003:3:0x48:987:2:5", card));
+    std::string why;
+    ASSERT_TRUE(parseCardSpec("1003:3:0x48:987:2:5", card, why)) << why;
     EXPECT_EQ(card, (CardSpec{1003, 3, 0x48, 987, 2, 5}));
-    ASSERT_TRUE(parseCardSpec("1003:0:50:12345:1", card));
+    ASSERT_TRUE(parseCardSpec("1003:0:50:12345:1", card, why)) << why;
     EXPECT_EQ(card, (CardSpec{1003, 0, 50, 12345, 1, 0})) << "FA is optional";
     for (const char* bad : {"", "1003:3:72:987", "1003:10:72:987:1", "1003:3:256:987:1", "1003:3:72:987:1:5:6",
                                    "1003:3:72:x:1", "1003:3:72:987:1:70000", "1003::72:987:1"}) {
         card = {};
-        EXPECT_FALSE(parseCardSpec(bad, card)) << bad;
+        why.clear();
+        EXPECT_FALSE(parseCardSpec(bad, card, why)) << bad;
+        EXPECT_FALSE(why.empty()) << bad;
     }
 
     DeviceModel model(DeviceIdentity{});

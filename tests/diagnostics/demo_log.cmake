@@ -10,7 +10,7 @@ file(MAKE_DIRECTORY ${WORK_DIR})
 file(COPY ${PROGRAM} DESTINATION ${WORK_DIR})
 get_filename_component(program_name ${PROGRAM} NAME)
 
-execute_process(COMMAND ${WORK_DIR}/${program_name} -debug:0x8205 -file:demo.run -csdepth:300
+execute_process(COMMAND ${WORK_DIR}/${program_name} -debug:0x8205 -file:demo.run -csdepth:0x2C
   WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "program ended with ${result}: ${output} ${errors}")

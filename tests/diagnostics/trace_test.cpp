@@ -14,6 +14,7 @@ struct SwitchCase {
     unsigned Mask;
     unsigned MaxDepth;
     std::string Prefix;
+    std::string Refusal = {}; // why the program refuses the switches; a refused value changes nothing
 };
 
 class SwitchTest : public FormatterTest, public ::testing::WithParamInterface<SwitchCase> {};
@@ -25,6 +26,10 @@ TEST_P(SwitchTest, Parses)
     EXPECT_EQ(f.Mask(), c.Mask);
     EXPECT_EQ(f.MaxDepth(), c.MaxDepth);
     EXPECT_EQ(f.FilePrefix(), c.Prefix);
+    std::vector<const char*> argv = {"/opt/kvr/kvrconfig"};
+    for (const std::string& a : c.Args)
+        argv.push_back(a.c_str());
+    EXPECT_EQ(TKVRInfoFormatter::SwitchRefusal(static_cast<int>(argv.size()), argv.data()), c.Refusal);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -33,16 +38,21 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{{"-debug:$8005"}, 0x8005, 50, ""}, SwitchCase{{"-debug:x1F"}, 0x1F, 50, ""},
                       SwitchCase{{"-debug:0XFFFFFFFF"}, 0xFFFFFFFF, 50, ""},
                       SwitchCase{{"-debug:33285"}, 33285, 50, ""}, SwitchCase{{"-debug:-1"}, 0xFFFFFFFF, 50, ""},
-                      SwitchCase{{"-debug:12ab"}, 0, 50, ""}, SwitchCase{{"-debug:"}, 0, 50, ""},
+                      SwitchCase{{"-debug:12ab"}, 0, 50, "", "-debug: \"12ab\" is not a number"},
+                      SwitchCase{{"-debug:"}, 0, 50, "", "-debug: \"\" is not a number"},
+                      SwitchCase{{"-debug:0x1FFFFFFFF"}, 0, 50, "", "-debug: 0x1FFFFFFFF is out of its range -2147483648-4294967295"},
                       SwitchCase{{"-debug:0x8005", "-debug:0x205"}, 0x205, 50, ""},
+                      SwitchCase{{"-debug:0x8005", "-debug:+5"}, 0x8005, 50, "", "-debug: \"+5\" is not a number"},
                       // the value stands at a fixed position, so a switch inside a word reads ":5"
-                      SwitchCase{{"x-debug:5"}, 0, 50, ""},
+                      SwitchCase{{"x-debug:5"}, 0, 50, "", "-debug: \":5\" is not a number"},
                       SwitchCase{{"-file:run"}, 0x100, 50, "run"},
                       SwitchCase{{"-debug:0x8005", "-file:run"}, 0x8105, 50, "run"},
                       SwitchCase{{"-file:run", "-debug:0x8005"}, 0x8105, 50, "run"},
                       SwitchCase{{"-file:c:\\logs\\x.y"}, 0x100, 50, "c__logs_x_y"},
                       SwitchCase{{"-file:a b/c~$!#"}, 0x100, 50, "a_b_c~$!#"},
-                      SwitchCase{{"-csdepth:300"}, 0, 44, ""}, SwitchCase{{"-csdepth:0"}, 0, 0, ""},
+                      SwitchCase{{"-csdepth:255"}, 0, 255, ""}, SwitchCase{{"-csdepth:0"}, 0, 0, ""},
+                      SwitchCase{{"-csdepth:300"}, 0, 50, "", "-csdepth: 300 is out of its range 0-255"},
+                      SwitchCase{{"-csdepth:-1"}, 0, 50, "", "-csdepth: -1 is out of its range 0-255"},
                       SwitchCase{{"-csdepth:$10", "-debug:0x200"}, 0x200, 16, ""}));
 
 TEST_F(FormatterTest, ProgramPathIsNotASwitch)

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -38,11 +39,16 @@ inline void AnswerConnectionDialog(QObject* Owner, const QString& Ip)
 }
 
 // Loads the selected device to the device at Ip and runs Meanwhile once the "Process" window
-// shows, from inside the transfer's waits, as a user's choice runs there. False when the
-// "Process" window never showed.
+// shows, from inside the transfer's waits, as a user's choice runs there. The command is chosen
+// on the main window, which has the keyboard then, as after the user's click on it: which window
+// has it later does not depend on which one the window manager activated last. False when the
+// main window could not be activated or the "Process" window never showed.
 inline bool DuringLoadToDevice(QObject* Owner, kvr::app::TCX4AppForm& Form, const QString& Ip,
                                const std::function<void()>& Meanwhile)
 {
+    Form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&Form))
+        return false;
     AnswerConnectionDialog(Owner, Ip);
     bool ran = false;
     QTimer start;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "diagnostics/numbertext.h"
+
 namespace kvr::devemu {
 
 namespace {
@@ -44,21 +46,6 @@ const std::vector<CommandSpec>& Specs()
     return specs;
 }
 
-// A number as written: decimal, or hexadecimal after "0x"; digits only, no sign.
-std::optional<std::uint64_t> NumberOf(const std::string& Text)
-{
-    const bool hex = Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X');
-    const char* begin = Text.data() + (hex ? 2 : 0);
-    const char* end = Text.data() + Text.size();
-    std::uint64_t value = 0;
-    if (begin == end || *begin == '+' || *begin == '-')
-        return std::nullopt;
-    const auto [stop, error] = std::from_chars(begin, end, value, hex ? 16 : 10);
-    if (error != std::errc() || stop != end)
-        return std::nullopt;
-    return value;
-}
-
 // The bytes of a run of hex digit pairs; none when it is anything else.
 std::optional<std::vector<std::uint8_t>> BytesOf(const std::string& Hex)
 {
@@ -81,15 +68,9 @@ std::string Quoted(const std::string& Word) { return "\"" + Word + "\""; }
 
 std::optional<commserver::DeviceFrame> sendFrame(const std::string& Id, const std::string& Hex, std::string& Why)
 {
-    const std::optional<std::uint64_t> id = NumberOf(Id);
-    if (!id) {
-        Why = "ID " + Quoted(Id) + " is not a number";
+    const std::optional<std::int64_t> id = diag::ReadNumber("ID", Id, 0, 0xFFFFFFFF, Why);
+    if (!id)
         return std::nullopt;
-    }
-    if (*id > 0xFFFFFFFFu) {
-        Why = "ID " + Id + " has more than 32 bits";
-        return std::nullopt;
-    }
     const std::optional<std::vector<std::uint8_t>> data = BytesOf(Hex == "-" ? std::string() : Hex);
     if (!data) {
         Why = "HEX " + Quoted(Hex) + " is not pairs of hex digits";
@@ -125,10 +106,11 @@ ReadCommand readCommandLine(std::string_view Text, std::size_t Devices)
     if (spec.Device) {
         if (words.size() < 2)
             return refuse("the device number N is missing: " + usage);
-        const std::optional<std::uint64_t> device = NumberOf(words[1]);
+        std::string why;
+        const std::optional<std::int64_t> device = diag::ReadNumber("the device number", words[1], 0, 0x7FFFFFFFFFFFFFFF, why);
         if (!device)
-            return refuse("the device number " + Quoted(words[1]) + " is not a number");
-        if (*device < 1 || *device > Devices)
+            return refuse(why);
+        if (*device < 1 || static_cast<std::uint64_t>(*device) > Devices)
             return refuse("there is no device " + words[1] + " (devices 1 to " + std::to_string(Devices) + ")");
         line.Device = static_cast<std::size_t>(*device);
         next = 2;
@@ -156,13 +138,10 @@ ReadCommand readCommandLine(std::string_view Text, std::size_t Devices)
             line.Numbers.push_back(0);
             continue;
         }
-        const std::string& word = words[next + i];
-        const std::optional<std::uint64_t> value = NumberOf(word);
+        std::string why;
+        const std::optional<std::int64_t> value = diag::ReadNumber(a.Name, words[next + i], a.Min, a.Max, why);
         if (!value)
-            return refuse(std::string(a.Name) + " " + Quoted(word) + " is not a number");
-        if (*value < a.Min || *value > a.Max)
-            return refuse(std::string(a.Name) + " " + word + " is out of its range " + std::to_string(a.Min) + "-" +
-                          std::to_string(a.Max));
+            return refuse(why);
         line.Numbers.push_back(static_cast<std::uint32_t>(*value));
     }
     return {line, {}};

@@ -203,11 +203,13 @@ private:
     unsigned answersSent_ = 0;
 };
 
-// "NUMBER:TYPE:INDEX/..." (numbers decimal or 0x...), at most 32 modules; false on bad text.
-bool parseModuleList(const std::string& text, std::vector<ModuleEntry>& modules);
+// "NUMBER:TYPE:INDEX/..." (numbers as diag::ReadNumber reads them), at most 32 modules; false on
+// bad text, with why.
+bool parseModuleList(const std::string& text, std::vector<ModuleEntry>& modules, std::string& why);
 
-// "MODULE:SLOT:CODE:SERIAL:REV[:FA]" (numbers decimal or 0x..., slot index 0-9); false on bad text.
-bool parseCardSpec(const std::string& text, CardSpec& card);
+// "MODULE:SLOT:CODE:SERIAL:REV[:FA]" (numbers as diag::ReadNumber reads them, slot index 0-9);
+// false on bad text, with why.
+bool parseCardSpec(const std::string& text, CardSpec& card, std::string& why);
 
 // A status page image cut into the 8-byte pages the device sends (the last one padded with
 // zeros), at most 255 of them; none for an empty image.

@@ -11,37 +11,10 @@
 #include "devemu/devicemodel.h"
 #include "diagnostics/codepage.h"
 #include "diagnostics/fileaccess.h"
+#include "diagnostics/numbertext.h"
 #include "kvrdata/byteorder.h"
 
 namespace kvr::devemu {
-
-namespace {
-
-bool parseNumber(const std::string& text, std::uint32_t& out)
-{
-    bool ok = false;
-    const qulonglong v = QString::fromStdString(text).toULongLong(&ok, 0);
-    if (!ok || v > 0xFFFFFFFFull)
-        return false;
-    out = static_cast<std::uint32_t>(v);
-    return true;
-}
-
-// "N/N/...", each a module number.
-bool parseModuleNumbers(const std::string& text, std::vector<std::uint16_t>& out)
-{
-    std::stringstream numbers(text);
-    std::string number;
-    std::uint32_t n = 0;
-    while (std::getline(numbers, number, '/')) {
-        if (!parseNumber(number, n) || n > 0xFFFF)
-            return false;
-        out.push_back(static_cast<std::uint16_t>(n));
-    }
-    return true;
-}
-
-} // namespace
 
 std::uint32_t defaultSerial(const QHostAddress& address, std::uint32_t deviceId)
 {
@@ -52,23 +25,44 @@ std::uint32_t defaultSerial(const QHostAddress& address, std::uint32_t deviceId)
 
 namespace {
 
+constexpr std::int64_t Bits32 = 0xFFFFFFFF;
+constexpr std::int64_t Word = 0xFFFF;
+constexpr std::int64_t LongestMs = 0x7FFFFFFF; // what a timer takes
+
 // One key being read: the device so far, why it is refused, and whether a serial number was given.
 struct KeyInput {
     DeviceOptions& d;
     std::string& error;
     bool serialGiven = false;
+
+    // Text as the number called Name in Min..Max, by the one rule of a typed number, into Out;
+    // false with the refusal in error.
+    template <typename T>
+    bool number(std::string_view Name, const std::string& Text, std::int64_t Max, T& Out, std::int64_t Min = 0)
+    {
+        const auto value = diag::ReadNumber(Name, Text, Min, Max, error);
+        if (value)
+            Out = static_cast<T>(*value);
+        return value.has_value();
+    }
+
+    // "N/N/...", each a module number.
+    bool modules(const std::string& Text, std::vector<std::uint16_t>& Out)
+    {
+        std::stringstream numbers(Text);
+        std::string one;
+        std::uint16_t n = 0;
+        while (std::getline(numbers, one, '/')) {
+            if (!number("NUMBER", one, Word, n))
+                return false;
+            Out.push_back(n);
+        }
+        return true;
+    }
 };
 
-// A key's rule: false refuses the item (with error set, or the plain "bad device item").
+// A key's rule: false refuses the item (with why in error, or without when the item says it).
 using KeyRule = bool (*)(KeyInput& in, const std::string& value);
-
-bool setModules(KeyInput& in, const std::string& key, const std::string& value, std::vector<std::uint16_t>& list)
-{
-    if (parseModuleNumbers(value, list))
-        return true;
-    in.error = "bad " + key + "=" + value;
-    return false;
-}
 
 bool readImage(KeyInput& in, const std::string& value)
 {
@@ -90,15 +84,20 @@ bool readImage(KeyInput& in, const std::string& value)
 bool readPage(KeyInput& in, const std::string& value)
 {
     const QStringList parts = QString::fromStdString(value).split(':');
-    std::uint32_t module = 0;
-    std::uint32_t page = 0;
-    const QByteArray data = parts.size() == 3 ? QByteArray::fromHex(parts[2].toUtf8()) : QByteArray();
-    if (parts.size() != 3 || !parseNumber(parts[0].toStdString(), module) || module > 0xFFFF ||
-        !parseNumber(parts[1].toStdString(), page) || page > 254 || data.size() > 8 || data.size() * 2 != parts[2].size()) {
-        in.error = "bad page=" + value;
+    if (parts.size() != 3) {
+        in.error = "\"" + value + "\" is not MODULE:PAGE:HEX";
         return false;
     }
-    auto& pages = in.d.pages[static_cast<std::uint16_t>(module)];
+    std::uint16_t module = 0;
+    std::uint32_t page = 0;
+    if (!in.number("MODULE", parts[0].toStdString(), Word, module) || !in.number("PAGE", parts[1].toStdString(), 254, page))
+        return false;
+    const QByteArray data = QByteArray::fromHex(parts[2].toUtf8());
+    if (data.size() > 8 || data.size() * 2 != parts[2].size()) {
+        in.error = "HEX \"" + parts[2].toStdString() + "\" is not up to 8 pairs of hex digits";
+        return false;
+    }
+    auto& pages = in.d.pages[module];
     if (pages.size() <= page)
         pages.resize(page + 1, Bytes(8, 0));
     pages[page].assign(data.begin(), data.end());
@@ -110,11 +109,13 @@ bool readPage(KeyInput& in, const std::string& value)
 bool readStatusFile(KeyInput& in, const std::string& value)
 {
     const auto colon = value.find(':');
-    std::uint32_t module = 0;
-    if (colon == std::string::npos || !parseNumber(value.substr(0, colon), module) || module > 0xFFFF) {
-        in.error = "bad status=" + value;
+    std::uint16_t module = 0;
+    if (colon == std::string::npos) {
+        in.error = "\"" + value + "\" is not MODULE:FILE";
         return false;
     }
+    if (!in.number("MODULE", value.substr(0, colon), Word, module))
+        return false;
     const auto bytes = kvr::diag::ReadWholeFile(value.substr(colon + 1), 255 * 8 + 1, &in.error);
     if (!bytes)
         return false;
@@ -123,7 +124,7 @@ bool readStatusFile(KeyInput& in, const std::string& value)
         in.error = value.substr(colon + 1) + " is no status page (1 to 2040 bytes)";
         return false;
     }
-    in.d.pages[static_cast<std::uint16_t>(module)] = pages;
+    in.d.pages[module] = pages;
     return true;
 }
 
@@ -133,27 +134,23 @@ bool readCards(KeyInput& in, const std::string& value)
     std::string one;
     CardSpec card;
     while (std::getline(list, one, '/')) {
-        if (!parseCardSpec(one, card)) {
-            in.error = "bad cards=" + value;
+        if (!parseCardSpec(one, card, in.error))
             return false;
-        }
         in.d.cards.push_back(card);
     }
     return true;
 }
 
+// N:MS
 bool readLate(KeyInput& in, const std::string& value)
 {
     const auto colon = value.find(':');
-    std::uint32_t every = 0;
-    std::uint32_t ms = 0;
-    if (colon == std::string::npos || !parseNumber(value.substr(0, colon), every) || !parseNumber(value.substr(colon + 1), ms)) {
-        in.error = "bad late=" + value;
+    if (colon == std::string::npos) {
+        in.error = "\"" + value + "\" is not N:MS";
         return false;
     }
-    in.d.knobs.lateEvery = every;
-    in.d.knobs.lateMs = static_cast<int>(ms);
-    return true;
+    return in.number("N", value.substr(0, colon), Bits32, in.d.knobs.lateEvery) &&
+           in.number("MS", value.substr(colon + 1), LongestMs, in.d.knobs.lateMs);
 }
 
 struct KeyEntry {
@@ -164,14 +161,7 @@ struct KeyEntry {
 // Every key the option takes. The help text and the protocol notes name each (a test holds them to it).
 constexpr KeyEntry KeyTable[] = {
     {{"ip", KeyKind::Device}, [](KeyInput& in, const std::string& v) { return in.d.address.setAddress(QString::fromStdString(v)); }},
-    {{"port", KeyKind::Device},
-     [](KeyInput& in, const std::string& v) {
-         std::uint32_t n = 0;
-         if (!parseNumber(v, n) || n > 65535)
-             return false;
-         in.d.port = static_cast<quint16>(n);
-         return true;
-     }},
+    {{"port", KeyKind::Device}, [](KeyInput& in, const std::string& v) { return in.number("port", v, Word, in.d.port); }},
     {{"pid", KeyKind::Device},
      [](KeyInput& in, const std::string& v) {
          if (v.size() > 4)
@@ -181,18 +171,20 @@ constexpr KeyEntry KeyTable[] = {
              in.d.identity.projectId = in.d.identity.projectId << 8 | (i < v.size() ? static_cast<std::uint8_t>(v[i]) : 0);
          return true;
      }},
-    {{"did", KeyKind::Device}, [](KeyInput& in, const std::string& v) { return parseNumber(v, in.d.identity.deviceId); }},
+    {{"did", KeyKind::Device}, [](KeyInput& in, const std::string& v) { return in.number("did", v, Bits32, in.d.identity.deviceId); }},
     // Typed in a UTF-8 terminal; a device holds its name in its code page.
     {{"name", KeyKind::Device},
      [](KeyInput& in, const std::string& v) {
          in.d.identity.name = diag::StoredTextOf(v);
          return true;
      }},
-    {{"stamp", KeyKind::Device}, [](KeyInput& in, const std::string& v) { return parseNumber(v, in.d.identity.configStamp); }},
+    {{"stamp", KeyKind::Device},
+     [](KeyInput& in, const std::string& v) { return in.number("stamp", v, Bits32, in.d.identity.configStamp); }},
     {{"image", KeyKind::Device}, readImage},
     {{"serial", KeyKind::Device},
-     [](KeyInput& in, const std::string& v) { return in.serialGiven = parseNumber(v, in.d.identity.serial); }},
-    {{"firmware", KeyKind::Device}, [](KeyInput& in, const std::string& v) { return parseNumber(v, in.d.identity.firmware); }},
+     [](KeyInput& in, const std::string& v) { return in.serialGiven = in.number("serial", v, Bits32, in.d.identity.serial); }},
+    {{"firmware", KeyKind::Device},
+     [](KeyInput& in, const std::string& v) { return in.number("firmware", v, Bits32, in.d.identity.firmware); }},
     {{"hardware", KeyKind::Device},
      [](KeyInput& in, const std::string& v) {
          in.d.identity.hardwareName = diag::StoredTextOf(v);
@@ -207,56 +199,31 @@ constexpr KeyEntry KeyTable[] = {
          in.d.generation = v == "older" ? 1 : v == "newer" ? 2 : 0;
          return true;
      }},
-    {{"modules", KeyKind::Device},
-     [](KeyInput& in, const std::string& v) {
-         if (parseModuleList(v, in.d.modules))
-             return true;
-         in.error = "bad modules=" + v;
-         return false;
-     }},
-    {{"pages", KeyKind::Device},
-     [](KeyInput& in, const std::string& v) {
-         std::uint32_t n = 0;
-         if (!parseNumber(v, n) || n >= 255)
-             return false;
-         in.d.identity.statusPages = n;
-         return true;
-     }},
+    {{"modules", KeyKind::Device}, [](KeyInput& in, const std::string& v) { return parseModuleList(v, in.d.modules, in.error); }},
+    {{"pages", KeyKind::Device}, [](KeyInput& in, const std::string& v) { return in.number("pages", v, 254, in.d.identity.statusPages); }},
     {{"page", KeyKind::Device}, readPage},
     {{"status", KeyKind::Device}, readStatusFile},
     {{"cards", KeyKind::Device}, readCards},
     {{"older-firmware", KeyKind::Knob}, [](KeyInput& in, const std::string&) { return in.d.knobs.olderFirmware = true; }},
     {{"silent", KeyKind::Knob},
-     [](KeyInput& in, const std::string& v) { return setModules(in, "silent", v, in.d.knobs.silentModules); }},
+     [](KeyInput& in, const std::string& v) { return in.modules(v, in.d.knobs.silentModules); }},
     {{"burn-fail", KeyKind::Knob},
-     [](KeyInput& in, const std::string& v) { return setModules(in, "burn-fail", v, in.d.knobs.burnFailModules); }},
+     [](KeyInput& in, const std::string& v) { return in.modules(v, in.d.knobs.burnFailModules); }},
     {{"burn-silent", KeyKind::Knob},
-     [](KeyInput& in, const std::string& v) { return setModules(in, "burn-silent", v, in.d.knobs.burnSilentModules); }},
+     [](KeyInput& in, const std::string& v) { return in.modules(v, in.d.knobs.burnSilentModules); }},
     {{"burn-stranger", KeyKind::Knob},
-     [](KeyInput& in, const std::string& v) {
-         std::uint32_t n = 0;
-         if (!parseNumber(v, n) || n == 0 || n > 0xFFFF)
-             return false;
-         in.d.knobs.burnStranger = static_cast<std::uint16_t>(n);
-         return true;
-     }},
+     [](KeyInput& in, const std::string& v) { return in.number("burn-stranger", v, Word, in.d.knobs.burnStranger, 1); }},
     {{"flash-burn", KeyKind::Knob}, [](KeyInput& in, const std::string&) { return in.d.knobs.flashBurn = true; }},
-    {{"delay", KeyKind::Knob},
-     [](KeyInput& in, const std::string& v) {
-         std::uint32_t n = 0;
-         if (!parseNumber(v, n))
-             return false;
-         in.d.knobs.delayMs = static_cast<int>(n);
-         return true;
-     }},
-    {{"drop", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return parseNumber(v, in.d.knobs.dropEvery); }},
-    {{"dup", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return parseNumber(v, in.d.knobs.duplicateEvery); }},
+    {{"delay", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return in.number("delay", v, LongestMs, in.d.knobs.delayMs); }},
+    {{"drop", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return in.number("drop", v, Bits32, in.d.knobs.dropEvery); }},
+    {{"dup", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return in.number("dup", v, Bits32, in.d.knobs.duplicateEvery); }},
     {{"late", KeyKind::Knob}, readLate},
-    {{"cut-after", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return parseNumber(v, in.d.knobs.cutAfter); }},
+    {{"cut-after", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return in.number("cut-after", v, Bits32, in.d.knobs.cutAfter); }},
     {{"corrupt-crc", KeyKind::Knob}, [](KeyInput& in, const std::string&) { return in.d.knobs.corruptCrc = true; }},
-    {{"bad-id", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return parseNumber(v, in.d.knobs.wrongIdEvery); }},
-    {{"bad-len", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return parseNumber(v, in.d.knobs.wrongLengthEvery); }},
-    {{"flip", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return parseNumber(v, in.d.knobs.flipDataEvery); }},
+    {{"bad-id", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return in.number("bad-id", v, Bits32, in.d.knobs.wrongIdEvery); }},
+    {{"bad-len", KeyKind::Knob},
+     [](KeyInput& in, const std::string& v) { return in.number("bad-len", v, Bits32, in.d.knobs.wrongLengthEvery); }},
+    {{"flip", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return in.number("flip", v, Bits32, in.d.knobs.flipDataEvery); }},
 };
 
 } // namespace
@@ -280,8 +247,7 @@ bool parseDevice(const std::string& text, DeviceOptions& d, std::string& error)
         const std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);
         const auto entry = std::find_if(std::begin(KeyTable), std::end(KeyTable), [&](const KeyEntry& e) { return e.key.name == key; });
         if (entry == std::end(KeyTable) || !entry->rule(in, value)) {
-            if (error.empty())
-                error = "bad device item " + item;
+            error = "bad device item " + item + (error.empty() ? "" : ": " + error);
             return false;
         }
     }

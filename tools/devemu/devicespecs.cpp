@@ -5,31 +5,24 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "devemu/devicewire.h"
+#include "diagnostics/numbertext.h"
 
 namespace kvr::devemu {
 
 namespace {
 
-bool parseField(const std::string& text, std::uint32_t max, std::uint32_t& out)
+// A field of a key's value: the one rule of a typed number.
+bool parseField(std::string_view name, const std::string& text, std::uint32_t max, std::uint32_t& out, std::string& why)
 {
-    if (text.empty())
-        return false;
-    std::size_t used = 0;
-    unsigned long v = 0;
-    try {
-        v = std::stoul(text, &used, 0);
-    } catch (const std::exception&) {
-        return false;
-    }
-    if (used != text.size() || v > max)
-        return false;
-    out = static_cast<std::uint32_t>(v);
-    return true;
+    const auto value = diag::ReadNumber(name, text, 0, max, why);
+    if (value)
+        out = static_cast<std::uint32_t>(*value);
+    return value.has_value();
 }
 
 std::string hexText(std::span<const std::uint8_t> bytes)
@@ -45,7 +38,7 @@ std::string hexText(std::span<const std::uint8_t> bytes)
 
 } // namespace
 
-bool parseModuleList(const std::string& text, std::vector<ModuleEntry>& modules)
+bool parseModuleList(const std::string& text, std::vector<ModuleEntry>& modules, std::string& why)
 {
     std::vector<ModuleEntry> out;
     std::size_t start = 0;
@@ -55,19 +48,25 @@ bool parseModuleList(const std::string& text, std::vector<ModuleEntry>& modules)
         const std::size_t a = item.find(':');
         const std::size_t b = a == std::string::npos ? a : item.find(':', a + 1);
         std::uint32_t number = 0, type = 0, index = 0;
-        if (b == std::string::npos || !parseField(item.substr(0, a), 0xFFFF, number) ||
-            !parseField(item.substr(a + 1, b - a - 1), 0xFF, type) || !parseField(item.substr(b + 1), 0xFF, index))
+        if (b == std::string::npos) {
+            why = "\"" + item + "\" is not NUMBER:TYPE:INDEX";
+            return false;
+        }
+        if (!parseField("NUMBER", item.substr(0, a), 0xFFFF, number, why) ||
+            !parseField("TYPE", item.substr(a + 1, b - a - 1), 0xFF, type, why) || !parseField("INDEX", item.substr(b + 1), 0xFF, index, why))
             return false;
         out.push_back({static_cast<std::uint16_t>(number), static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(index)});
-        if (out.size() > ModulesMax)
+        if (out.size() > ModulesMax) {
+            why = "more than " + std::to_string(ModulesMax) + " modules";
             return false;
+        }
         start = end + 1;
     }
     modules = std::move(out);
     return true;
 }
 
-bool parseCardSpec(const std::string& text, CardSpec& card)
+bool parseCardSpec(const std::string& text, CardSpec& card, std::string& why)
 {
     std::vector<std::string> fields;
     std::size_t start = 0;
@@ -77,11 +76,14 @@ bool parseCardSpec(const std::string& text, CardSpec& card)
         start = end + 1;
     }
     std::uint32_t v[6] = {0, 0, 0, 0, 0, 0};
+    constexpr std::string_view names[6] = {"MODULE", "SLOT", "CODE", "SERIAL", "REV", "FA"};
     const std::uint32_t max[6] = {0xFFFF, 9, 0xFF, 0xFFFFFFFF, 0xFF, 0xFFFF};
-    if (fields.size() < 5 || fields.size() > 6)
+    if (fields.size() < 5 || fields.size() > 6) {
+        why = "\"" + text + "\" is not MODULE:SLOT:CODE:SERIAL:REV[:FA]";
         return false;
+    }
     for (std::size_t i = 0; i < fields.size(); ++i)
-        if (!parseField(fields[i], max[i], v[i]))
+        if (!parseField(names[i], fields[i], max[i], v[i], why))
             return false;
     card = {static_cast<std::uint16_t>(v[0]), static_cast<std::uint8_t>(v[1]), static_cast<std::uint8_t>(v[2]), v[3],
             static_cast<std::uint8_t>(v[4]), static_cast<std::uint16_t>(v[5])};

@@ -27,6 +27,7 @@
 #include "devemu/deviceoptions.h"
 #include "devemu/commandline.h"
 #include "devemu/usage.h"
+#include "diagnostics/numbertext.h"
 #include "kvrdata/byteorder.h"
 
 namespace {
@@ -264,25 +265,33 @@ int main(int argc, char** argv)
             std::fputs(kvr::devemu::HelpText, stdout);
             return 0;
         }
-        if (arg == "--device" && i + 1 < argc) {
+        const bool option = arg == "--device" || arg == "--udp-target" || arg == "--broadcast-ms";
+        if (!option)
+            return usage("unknown argument " + arg);
+        if (i + 1 == argc)
+            return usage(arg + " without its value");
+        const std::string value = argv[++i];
+        std::string error;
+        if (arg == "--device") {
             DeviceOptions options;
-            std::string error;
-            if (!parseDevice(argv[++i], options, error))
+            if (!parseDevice(value, options, error))
                 return usage(error);
             devicesWanted.push_back(std::move(options));
-        } else if (arg == "--udp-target" && i + 1 < argc) {
-            const QString text = QString::fromUtf8(argv[++i]);
-            const auto colon = text.lastIndexOf(':');
-            bool ok = false;
-            const int port = text.mid(colon + 1).toInt(&ok);
-            Target t{QHostAddress(text.left(colon)), static_cast<quint16>(port)};
-            if (colon < 0 || !ok || port <= 0 || port > 65535 || t.host.isNull())
-                return usage("bad --udp-target");
+        } else if (arg == "--udp-target") {
+            const auto colon = value.rfind(':');
+            Target t{QHostAddress(QString::fromStdString(value.substr(0, colon))), 0};
+            if (colon == std::string::npos || t.host.isNull())
+                return usage("--udp-target \"" + value + "\" is not HOST:PORT");
+            const auto port = kvr::diag::ReadNumber("--udp-target port", value.substr(colon + 1), 1, 65535, error);
+            if (!port)
+                return usage(error);
+            t.port = static_cast<quint16>(*port);
             targets.push_back(t);
-        } else if (arg == "--broadcast-ms" && i + 1 < argc) {
-            broadcastMs = QString::fromUtf8(argv[++i]).toInt();
         } else {
-            return usage("unknown argument " + arg);
+            const auto ms = kvr::diag::ReadNumber("--broadcast-ms", value, 0, 0x7FFFFFFF, error);
+            if (!ms)
+                return usage(error);
+            broadcastMs = static_cast<int>(*ms);
         }
     }
     if (devicesWanted.empty())
@@ -352,6 +361,7 @@ int main(int argc, char** argv)
                 continue;
             const kvr::devemu::CommandLine& line = *read.Line;
             if (line.What == Command::Quit) {
+                answer("ok quit");
                 QCoreApplication::quit();
                 return;
             }

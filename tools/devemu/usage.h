@@ -19,12 +19,16 @@ Options:
   --device KEY=VALUE,...    one device (repeatable; without any, one device with the defaults)
   --udp-target HOST:PORT    where status broadcasts and global logic states go (repeatable;
                             without any, none are sent), e.g. 127.255.255.255:2009
-  --broadcast-ms N          the status broadcast period in ms (1000)
+  --broadcast-ms N          the status broadcast period in ms (1000; 0: none)
   --help                    this text
 
-Device keys (numbers decimal, or hexadecimal after 0x):
+Numbers, here and in the commands, are decimal, or hexadecimal after 0x; a number that is not
+one, or one out of its range, is refused: the emulator says which and why, and ends with exit
+code 64.
+
+Device keys (the value of a key not given in parentheses):
   ip=ADDRESS                the address to listen at (127.0.0.2)
-  port=N                    the TCP port (0: any free one)
+  port=N                    the TCP port, 0 for any free one (0)
   pid=ABCD                  the project ID, up to four letters ("TEST")
   did=N                     the device ID (1)
   name=TEXT                 the device name ("EMU"), typed in UTF-8, held in the device's code page
@@ -37,22 +41,25 @@ Device keys (numbers decimal, or hexadecimal after 0x):
                             did=1 is 000201)
   firmware=N                the firmware version (0x05140000)
   hardware=TEXT             the hardware name of the newer-generation device record ("DSP-EMU")
-  pty                       serve a pseudo-terminal too, SLIP-framed; its path is printed
+  pty                       serve a pseudo-terminal too, SLIP-framed; its path is printed (none)
   broadcasts=older|newer|both
                             which status records go out every period (both)
   quiet                     start with the status broadcasts stopped, as after the command
-                            quiet N (talk N starts them)
+                            quiet N (talk N starts them; without it they go from the start)
   modules=NUMBER:TYPE:INDEX/...
                             modules listed in the status broadcast and answering module
-                            information (at most 32)
+                            information (at most 32; without it the broadcast lists module 1,
+                            the frame's controller, alone)
   pages=N                   made-up status pages per module not in modules= (4)
-  page=MODULE:PAGE:HEX      one status page of a module, up to 8 data bytes (repeatable)
-  status=MODULE:FILE        a module's status pages from a file, 8 bytes a page (repeatable)
+  page=MODULE:PAGE:HEX      one status page of a module, up to 8 data bytes (repeatable; a page
+                            not given is made up)
+  status=MODULE:FILE        a module's status pages from a file, 8 bytes a page (repeatable; as
+                            page=)
   cards=MODULE:SLOT:CODE:SERIAL:REV[:FA]/...
                             cards in the slot indexes 0-9 of a carrier module (type 4); a slot not
                             given keeps its default: a card in slot index 0, the others empty
 
-Fault knobs (device keys too; N means every n-th answer of the device):
+Fault knobs (device keys too, each off unless given; N means every n-th answer of the device):
   older-firmware            the serial and version request 0x112E0000 goes unanswered; the module
                             request 0x0600 tells the version
   silent=NUMBER/...         modules that answer no module information
@@ -99,7 +106,7 @@ not hex), and then does nothing of it:
   talk N                        send them again
   last N K                      print the last K blocks and datagrams the device received, one
                                 "last N block 0xID LEN HEX" or "last N datagram HEX" a line
-  quit                          end the emulator
+  quit                          end the emulator, once it has answered "ok quit"
 )";
 
 enum class Command { Error, Logic, State, Cut, Resume, Received, Send, Quiet, Talk, Last, Quit };

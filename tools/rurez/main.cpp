@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -26,32 +28,53 @@
 #include "commserver/serialports/serialportmap.h"
 #include "commserver/serverregistration.h"
 #include "diagnostics/fileaccess.h"
+#include "diagnostics/numbertext.h"
 #include "kvr/version.h"
 
 namespace {
 
 using namespace kvr::commserver;
 
-bool parseHostPort(const std::string& text, HostPort& out)
+constexpr std::int64_t LongestMs = 0x7FFFFFFF; // what a timer takes
+
+// HOST:PORT of the option Name; false with why.
+bool parseHostPort(const std::string& name, const std::string& text, HostPort& out, std::string& why)
 {
     const auto colon = text.rfind(':');
-    if (colon == std::string::npos)
+    if (colon == std::string::npos) {
+        why = name + " \"" + text + "\" is not HOST:PORT";
         return false;
-    bool ok = false;
-    const int port = QString::fromStdString(text.substr(colon + 1)).toInt(&ok);
-    if (!ok || port < 0 || port > 65535)
+    }
+    const auto port = kvr::diag::ReadNumber(name + " port", text.substr(colon + 1), 0, 65535, why);
+    if (!port)
         return false;
     out.host = text.substr(0, colon);
-    out.port = static_cast<std::uint16_t>(port);
+    out.port = static_cast<std::uint16_t>(*port);
     return true;
 }
 
-bool parseInt(const char* text, int& out)
-{
-    bool ok = false;
-    out = QString::fromUtf8(text).toInt(&ok);
-    return ok && out >= 0;
-}
+// The options that take a number: the numbers each takes, and the setting it gives.
+struct NumberOption {
+    std::string_view name;
+    std::int64_t min;
+    std::int64_t max;
+    void (*set)(ServerConfig& config, std::int64_t value);
+};
+
+constexpr NumberOption NumberOptions[] = {
+    {"--device-port", 1, 65535, [](ServerConfig& c, std::int64_t n) { c.devicePort = static_cast<std::uint16_t>(n); }},
+    {"--device-udp-port", 1, 65535, [](ServerConfig& c, std::int64_t n) { c.deviceUdpPort = static_cast<std::uint16_t>(n); }},
+    {"--connect-timeout-ms", 0, LongestMs, [](ServerConfig& c, std::int64_t n) { c.link.connectTimeoutMs = static_cast<int>(n); }},
+    {"--retry-ms", 0, LongestMs, [](ServerConfig& c, std::int64_t n) { c.link.retryIntervalMs = static_cast<int>(n); }},
+    {"--reconnect-ms", 0, LongestMs, [](ServerConfig& c, std::int64_t n) { c.link.reconnectWindowMs = static_cast<int>(n); }},
+    {"--broadcast-max-age-ms", 0, LongestMs, [](ServerConfig& c, std::int64_t n) { c.broadcastMaxAgeMs = static_cast<int>(n); }},
+    {"--idle-exit-ms", 0, LongestMs, [](ServerConfig& c, std::int64_t n) { c.idleExitMs = static_cast<int>(n); }},
+    {"--reply-backlog-bytes", 1, 0x7FFFFFFF, [](ServerConfig& c, std::int64_t n) { c.replyBacklogLimit = static_cast<std::size_t>(n); }},
+    {"--connection-idle-ms", 0, LongestMs, [](ServerConfig& c, std::int64_t n) { c.connectionIdleMs = static_cast<int>(n); }},
+    {"--handle-idle-ms", 0, LongestMs, [](ServerConfig& c, std::int64_t n) { c.holderIdleMs = static_cast<int>(n); }},
+    {"--stall-ms", 1, LongestMs, [](ServerConfig& c, std::int64_t n) { c.link.stallTimeoutMs = static_cast<int>(n); }},
+    {"--silence-ms", 1, LongestMs, [](ServerConfig& c, std::int64_t n) { c.link.silenceTimeoutMs = static_cast<int>(n); }},
+};
 
 // Whether another program holds the UDP port so that this server cannot share it.
 bool udpPortHeld(const HostPort& bind)
@@ -73,7 +96,8 @@ starts it by itself; it ends by itself a few seconds after its last client has g
 
 Serving, it prints "rurez ready socket=PATH udp=PORT remote=PORT" once it listens, or "rurez
 failed udp=PORT in-use" when another program holds the UDP port (the program that started it
-reports that). Options:
+reports that). Numbers are decimal, or hexadecimal after 0x; one that is not, or one out of its
+range, is refused with why and exit code 64. Options:
   --dir PATH                  folder of the socket, the lock and the log rurez.log (mode 0700;
                               one other users may write is refused): $KVR_RUREZ_DIR, else
                               $XDG_RUNTIME_DIR/kvr, else $TMPDIR/kvr-UID (/tmp without TMPDIR),
@@ -85,9 +109,9 @@ reports that). Options:
   --udp-target HOST:PORT      where broadcasts go; repeatable (255.255.255.255:2009)
   --device-port N             device TCP port for Ping and connections by address (2008)
   --device-udp-port N         UDP port of a single device (2009)
-  --serial N=PATH             "COM N" is the serial device PATH; repeatable. Without it, "COM n"
-                              is looked up in the settings file's serial map, read at start and
-                              again when the settings file changes
+  --serial N=PATH             "COM N" (1-255) is the serial device PATH; repeatable. Without
+                              it, "COM n" is looked up in the settings file's serial map, read
+                              at start and again when the settings file changes
   --connect-timeout-ms N      a link's connect time-out (3000)
   --retry-ms N                a lost link is tried again after N ms (1000)
   --reconnect-ms N            ... for N ms before it counts as lost (10000)
@@ -111,15 +135,15 @@ Environment:
                               serial map (~/.config/kvrconfig)
 )";
 
-int usage()
+int usage(const std::string& why)
 {
+    std::fprintf(stderr, "rurez: %s\n", why.c_str());
     std::fprintf(stderr, "usage: rurez [/regserver] [--dir PATH] [--remote-listen HOST:PORT] [--udp-bind HOST:PORT] "
                          "[--udp-target HOST:PORT]... [--device-port N] [--device-udp-port N] [--serial N=PATH]... "
                          "[--connect-timeout-ms N] [--retry-ms N] [--reconnect-ms N] [--broadcast-max-age-ms N] [--idle-exit-ms N] [--reply-backlog-bytes N] [--connection-idle-ms N] "
                          "[--handle-idle-ms N] [--stall-ms N] [--silence-ms N]\nrurez --help tells what each does.\n");
     return 64;
 }
-
 
 } // namespace
 
@@ -136,13 +160,19 @@ int main(int argc, char** argv)
     config.ownerUid = ::getuid();
     bool targetsGiven = false;
     bool folderGiven = false;
+    std::string why;
     // A started server gets no arguments: tests move its UDP port this way.
-    if (const char* bind = std::getenv("KVR_RUREZ_UDP_BIND"); bind && *bind && !parseHostPort(bind, config.udpBind))
-        return usage();
+    if (const char* bind = std::getenv("KVR_RUREZ_UDP_BIND"); bind && *bind && !parseHostPort("KVR_RUREZ_UDP_BIND", bind, config.udpBind, why))
+        return usage(why);
+    // Tests stand in for a foreign user by naming another owner.
+    if (const char* owner = std::getenv("KVR_RUREZ_OWNER_UID"); owner && *owner) {
+        const auto uid = kvr::diag::ReadNumber("KVR_RUREZ_OWNER_UID", owner, 0, 0xFFFFFFFF, why);
+        if (!uid)
+            return usage(why);
+        config.ownerUid = static_cast<std::uint32_t>(*uid);
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        int n = 0;
         if (arg == "--help" || arg == "-h") {
             std::fputs(HelpText, stdout);
             return 0;
@@ -155,68 +185,47 @@ int main(int argc, char** argv)
                 return 0;
             std::fprintf(stderr, "rurez: not registered. %s\n", problem.c_str());
             return 1;
-        } else if (arg == "--dir" && hasValue) {
-            config.folder = argv[++i];
+        }
+        const auto number = std::find_if(std::begin(NumberOptions), std::end(NumberOptions),
+                                          [&](const NumberOption& o) { return o.name == arg; });
+        const bool option = number != std::end(NumberOptions) || arg == "--dir" || arg == "--remote-listen" ||
+                            arg == "--udp-bind" || arg == "--udp-target" || arg == "--serial";
+        if (!option)
+            return usage("unknown argument " + arg);
+        if (i + 1 == argc)
+            return usage(arg + " without its value");
+        const std::string value = argv[++i];
+        if (number != std::end(NumberOptions)) {
+            const auto n = kvr::diag::ReadNumber(number->name, value, number->min, number->max, why);
+            if (!n)
+                return usage(why);
+            number->set(config, *n);
+        } else if (arg == "--dir") {
+            config.folder = value;
             folderGiven = true;
-        } else if (arg == "--remote-listen" && hasValue) {
-            if (!parseHostPort(argv[++i], config.remoteListen))
-                return usage();
+        } else if (arg == "--remote-listen") {
+            if (!parseHostPort(arg, value, config.remoteListen, why))
+                return usage(why);
             config.remoteListenEnabled = true;
-        } else if (arg == "--udp-bind" && hasValue) {
-            if (!parseHostPort(argv[++i], config.udpBind))
-                return usage();
-        } else if (arg == "--udp-target" && hasValue) {
+        } else if (arg == "--udp-bind") {
+            if (!parseHostPort(arg, value, config.udpBind, why))
+                return usage(why);
+        } else if (arg == "--udp-target") {
             HostPort target;
-            if (!parseHostPort(argv[++i], target))
-                return usage();
+            if (!parseHostPort(arg, value, target, why))
+                return usage(why);
             if (!targetsGiven)
                 config.udpTargets.clear();
             targetsGiven = true;
             config.udpTargets.push_back(target);
-        } else if (arg == "--device-port" && hasValue && parseInt(argv[i + 1], n) && n <= 65535) {
-            config.devicePort = static_cast<std::uint16_t>(n);
-            ++i;
-        } else if (arg == "--device-udp-port" && hasValue && parseInt(argv[i + 1], n) && n <= 65535) {
-            config.deviceUdpPort = static_cast<std::uint16_t>(n);
-            ++i;
-        } else if (arg == "--serial" && hasValue) {
-            const std::string spec = argv[++i];
-            const auto eq = spec.find('=');
-            if (eq == std::string::npos || !parseInt(spec.substr(0, eq).c_str(), n))
-                return usage();
-            config.serialPorts[n] = spec.substr(eq + 1);
-        } else if (arg == "--connect-timeout-ms" && hasValue && parseInt(argv[i + 1], n)) {
-            config.link.connectTimeoutMs = n;
-            ++i;
-        } else if (arg == "--retry-ms" && hasValue && parseInt(argv[i + 1], n)) {
-            config.link.retryIntervalMs = n;
-            ++i;
-        } else if (arg == "--reconnect-ms" && hasValue && parseInt(argv[i + 1], n)) {
-            config.link.reconnectWindowMs = n;
-            ++i;
-        } else if (arg == "--broadcast-max-age-ms" && hasValue && parseInt(argv[i + 1], n)) {
-            config.broadcastMaxAgeMs = n;
-            ++i;
-        } else if (arg == "--idle-exit-ms" && hasValue && parseInt(argv[i + 1], n)) {
-            config.idleExitMs = n;
-            ++i;
-        } else if (arg == "--reply-backlog-bytes" && hasValue && parseInt(argv[i + 1], n) && n > 0) {
-            config.replyBacklogLimit = static_cast<std::size_t>(n);
-            ++i;
-        } else if (arg == "--connection-idle-ms" && hasValue && parseInt(argv[i + 1], n)) {
-            config.connectionIdleMs = n;
-            ++i;
-        } else if (arg == "--handle-idle-ms" && hasValue && parseInt(argv[i + 1], n)) {
-            config.holderIdleMs = n;
-            ++i;
-        } else if (arg == "--stall-ms" && hasValue && parseInt(argv[i + 1], n) && n > 0) {
-            config.link.stallTimeoutMs = n;
-            ++i;
-        } else if (arg == "--silence-ms" && hasValue && parseInt(argv[i + 1], n) && n > 0) {
-            config.link.silenceTimeoutMs = n;
-            ++i;
         } else {
-            return usage();
+            const auto eq = value.find('=');
+            if (eq == std::string::npos)
+                return usage("--serial \"" + value + "\" is not N=PATH");
+            const auto port = kvr::diag::ReadNumber("--serial N", value.substr(0, eq), 1, HighestCOMPort, why);
+            if (!port)
+                return usage(why);
+            config.serialPorts[static_cast<int>(*port)] = value.substr(eq + 1);
         }
     }
     if (config.serialPorts.empty()) {
@@ -231,10 +240,6 @@ int main(int argc, char** argv)
         // settings file may be large, and most servers never open a serial line.
         config.serialPortSource = [stored] { return serialPortMap(stored->current()); };
     }
-    // Tests stand in for a foreign user by naming another owner.
-    if (const char* owner = std::getenv("KVR_RUREZ_OWNER_UID"); owner && *owner)
-        config.ownerUid = static_cast<std::uint32_t>(std::strtoul(owner, nullptr, 10));
-
     std::string error;
     // The program that starts a server names its folder and has told why it is not the first.
     if (const std::string notice = serverFolderNotice(); !notice.empty() && !folderGiven)

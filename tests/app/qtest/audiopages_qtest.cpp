@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QTabBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -464,9 +465,11 @@ private slots:
         kvr::controls::chooseRow(frame->FCHList, 0);
         QTRY_VERIFY(frame->GeneralGroup->isVisible());
         frame->ScheduleRefresh();
+        const QPointer<QWidget> pending = frame;
         static_cast<kvr::platform::ScriptedPrompter&>(kvr::platform::prompter()).answer(kvr::platform::Answer::No);
         QVERIFY(form->CloseProject());
-        QTest::qWait(120); // longer than the refresh's delay
+        // The frame goes, and its pending refresh with it.
+        QTRY_VERIFY(pending.isNull());
         for (const char* name : {"FaderChannelFrame", "SOFFrame", "InsertFrame", "GlobalPoolFrame"})
             QVERIFY2(form->findChild<QWidget*>(name) == nullptr, name);
     }

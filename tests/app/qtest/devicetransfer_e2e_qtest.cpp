@@ -3,6 +3,7 @@
 // question, a link cut in the middle of a read, the online state from broadcasts and the autosave.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -387,7 +388,9 @@ private slots:
             QTest::keyClick(dialog.DeviceList, Qt::Key_Down);
         QCOMPARE(list.Selected(), emuRow());
         QVERIFY(dialog.OkBtn->isEnabled());
-        QTest::qWait(1200); // the dialog's own refresh runs
+        // The dialog's own refresh runs (its slot comes before the spy's).
+        QSignalSpy refreshed(dialog.BroadCastRefreshTimer, &QTimer::timeout);
+        QVERIFY(refreshed.wait(20000));
         dialog.RefreshDeviceList();
         QCOMPARE(dialog.DeviceList->selectedItems().size(), qsizetype(1));
         QCOMPARE(dialog.DeviceList->selectedItems().front()->text(2), QString("EMU1"));
@@ -651,23 +654,26 @@ private slots:
         // South's device still runs what the project holds for it.
         QCOMPARE(DeviceNodeText(1), QString("South, Online"));
 
-        // The window's own timers from here: with the server's shipped defaults a stopped device
-        // goes offline on about the fifth online tick after its last broadcast.
+        // The window's own timers from here. Each online tick takes one of a device's five ticks
+        // away, and every broadcast the window reads gives them back: counted in ticks, not in
+        // time, which a busy machine stretches.
+        int ticks = 0;
+        QObject counter;
+        connect(form->OnlineTimer, &QTimer::timeout, &counter, [&ticks] { ++ticks; });
         form->ReadUDP->start();
         form->OnlineTimer->start();
-        QTest::qWait(1500);
+        QVERIFY(RunUntil([&] { return ticks >= 2; }));
+        QVERIFY(RunUntil([&] { return Device(0).FOnlineTicks == 5; })); // a broadcast gave them back
         QVERIFY(Device(0).FOnline != 0);
-        QElapsedTimer sinceStop;
         programs.emulator.reset(); // the broadcasts stop
-        sinceStop.start();
+        const int ticksAtStop = ticks;
         QVERIFY(RunUntil([&] { return Device(0).FOnline == 0 && Device(1).FOnline == 0; }, 30000));
-        const qint64 offlineAfter = sinceStop.elapsed();
+        const int ticksToOffline = ticks - ticksAtStop;
         form->ReadUDP->stop();
         form->OnlineTimer->stop();
-        // Not before the server has let the status go and the ticks have passed; the upper bound
-        // only tells the shipped timing (about 6.5 s) from one gone wrong (twice as long), since a
-        // busy machine makes timers late, never early.
-        QVERIFY2(offlineAfter >= 3000 && offlineAfter <= 15000, qPrintable(QString("offline after %1 ms").arg(offlineAfter)));
+        // Not before five ticks after the last broadcast, which came at the stop at the earliest
+        // (the server hands a status on until it is older than its maximum age).
+        QVERIFY2(ticksToOffline >= 5, qPrintable(QString("offline after %1 ticks").arg(ticksToOffline)));
         QCOMPARE(DeviceNodeText(0), QString("North"));
     }
 
