@@ -32,53 +32,51 @@ bound_of() {
     echo "${!name:-$default}"
 }
 
+# The start of an awk program that reads Google Benchmark CSV output, shared by the bench_*
+# functions below: all blocks of the file (a program run several times writes its header again
+# each time); column[NAME] is the column of each counter in the last header, cell[1..k] the cells
+# of the row (quoted cells may hold commas), n its benchmark's name without the "/iterations:..."
+# parts, failed whether it ended with an error. Aggregate rows (_mean, _median, _stddev, _cv) are
+# left out.
+bench_rows='
+    function cells(line,    k, i, ch, q, cur) {
+        k = 0; cur = ""; q = 0
+        for (i = 1; i <= length(line); ++i) {
+            ch = substr(line, i, 1)
+            if (ch == "\"") q = !q
+            else if (ch == "," && !q) { cell[++k] = cur; cur = "" }
+            else cur = cur ch
+        }
+        cell[++k] = cur
+        return k
+    }
+    /^"?name"?,/ { k = cells($0); split("", column); for (i = 1; i <= k; ++i) column[cell[i]] = i; next }
+    { k = cells($0); n = cell[1] }
+    n == "" || n ~ /_(mean|median|stddev|cv)$/ { next }
+    {
+        sub(/\/(iterations|repeats|manual_time|real_time|min_time|threads):?.*$/, "", n)
+        failed = ("error_occurred" in column) && cell[column["error_occurred"]] == "true"
+    }
+'
+
 # Every value of a counter, one a line, over the repetition rows of Google Benchmark CSV output:
-# all blocks of the file (a program run several times writes its header again each time), rows
-# of the benchmark named NAME only when NAME is given (its name without the "/iterations:..."
-# parts), aggregate rows (_mean, _median, _stddev, _cv) and rows with an error left out, each
+# rows of the benchmark named NAME only when NAME is given, rows with an error left out, each
 # value times FACTOR.
 bench_values() {
     local csv=$1 counter=$2 factor=${3:-1} name=${4:-}
-    awk -v c="$counter" -v f="$factor" -v want="$name" '
-        # Splits a CSV line into cell[1..k]; quoted cells may hold commas.
-        function cells(line,    k, i, ch, q, cur) {
-            k = 0; cur = ""; q = 0
-            for (i = 1; i <= length(line); ++i) {
-                ch = substr(line, i, 1)
-                if (ch == "\"") q = !q
-                else if (ch == "," && !q) { cell[++k] = cur; cur = "" }
-                else cur = cur ch
-            }
-            cell[++k] = cur
-            return k
-        }
-        /^"?name"?,/ {
-            k = cells($0); col = 0; err = 0
-            for (i = 1; i <= k; ++i) { if (cell[i] == c) col = i; if (cell[i] == "error_occurred") err = i }
-            next
-        }
-        col {
-            k = cells($0)
-            if (k < col || cell[col] == "") next
-            n = cell[1]
-            if (n ~ /_(mean|median|stddev|cv)$/) next
-            if (err && cell[err] == "true") next
-            sub(/\/(iterations|repeats|manual_time|real_time|min_time|threads):?.*$/, "", n)
-            if (want != "" && n != want) next
-            printf "%.10g\n", cell[col] * f
-        }' "$csv"
+    awk -v c="$counter" -v f="$factor" -v want="$name" "$bench_rows"'
+        failed || !(c in column) || cell[column[c]] == "" { next }
+        want == "" || n == want { printf "%.10g\n", cell[column[c]] * f }' "$csv"
 }
 
 # The distinct benchmark names of Google Benchmark CSV output, in order, one a line.
 bench_names() {
-    awk '
-        /^"?name"?,/ { next }
-        /^"/ {
-            n = $0; sub(/^"/, "", n); sub(/".*$/, "", n)
-            if (n ~ /_(mean|median|stddev|cv)$/) next
-            sub(/\/(iterations|repeats|manual_time|real_time|min_time|threads):?.*$/, "", n)
-            if (!(n in seen)) { seen[n] = 1; print n }
-        }' "$1"
+    awk "$bench_rows"'!(n in seen) { seen[n] = 1; print n }' "$1"
+}
+
+# "NAME: MESSAGE" for each row of Google Benchmark CSV output that ended with an error.
+bench_errors() {
+    awk "$bench_rows"'failed { print n ": " ("error_message" in column ? cell[column["error_message"]] : "an error") }' "$1"
 }
 
 # What the numbers on standard input, one a line, come to, apart by "|": their count, their

@@ -174,7 +174,8 @@ if [ "$group" = nothing ]; then
         'program wakeups/s +8\.1 \[7\.9-8\.4\] \(3 runs\) +bound 20: fails: 3 of 4 runs'
     echo '"BM_RpcPath/iterations:1/manual_time",1,0,0,ms,,,,true,"a round trip went wrong",,,,,,,' >>"$input/rpcpath.csv"
     run env KVR_BOUND_PAGE_LATER_MS=20 "$scripts/measure-figures" "$work/build" 4
-    expect "measure-figures, an error row" 1 'round trip / two bare hops .* \(3 runs\) +bound 1\.35: fails: 3 of 4 runs'
+    expect "measure-figures, an error row" 1 'round trip / two bare hops .* \(3 runs\) +bound 1\.35: fails: 3 of 4 runs' \
+        '^  fails: a run of BM_RpcPath: a round trip went wrong$'
     run "$scripts/measure-first-start" "$work/build/kvrconfig" 3
     expect "measure-first-start, 2 runs of 3" 1 'main window shown, offscreen .* \(2 runs\) +bound 500 ms: fails: 2 of 3 runs' \
         "first Expose, X display .* fails: 2 of 3 runs"
