@@ -7,12 +7,13 @@
 #
 #   figures_test.sh SCRIPTS_FOLDER GROUP
 #
-# GROUP is one of parsing, fed, nothing and measuring: the cases of the section of that name below.
+# GROUP is one of parsing, fed, nothing, fewer and measuring: the cases of the section of that name
+# below.
 set -uo pipefail
 scripts=$1
 group=$2
 case $group in
-parsing | fed | nothing | measuring) ;;
+parsing | fed | nothing | fewer | measuring) ;;
 *) echo "no group of cases named '$group'"; exit 2 ;;
 esac
 work=$(mktemp -d)
@@ -104,6 +105,10 @@ printf '%s\n' "clean 1 190 220 340 41" "large 1 320 350 620 42" "clean 2 200 230
 # run COMMAND...: the command's output and status (in $out, $status), judging the runs in $input.
 input=$work/in
 run() { out=$(KVR_FIGURES_INPUT="$input" "$@" 2>&1) status=$?; }
+# A copy of the kept runs to change for a case, in $input from now on.
+kept_copy() {
+    rm -rf "$work/copy" && cp -r "$work/in" "$work/copy" && input=$work/copy
+}
 
 if [ "$group" = fed ]; then
     # --- Each script fed runs, once within its bounds and once with a bound it misses -------------
@@ -153,20 +158,33 @@ if [ "$group" = fed ]; then
 fi
 
 if [ "$group" = nothing ]; then
-    # --- Runs that measured nothing, or less than was asked for, fail with their cause ---------------
-    # Each case: a kept file as it stands in $work/in, with one file replaced.
-    nothing() {
-        rm -rf "$work/nothing" && cp -r "$work/in" "$work/nothing" && input=$work/nothing
-    }
+    # --- Runs that measured nothing fail with their cause --------------------------------------------
     # No page rows: the pages benchmark ran nothing (an empty file, or its header only).
     for pages in empty header; do
-        nothing
+        kept_copy
         if [ "$pages" = header ]; then csv_header '"first_ms","worst_ms"' >"$input/pages.csv"; else : >"$input/pages.csv"; fi
         run env KVR_BOUND_PAGE_LATER_MS=20 "$scripts/measure-figures" "$work/build" 3
         expect "measure-figures, pages.csv $pages" 1 '^  fails: no page rows: the pages benchmark measured nothing$' '^1 failure\(s\)'
     done
-    # Fewer runs than asked for, in every script; an error row is no run.
-    nothing
+    # Idle runs whose server heard no device, or one only, or which say nothing of the devices: left
+    # out, each failing with its cause, and the figures fail for want of runs.
+    printf '%s\n' "1 8.1 1.6 3.1 1.3 0.0 0.0 0" "2 8.5 1.7 5.4 1.2 0.1 0.0 2" "3 7.9 1.5 5.1 1.4 0.0 0.0 1" "4 8.0 1.5 5.0 1.3 0.0 0.0" \
+        >"$input/idle.txt"
+    run "$scripts/measure-idle" "$work/build" 4
+    expect "measure-idle, runs without the devices" 1 \
+        '^  fails: run 1: the server heard 0 of the 2 devices; its figures are left out$' \
+        '^  fails: run 3: the server heard 1 of the 2 devices' '^  fails: run 4: no count of the devices its server heard' \
+        'server cpu ms/s +1\.2 \[1\.2-1\.2\] \(1 run\) +bound 2: fails: 1 of 4 runs' '^7 failure\(s\)'
+    # The ends of the round trip on shared cores.
+    kept_copy
+    sed -i 's/,ms,,,,,,1,1000,1.00,/,ms,,,,,,0,1000,1.00,/' "$input/rpcpath.csv"
+    run env KVR_BOUND_PAGE_LATER_MS=20 "$scripts/measure-figures" "$work/build" 3
+    expect "measure-figures, shared cores" 1 "^  fails: the round trip's ends shared cores in 1 of 3 runs"
+fi
+
+if [ "$group" = fewer ]; then
+    # --- Fewer runs than asked for fail, in every script; an error row is no run -----------------------
+    kept_copy
     run env KVR_BOUND_PAGE_LATER_MS=20 "$scripts/measure-figures" "$work/build" 4
     expect "measure-figures, 3 runs of 4" 1 'round trip / two bare hops +1\.2 \[1\.1-1\.3\] \(3 runs\) +bound 1\.35: fails: 3 of 4 runs' \
         '^\| page: Logic Functions \| 60 \[40-120\] \(3 runs\) fails: 3 of 4 runs \|' \
@@ -186,23 +204,9 @@ if [ "$group" = nothing ]; then
     sed -i 's/ 4[0-9]$/ 0/' "$input/large-settings.txt"
     run "$scripts/measure-large-settings" "$work/build/kvrconfig" 2
     expect "measure-large-settings, no memory" 1 'more memory with the large file, MB +none \(0 runs\) +bound 10 MB: fails: no run'
-    # Idle runs whose server heard no device, or one only, or which say nothing of the devices: left
-    # out, each failing with its cause, and the figures fail for want of runs.
-    printf '%s\n' "1 8.1 1.6 3.1 1.3 0.0 0.0 0" "2 8.5 1.7 5.4 1.2 0.1 0.0 2" "3 7.9 1.5 5.1 1.4 0.0 0.0 1" "4 8.0 1.5 5.0 1.3 0.0 0.0" \
-        >"$input/idle.txt"
-    run "$scripts/measure-idle" "$work/build" 4
-    expect "measure-idle, runs without the devices" 1 \
-        '^  fails: run 1: the server heard 0 of the 2 devices; its figures are left out$' \
-        '^  fails: run 3: the server heard 1 of the 2 devices' '^  fails: run 4: no count of the devices its server heard' \
-        'server cpu ms/s +1\.2 \[1\.2-1\.2\] \(1 run\) +bound 2: fails: 1 of 4 runs' '^7 failure\(s\)'
     printf '%s\n' "1 8.1 1.6 5.2 1.3 0.0 0.0 2" "2 8.5 1.7 5.4 1.2 0.1 0.0 2" >"$input/idle.txt"
     run "$scripts/measure-idle" "$work/build" 3
     expect "measure-idle, 2 runs of 3" 1 'program cpu ms/s .* \(2 runs\) +bound 2: fails: 2 of 3 runs'
-    # The ends of the round trip on shared cores.
-    nothing
-    sed -i 's/,ms,,,,,,1,1000,1.00,/,ms,,,,,,0,1000,1.00,/' "$input/rpcpath.csv"
-    run env KVR_BOUND_PAGE_LATER_MS=20 "$scripts/measure-figures" "$work/build" 3
-    expect "measure-figures, shared cores" 1 "^  fails: the round trip's ends shared cores in 1 of 3 runs"
 fi
 
 if [ "$group" = measuring ]; then
