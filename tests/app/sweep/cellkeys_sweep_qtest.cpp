@@ -620,6 +620,21 @@ private slots:
         QVERIFY(label != cells.end());
         const int slot = label->Slot;
         const int row = panel.View.RowAtPointer(slot, label->At.y(), nullptr);
+        // The other keys that move: within the text, or nowhere; the table stays where it is.
+        ClickCell(*label);
+        QVERIFY(panel.LabelEdit->isVisible());
+        const QRect opened = InPicture(panel.LabelEdit);
+        const int at = bar->value();
+        const std::pair<Qt::Key, const char*> moves[] = {
+            {Qt::Key_Left, "Left"}, {Qt::Key_Right, "Right"},         {Qt::Key_Home, "Home"},
+            {Qt::Key_End, "End"},   {Qt::Key_PageDown, "Page Down"}, {Qt::Key_PageUp, "Page Up"}};
+        for (const auto& [key, name] : moves) {
+            Key(key);
+            if (!panel.LabelEdit->isVisible() || InPicture(panel.LabelEdit) != opened || bar->value() != at)
+                failures << QString("LabelEdit: %1 moves the table or the editor").arg(name);
+        }
+        if (panel.LabelEdit->isVisible())
+            Key(Qt::Key_Escape);
         for (const int step : {1, -1}) {
             ClickCell(*label);
             QVERIFY(panel.LabelEdit->isVisible());
