@@ -8,6 +8,7 @@
 #include "model/summingbuses.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <csignal>
@@ -134,7 +135,8 @@ TEST_F(CommandFixture, SaveDialogsOpenWhereTheProjectBelongs)
     prompts->file(std::nullopt);
     prompts->answer(Answer::Ok); // File not saved!
     commands.Save1Click();
-    EXPECT_EQ(prompts->folders.back(), documents.isEmpty() ? QDir::homePath() : documents);
+    // A documents folder the machine does not have is not offered: the home folder stands in.
+    EXPECT_EQ(prompts->folders.back(), QFileInfo(documents).isDir() ? documents : QDir::homePath());
     EXPECT_EQ(prompts->proposals.back(), QString());
 
     fs::create_directories(dir / "own");
