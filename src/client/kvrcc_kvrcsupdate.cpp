@@ -384,8 +384,12 @@ void TKVRCommunicationClient::TellWhyNoServer()
     auto& M = kvr::client::ClientModuleState();
     // A server found gone is tried again first, as the next call would (its pause allowing): what
     // keeps the next one away is the cause to tell.
+    // A retry that found the cause has just said it in its box: not said twice.
+    const bool ToldBefore = M.ServerFailureTold;
     if (ServerLost() && !FReplacingServer)
         ServerAtHand();
+    if (!ToldBefore && M.ServerFailureTold)
+        return;
     // Without a server the cause found when it could not be had is the one that holds, also while
     // the program tries again; else, that a server is being started. One that is there and does
     // not answer is told so.

@@ -148,4 +148,53 @@ TEST_F(ServerFailure, TheServerIsNamedOnlyWhenItIsToBlame)
     }
 }
 
+// The commands that only send (no answer is read back, so a failing device has no message of its
+// own) say why when the server is gone in the middle of them, and stay quiet when the server
+// took the block and the device did not.
+TEST_F(ServerFailure, ACommandThatOnlySendsNamesTheServerItWentTo)
+{
+    struct Case {
+        const char* name;
+        Node where;
+        std::function<void()> run;
+        RpcMethod refused;
+        std::vector<int> answers; // the questions it asks first, answered
+    };
+    const std::vector<Case> cases = {
+        {"reset", Node::Device, [this] { Actions->ResetDevice(); }, RpcMethod::SendBlock, {}},
+        {"testmode", Node::Module, [this] { Actions->LampTest(true); }, RpcMethod::SendBlock, {}},
+        {"clear parameters", Node::Device, [this] { Actions->ClearParamMem(); }, RpcMethod::SendBlock, {mrYes}},
+        {"hour meter", Node::Module, [this] { Actions->ResetHourMeter(); }, RpcMethod::SendBlock, {}},
+        {"module id", Node::Module, [this] { Actions->SetModuleID(3); }, RpcMethod::SendBlock, {}},
+        {"save setup 0", Node::Device, [this] { Actions->SaveSetup0(); }, RpcMethod::SendBlock, {mrYes}},
+        {"save setups 1-6", Node::Device, [this] { Actions->SaveSetup1_6(); }, RpcMethod::SendBlock, {mrYes}},
+        {"switch card", Node::Card, [this] { Actions->SwitchMLCard(); }, RpcMethod::SendBlock, {}},
+        {"contrast", Node::Module, [this] { Actions->AdjustContrast(true); }, RpcMethod::SendBlock, {}},
+        {"typed block", Node::Module, [this] { Actions->SendControlBlock(Kvrdata_ns::KVRCANBlock{}); }, RpcMethod::SendBlock, {}},
+        {"dhcp", Node::Device, [this] { Actions->SetDHCP(); }, RpcMethod::SendUDPBlock, {mrYes}},
+        {"device ip", Node::Device, [this] { Actions->SetDeviceIP("1234", "10.0.0.9", "255.0.0.0", false); },
+         RpcMethod::SendUDPBlock, {}},
+    };
+    for (const Case& c : cases) {
+        for (const bool serverGone : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (serverGone ? ", server gone" : ", device failing"));
+            SetUp();
+            Prepare(c.where, Fault::Refused, c.refused);
+            if (serverGone)
+                LoseServer(false);
+            Shown.clear();
+            Answers.assign(c.answers.begin(), c.answers.end());
+            c.run();
+            const std::size_t asked = c.answers.size();
+            if (serverGone) {
+                ASSERT_EQ(Shown.size(), asked + 1) << "said once: " << ::testing::PrintToString(Shown);
+                EXPECT_EQ(Shown.back(), kvr::client::msgInstallFailed);
+            } else {
+                EXPECT_EQ(Shown.size(), asked) << "a device that took nothing is not the server: " << ::testing::PrintToString(Shown);
+            }
+            TearDown();
+        }
+    }
+}
+
 } // namespace

@@ -33,6 +33,13 @@ int Ask(std::uint32_t Code, const char* Buttons)
 
 } // namespace
 
+bool ServiceActions::ToldNoServer(bool Sent)
+{
+    // A command that sends and waits for no answer fails silently at the device (it has its own
+    // message where it reads one back), but never for want of the server: that is said.
+    return !Sent && F.KVRCC().TellServerFailure();
+}
+
 void ServiceActions::Reset(std::uint32_t Address, bool DeviceNode)
 {
     MaintenanceFrame::BusyScope busy(F);
@@ -45,7 +52,7 @@ void ServiceActions::Reset(std::uint32_t Address, bool DeviceNode)
     const auto claim = F.ClaimDevice();
     if (!claim)
         return;
-    F.SendLoggedBlock(Block(wire::ResetClass, Address, {}));
+    ToldNoServer(F.SendLoggedBlock(Block(wire::ResetClass, Address, {})));
     F.Wait(F.KVRCC().Retries * ResetWaitPerRetryMs);
     if (DeviceNode)
         F.CloseAfterDeviceReset();
@@ -88,7 +95,7 @@ void ServiceActions::LampTest(bool On)
         F.KVRCC().TellFailure(mmLamptestFailed);
         return;
     }
-    F.SendLoggedBlock(Block(wire::TestModeClass, static_cast<std::uint32_t>(node->Rec.Address), {static_cast<std::uint8_t>(On ? 1 : 0)}));
+    ToldNoServer(F.SendLoggedBlock(Block(wire::TestModeClass, static_cast<std::uint32_t>(node->Rec.Address), {static_cast<std::uint8_t>(On ? 1 : 0)})));
 }
 
 void ServiceActions::ClearParamMem()
@@ -107,7 +114,7 @@ void ServiceActions::ClearParamMem()
     cb.ID = wire::LoadSaveClass | wire::AllModules;
     cb.Len = 1;
     cb.Data[0] = ClearParamsCode;
-    F.SendLoggedBlock(cb);
+    ToldNoServer(F.SendLoggedBlock(cb));
 }
 
 void ServiceActions::ResetHourMeter()
@@ -125,7 +132,7 @@ void ServiceActions::ResetHourMeter()
     const auto claim = F.ClaimDevice();
     if (!claim)
         return;
-    F.SendLoggedBlock(Block(wire::HourMeterClass, static_cast<std::uint32_t>(node->Rec.Address), {}));
+    ToldNoServer(F.SendLoggedBlock(Block(wire::HourMeterClass, static_cast<std::uint32_t>(node->Rec.Address), {})));
     F.Wait(F.KVRCC().Retries * ResetWaitPerRetryMs);
 }
 
@@ -137,7 +144,7 @@ void ServiceActions::SetModuleID(int Tag)
     const auto claim = F.ClaimDevice();
     if (!claim)
         return;
-    F.SendLoggedBlock(Block(wire::ModuleIDClass, static_cast<std::uint32_t>(node->Rec.Address), {static_cast<std::uint8_t>(Tag)}));
+    ToldNoServer(F.SendLoggedBlock(Block(wire::ModuleIDClass, static_cast<std::uint32_t>(node->Rec.Address), {static_cast<std::uint8_t>(Tag)})));
 }
 
 void ServiceActions::SaveSetup0()
@@ -152,7 +159,7 @@ void ServiceActions::SaveSetup0()
     cb.ID = wire::LoadSaveClass;
     cb.Len = 2;
     cb.Data[0] = SaveSetupCode;
-    F.KVRCC().SendBlock(cb);
+    ToldNoServer(F.KVRCC().SendBlock(cb));
 }
 
 void ServiceActions::SaveSetup1_6()
@@ -169,7 +176,8 @@ void ServiceActions::SaveSetup1_6()
         cb.Len = 2;
         cb.Data[0] = SaveSetupCode;
         cb.Data[1] = n;
-        F.KVRCC().SendBlock(cb);
+        if (ToldNoServer(F.KVRCC().SendBlock(cb)))
+            return;
     }
 }
 
@@ -223,7 +231,7 @@ void ServiceActions::SetDHCP()
     if (!claim || Ask(mmDHCPQuestion, "YN") != mrYes)
         return;
     TUDPMsg msg = Kvrdata_ns::MakeSetDHCPMsg();
-    F.KVRCC().SendUDPBlock(msg);
+    ToldNoServer(F.KVRCC().SendUDPBlock(msg));
 }
 
 bool ServiceActions::WriteCardInfoByte(std::uint16_t Module, std::uint8_t Slot, std::uint8_t Offset, std::uint8_t Value)
@@ -240,7 +248,7 @@ void ServiceActions::SwitchMLCard()
     if (!claim)
         return;
     // Always slot index 9 of the module, whichever card is focused.
-    WriteCardInfoByte(static_cast<std::uint16_t>(node->Rec.Address), MLCardSlot, 0, MLCardCode);
+    ToldNoServer(WriteCardInfoByte(static_cast<std::uint16_t>(node->Rec.Address), MLCardSlot, 0, MLCardCode));
 }
 
 void ServiceActions::SetDeviceIP(const std::string& MAC, const std::string& IP, const std::string& Mask, bool DHCP)
@@ -252,7 +260,7 @@ void ServiceActions::SetDeviceIP(const std::string& MAC, const std::string& IP, 
     if (!claim)
         return;
     TUDPMsg msg = SetDeviceIPMessage(MAC, IP, Mask, DHCP);
-    F.KVRCC().SendUDPBlock(msg);
+    ToldNoServer(F.KVRCC().SendUDPBlock(msg));
 }
 
 void ServiceActions::AdjustContrast(bool Increase)
@@ -262,7 +270,7 @@ void ServiceActions::AdjustContrast(bool Increase)
         return;
     KVRCANBlock cb = ContrastBlock(Increase);
     // The contrast blocks go out unlogged.
-    F.KVRCC().SendBlock(cb);
+    ToldNoServer(F.KVRCC().SendBlock(cb));
 }
 
 void ServiceActions::SendControlBlock(const KVRCANBlock& Block)
@@ -271,7 +279,7 @@ void ServiceActions::SendControlBlock(const KVRCANBlock& Block)
     const auto claim = F.ClaimDevice();
     if (!claim)
         return;
-    F.SendLoggedBlock(Block);
+    ToldNoServer(F.SendLoggedBlock(Block));
 }
 
 } // namespace kvr::service

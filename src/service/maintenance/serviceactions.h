@@ -1,8 +1,10 @@
 #pragma once
 // The one-shot service commands of the maintenance window on the connected device, one of its
 // modules or one card: each builds a block (Set DHCP a UDP message), most ask first, and each
-// refuses with its own message while no connection is open. Every one of them changes, resets
-// or tests a device: each refuses first while a transfer runs to it (the frame's gate).
+// refuses with its own message while no connection is open. One whose block goes out to no server
+// says why (the server's cause), also where a failing device has no message of its own. Every one
+// of them changes, resets or tests a device: each refuses first while a transfer runs to it (the
+// frame's gate).
 
 #include <cstdint>
 #include <string>
@@ -41,6 +43,8 @@ public:
     bool WriteCardInfoByte(std::uint16_t Module, std::uint8_t Slot, std::uint8_t Offset, std::uint8_t Value);
 
 private:
+    // When a block did not go out because no server took it, says why; true then.
+    bool ToldNoServer(bool Sent);
     void Reset(std::uint32_t Address, bool DeviceNode);
     template <class Delete>
     void DeleteRange(std::uint32_t Question, std::uint32_t Failure, int Last, Delete Del);

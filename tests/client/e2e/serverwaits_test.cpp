@@ -17,9 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/loopbackprograms.h"
 #include "support/scopedenv.h"
@@ -215,6 +220,69 @@ TEST_F(ServerWaits, AFirstStartThatFailedIsToldAgainAndTriedAgain)
     EXPECT_EQ(Next.GetStatus(), dcsNotConnected);
     EXPECT_TRUE(Client.SetLogging(0));
     EXPECT_EQ(Boxes.size(), 2u);
+}
+
+// What the program and the servers it starts write on its terminal while this lives.
+class Terminal {
+public:
+    explicit Terminal(const std::string& File)
+        : Path(File), Saved(::dup(2))
+    {
+        std::fflush(stderr);
+        const int Fd = ::open(File.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(Fd, 2);
+        ::close(Fd);
+    }
+    ~Terminal()
+    {
+        std::fflush(stderr);
+        ::dup2(Saved, 2);
+        ::close(Saved);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    std::string Text() const
+    {
+        std::fflush(stderr);
+        QFile File(QString::fromStdString(Path));
+        return File.open(QIODevice::ReadOnly) ? File.readAll().toStdString() : std::string();
+    }
+
+private:
+    std::string Path;
+    int Saved;
+};
+
+// The notice that names the folder used in place of the first is the user's to act on once: a
+// server started again (after the first went) does not print it again, nor does the program.
+TEST_F(ServerWaits, TheFolderUsedInsteadIsNamedOnce)
+{
+    Env.set("KVR_SERVER_IMAGE", KVR_RUREZ_PATH);
+    Env.unset("KVR_RUREZ_DIR");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("xdg"))));
+    ::chmod(Path("xdg").c_str(), 0700);
+    Env.set("XDG_RUNTIME_DIR", Path("xdg"));
+    {
+        QFile Blocker(QString::fromStdString(Path("xdg/kvr"))); // a file where the folder would be
+        ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
+    }
+    const std::string Used = Path("tmp/kvr-" + std::to_string(::getuid()));
+    const std::string Lock = kvr::commserver::serverLockPath(Used);
+    const Terminal Out(Path("terminal.txt"));
+    for (int Start = 0; Start < 2; ++Start) {
+        SCOPED_TRACE(Start == 0 ? "first start" : "after the server went");
+        TKVRCommunicationClient Client;
+        ASSERT_TRUE(Client.HasServer()) << Out.Text();
+        const qint64 Pid = kvr::diag::LockHolder(Lock);
+        ASSERT_GT(Pid, 0);
+        ::kill(static_cast<pid_t>(Pid), SIGKILL);
+        ASSERT_TRUE(RunUntil([&] { return ::kill(static_cast<pid_t>(Pid), 0) != 0; }));
+    }
+    const std::string Text = Out.Text();
+    const std::string Notice = "uses \"" + Used + "\" instead.";
+    const auto First = Text.find(Notice);
+    ASSERT_NE(First, std::string::npos) << Text;
+    EXPECT_EQ(Text.find(Notice, First + 1), std::string::npos) << "said again:\n" << Text;
 }
 
 } // namespace
