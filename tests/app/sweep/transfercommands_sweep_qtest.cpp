@@ -162,6 +162,7 @@ class TransferCommandsSweep : public QObject {
     int received = 0; // the blocks and datagrams the device had received at the last mark
     std::map<QString, QStringList> alone; // what each command sent the device with no transfer
     QUdpSocket network; // where the server sends what goes to every device
+    QStringList shown; // the program's messages, as its boxes showed them
 
     std::string P(const char* name) const { return (dir.path() + '/' + name).toStdString(); }
     kvr::service::TMtnForm* Mtn() const { return MtnForm; }
@@ -375,9 +376,10 @@ class TransferCommandsSweep : public QObject {
         const qsizetype told = prompts->Told.size();
         // Without the "Process" window: what the program said, and how its link to the server stood.
         QVERIFY2(kvr::testsupport::DuringLoadToDevice(this, *form, "127.0.0.2", Meanwhile),
-                 qPrintable(QString("no transfer; told \"%1\"; server link status %2")
+                 qPrintable(QString("no transfer; told \"%1\"; server link status %2; boxes shown \"%3\"")
                                 .arg(prompts->Told.mid(told).join("\", \""))
-                                .arg(static_cast<int>(form->DCC()->GetStatus()))));
+                                .arg(static_cast<int>(form->DCC()->GetStatus()))
+                                .arg(shown.join("\", \""))));
     }
 
 private slots:
@@ -416,7 +418,8 @@ private slots:
         prompts = script.get();
         kvr::platform::setPrompter(std::move(script));
         // The service windows' questions: go ahead; the windows they open are used and closed.
-        InfoFormatter->SetMessagePresenter([](int, const std::string&, unsigned, const std::string& Buttons) {
+        InfoFormatter->SetMessagePresenter([this](int, const std::string& Text, unsigned, const std::string& Buttons) {
+            shown << QString::fromStdString(Text);
             if (Buttons.find('Y') != std::string::npos)
                 return static_cast<int>(mrYes);
             return Buttons.find('O') != std::string::npos ? static_cast<int>(mrOk) : DefaultModalResult(Buttons);
