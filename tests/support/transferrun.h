@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QString>
-#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -14,6 +13,7 @@
 #include "app/mainform.h"
 #include "app/processform.h"
 #include "support/modalwatch.h"
+#include "support/windowclick.h"
 
 namespace kvr::testsupport {
 
@@ -46,8 +46,7 @@ inline void AnswerConnectionDialog(QObject* Owner, const QString& Ip)
 inline bool DuringLoadToDevice(QObject* Owner, kvr::app::TCX4AppForm& Form, const QString& Ip,
                                const std::function<void()>& Meanwhile)
 {
-    Form.activateWindow();
-    if (!QTest::qWaitForWindowActive(&Form))
+    if (!ActivateAsAClick(&Form))
         return false;
     AnswerConnectionDialog(Owner, Ip);
     bool ran = false;

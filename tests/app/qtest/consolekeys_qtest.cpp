@@ -55,7 +55,6 @@ class ConsoleKeysTest : public QObject {
         for (std::size_t i = 0; i < nodes.size(); ++i)
             if (nodes[i].Device == 0 && nodes[i].Text == Text) {
                 form->ProjectTree->setCurrentItem(form->TreeItem(static_cast<int>(i)));
-                QTest::qWait(60);
                 QTRY_VERIFY_WITH_TIMEOUT(!form->TreeChangeDelay->isActive(), 5000);
                 return;
             }

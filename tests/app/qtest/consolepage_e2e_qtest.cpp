@@ -60,7 +60,6 @@ class ConsolePageE2ETest : public QObject {
 
     void Settle()
     {
-        QTest::qWait(60);
         QTRY_VERIFY_WITH_TIMEOUT(!form->TreeChangeDelay->isActive(), 5000);
     }
     void Shot(const char* name)

@@ -81,7 +81,6 @@ class FramePageTest : public QObject {
     frameio::TSlotPanel* Panel() { return form->findChild<frameio::TSlotPanel*>(); }
     void Settle()
     {
-        QTest::qWait(60);
         QTRY_VERIFY_WITH_TIMEOUT(!form->TreeChangeDelay->isActive(), 5000);
         QCoreApplication::processEvents(); // the page's layout settles
     }

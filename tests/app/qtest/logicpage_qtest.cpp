@@ -73,7 +73,6 @@ class LogicPageTest : public QObject {
     kvr::model::TDevice& Device() { return *form->FProject->Model()->Device(0); }
     void Settle()
     {
-        QTest::qWait(60);
         QTRY_VERIFY_WITH_TIMEOUT(!form->TreeChangeDelay->isActive(), 5000);
     }
     // The node of the first device with that text.

@@ -49,7 +49,6 @@ class ProjectFilesTest : public QObject {
     // The change delay has run, however slowly the machine schedules this test.
     void Settle()
     {
-        QTest::qWait(60);
         QTRY_VERIFY_WITH_TIMEOUT(!form->TreeChangeDelay->isActive(), 5000);
     }
     QStringList TreeTexts() const

@@ -16,6 +16,7 @@
 #include "support/windowclick.h"
 
 using namespace kvr::app;
+using kvr::testsupport::ActivateAsAClick;
 using kvr::testsupport::ClickThroughWindow;
 using kvr::testsupport::KeyThroughWindow;
 
@@ -31,8 +32,7 @@ class KeyboardWindowsTest : public QObject {
     void ShowRow(const QStringList& Texts, QAbstractItemView* List)
     {
         test::ShowNode(*form, Texts);
-        form->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(form));
+        QVERIFY(ActivateAsAClick(form));
         const QRect row = List->visualRect(List->model()->index(1, 0));
         QVERIFY(ClickThroughWindow(List->viewport(), QPoint(row.left() + 20, row.center().y())));
         test::Settle(*form);
@@ -68,7 +68,7 @@ private slots:
         ShowRow(node, logic ? static_cast<QAbstractItemView*>(form->LogicPage->ListView3)
                             : static_cast<QAbstractItemView*>(form->OutputRoutingPage->ListView12));
         QVERIFY(KeyThroughWindow(static_cast<Qt::Key>(key)));
-        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(window));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(window), 30000);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window->TreeView1));
 
         // Down to the first source below a group, then Tab on to Assign.
@@ -115,8 +115,8 @@ private slots:
 
         for (QWidget* clicked : {static_cast<QWidget*>(ProcessForm), static_cast<QWidget*>(form)}) {
             const std::size_t before = prompts->records().size();
+            QVERIFY(ActivateAsAClick(clicked));
             QVERIFY(ClickThroughWindow(clicked, QPoint(10, clicked->height() - 10)));
-            QTRY_VERIFY(QApplication::activeWindow() != nullptr);
             QVERIFY(KeyThroughWindow(static_cast<Qt::Key>(key), Qt::ControlModifier));
             QTRY_COMPARE(prompts->records().size(), before + 1);
             QCOMPARE(LastMessage(), refusal);

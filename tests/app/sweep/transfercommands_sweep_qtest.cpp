@@ -57,6 +57,7 @@
 #include "support/windowclick.h"
 
 using namespace kvr::app;
+using kvr::testsupport::ActivateAsAClick;
 using kvr::testsupport::AnswerConnectionDialog;
 using kvr::testsupport::KeyThroughWindow;
 
@@ -161,6 +162,7 @@ class TransferCommandsSweep : public QObject {
     int received = 0; // the blocks and datagrams the device had received at the last mark
     std::map<QString, QStringList> alone; // what each command sent the device with no transfer
     QUdpSocket network; // where the server sends what goes to every device
+    QStringList shown; // the program's messages, as its boxes showed them
 
     std::string P(const char* name) const { return (dir.path() + '/' + name).toStdString(); }
     kvr::service::TMtnForm* Mtn() const { return MtnForm; }
@@ -371,7 +373,13 @@ class TransferCommandsSweep : public QObject {
     void DuringLoadToDevice(const std::function<void()>& Meanwhile)
     {
         SelectNorth();
-        QVERIFY(kvr::testsupport::DuringLoadToDevice(this, *form, "127.0.0.2", Meanwhile));
+        const qsizetype told = prompts->Told.size();
+        // Without the "Process" window: what the program said, and how its link to the server stood.
+        QVERIFY2(kvr::testsupport::DuringLoadToDevice(this, *form, "127.0.0.2", Meanwhile),
+                 qPrintable(QString("no transfer; told \"%1\"; server link status %2; boxes shown \"%3\"")
+                                .arg(prompts->Told.mid(told).join("\", \""))
+                                .arg(static_cast<int>(form->DCC()->GetStatus()))
+                                .arg(shown.join("\", \""))));
     }
 
 private slots:
@@ -410,7 +418,8 @@ private slots:
         prompts = script.get();
         kvr::platform::setPrompter(std::move(script));
         // The service windows' questions: go ahead; the windows they open are used and closed.
-        InfoFormatter->SetMessagePresenter([](int, const std::string&, unsigned, const std::string& Buttons) {
+        InfoFormatter->SetMessagePresenter([this](int, const std::string& Text, unsigned, const std::string& Buttons) {
+            shown << QString::fromStdString(Text);
             if (Buttons.find('Y') != std::string::npos)
                 return static_cast<int>(mrYes);
             return Buttons.find('O') != std::string::npos ? static_cast<int>(mrOk) : DefaultModalResult(Buttons);
@@ -441,7 +450,7 @@ private slots:
         form = CreateApplicationForms();
         StartMaintenanceWindow();
         form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(ActivateAsAClick(form));
         form->OnlineTimer->stop();
         QVERIFY(form->FileCommands().OpenRecent(P("studio.kvp")));
         form->OnlineTimer->stop();
@@ -496,14 +505,11 @@ private slots:
         DuringLoadToDevice([&] {
             // The connection dialog's keyboard has gone back by now, to the window that takes it;
             // a window manager gives a window it shows the keyboard by the time it is exposed.
-            QTest::qWaitForWindowExposed(ProcessForm);
-            QTest::qWaitFor([] {
-                const QWidget* active = QApplication::activeWindow();
-                return active && !qobject_cast<const TKVRConnectionDlg*>(active);
-            });
+            // However long the window manager takes for either, the checks wait for it.
+            QTRY_VERIFY_WITH_TIMEOUT(ProcessForm->windowHandle() && ProcessForm->windowHandle()->isExposed(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() && !qobject_cast<const TKVRConnectionDlg*>(QApplication::activeWindow()), 30000);
             onShow = KeyboardWindow();
-            form->activateWindow();
-            activated = QTest::qWaitForWindowActive(form);
+            activated = ActivateAsAClick(form);
             // Whatever the windows asked for on the way is done by now.
             for (int round = 0; round < 5; ++round) {
                 QWindowSystemInterface::flushWindowSystemEvents();
@@ -518,9 +524,8 @@ private slots:
             CloseMenus();
             // A window manager gives the keyboard back to the window whose menu closed; the
             // offscreen platform leaves it nowhere.
-            form->activateWindow();
-            f7 = QTest::qWaitFor([] { return QGuiApplication::focusWindow() != nullptr; }) &&
-                 KeyThroughWindow(Qt::Key_F7) && QTest::qWaitFor([this] { return Mtn()->isActiveWindow(); });
+            f7 = ActivateAsAClick(form) && KeyThroughWindow(Qt::Key_F7) &&
+                 QTest::qWaitFor([this] { return Mtn()->isActiveWindow(); }, 30000);
         });
         QVERIFY(activated);
         if (QGuiApplication::platformName() != "offscreen")
@@ -548,8 +553,7 @@ private slots:
         DuringLoadToDevice([&] {
             // As the user met it: F7, that device, F12.
             QVERIFY(FocusOn({"device", -1, -1}));
-            Mtn()->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(Mtn()));
+            QVERIFY(ActivateAsAClick(Mtn()));
             Traffic();
             const qsizetype told = prompts->Told.size();
             QVERIFY(KeyThroughWindow(Qt::Key_F12));
