@@ -506,6 +506,15 @@ void TKVRCommunicationClient::ConnectServerSteps()
         return;
     }
 
+    // A server that is there and does not answer in time (a machine too busy to let it run) is
+    // no older one: ended and replaced for it, the program would lose the server it has. It is
+    // asked again at the next try; a command meanwhile says that the server is not responding.
+    if (VersionHr == kvr::commserver::HrServerTimeout) {
+        DebugLine("KVRCC: (9) RUREZ did not answer in time");
+        Server.reset();
+        SetStatus(dcsServerInitFailed);
+        return;
+    }
     if (VersionHr != 0)
         Version = 0; // no answer counts as older
     DebugLine("KVRCC: (9) RUREZ version is 0x" + Hex8(Version) + " required is 0x" + Hex8(kvr::wire::ServerVersion));

@@ -157,6 +157,11 @@ void KeepCaptions(QMenu* Menu)
     Menu->setProperty(KeepCaptionsProperty, true);
 }
 
+bool KeepsCaptions(const QMenu* Menu)
+{
+    return Menu->property(KeepCaptionsProperty).toBool();
+}
+
 void UseKeyboardMenus()
 {
     InstallApplicationFilter("kvrKeyboardMenus", [](QApplication& App) { return new KeyboardMenuFilter(&App); });

@@ -32,6 +32,8 @@ void GiveAccessKeys(const QList<QAction*>& Items);
 // Leaves the captions of Menu's items as they are set, without access keys added: a menu that
 // lists stored texts (file names) shows each exactly as stored.
 void KeepCaptions(QMenu* Menu);
+// Whether Menu keeps its captions so: its items are reached by the arrow keys, not by keys of their own.
+bool KeepsCaptions(const QMenu* Menu);
 
 // Every menu bar and menu of the application gets its access keys as it is shown (but those
 // that keep their captions), F10 opens

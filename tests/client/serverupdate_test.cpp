@@ -160,6 +160,31 @@ TEST_F(ClientTest, AServerEndingAsItIsReachedIsInstalledNotUpdated)
     EXPECT_EQ(Host->Registrations, std::vector<std::string>{Installed});
 }
 
+// A server too slow to answer its version (a busy machine) is kept: it is neither ended nor
+// replaced as an older one would be, a command meanwhile says it does not respond, and the next
+// try takes it once it answers.
+TEST_F(ClientTest, AServerSlowToAnswerItsVersionIsKeptAndAskedAgain)
+{
+    Server->setResponding(false); // there, but silent until its time runs out
+    Host->Running = true;
+    auto& C = MakeClient();
+    EXPECT_EQ(C.GetStatus(), dcsServerInitFailed);
+    EXPECT_TRUE(Host->Registrations.empty());
+    EXPECT_TRUE(Host->Written.empty());
+    EXPECT_TRUE(Shown.empty()) << (Shown.empty() ? "" : ShownTexts[0]);
+    for (const std::string& Line : Host->Lines)
+        EXPECT_EQ(Line.find("Server is running"), std::string::npos) << "asked to end: " << Line;
+    EXPECT_TRUE(C.TellServerFailure());
+    EXPECT_EQ(Shown, (std::vector<unsigned>{msgServerNotResponding}));
+
+    Server->setResponding(true);
+    Clock.T += 3000;
+    C.OnTimer(nullptr);
+    EXPECT_TRUE(C.HasServer());
+    EXPECT_EQ(C.GetStatus(), dcsNotConnected);
+    EXPECT_FALSE(C.TellServerFailure());
+}
+
 // The program's clients meet the same cause at its start (the main window's and the maintenance
 // window's): the first tells it and the others keep still; once a client has had a server, a
 // cause found later is told again.

@@ -360,8 +360,8 @@ private slots:
     }
 
     // At the size the program opens with, a fader module dropped from the palette is selected and
-    // "Other Options" widens for its encoder lists while the palette's drag still runs: the
-    // palette's items wrap to its new width, whole and without a horizontal scroll bar.
+    // "Other Options" shows its encoder lists while the palette's drag still runs: the palette
+    // keeps its width and its items stay where they were, whole and without a horizontal scroll bar.
     void aModuleDroppedFromThePaletteLeavesThePaletteWhole()
     {
         const QSize kept = form->size();
@@ -397,7 +397,11 @@ private slots:
         QTest::mouseRelease(palette.viewport(), Qt::LeftButton, {}, at + QPoint(1, 0));
         QCOMPARE(TypeAt(0, 0, 8), 29);
         QVERIFY(Page().GroupBox17->isVisible());
-        QTRY_VERIFY(palette.width() < before);
+        // "Other Options" fills without taking the palette's room: its columns stay, so the
+        // icons do not move under the pointer between two presses.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(palette.width(), before);
+        QCOMPARE(palette.visualItemRect(fader).center(), at);
         // The list lays its items out a moment after a resize.
         QTRY_COMPARE_WITH_TIMEOUT(palette.horizontalScrollBar()->maximum(), 0, 20000);
         const auto wider = [&] {

@@ -1,7 +1,8 @@
 // A keyboard user reaches every command of the main window's and the maintenance window's menus:
 // F10 opens the first menu and the arrow keys the others, Alt and a menu's key opens that menu,
-// an item's key runs its command. No two items of a menu share a key, and every caption reads as
-// it did apart from its underlined key. The commands are counted, not run.
+// an item's key runs its command (an item of the recent files, shown as stored, Down and Return).
+// No two items of a menu share a key, and every caption reads as it did apart from its underlined
+// key. The commands are counted, not run.
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -70,6 +71,13 @@ class MenuKeysTest : public QObject {
     // The keys of a menu's visible items: each its own, its caption as built.
     void CheckKeys(QWidget* Menu, const QString& Path)
     {
+        auto* menu = qobject_cast<QMenu*>(Menu);
+        if (menu != nullptr && kvr::platform::KeepsCaptions(menu)) {
+            for (QAction* a : Menu->actions())
+                if (captions.count(a) != 0 && a->text() != captions[a])
+                    faults << Path + " > " + a->text() + ": caption was " + captions[a];
+            return;
+        }
         std::map<QChar, QString> seen;
         for (QAction* a : Menu->actions()) {
             if (a->isSeparator() || !a->isVisible())
@@ -110,6 +118,10 @@ class MenuKeysTest : public QObject {
         CheckKeys(Menu, Path);
         CloseMenus();
         for (QAction* a : Menu->actions()) {
+            if (!a->isSeparator() && a->isVisible() && kvr::platform::KeepsCaptions(Menu)) {
+                ArrowTo(Window, Menu, Keys, a, Path + " > " + a->text());
+                continue;
+            }
             if (a->isSeparator() || !a->isVisible() || AccessKeyOf(a->text()).isNull())
                 continue;
             a->setEnabled(true); // every command is reachable when it is enabled
@@ -130,6 +142,26 @@ class MenuKeysTest : public QObject {
                 faults << path + ": its key does not run it";
             CloseMenus();
         }
+    }
+
+    // An item of a menu that keeps its captions (stored file names): Down until it is the
+    // menu's active item, then Return runs it.
+    void ArrowTo(QWidget* Window, QMenu* Menu, const QList<QChar>& Keys, QAction* Item, const QString& Path)
+    {
+        Item->setEnabled(true);
+        if (Open(Window, Keys) != Menu) {
+            faults << Path + ": its menu's keys do not open it";
+            return;
+        }
+        for (qsizetype i = 0; i < Menu->actions().size() && Menu->activeAction() != Item; ++i)
+            QTest::keyClick(Menu, Qt::Key_Down);
+        const int before = runs[Item];
+        if (Menu->activeAction() == Item)
+            QTest::keyClick(Menu, Qt::Key_Return);
+        ++commands;
+        if (runs[Item] != before + 1)
+            faults << Path + ": Down and Return do not run it";
+        CloseMenus();
     }
 
     void CheckWindow(QWidget* Window, QMenuBar* Bar, const QString& Name)
