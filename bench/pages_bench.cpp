@@ -23,7 +23,6 @@
 // (KVR_BENCH_BRIEF) makes a fresh process for the first row only and gives for the others this
 // process's first switch of the row.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
@@ -58,6 +57,7 @@
 #include "model/modelhost.h"
 #include "model/project.h"
 #include "offscreen.h"
+#include "windowprogram.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
 #include "platform/settingsstore.h"
@@ -517,15 +517,7 @@ bool OpenProgram(const std::string& File, platform::ScriptedPrompter& Prompts)
     }
     ResWindow->show();
     AudioResWin->show();
-    // On a window system the windows come up as it maps them, with the window manager's frames
-    // and moves: the switches begin once that has passed.
-    QElapsedTimer waited;
-    waited.start();
-    for (const QWidget* window : {static_cast<QWidget*>(program.Form), static_cast<QWidget*>(ResWindow), static_cast<QWidget*>(AudioResWin)})
-        while (!window->windowHandle()->isExposed() && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    while (waited.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    bench::WaitForWindows({program.Form, ResWindow, AudioResWin});
     program.Settle();
     return true;
 }
@@ -541,12 +533,8 @@ int main(int argc, char** argv)
     if (!firstShow)
         benchmark::Initialize(&argc, argv);
 
-    platform::setSettingsStore(std::make_unique<platform::MemorySettingsStore>());
-    auto scripted = std::make_unique<platform::ScriptedPrompter>();
-    platform::ScriptedPrompter* prompts = scripted.get();
-    platform::setPrompter(std::move(scripted));
-    QtModelHost host;
-    model::SetModelHost(&host);
+    bench::WindowProgram services;
+    platform::ScriptedPrompter* prompts = services.Prompts;
     // KVR_BENCH_PROJECT keeps the project in that file, to be opened in the program.
     const QString keep = qEnvironmentVariable("KVR_BENCH_PROJECT");
     projectFile = keep.isEmpty() ? "/tmp/kvr-bench-pages-" + std::to_string(::getpid()) + ".kvp" : keep.toStdString();
@@ -575,7 +563,5 @@ int main(int argc, char** argv)
 
     DestroyApplicationForms();
     program.Paints.reset();
-    model::SetModelHost(nullptr);
-    platform::setPrompter(nullptr);
     return result;
 }

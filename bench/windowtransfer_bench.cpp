@@ -16,7 +16,6 @@
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise (DISPLAY and
 // QT_QPA_PLATFORM=xcb for the window on an X display).
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QWindow>
@@ -43,6 +42,7 @@
 #include "model/modelhost.h"
 #include "model/project.h"
 #include "offscreen.h"
+#include "windowprogram.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
 #include "platform/settingsstore.h"
@@ -130,13 +130,7 @@ std::string Open(Setup& S)
     S.Cores.pinProcess(QCoreApplication::applicationPid(), bench::End::Client);
     S.Cores.pinProcess(S.Programs.server->pid(), bench::End::Server);
     S.Cores.pinProcess(S.Programs.emulator->pid(), bench::End::Device);
-    // The windows come up as the window system maps them.
-    QElapsedTimer waited;
-    waited.start();
-    while ((S.Form->windowHandle() == nullptr || !S.Form->windowHandle()->isExposed()) && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    while (waited.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    bench::WaitForWindows({S.Form});
     return {};
 }
 
@@ -188,14 +182,9 @@ int main(int argc, char** argv)
     bench::OffscreenUnlessGiven();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    platform::setSettingsStore(std::make_unique<platform::MemorySettingsStore>());
-    auto scripted = std::make_unique<platform::ScriptedPrompter>();
-    platform::ScriptedPrompter* prompts = scripted.get();
-    platform::setPrompter(std::move(scripted));
-    QtModelHost host;
-    model::SetModelHost(&host);
+    bench::WindowProgram services;
     setup = std::make_unique<Setup>();
-    setup->Prompts = prompts;
+    setup->Prompts = services.Prompts;
     int result = 1;
     if (const std::string error = Open(*setup); !error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -210,7 +199,5 @@ int main(int argc, char** argv)
     }
     DestroyApplicationForms();
     setup.reset();
-    model::SetModelHost(nullptr);
-    platform::setPrompter(nullptr);
     return result;
 }
