@@ -78,9 +78,13 @@ mkdir -p "$work/in"
     done
 } >"$work/in/rpcpath.csv"
 {
-    csv_header '"cpu_ms","first_cpu_ms","first_ms","total_ms","worst_cpu_ms","worst_ms"'
-    for first in 40 60 120; do echo "\"page: Logic Functions/iterations:15/manual_time\",15,1,1,ms,,,,,,5,$first,$first,6,9,14"; done
-    for worst in 10 20 30; do echo "\"source tree: logic sources of all devices/iterations:15/manual_time\",15,1,1,ms,,,,,,5,30,30,6,9,$worst"; done
+    csv_header '"blocks","floor_us_a_block","image_ms","image_vs_rt","us_a_block","writes_ms"'
+    for r in 1.05 1.00 1.08; do echo "\"window image write/iterations:1/manual_time\",1,1,1,ms,,,,,,6000,50,300,$r,52,285"; done
+} >"$work/in/windowtransfer.csv"
+{
+    csv_header '"cpu_ms","first_cpu_ms","first_ms","paints","total_ms","worst_cpu_ms","worst_ms"'
+    for first in 40 60 120; do echo "\"page: Logic Functions/iterations:15/manual_time\",15,1,1,ms,,,,,,5,$first,$first,1,6,9,14"; done
+    for worst in 10 20 30; do echo "\"source tree: logic sources of all devices/iterations:15/manual_time\",15,1,1,ms,,,,,,5,30,30,1,6,9,$worst"; done
 } >"$work/in/pages.csv"
 printf '%s\n' "8.1 1.6 5.2 1.3 0.0 0.0" "8.5 1.7 5.4 1.2 0.1 0.0" "7.9 1.5 5.1 1.4 0.0 0.0" >"$work/in/idle.txt"
 printf '%s\n' "offscreen 190 340" "offscreen 210 360" "x 250 240 400" "x 270 262 420" >"$work/in/first-start.txt"
@@ -92,7 +96,8 @@ run() { out=$(KVR_FIGURES_INPUT="$work/in" "$@" 2>&1) status=$?; }
 run "$scripts/measure-figures"
 expect "measure-figures" 1 \
     'round trip / two bare hops +1\.2 \[1\.1-1\.3\] \(3 runs\) +bound 1\.35: held' \
-    'image write / its blocks. round trips +1\.05 \[1-1\.08\] \(3 runs\) +bound 1\.10: held' \
+    "window's image write / its round trips +1\.05 \[1-1\.08\] \(3 runs\) +bound 1\.10: held" \
+    '^\| page: Logic Functions \| .* \| 1 \[1-1\] \(3 runs\) held \|$' \
     'round trip, us +100 \[100-100\] \(3 runs\)' \
     '^\| page: Logic Functions \| 60 \[40-120\] \(3 runs\) held \| 6 \[6-6\] \(3 runs\) \| 14 \[14-14\] \(3 runs\) held \|' \
     '^\| source tree: logic sources of all devices \| 30 \[30-30\] \(3 runs\) held \| .* \| 20 \[10-30\] \(3 runs\) fails \|' \
@@ -102,6 +107,9 @@ expect "measure-figures, a bound moved each way" 1 'round trip / two bare hops .
     '\| 20 \[10-30\] \(3 runs\) held \|' '^1 figure\(s\) fail their bound$'
 run env KVR_BOUND_PAGE_LATER_MS=20 "$scripts/measure-figures"
 expect "measure-figures, every bound held" 0 '^every figure held its bound$'
+# A page switch that paints a window more than once fails as a figure.
+run env KVR_BOUND_PAGE_LATER_MS=20 KVR_BOUND_PAGE_PAINTS=0 "$scripts/measure-figures"
+expect "measure-figures, a switch that paints twice" 1 '\| 1 \[1-1\] \(3 runs\) fails \|$' '^2 figure\(s\) fail their bound$'
 # An idle figure that fails is one of this script's failures: its last word says so.
 run env KVR_BOUND_PAGE_LATER_MS=20 KVR_BOUND_IDLE_CPU_MS=1.5 "$scripts/measure-figures"
 expect "measure-figures, an idle bound missed" 1 'program cpu ms/s +1\.6 \[1\.5-1\.7\] \(3 runs\) +bound 1\.5: fails'
