@@ -418,16 +418,22 @@ void BM_RpcPath(benchmark::State& state)
     // the figure and its floor alike.
     constexpr std::size_t Slice = 250;
     double ImageWrite = 0, Floor = 0;
+    // The bare device ends only once the server has closed its connection to it: closed on every
+    // way out, or the bare device's end waits for it for good.
+    const auto Fail = [&](const char* Why) {
+        Proxy.CloseConnection(BareH, Result);
+        state.SkipWithError(Why);
+    };
     for (auto _ : state) {
         if (!RunInterleaved({&PingPong, &RoundTrips, &PingPongThreads, &PingPongPolled, &ServerBare, &RelayDevice}, Blocks, Slice)) {
-            state.SkipWithError("a round trip went wrong");
+            Fail("a round trip went wrong");
             return;
         }
         const auto Write = [&] {
             return kvr::client::ConfigTransfer(*Loop.Client).LoadToTarget(Image.data(), static_cast<int>(Image.size()));
         };
         if (!Bare.Pair(*Loop.Client, Write, WriteStart, Writes, Slice, ImageWrite, Floor)) {
-            state.SkipWithError("the image write or its floor failed");
+            Fail("the image write or its floor failed");
             return;
         }
         state.SetIterationTime(RoundTrips.Seconds);

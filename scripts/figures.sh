@@ -1,13 +1,30 @@
 # What the measure-* scripts share, sourced by them: every run's values kept, their median, range
-# and count, and each figure judged against its bound. A script ends with figures_verdict, whose
-# status is 1 when any figure failed its bound.
+# and count, each figure judged against its bound and against the runs asked for, the conditions a
+# script ran under, and its verdict. A script ends with figures_verdict, whose status is 1 when a
+# figure or a condition failed.
+#
+# A figure holds only on what was measured: its median within its bound, over as many runs as the
+# script was asked for (figures_runs, which the script sets), each made under the conditions the
+# figure names (the devices it measures with seen, each end of a path on its own core, no variable
+# in the environment that changes what runs). A condition that did not hold fails with its cause,
+# as a figure over its bound does; a verdict never holds on a run that measured nothing.
 #
 # Bounds are upper bounds on the median of a figure's runs; KVR_BOUND_<NAME> in the environment
 # replaces the bound of the figure that bound_of names NAME (to see a script fail, or to try a
 # stricter bound).
 
-# Failures are noted in a file, so that a figure judged in a pipeline or a subshell counts too.
+# Failures are noted in a file, a cause a line, so that a figure judged in a pipeline or a subshell
+# counts too. A script run by another one (measure-figures runs measure-idle) adds its failures to
+# the file KVR_FIGURES_FAILURES names, its caller's.
 figures_failures=$(mktemp "${TMPDIR:-/tmp}/figures.XXXXXX")
+# The runs asked of each figure; a figure with fewer (or more) fails.
+figures_runs=
+
+# Notes a failure with its cause, and says it: "  fails: CAUSE".
+fails() {
+    echo "$*" >>"$figures_failures"
+    echo "  fails: $*"
+}
 
 # The bound of a figure: KVR_BOUND_<NAME> when it is set, else the default.
 bound_of() {
@@ -15,87 +32,103 @@ bound_of() {
     echo "${!name:-$default}"
 }
 
+# The start of an awk program that reads Google Benchmark CSV output, shared by the bench_*
+# functions below: all blocks of the file (a program run several times writes its header again
+# each time); column[NAME] is the column of each counter in the last header, cell[1..k] the cells
+# of the row (quoted cells may hold commas), n its benchmark's name without the "/iterations:..."
+# parts, failed whether it ended with an error. Aggregate rows (_mean, _median, _stddev, _cv) are
+# left out.
+bench_rows='
+    function cells(line,    k, i, ch, q, cur) {
+        k = 0; cur = ""; q = 0
+        for (i = 1; i <= length(line); ++i) {
+            ch = substr(line, i, 1)
+            if (ch == "\"") q = !q
+            else if (ch == "," && !q) { cell[++k] = cur; cur = "" }
+            else cur = cur ch
+        }
+        cell[++k] = cur
+        return k
+    }
+    /^"?name"?,/ { k = cells($0); split("", column); for (i = 1; i <= k; ++i) column[cell[i]] = i; next }
+    { k = cells($0); n = cell[1] }
+    n == "" || n ~ /_(mean|median|stddev|cv)$/ { next }
+    {
+        sub(/\/(iterations|repeats|manual_time|real_time|min_time|threads):?.*$/, "", n)
+        failed = ("error_occurred" in column) && cell[column["error_occurred"]] == "true"
+    }
+'
+
 # Every value of a counter, one a line, over the repetition rows of Google Benchmark CSV output:
-# all blocks of the file (a program run several times writes its header again each time), rows
-# of the benchmark named NAME only when NAME is given (its name without the "/iterations:..."
-# parts), aggregate rows (_mean, _median, _stddev, _cv) and rows with an error left out, each
+# rows of the benchmark named NAME only when NAME is given, rows with an error left out, each
 # value times FACTOR.
 bench_values() {
     local csv=$1 counter=$2 factor=${3:-1} name=${4:-}
-    awk -v c="$counter" -v f="$factor" -v want="$name" '
-        # Splits a CSV line into cell[1..k]; quoted cells may hold commas.
-        function cells(line,    k, i, ch, q, cur) {
-            k = 0; cur = ""; q = 0
-            for (i = 1; i <= length(line); ++i) {
-                ch = substr(line, i, 1)
-                if (ch == "\"") q = !q
-                else if (ch == "," && !q) { cell[++k] = cur; cur = "" }
-                else cur = cur ch
-            }
-            cell[++k] = cur
-            return k
-        }
-        /^"?name"?,/ {
-            k = cells($0); col = 0; err = 0
-            for (i = 1; i <= k; ++i) { if (cell[i] == c) col = i; if (cell[i] == "error_occurred") err = i }
-            next
-        }
-        col {
-            k = cells($0)
-            if (k < col || cell[col] == "") next
-            n = cell[1]
-            if (n ~ /_(mean|median|stddev|cv)$/) next
-            if (err && cell[err] == "true") next
-            sub(/\/(iterations|repeats|manual_time|real_time|min_time|threads):?.*$/, "", n)
-            if (want != "" && n != want) next
-            printf "%.10g\n", cell[col] * f
-        }' "$csv"
+    awk -v c="$counter" -v f="$factor" -v want="$name" "$bench_rows"'
+        failed || !(c in column) || cell[column[c]] == "" { next }
+        want == "" || n == want { printf "%.10g\n", cell[column[c]] * f }' "$csv"
 }
 
 # The distinct benchmark names of Google Benchmark CSV output, in order, one a line.
 bench_names() {
-    awk '
-        /^"?name"?,/ { next }
-        /^"/ {
-            n = $0; sub(/^"/, "", n); sub(/".*$/, "", n)
-            if (n ~ /_(mean|median|stddev|cv)$/) next
-            sub(/\/(iterations|repeats|manual_time|real_time|min_time|threads):?.*$/, "", n)
-            if (!(n in seen)) { seen[n] = 1; print n }
-        }' "$1"
+    awk "$bench_rows"'!(n in seen) { seen[n] = 1; print n }' "$1"
 }
 
-# "median [lowest-highest] (N runs)" of the numbers on standard input, one a line, each to three
-# significant digits (whole numbers from 1000 on); "none (0 runs)" without any. A line that is no
-# number is no run.
-summarize() {
-    sort -g | awk '
+# "NAME: MESSAGE" for each row of Google Benchmark CSV output that ended with an error.
+bench_errors() {
+    awk "$bench_rows"'failed { print n ": " ("error_message" in column ? cell[column["error_message"]] : "an error") }' "$1"
+}
+
+# What the numbers on standard input, one a line, come to, apart by "|": their count, their
+# median, "median [lowest-highest] (N runs)" with each to three significant digits (whole numbers
+# from 1000 on) or "none (0 runs)" without any, and 1 when the median is at most BOUND (when
+# given), else 0. A line that is no number is no run.
+statistics() {
+    sort -g | awk -v bound="${1:-}" '
         function f(x,    t) { t = sprintf("%.3g", x); return t ~ /e/ ? sprintf("%.0f", x) : t }
         $1 ~ /^-?[0-9.]+([eE][-+]?[0-9]+)?$/ { v[++n] = $1 }
         END {
-            if (!n) { print "none (0 runs)"; exit }
+            if (!n) { print "0||none (0 runs)|0"; exit }
             m = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-            printf "%s [%s-%s] (%d run%s)\n", f(m), f(v[1]), f(v[n]), n, n == 1 ? "" : "s" }'
+            printf "%d|%.10g|%s [%s-%s] (%d run%s)|%d\n", n, m, f(m), f(v[1]), f(v[n]), n, n == 1 ? "" : "s",
+                bound != "" && m + 0 <= bound + 0 }'
 }
 
-# The median of the numbers on standard input; empty without any.
-median_of() {
-    sort -g | awk '$1 ~ /^-?[0-9.]+([eE][-+]?[0-9]+)?$/ { v[++n] = $1 } END { if (n) printf "%.10g\n", n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }'
+# "median [lowest-highest] (N runs)" of the numbers on standard input (see statistics).
+summarize() {
+    statistics | cut -d'|' -f3
 }
 
-# The summary of the values on standard input and the verdict against BOUND (at most):
-# "median [lowest-highest] (N runs) held", or "fails" when the median is above the bound or there
-# is no run; a failure is remembered for figures_verdict.
+# The summary of the values on standard input and the verdict on them, apart by a tab:
+# "median [lowest-highest] (N runs)", then "held", or "fails" when the median is above BOUND (at
+# most), "fails: N of M runs" when the runs are not the figures_runs asked for, "fails: no run"
+# without any. A failure is noted, its cause naming LABEL, for figures_verdict.
 judge() {
-    local bound=$1 values median verdict
-    values=$(cat)
-    median=$(printf '%s\n' "$values" | median_of)
-    if [ -n "$median" ] && awk -v m="$median" -v b="$bound" 'BEGIN { exit !(m + 0 <= b + 0) }'; then
+    local label=$1 bound=$2 count median summary within verdict
+    IFS='|' read -r count median summary within < <(statistics "$bound")
+    if [ "$count" -eq 0 ]; then
+        verdict="fails: no run"
+        echo "$label: no run measured" >>"$figures_failures"
+    elif [ -n "$figures_runs" ] && [ "$count" -ne "$figures_runs" ]; then
+        verdict="fails: $count of $figures_runs runs"
+        echo "$label: $count of $figures_runs runs measured" >>"$figures_failures"
+    elif [ "$within" -eq 1 ]; then
         verdict=held
     else
         verdict=fails
-        echo fails >>"$figures_failures"
+        echo "$label: median $median over its bound $bound" >>"$figures_failures"
     fi
-    echo "$(printf '%s\n' "$values" | summarize) $verdict"
+    printf '%s\t%s\n' "$summary" "$verdict"
+}
+
+# The first 400 characters a program wrote, on one line: the cause it gave.
+said() {
+    head -c 400 "$1" | tr -s '\n' ' ' | sed 's/ $//'
+}
+
+# A judged cell of a table: "median [lowest-highest] (N runs) held", or fails as judge says.
+judged() {
+    judge "$@" | tr '\t' ' '
 }
 
 # Judges one figure: the values on standard input against BOUND (at most). Prints
@@ -103,8 +136,8 @@ judge() {
 # or "fails" in place of "held" (see judge). WIDTH pads the label (default 40).
 figure() {
     local label=$1 bound=$2 unit=${3:-} width=${4:-40} judged
-    judged=$(judge "$bound")
-    printf '  %-*s %-28s bound %s%s: %s\n' "$width" "$label" "${judged% *}" "$bound" "${unit:+ $unit}" "${judged##* }"
+    judged=$(judge "$label" "$bound")
+    printf '  %-*s %-28s bound %s%s: %s\n' "$width" "$label" "${judged%%$'\t'*}" "$bound" "${unit:+ $unit}" "${judged#*$'\t'}"
 }
 
 # A line that shows values beside the figures without judging them.
@@ -119,15 +152,65 @@ shown() {
 window_bound=$(bound_of WINDOW_MS 500)
 server_bound=$(bound_of SERVER_MS 1000)
 
-# The script's end: says whether every figure held, status 1 when one failed.
+# The conditions a script runs under, each a line "  NAME  VALUE" under "Conditions:".
+condition() {
+    printf '  %-24s %s\n' "$1" "$2"
+}
+
+# The load of the machine now: the 1, 5 and 15 minute averages and the processors.
+machine_load() {
+    echo "$(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min) on $(nproc) processors"
+}
+
+# The window system the programs a script starts draw on.
+window_system() {
+    if [ -n "${QT_QPA_PLATFORM:-}" ]; then echo "Qt platform $QT_QPA_PLATFORM"; else echo "X display ${DISPLAY:-none}"; fi
+}
+
+# What the environment changes of what runs: every variable the benchmarks (BENCHMARK_*: Google
+# Benchmark takes each of its flags from one) or the programs (KVR_*) read fails its figures, but
+# the scripts' own (KVR_BOUND_*, KVR_FIGURES_*, KVR_IDLE_*) and those NAMEd, which the script sets
+# itself for what it runs or names among its conditions. A script run by another one leaves this
+# to its caller, which exempts none of them.
+environment_conditions() {
+    local name found=0
+    [ -z "${KVR_FIGURES_FAILURES:-}" ] || return 0
+    for name in $(compgen -e | grep -E '^(BENCHMARK_|KVR_)' | grep -vE '^KVR_(BOUND|FIGURES|IDLE)_'); do
+        [[ " $* " == *" $name "* ]] && continue
+        fails "$name=${!name} is set: it changes what runs"
+        found=1
+    done
+    [ "$found" -eq 1 ] || condition environment "no variable set that changes what runs"
+}
+
+# The conditions of a start in fresh user folders (measure-first-start, measure-large-settings):
+# the load, the cores, the window system WINDOW, where the server takes its broadcasts
+# (KVR_RUREZ_UDP_BIND, passed on), and the environment beside the variables each start is run
+# without (the user's folders and server) or given (KVR_START_REPORT).
+start_conditions() {
+    condition "load before" "$(machine_load)"
+    condition cores "any (not pinned)"
+    condition "window system" "$1"
+    condition "server's broadcasts" "at ${KVR_RUREZ_UDP_BIND:-its default address}"
+    environment_conditions KVR_CONFIG_DIR KVR_RUREZ_DIR KVR_SERVER_IMAGE KVR_SERVER_INSTALL_DIR KVR_START_REPORT KVR_RUREZ_UDP_BIND
+}
+
+# The script's end: each failure with its cause, then "N failure(s)" with status 1, or "every
+# figure held its bound". A script run by another one hands its failures to its caller's verdict
+# and says none itself.
 figures_verdict() {
     local failed
     failed=$(wc -l <"$figures_failures")
-    rm -f "$figures_failures"
-    if [ "$failed" -ne 0 ]; then
-        echo "$failed figure(s) fail their bound"
-        return 1
+    if [ -n "${KVR_FIGURES_FAILURES:-}" ]; then
+        cat "$figures_failures" >>"$KVR_FIGURES_FAILURES"
+    elif [ "$failed" -ne 0 ]; then
+        echo
+        sed 's/^/fails: /' "$figures_failures"
+        echo "$failed failure(s): the figures do not stand"
+    else
+        echo
+        echo "every figure held its bound"
     fi
-    echo "every figure held its bound"
-    return 0
+    rm -f "$figures_failures"
+    [ "$failed" -eq 0 ]
 }
