@@ -197,6 +197,7 @@ if [ "$group" = fewer ]; then
     kept_copy
     run env KVR_BOUND_PAGE_LATER_MS=20 "$scripts/measure-figures" "$work/build" 4
     expect "measure-figures, 3 runs of 4" 1 'round trip / two bare hops +1\.2 \[1\.1-1\.3\] \(3 runs\) +bound 1\.35: fails: 3 of 4 runs' \
+        "window's image write / its round trips .* \\(3 runs\\) +bound 1\\.10: fails: 3 of 4 runs" \
         '^\| page: Logic Functions \| 60 \[40-120\] \(3 runs\) fails: 3 of 4 runs \|' \
         '^fails: round trip / two bare hops: 3 of 4 runs measured$' \
         'program wakeups/s +8\.1 \[7\.9-8\.4\] \(3 runs\) +bound 20: fails: 3 of 4 runs'
