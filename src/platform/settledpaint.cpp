@@ -4,7 +4,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
-#include <QMetaObject>
 #include <QTimerEvent>
 #include <QWidget>
 
@@ -35,17 +34,9 @@ void RunDeferredListWork(QAbstractItemView& View)
         }
 }
 
-// The scroll bars a change of range shows or hides, decided now: the area answers a change of a
-// scroll bar's range with a call to itself that waits for the event loop. Only that call is made
-// here, as Qt makes it; the queued one finds nothing left to change. Other calls queued to the
-// area (the program's own work put off until after a paint) stay queued.
-void ShowOrHideScrollBars(QAbstractScrollArea& Area)
-{
-    QMetaObject::invokeMethod(&Area, "_q_showOrHideScrollBars", Qt::DirectConnection);
-}
-
-// The deferred work of the shown scroll areas under Widget: their scroll bars and the lists' own
-// (above).
+// The deferred work of the shown scroll areas under Widget: the scroll bars a change of range
+// shows or hides (a call the area queues to itself), and the lists' own (above). Work of the
+// program's own that is to come after a paint is queued to other objects.
 void RunDeferredWork(QWidget& Widget)
 {
     for (QObject* child : Widget.children()) {
@@ -54,8 +45,8 @@ void RunDeferredWork(QWidget& Widget)
         auto& widget = *static_cast<QWidget*>(child);
         if (widget.isHidden() || widget.isWindow())
             continue;
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(&widget))
-            ShowOrHideScrollBars(*area);
+        if (qobject_cast<QAbstractScrollArea*>(&widget) != nullptr)
+            QCoreApplication::sendPostedEvents(&widget, QEvent::MetaCall);
         if (auto* view = qobject_cast<QAbstractItemView*>(&widget))
             RunDeferredListWork(*view);
         RunDeferredWork(widget);
