@@ -1,26 +1,35 @@
 // Showing the pages of the main window on the largest project the limits allow (bench/
-// largestproject.h). For every page and tab, the show routine reached through the main window as
-// the project tree's selection runs it (without the tree's 50 ms change delay) or as a click on
-// the tab runs it, plus one paint of the page's visible area; and the rebuilds of the two source
-// windows' trees. One row per page, whose counters give in milliseconds:
-// - first_ms: the row's show the first time it is made in a fresh process that has opened the
+// largestproject.h), with the window and the two source windows shown. For every page and tab,
+// the switch as a user makes it: the project tree's selection moved as a key moves it, with the
+// page the tree's change delay then shows (run at once instead of 50 ms later), or a click on the
+// tab; and the rebuilds of the two source windows' trees. Each is timed until the event loop is
+// idle again, every paint it caused done: nothing posted, no update queued, no timer due. One
+// row per page, whose counters give in milliseconds:
+// - first_ms: the row's switch the first time it is made in a fresh process that has opened the
 //   project (another run of this program), as a user meets it when the window has opened;
-// - total_ms and worst_ms: the median and the worst of the later shows (show and paint), after
-//   this process has made the row's show once; show_ms and paint_ms their medians apart;
-// - first_cpu_ms, cpu_ms and worst_cpu_ms: the processor time of the first show and the median
-//   and most of the later shows, which other programs on the same core do not lengthen.
+// - total_ms and worst_ms: the median and the worst of the later switches, after this process
+//   has made the row's switch once; show_ms the median of the step itself (until the key's or
+//   click's handling returns), paint_ms of the rest (the paints and what they waited for);
+// - first_cpu_ms, cpu_ms and worst_cpu_ms: the processor time of the first switch and the median
+//   and most of the later ones, which other programs on the same core do not lengthen;
+// and paints: the most times one window was painted in one of the row's switches (a pass: the
+// window's update request and the paint of its widgets), which is 1 for a page that shows in one
+// frame.
 //
-// Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise, with the main window at
-// the size it opens with unless KVR_BENCH_WINDOW gives another ("1920x1170"); KVR_BENCH_SAMPLES
-// sets the later shows per row (15), KVR_BENCH_PROJECT a file that keeps the project. A brief run
+// Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise (on an X display, as a
+// user's program, with DISPLAY set and QT_QPA_PLATFORM=xcb), with the main window at the size it
+// opens with unless KVR_BENCH_WINDOW gives another ("1920x1170"); KVR_BENCH_SAMPLES sets the later
+// switches per row (15), KVR_BENCH_PROJECT a file that keeps the project. A brief run
 // (KVR_BENCH_BRIEF) makes a fresh process for the first row only and gives for the others this
-// process's first show of the row.
+// process's first switch of the row.
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -48,9 +57,12 @@
 #include "model/modelhost.h"
 #include "model/project.h"
 #include "offscreen.h"
+#include "windowprogram.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
 #include "platform/settingsstore.h"
+#include "platform/tabrows.h"
+#include "support/paintpasses.h"
 
 namespace {
 
@@ -96,40 +108,58 @@ double Median(std::vector<double> Values)
 // The main window and what the rows share.
 struct Program {
     TCX4AppForm* Form = nullptr;
+    std::unique_ptr<testsupport::PaintPasses> Paints;
 
-    // What happened since the last step: timers, the window's own repaints.
+    // What happened since the last step: timers due, the windows' own repaints; the tree's change
+    // delay is the row's to run.
     void Settle() const
     {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+        Paints->RunUntilIdle();
         Form->TreeChangeDelay->stop();
     }
-    // The tree's selection of a node and the page switch its change delay would run.
+    // The tree's selection of a node as a key moves it, and the page switch its change delay
+    // runs.
     void Select(int Node) const
     {
         Form->ProjectTree->setCurrentItem(Form->TreeItem(Node));
         Form->TreeChangeDelay->stop();
         Form->ProjectTreeChange();
     }
-    // A left click as the window system delivers it to the widget.
-    static void Click(QWidget* Widget, QPoint At)
+    // A left button's press as the window system delivers it to the widget (a tab switches at
+    // the press), and its release, which a user's hand makes a moment later.
+    void Press(QWidget* Widget, QPoint At)
+    {
+        Send(Widget, At, QEvent::MouseButtonPress);
+        Pressed = Widget;
+        PressedAt = At;
+    }
+    void Release()
+    {
+        if (Pressed != nullptr)
+            Send(Pressed, PressedAt, QEvent::MouseButtonRelease);
+        Pressed = nullptr;
+    }
+    // The press on the tab where the bar draws it (in its row, when the tabs take several).
+    void PressTab(QTabBar* Bar, int Tab)
+    {
+        const auto* rows = qobject_cast<platform::TabRowBar*>(Bar);
+        Press(Bar, (rows != nullptr ? rows->TabRect(Tab) : Bar->tabRect(Tab)).center());
+    }
+    void ClickTab(QTabBar* Bar, int Tab)
+    {
+        PressTab(Bar, Tab);
+        Release();
+    }
+    static void Send(QWidget* Widget, QPoint At, QEvent::Type Type)
     {
         const QPointF local(At);
         const QPointF global(Widget->mapToGlobal(At));
-        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(Widget, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(Widget, &release);
+        const bool press = Type == QEvent::MouseButtonPress;
+        QMouseEvent event(Type, local, global, Qt::LeftButton, press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Widget, &event);
     }
-    // One paint of what the widget shows, after its layout has settled, into the window's
-    // backing store as the window system's request to paint has it made. (QWidget::render would
-    // first lay out every hidden widget below it too, which the program never waits for.)
-    static void Paint(QWidget* Widget)
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        if (Widget != nullptr)
-            Widget->repaint();
-    }
+    QPointer<QWidget> Pressed;
+    QPoint PressedAt;
     int NodeOf(int Device, const std::string& Text) const
     {
         const auto& nodes = Form->TreeNodes();
@@ -163,11 +193,11 @@ struct Row {
     std::string Name;
 };
 
-// What a row does: Prepare runs untimed before each show, Step is the show, Shown the window that
-// is painted after it, Done runs after the row.
+// What a row does: Prepare runs untimed before each switch, Step is the switch, Reached says
+// whether it showed what it was to show, Done runs after the row.
 struct Actions {
     std::function<void()> Prepare, Step;
-    std::function<QWidget*()> Shown;
+    std::function<bool()> Reached = [] { return true; };
     std::function<void()> Done = [] {};
 };
 
@@ -175,7 +205,8 @@ enum SourceTrees { LogicOfTheDevice, LogicOfAllDevices, AudioOfTheDevice };
 
 Actions PageActions(int From, int Node)
 {
-    return {[From] { program.Select(From); }, [Node] { program.Select(Node); }, [] { return program.Form->VisiblePage(); }};
+    return {[From] { program.Select(From); }, [Node] { program.Select(Node); },
+            [Node] { return program.Form->ProjectTree->currentItem() == program.Form->TreeItem(Node); }};
 }
 
 Actions TabActions(int Node, int Bar, int Tab)
@@ -190,20 +221,23 @@ Actions TabActions(int Node, int Bar, int Tab)
     };
     return {[bar, Tab] {
                 if (QTabBar* tabs = bar(); tabs != nullptr && tabs->count() > 1)
-                    Program::Click(tabs, tabs->tabRect((Tab + 1) % tabs->count()).center());
+                    program.ClickTab(tabs, (Tab + 1) % tabs->count());
             },
             [bar, Tab] {
                 if (QTabBar* tabs = bar(); tabs != nullptr && Tab < tabs->count())
-                    Program::Click(tabs, tabs->tabRect(Tab).center());
+                    program.PressTab(tabs, Tab);
             },
-            [] { return program.Form->VisiblePage(); }};
+            [bar, Tab] {
+                const QTabBar* tabs = bar();
+                return tabs != nullptr && tabs->currentIndex() == Tab;
+            }};
 }
 
 // The Global Logics tab clicked after a device's logic sources changed: it rebuilds the logic
 // sources of all devices.
 Actions GlobalLogicsAfterAChangeActions()
 {
-    const auto click = [](const QString& Text) {
+    const auto click = [](const QString& Text, bool ReleaseToo) {
         if (program.Form->ProjectTree->currentItem() != program.Form->TreeItem(0)) {
             program.Select(0);
             program.Settle();
@@ -211,17 +245,23 @@ Actions GlobalLogicsAfterAChangeActions()
         for (QTabBar* bar : program.TabBars())
             for (int tab = 0; tab < bar->count(); ++tab)
                 if (bar->tabText(tab) == Text) {
-                    Program::Click(bar, bar->tabRect(tab).center());
+                    program.PressTab(bar, tab);
+                    if (ReleaseToo)
+                        program.Release();
                     return;
                 }
     };
     model::TProject* project = program.Form->Project();
     return {[click, project] {
-                click("Project Options");
+                click("Project Options", true);
                 program.Settle();
                 project->Device(kShownDevice)->FLogicSourcesChanged = true;
             },
-            [click] { click("Global Logics"); }, [] { return program.Form->VisiblePage(); }};
+            [click] { click("Global Logics", false); },
+            [] {
+                const std::vector<QTabBar*> bars = program.TabBars();
+                return std::any_of(bars.begin(), bars.end(), [](const QTabBar* Bar) { return Bar->tabText(Bar->currentIndex()) == "Global Logics"; });
+            }};
 }
 
 // A source window's tree rebuilt because its device's sources changed, with the windows open.
@@ -238,7 +278,7 @@ Actions SourceTreeActions(int Tree)
                     onFrame();
                     project->Device(kShownDevice)->FAudioSourcesChanged = true;
                 },
-                [] { AudioResWin->BuildSourceTree(); }, [] { return AudioResWin; }};
+                [] { AudioResWin->BuildSourceTree(); }};
     const int filter = Tree == LogicOfAllDevices ? editors::lfAllDevices : 0;
     return {[onFrame, project, filter] {
                 onFrame();
@@ -246,7 +286,7 @@ Actions SourceTreeActions(int Tree)
                 for (int d = 0; d < model::TProject::MaxDevices; ++d)
                     project->Device(d)->FLogicSourcesChanged = true;
             },
-            [] { ResWindow->BuildSourceTree(); }, [] { return ResWindow; }, [] { ResWindow->SetGroupFilter(0); }};
+            [] { ResWindow->BuildSourceTree(); }, [] { return true; }, [] { ResWindow->SetGroupFilter(0); }};
 }
 
 Actions ActionsOf(const Row& R)
@@ -264,22 +304,28 @@ Actions ActionsOf(const Row& R)
     return {};
 }
 
-// One show and its paint, after the untimed Prepare.
+// One switch until the event loop is idle again, after the untimed Prepare.
 struct Sample {
     double Show = 0, Paint = 0, Total = 0, Cpu = 0;
+    int Paints = 0;
+    bool Reached = false;
 };
 
-Sample Measure(const Actions& Show)
+Sample Measure(const Actions& Switch)
 {
-    Show.Prepare();
+    Switch.Prepare();
     program.Settle();
+    program.Paints->Reset();
     const double cpuStart = CpuMs();
     const auto start = Clock::now();
-    Show.Step();
+    Switch.Step();
     const auto shown = Clock::now();
-    Program::Paint(Show.Shown());
-    const auto painted = Clock::now();
-    return {Ms(shown - start), Ms(painted - shown), Ms(painted - start), CpuMs() - cpuStart};
+    program.Paints->RunUntilIdle();
+    const auto idle = Clock::now();
+    const Sample sample{Ms(shown - start), Ms(idle - shown), Ms(idle - start), CpuMs() - cpuStart, program.Paints->Most(), Switch.Reached()};
+    // The hand lets go of the button after the switch.
+    program.Release();
+    return sample;
 }
 
 // The environment variable that makes this program a fresh process for one row's first show.
@@ -300,9 +346,9 @@ std::optional<Row> Decode(const QString& Text)
     return row;
 }
 
-// The row's first show in another run of this program, which opens the project from File and
-// makes that show before any other: its total and processor time in milliseconds; a negative
-// total when the run failed.
+// The row's first switch in another run of this program, which opens the project from File and
+// makes that switch before any other: its total and processor time in milliseconds and its
+// paints; a negative total when the run failed.
 Sample FirstShowInFreshProcess(const Row& R, const std::string& File)
 {
     QProcess child;
@@ -317,12 +363,13 @@ Sample FirstShowInFreshProcess(const Row& R, const std::string& File)
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return first;
     const QStringList words = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(' ');
-    bool total = false, cpu = false;
-    if (words.size() == 2) {
+    bool total = false, cpu = false, paints = false;
+    if (words.size() == 3) {
         first.Total = words[0].toDouble(&total);
         first.Cpu = words[1].toDouble(&cpu);
+        first.Paints = words[2].toInt(&paints);
     }
-    if (!total || !cpu)
+    if (!total || !cpu || !paints)
         first.Total = -1;
     return first;
 }
@@ -339,17 +386,27 @@ void Run(benchmark::State& State, const Row& R)
         freshMade = true;
         first = FirstShowInFreshProcess(R, projectFile);
         if (first->Total < 0) {
-            State.SkipWithError("the first show in a fresh process failed");
+            State.SkipWithError("the first switch in a fresh process failed");
             return;
         }
     }
-    // This process makes the show once before the later shows, as the user has met it once.
+    // This process makes the switch once before the later ones, as the user has met it once.
     const Sample once = Measure(actions);
+    if (!once.Reached) {
+        State.SkipWithError("the switch did not show what it was to show");
+        return;
+    }
     if (!first)
         first = once;
+    int paints = std::max(first->Paints, once.Paints);
     std::vector<double> show, paint, total, cpu;
     for (auto _ : State) {
         const Sample sample = Measure(actions);
+        if (!sample.Reached) {
+            State.SkipWithError("the switch did not show what it was to show");
+            return;
+        }
+        paints = std::max(paints, sample.Paints);
         State.SetIterationTime(sample.Total / 1000);
         show.push_back(sample.Show);
         paint.push_back(sample.Paint);
@@ -366,6 +423,7 @@ void Run(benchmark::State& State, const Row& R)
     State.counters["worst_ms"] = total.empty() ? 0 : *std::max_element(total.begin(), total.end());
     State.counters["worst_cpu_ms"] = cpu.empty() ? 0 : *std::max_element(cpu.begin(), cpu.end());
     State.counters["cpu_ms"] = Median(cpu);
+    State.counters["paints"] = paints;
 }
 
 void Register(const Row& R)
@@ -459,6 +517,7 @@ bool OpenProgram(const std::string& File, platform::ScriptedPrompter& Prompts)
     }
     ResWindow->show();
     AudioResWin->show();
+    bench::WaitForWindows({program.Form, ResWindow, AudioResWin});
     program.Settle();
     return true;
 }
@@ -469,16 +528,13 @@ int main(int argc, char** argv)
 {
     bench::OffscreenUnlessGiven();
     QApplication app(argc, argv);
+    program.Paints = std::make_unique<testsupport::PaintPasses>();
     const std::optional<Row> firstShow = Decode(qEnvironmentVariable(kFirstShowVariable));
     if (!firstShow)
         benchmark::Initialize(&argc, argv);
 
-    platform::setSettingsStore(std::make_unique<platform::MemorySettingsStore>());
-    auto scripted = std::make_unique<platform::ScriptedPrompter>();
-    platform::ScriptedPrompter* prompts = scripted.get();
-    platform::setPrompter(std::move(scripted));
-    QtModelHost host;
-    model::SetModelHost(&host);
+    bench::WindowProgram services;
+    platform::ScriptedPrompter* prompts = services.Prompts;
     // KVR_BENCH_PROJECT keeps the project in that file, to be opened in the program.
     const QString keep = qEnvironmentVariable("KVR_BENCH_PROJECT");
     projectFile = keep.isEmpty() ? "/tmp/kvr-bench-pages-" + std::to_string(::getpid()) + ".kvp" : keep.toStdString();
@@ -488,8 +544,8 @@ int main(int argc, char** argv)
         // first of all, its total on standard output.
         if (OpenProgram(projectFile, *prompts)) {
             const Sample first = Measure(ActionsOf(*firstShow));
-            std::printf("%.4f %.4f\n", first.Total, first.Cpu);
-            result = 0;
+            std::printf("%.4f %.4f %d\n", first.Total, first.Cpu, first.Paints);
+            result = first.Reached ? 0 : 1;
         }
     } else if (BuildLargestProject(projectFile) && OpenProgram(projectFile, *prompts)) {
         std::fprintf(stderr, "window %dx%d\n", program.Form->width(), program.Form->height());
@@ -506,7 +562,6 @@ int main(int argc, char** argv)
         std::remove(projectFile.c_str());
 
     DestroyApplicationForms();
-    model::SetModelHost(nullptr);
-    platform::setPrompter(nullptr);
+    program.Paints.reset();
     return result;
 }

@@ -58,11 +58,14 @@
 #include "commserver/deviceframe.h"
 #include "kvrdata/byteorder.h"
 #include "loopbackclient.h"
+#include "endcores.h"
 #include "transferfloor.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using kvr::bench::End;
+using kvr::bench::EndCores;
 using kvr::client::transfer::ImageBlockSize;
 using kvr::client::transfer::ImageLengthOffset;
 using kvr::client::transfer::ImageMaxSize;
@@ -151,50 +154,6 @@ void answer(int fd, std::span<const std::uint8_t> Answer, bool pollFirst)
     }
     ::close(fd);
 }
-
-// Where each end of a path runs (see the top of this file).
-enum class End { Client, Server, Device };
-
-class EndCores {
-public:
-    // From the cores this process may use; made once, before the benchmark pins itself.
-    EndCores()
-    {
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || std::getenv("KVR_BENCH_SHARED_CORES") != nullptr)
-            return;
-        for (int cpu = 0; cpu < CPU_SETSIZE && cores_.size() < 3; ++cpu)
-            if (CPU_ISSET(cpu, &allowed))
-                cores_.push_back(cpu);
-        if (cores_.size() < 3)
-            cores_.clear();
-    }
-    bool each() const { return !cores_.empty(); }
-
-    // Puts the calling thread on the end's core.
-    void pinCaller(End end) const { pinTask(0, end); }
-    // Puts every thread of process pid on the end's core.
-    void pinProcess(qint64 pid, End end) const
-    {
-        std::error_code error;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
-            pinTask(static_cast<pid_t>(std::stol(task.path().filename().string())), end);
-    }
-
-private:
-    void pinTask(pid_t task, End end) const
-    {
-        if (cores_.empty())
-            return;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cores_[static_cast<std::size_t>(end)], &one);
-        ::sched_setaffinity(task, sizeof(one), &one);
-    }
-
-    std::vector<int> cores_;
-};
 
 // Runs one end of the ping-pong in a thread of this process or in a process of its own, on the
 // end's core.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -53,12 +54,20 @@ class TransferFloor {
 public:
     TransferFloor(commserver::CommServerProxy& Proxy, std::int32_t Handle) : FProxy(Proxy), FHandle(Handle) {}
 
+    // What of a transfer is timed: the whole call, or the span from its first progress report to
+    // its last with what the client's own handler of the reports does at both (a window that
+    // shows its progress, from the report that shows it to the one that hides it), which leaves
+    // out what the call does before its blocks go (a window's connection dialog).
+    enum class Timed { WholeCall, Reports };
+
     // Runs Transfer, whose progress reports count 8 bytes for each of its blocks gone, beside
     // its floor: Start sent without a wait (when not empty), then Requests, Slice of them
-    // whenever the transfer has gone that much further, the rest after it. The transfer's
-    // time leaves the floor's out. False when either failed.
+    // whenever the transfer has gone that much further, the rest after it. The client's own
+    // handler of the reports runs first at each. The transfer's time leaves the floor's out.
+    // False when either failed, or the transfer reported no progress when its reports are timed.
     bool Pair(::TKVRCommunicationClient& Client, const std::function<bool()>& Transfer, const commserver::Bytes& Start,
-              const Blocks& Requests, std::size_t Slice, double& TransferSeconds, double& FloorSeconds)
+              const Blocks& Requests, std::size_t Slice, double& TransferSeconds, double& FloorSeconds,
+              Timed What = Timed::WholeCall)
     {
         std::size_t done = 0;
         bool failed = false;
@@ -73,17 +82,31 @@ public:
                 failed = !Call(Requests[done], answer);
             FloorSeconds += Seconds(Clock::now() - start);
         };
-        Client.OnProgress = [&](::TKVRCommunicationClient*, int Bytes, int, int) {
+        const ::TKVRCommunicationClient::TProgressEvent own = Client.OnProgress;
+        std::optional<Clock::time_point> firstReport;
+        Clock::time_point lastReport;
+        double floorBeforeLast = 0;
+        Client.OnProgress = [&](::TKVRCommunicationClient* Sender, int Bytes, int BytesSum, int BytesTotal) {
+            if (!firstReport)
+                firstReport = Clock::now();
+            if (own)
+                own(Sender, Bytes, BytesSum, BytesTotal);
+            lastReport = Clock::now();
+            floorBeforeLast = FloorSeconds;
             const std::size_t gone = std::min(static_cast<std::size_t>(std::max(Bytes, 0)) / 8, Requests.size());
             if (gone >= done + Slice)
                 upTo(gone);
         };
         const auto start = Clock::now();
         const bool ok = Transfer();
-        TransferSeconds = Seconds(Clock::now() - start) - FloorSeconds;
-        Client.OnProgress = nullptr;
+        const auto end = Clock::now();
+        Client.OnProgress = own;
+        if (What == Timed::WholeCall)
+            TransferSeconds = Seconds(end - start) - FloorSeconds;
+        else
+            TransferSeconds = firstReport ? Seconds(lastReport - *firstReport) - floorBeforeLast : 0;
         upTo(Requests.size());
-        return ok && !failed;
+        return ok && !failed && (What == Timed::WholeCall || firstReport);
     }
 
     // One request and its answer, as the client makes it.

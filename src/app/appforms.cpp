@@ -24,6 +24,7 @@
 #include "editors/sources/reswindow.h"
 #include "client/kvrcommunicationclient.h"
 #include "commserver/commserverproxy.h"
+#include "platform/settledpaint.h"
 #include "service/maintenance/mtnform.h"
 #include "service/watch/watchform.h"
 
@@ -60,6 +61,8 @@ TCX4AppForm* CreateApplicationForms()
 {
     CreatedNames.clear();
     CX4AppForm = Created(new TCX4AppForm);
+    // A page switched to, a tab chosen, a list filled: each window paints it once, laid out.
+    platform::SettleLayoutsBeforePaint(*CX4AppForm);
     QWidget* owner = CX4AppForm;
     DevSelForm = Created(new TDevSelForm(owner));
     GLProtoForm = Created(new TGLProtoForm(owner));

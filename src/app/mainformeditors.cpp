@@ -12,6 +12,7 @@
 #include "app/appforms.h"
 #include "app/mainform.h"
 #include "app/processform.h"
+#include "controls/progressshown.h"
 #include "editors/audio/audiotabpage.h"
 #include "editors/audio/channelassignmentpage.h"
 #include "editors/audio/faderchannelframe.h"
@@ -37,8 +38,7 @@ void TCX4AppForm::ShowProgress(int Minimum, int Maximum, int Position)
 {
     if (!ProcessForm)
         return;
-    ProcessForm->ProgressBar->setRange(Minimum, Maximum);
-    ProcessForm->ProgressBar->setValue(Position);
+    controls::ShowProgress(*ProcessForm->ProgressBar, Minimum, Maximum, Position);
     ProcessForm->show();
 }
 

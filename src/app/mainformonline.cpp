@@ -16,6 +16,7 @@
 #include "app/processform.h"
 #include "app/projectpages/glprotoform.h"
 #include "client/kvrcommunicationclient.h"
+#include "controls/progressshown.h"
 #include "model/project.h"
 #include "service/transfergate.h"
 
@@ -66,9 +67,9 @@ void TCX4AppForm::DCCProgress(int Bytes, int /*BytesSum*/, int BytesTotal)
     if (!ProcessForm)
         return;
     const ProgressStep step = DCCProgressStep(Bytes, BytesTotal, ProcessForm->isVisible());
-    ProcessForm->ProgressBar->setMaximum(step.Maximum);
     // The first report of a write may lie below 0: the bar starts empty, not where it was left.
-    ProcessForm->ProgressBar->setValue(std::clamp(step.Position, 0, step.Maximum));
+    controls::ShowProgress(*ProcessForm->ProgressBar, ProcessForm->ProgressBar->minimum(), step.Maximum,
+                           std::clamp(step.Position, 0, step.Maximum));
     if (step.Hide)
         ProcessForm->hide();
     else if (step.Show)

@@ -18,6 +18,7 @@
 #include "app/projectpages/glprotoform.h"
 #include "app/projectpages/projectpanel.h"
 #include "client/kvrcommunicationclient.h"
+#include "controls/progressshown.h"
 #include "editors/audio/outfktpagewidget.h"
 #include "editors/audio/outputroutingwidget.h"
 #include "editors/common/sourceassign.h"
@@ -55,8 +56,8 @@ struct ProcessFormProgress : frameio::LinkProgress {
     }
     void Step() override
     {
-        if (ProcessForm)
-            ProcessForm->ProgressBar->setValue(ProcessForm->ProgressBar->value() + 1);
+        if (QProgressBar* bar = ProcessForm ? ProcessForm->ProgressBar : nullptr)
+            controls::ShowProgress(*bar, bar->minimum(), bar->maximum(), bar->value() + 1);
     }
     void Finish() override
     {

@@ -15,6 +15,7 @@
 
 #include "app/appforms.h"
 #include "app/processform.h"
+#include "controls/progressshown.h"
 #include "platform/application.h"
 #include "platform/currentprompter.h"
 #include "platform/text1252.h"
@@ -44,7 +45,8 @@ void QtModelHost::ShowWarning(const std::string& text)
 void QtModelHost::SetProgress(int position)
 {
     if (ProcessForm)
-        ProcessForm->ProgressBar->setValue(position);
+        controls::ShowProgress(*ProcessForm->ProgressBar, ProcessForm->ProgressBar->minimum(),
+                               ProcessForm->ProgressBar->maximum(), position);
 }
 
 std::uint32_t QtModelHost::CurrentTime()

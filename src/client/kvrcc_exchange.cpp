@@ -36,6 +36,11 @@ constexpr unsigned TraceLevelFiltered = 0x8006;
 // windows repaint and take input while a device is slow to answer.
 constexpr std::int64_t WaitSlice = 50;
 
+// A run of requests answered at once (a transfer's blocks, some tens of microseconds each) lets
+// pending messages through once in this time (ms), a frame of a 60 Hz screen: the window repaints
+// and takes input as often as a person can tell, and no block waits for the event loop.
+constexpr std::uint64_t AnsweredPumpMs = 16;
+
 // The pacing of sends sleeps in slices of this length between looks at the messages (ms).
 constexpr std::int64_t PacingSliceMs = 2;
 
@@ -340,8 +345,9 @@ bool TKVRCommunicationClient::ReadBlockFiltered(KVRCANBlock& CB, unsigned IDMask
             CB = R;
             if (Tracing)
                 TraceBlock("                         **MATCH**:   ", R);
-            // Also a wait that was answered at once lets the window repaint and take input.
-            PumpWithoutPoll();
+            // Also waits that are answered at once let the window repaint and take input.
+            if (Now() - FLastPump >= AnsweredPumpMs)
+                PumpWithoutPoll();
             return true;
         }
         if (Tracing)

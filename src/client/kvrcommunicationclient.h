@@ -282,7 +282,13 @@ private:
 
     std::uint64_t Now() const { return Services.Now(); }
     std::uint32_t GetTickCount() const { return static_cast<std::uint32_t>(Services.Now()); }
-    void ProcessMessages() { Services.ProcessMessages(); }
+    void ProcessMessages()
+    {
+        FLastPump = Now();
+        Services.ProcessMessages();
+    }
+    // When messages were last let through (Now clock).
+    std::uint64_t FLastPump = 0;
     // The one gate of every operation that calls the server: true when there is a server object
     // to call. A local server that the last call found gone (killed, crashed, ended) is replaced
     // here first, as on first use (ConnectServer): the one running is connected to, or the

@@ -257,15 +257,29 @@ TEST_F(ClientTest, WaitsLetMessagesThroughWithoutThePoll)
     EXPECT_FALSE(PollOn);
     EXPECT_TRUE(C.UseInternalTimer);
 
-    // A device that answers at once: the request still lets messages through.
+    // A device that answers at once, each request taking a fraction of a millisecond, as a
+    // transfer's blocks: messages still get through, once a frame of the screen (16 ms), not
+    // after every request.
+    int Answered = 0;
     Server->onSendBlock = [&](std::int32_t Handle, const Bytes&) {
+        if (++Answered % 4 == 0)
+            Clock.T += 1;
         Server->deliverBlock(Handle, BlockBytes(0x112E0000, 8, {1}));
     };
     PumpTimes.clear();
-    KVRCANBlock Request = Block(0x112E0000, 0);
-    KVRCANBlock Expected = Block(0x112E0000, 0);
-    ASSERT_TRUE(C.RequestBlockFiltered(Request, Expected, ~0u, 0, 0, -1));
-    EXPECT_FALSE(PumpTimes.empty());
+    Clock.T += 100;
+    const auto RunStart = Clock.T;
+    for (int i = 0; i < 400; ++i) {
+        KVRCANBlock Request = Block(0x112E0000, 0);
+        KVRCANBlock Expected = Block(0x112E0000, 0);
+        ASSERT_TRUE(C.RequestBlockFiltered(Request, Expected, ~0u, 0, 0, -1));
+    }
+    ASSERT_FALSE(PumpTimes.empty());
+    EXPECT_LE(PumpTimes.front() - RunStart, 1u) << "the first request lets messages through";
+    for (std::size_t i = 1; i < PumpTimes.size(); ++i)
+        EXPECT_LE(PumpTimes[i] - PumpTimes[i - 1], 17u);
+    EXPECT_LE(Clock.T - PumpTimes.back(), 17u);
+    EXPECT_LT(PumpTimes.size(), 20u);
     EXPECT_FALSE(PollOn);
 }
 

@@ -92,9 +92,13 @@ mkdir -p "$work/in"
     done
 } >"$work/in/rpcpath.csv"
 {
-    csv_header '"cpu_ms","first_cpu_ms","first_ms","total_ms","worst_cpu_ms","worst_ms"'
-    for first in 40 60 120; do echo "\"page: Logic Functions/iterations:15/manual_time\",15,1,1,ms,,,,,,5,$first,$first,6,9,14"; done
-    for worst in 10 20 30; do echo "\"source tree: logic sources of all devices/iterations:15/manual_time\",15,1,1,ms,,,,,,5,30,30,6,9,$worst"; done
+    csv_header '"blocks","cores_each","floor_us_a_block","image_ms","image_vs_rt","us_a_block","writes_ms"'
+    for r in 1.05 1.00 1.08; do echo "\"window image write/iterations:1/manual_time\",1,1,1,ms,,,,,,6000,1,50,300,$r,52,285"; done
+} >"$work/in/windowtransfer.csv"
+{
+    csv_header '"cpu_ms","first_cpu_ms","first_ms","paints","total_ms","worst_cpu_ms","worst_ms"'
+    for first in 40 60 120; do echo "\"page: Logic Functions/iterations:15/manual_time\",15,1,1,ms,,,,,,5,$first,$first,1,6,9,14"; done
+    for worst in 10 20 30; do echo "\"source tree: logic sources of all devices/iterations:15/manual_time\",15,1,1,ms,,,,,,5,30,30,1,6,9,$worst"; done
 } >"$work/in/pages.csv"
 # A run a line: its number, program, server and floor (wakeups and ms a second), the devices seen.
 printf '%s\n' "1 8.1 1.6 5.2 1.3 0.0 0.0 2" "2 8.5 1.7 5.4 1.2 0.1 0.0 2" "3 7.9 1.5 5.1 1.4 0.0 0.0 2" >"$work/in/idle.txt"
@@ -114,19 +118,25 @@ if [ "$group" = fed ]; then
     # --- Each script fed runs, once within its bounds and once with a bound it misses -------------
     run "$scripts/measure-figures" "$work/build" 3
     expect "measure-figures" 1 \
-        'ends of the path +each on a core of its own in all 3 runs' \
+        'ends of the round trip +each on a core of its own in all 3 runs' \
         'round trip / two bare hops +1\.2 \[1\.1-1\.3\] \(3 runs\) +bound 1\.35: held' \
-        'image write / its blocks. round trips +1\.05 \[1-1\.08\] \(3 runs\) +bound 1\.10: held' \
+        "ends of the window's image write +each on a core of its own in all 3 runs" \
+        "window's image write / its round trips +1\.05 \[1-1\.08\] \(3 runs\) +bound 1\.10: held" \
+        '^\| page: Logic Functions \| .* \| 1 \[1-1\] \(3 runs\) held \|$' \
         'round trip, us +100 \[100-100\] \(3 runs\)' \
         '^\| page: Logic Functions \| 60 \[40-120\] \(3 runs\) held \| 6 \[6-6\] \(3 runs\) \| 14 \[14-14\] \(3 runs\) held \|' \
         '^\| source tree: logic sources of all devices \| 30 \[30-30\] \(3 runs\) held \| .* \| 20 \[10-30\] \(3 runs\) fails \|' \
-        '^fails: source tree: logic sources of all devices, worst later show: median 20 over its bound 16\.7$' \
+        '^fails: source tree: logic sources of all devices, worst later switch: median 20 over its bound 16\.7$' \
         '^1 failure\(s\): the figures do not stand$'
     run env KVR_BOUND_PAGE_LATER_MS=20 KVR_BOUND_RT_VS_PINGPONG=1.19 "$scripts/measure-figures" "$work/build" 3
     expect "measure-figures, a bound moved each way" 1 'round trip / two bare hops .* bound 1\.19: fails' \
         '\| 20 \[10-30\] \(3 runs\) held \|' '^1 failure\(s\)'
     run env KVR_BOUND_PAGE_LATER_MS=20 "$scripts/measure-figures" "$work/build" 3
     expect "measure-figures, every bound held" 0 '^every figure held its bound$'
+    # A page switch that paints a window more than once fails as a figure.
+    run env KVR_BOUND_PAGE_LATER_MS=20 KVR_BOUND_PAGE_PAINTS=0 "$scripts/measure-figures" "$work/build" 3
+    expect "measure-figures, a switch that paints twice" 1 '\| 1 \[1-1\] \(3 runs\) fails \|$' \
+        '^fails: page: Logic Functions, paints: median 1 over its bound 0$' '^2 failure\(s\)'
     # An idle figure that fails is one of this script's failures: its last word says so.
     run env KVR_BOUND_PAGE_LATER_MS=20 KVR_BOUND_IDLE_CPU_MS=1.5 "$scripts/measure-figures" "$work/build" 3
     expect "measure-figures, an idle bound missed" 1 'program cpu ms/s +1\.6 \[1\.5-1\.7\] \(3 runs\) +bound 1\.5: fails'
@@ -187,6 +197,7 @@ if [ "$group" = fewer ]; then
     kept_copy
     run env KVR_BOUND_PAGE_LATER_MS=20 "$scripts/measure-figures" "$work/build" 4
     expect "measure-figures, 3 runs of 4" 1 'round trip / two bare hops +1\.2 \[1\.1-1\.3\] \(3 runs\) +bound 1\.35: fails: 3 of 4 runs' \
+        "window's image write / its round trips .* \\(3 runs\\) +bound 1\\.10: fails: 3 of 4 runs" \
         '^\| page: Logic Functions \| 60 \[40-120\] \(3 runs\) fails: 3 of 4 runs \|' \
         '^fails: round trip / two bare hops: 3 of 4 runs measured$' \
         'program wakeups/s +8\.1 \[7\.9-8\.4\] \(3 runs\) +bound 20: fails: 3 of 4 runs'
@@ -221,7 +232,7 @@ if [ "$group" = measuring ]; then
         printf '#!/bin/bash\n%s\n' "$2" >"$build/$1"
         chmod +x "$build/$1"
     }
-    for bench in rpcpath pages; do
+    for bench in rpcpath windowtransfer pages; do
         stand_in "bench/bench_$bench" "
     n=\${1#--benchmark_repetitions=}
     [ -z \"\${BENCHMARK_FILTER:-}\" ] || exit 0
@@ -245,6 +256,7 @@ if [ "$group" = measuring ]; then
         '^  fails: BENCHMARK_FILTER=nothing is set: it changes what runs$' \
         '^  fails: KVR_BENCH_SAMPLES=1 is set: it changes what runs$' \
         'round trip / two bare hops +none \(0 runs\) +bound 1\.35: fails: no run' \
+        "window's image write / its round trips +none \\(0 runs\\) +bound 1\\.10: fails: no run" \
         '^  fails: no page rows: the pages benchmark measured nothing$' \
         '^  fails: run 1: the emulator did not say "devemu ready": devemu: cannot listen on 127\.0\.77\.2$' \
         '^  fails: run 2: the emulator did not say' \

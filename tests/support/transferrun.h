@@ -3,6 +3,9 @@
 // "Fixed IP:" and an address (or Cancel), and a choice made while Load to Device runs.
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QString>
 #include <QTimer>
 

@@ -59,6 +59,7 @@ SourceTreeWidget::SourceTreeWidget(SourceDragKind Kind, QWidget* Parent) : QTree
     // Every row is one line of text in the tree's font: the view need not measure each.
     setUniformRowHeights(true);
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* Item) { BuildBranch(Item); });
+    FRetireLater = new QObject(this);
 }
 
 SourceTreeWidget::~SourceTreeWidget()
@@ -112,8 +113,10 @@ void SourceTreeWidget::AddItem(const SourceNodes& Nodes, std::size_t Node, QList
 void SourceTreeWidget::Fill(const SourceNodes& Nodes, const std::vector<SourceBranch>& Branches)
 {
     setUpdatesEnabled(false);
+    // Queued to an object of its own, not to the tree: a window runs the calls queued to its
+    // scroll areas (their scroll bars) before it paints, and this deletion is to come after.
     if (FRetired.isEmpty())
-        QTimer::singleShot(0, this, [this] { DeleteRetired(); });
+        QTimer::singleShot(0, FRetireLater, [this] { DeleteRetired(); });
     selectionModel()->clear();
     const QList<QTreeWidgetItem*> taken = invisibleRootItem()->takeChildren();
     auto lastBranches = std::move(FBranchItems);

@@ -101,6 +101,7 @@ private:
     // The items a fill replaced, deleted once the event loop runs again: deleting a large tree
     // costs more than building it and need not delay the page that shows the new one.
     QList<QTreeWidgetItem*> FRetired;
+    QObject* FRetireLater = nullptr;
     QList<QTreeWidgetItem*> FParked;
     void DeleteRetired();
 };

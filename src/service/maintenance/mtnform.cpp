@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/progressshown.h"
 #include "controls/shownrow.h"
 #include "platform/application.h"
 #include "platform/currentprompter.h"
@@ -446,7 +447,8 @@ void TMtnForm::SetCommunicationClient(std::unique_ptr<TKVRCommunicationClient> C
     };
     FUpdate->Progress.Position = [progress](int Position) {
         if (*progress)
-            (*progress)->ProgressBar->setValue(Position);
+            controls::ShowProgress(*(*progress)->ProgressBar, (*progress)->ProgressBar->minimum(),
+                                   (*progress)->ProgressBar->maximum(), Position);
     };
     FUpdate->Progress.CancelRequested = [progress] { return *progress && (*progress)->CancelRequested; };
     FUpdate->Progress.ClearCancel = [progress] {
