@@ -24,7 +24,7 @@ struct ProxyEndpoint {
     // For a local socket, whether the process serving it (by its number) is the server: empty
     // when it is, else why not, as a sentence that names the socket. Without it any process of
     // this user is.
-    std::function<std::string(long long ServerPid)> serverCheck;
+    std::function<std::string(long long ServerPid)> serverCheck = {};
 };
 
 struct ProxyTimeouts {

@@ -836,8 +836,9 @@ TEST(LoopbackServer, ADevicePortTakenBeforeTheEmulatorListensIsChosenAgain)
         [&](int port) {
             if (port != 0) {
                 tried.push_back(port);
-                if (tried.size() == 1)
+                if (tried.size() == 1) {
                     EXPECT_TRUE(taker.listen(QHostAddress("127.0.0.3"), static_cast<quint16>(port)));
+                }
             }
             return QStringList{QString("ip=127.0.0.2,port=%1,name=EMU1").arg(port), QString("ip=127.0.0.3,port=%1,name=EMU2").arg(port)};
         },

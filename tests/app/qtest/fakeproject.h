@@ -9,8 +9,8 @@
 
 struct FakeDevice {
     std::string Name;
-    kvr::app::DeviceResources Resources;
-    std::vector<kvr::app::ConfigViolation> Violations;
+    kvr::app::DeviceResources Resources = {};
+    std::vector<kvr::app::ConfigViolation> Violations = {};
     bool Dummy = false;
 };
 
