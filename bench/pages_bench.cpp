@@ -58,6 +58,7 @@
 #include "model/project.h"
 #include "offscreen.h"
 #include "windowprogram.h"
+#include "platform/application.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
 #include "platform/settingsstore.h"
@@ -527,7 +528,9 @@ bool OpenProgram(const std::string& File, platform::ScriptedPrompter& Prompts)
 int main(int argc, char** argv)
 {
     bench::OffscreenUnlessGiven();
-    QApplication app(argc, argv);
+    // The program's own application object: its fonts, style and event filters are what the
+    // windows are drawn and run with.
+    platform::TKVRApplication app(argc, argv);
     program.Paints = std::make_unique<testsupport::PaintPasses>();
     const std::optional<Row> firstShow = Decode(qEnvironmentVariable(kFirstShowVariable));
     if (!firstShow)

@@ -43,6 +43,7 @@
 #include "model/project.h"
 #include "offscreen.h"
 #include "windowprogram.h"
+#include "platform/application.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
 #include "platform/settingsstore.h"
@@ -180,7 +181,9 @@ void BM_WindowImageWrite(benchmark::State& State)
 int main(int argc, char** argv)
 {
     bench::OffscreenUnlessGiven();
-    QApplication app(argc, argv);
+    // The program's own application object: its fonts, style and event filters are what the
+    // windows are drawn and run with.
+    platform::TKVRApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     bench::WindowProgram services;
     setup = std::make_unique<Setup>();

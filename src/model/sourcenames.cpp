@@ -50,8 +50,8 @@ std::string CardChannelName(TDevice& dev, int id, bool longForm)
     for (std::size_t n = 0; n < card.count; ++n) {
         const std::size_t at = card.first + kChannelEntrySize * n;
         const int c = readBE16(record, at + 16);
-        const std::string label = RecordLabel(record, at, 16);
         const char* kind = (c & 0x80) ? "OUT " : "IN ";
+        // The label is read only for the channel that answers.
         if (c & arStereo) {
             const char* side = nullptr;
             if ((c & 0xFF) == low)
@@ -60,12 +60,15 @@ std::string CardChannelName(TDevice& dev, int id, bool longForm)
                 side = "R";
             if (side == nullptr)
                 continue;
+            const std::string label = RecordLabel(record, at, 16);
             if (!longForm)
                 return label + " " + side;
             return kind + GetChannelName(c, card.cardType, false) + " " + label + " " + side;
         }
-        if ((c & 0xFF) == low)
+        if ((c & 0xFF) == low) {
+            const std::string label = RecordLabel(record, at, 16);
             return longForm ? kind + GetChannelName(c, card.cardType, false) + " " + label : label;
+        }
     }
     return "None";
 }

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "gfx/fontroles.h"
 #include "platform/currentprompter.h"
@@ -59,7 +61,7 @@ public:
     {
         QSize size = QProxyStyle::sizeFromContents(Type, Option, Size, Widget);
         if (Type == CT_ItemViewItem && Option != nullptr)
-            size.setHeight(std::max(size.height(), RowHeightForCapitals(Option->fontMetrics)));
+            size.setHeight(std::max(size.height(), RowHeight(Option->fontMetrics)));
         return size;
     }
 
@@ -78,6 +80,23 @@ public:
             return 1;
         return QProxyStyle::styleHint(Hint, Option, Widget, Return);
     }
+
+private:
+    // Every row of every list asks for its height, and the marks' outline is laid out anew for
+    // each question: the answer is kept for each font the rows use (metrics are equal when their
+    // font is). The style holds them, so they go while the application's fonts are still there.
+    int RowHeight(const QFontMetrics& Metrics) const
+    {
+        for (const auto& [metrics, height] : FRowHeights)
+            if (metrics == Metrics)
+                return height;
+        // A program uses a handful of fonts; the bound keeps a stream of new ones from growing it.
+        if (FRowHeights.size() >= 16)
+            FRowHeights.erase(FRowHeights.begin());
+        FRowHeights.emplace_back(Metrics, RowHeightForCapitals(Metrics));
+        return FRowHeights.back().second;
+    }
+    mutable std::vector<std::pair<QFontMetrics, int>> FRowHeights;
 };
 
 } // namespace

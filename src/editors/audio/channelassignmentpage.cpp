@@ -15,6 +15,7 @@
 
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
+#include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "editors/audio/channelassignment.h"
 #include "editors/dsp/dspicons.h"
@@ -262,16 +263,16 @@ void TChannelAssignmentPage::FillChannelAssignment()
     FFillingAssignment = true;
     const int fader = SelectedFader();
     const int channel = controls::shownRow(ListView7);
-    ListView6->clear();
-    for (const FaderLine& line : rules->FaderLines()) {
-        auto* item = new QTreeWidgetItem(ListView6, {QString::fromStdString(line.Fader), platform::fromCp1252(line.Channel)});
+    controls::refillList(ListView6, rules->FaderLines(), [](const FaderLine& line) {
+        auto* item = new QTreeWidgetItem({QString::fromStdString(line.Fader), platform::fromCp1252(line.Channel)});
         item->setData(0, Qt::UserRole, line.ChannelNumber);
-    }
-    ListView7->clear();
-    for (const DefinedChannel& c : rules->DefinedChannels()) {
-        auto* item = new QTreeWidgetItem(ListView7, {platform::fromCp1252(c.Text)});
+        return item;
+    });
+    controls::refillList(ListView7, rules->DefinedChannels(), [](const DefinedChannel& c) {
+        auto* item = new QTreeWidgetItem({platform::fromCp1252(c.Text)});
         item->setData(0, Qt::UserRole, c.Number);
-    }
+        return item;
+    });
     // Selections survive a refill while their index is still valid.
     controls::showRow(ListView6, KeepIndex(fader, ListView6->topLevelItemCount(), -1));
     controls::showRow(ListView7, KeepIndex(channel, ListView7->topLevelItemCount(), -1));

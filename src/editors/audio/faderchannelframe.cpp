@@ -14,11 +14,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "controls/dragtarget.h"
 #include "controls/kvrpoti3.h"
+#include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "diagnostics/kvrassert.h"
 #include "editors/common/editorhost.h"
@@ -104,7 +106,8 @@ TFaderChannelFrame::TFaderChannelFrame(EditorHost& Host, model::TProject& Projec
     // Nothing to edit until the first refresh has filled the groups: a field typed into before
     // that would write to no channel.
     ShowNoChannel();
-    RefreshFaderChannelList();
+    // The editor has read the device's channels as it was made: the list shows them.
+    ShowRows();
     Timer1->start();
 }
 
@@ -122,7 +125,10 @@ void TFaderChannelFrame::BuildList()
     FCHList->setColumnWidth(0, 90);
     FCHList->setColumnWidth(1, 140);
     FCHList->setColumnWidth(2, 65);
-    FCHList->setMinimumWidth(300);
+    // Wide enough for its three columns beside the vertical scroll bar, so that no horizontal one
+    // shows for the few pixels they lacked.
+    FCHList->setMinimumWidth(std::max(300, FCHList->header()->length() + 2 * FCHList->frameWidth() +
+                                               FCHList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FCHList)));
     FCHList->viewport()->installEventFilter(this);
     FCHList->installEventFilter(this);
     FCHList->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -331,21 +337,23 @@ void TFaderChannelFrame::ShowRows()
 {
     FFillingList = true;
     const auto& rows = FEditor->Rows();
+    const auto show = [](QTreeWidgetItem* Item, const FaderChannelRow& Row) {
+        Item->setText(0, fromCp1252(Row.Caption));
+        Item->setText(1, fromCp1252(Row.Source));
+        Item->setText(2, fromCp1252(Row.Pool));
+        Item->setData(0, Qt::UserRole, Row.Number);
+    };
     // Texts change in place; a changed row count refills the list.
     if (FCHList->topLevelItemCount() != static_cast<int>(rows.size())) {
-        FCHList->clear();
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            auto* Item = new QTreeWidgetItem(FCHList);
+        controls::refillList(FCHList, rows, [&show](const FaderChannelRow& Row) {
+            auto* Item = new QTreeWidgetItem;
             KVR_ASSERT_IN("TFaderChannelFrame::RefreshFaderChannelList", Item);
-        }
-    }
-    for (int i = 0; i < FCHList->topLevelItemCount(); ++i) {
-        const FaderChannelRow& row = rows[static_cast<std::size_t>(i)];
-        QTreeWidgetItem* item = FCHList->topLevelItem(i);
-        item->setText(0, fromCp1252(row.Caption));
-        item->setText(1, fromCp1252(row.Source));
-        item->setText(2, fromCp1252(row.Pool));
-        item->setData(0, Qt::UserRole, row.Number);
+            show(Item, Row);
+            return Item;
+        });
+    } else {
+        for (int i = 0; i < FCHList->topLevelItemCount(); ++i)
+            show(FCHList->topLevelItem(i), rows[static_cast<std::size_t>(i)]);
     }
     controls::showRow(FCHList, FEditor->Selected());
     if (QTreeWidgetItem* selected = controls::shownItem(FCHList))

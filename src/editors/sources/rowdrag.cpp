@@ -31,6 +31,9 @@ bool IsRowDragFrom(const QMimeData* Data, const QWidget* From)
 RowDragList::RowDragList(QWidget* Parent) : QTreeWidget(Parent)
 {
     setRootIsDecorated(false);
+    // A list of lines of one kind: every row is as tall as the first, which spares the view
+    // measuring each one.
+    setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAcceptDrops(true);

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -451,6 +452,22 @@ private slots:
         QCOMPARE(form->findChildren<QWidget*>("FaderChannelFrame").size(), 1);
         Select(1, "Channel Assignment");
         QVERIFY(!Frame());
+    }
+
+    // The channel list shows its three columns whole beside its vertical scroll bar, with no
+    // horizontal one for the few pixels they lacked.
+    void faderChannelListShowsItsColumnsWhole()
+    {
+        kvr::model::TDevice* dev = form->Project()->Device(0);
+        for (int i = 0; i < 60; ++i)
+            QVERIFY(kvr::model::AddFaderChannel(*dev) != 255);
+        Select(0, "Fader Channels");
+        auto* frame = Frame();
+        QVERIFY(frame);
+        QTRY_VERIFY(frame->FCHList->verticalScrollBar()->isVisible());
+        QVERIFY(!frame->FCHList->horizontalScrollBar()->isVisible());
+        QVERIFY2(frame->FCHList->header()->length() <= frame->FCHList->viewport()->width(),
+                 qPrintable(QString("%1 > %2").arg(frame->FCHList->header()->length()).arg(frame->FCHList->viewport()->width())));
     }
 
     // Closing the project while a frame's refresh is pending (a field's edit committed on the
