@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/listrows.h"
 #include "platform/text1252.h"
 
 namespace kvr::app {
@@ -53,13 +54,9 @@ TCFGLockForm::TCFGLockForm(QWidget* Parent) : QDialog(Parent)
 
 void TCFGLockForm::FillList(const std::vector<CheckListRow>& Rows)
 {
-    List->clear();
-    for (const CheckListRow& row : Rows) {
-        auto* item = new QTreeWidgetItem(List);
-        item->setText(0, platform::fromCp1252(row.Device));
-        item->setText(1, platform::fromCp1252(row.Problem));
-        item->setText(2, platform::fromCp1252(row.Solution));
-    }
+    controls::refillList(List, Rows, [](const CheckListRow& row) {
+        return new QTreeWidgetItem({platform::fromCp1252(row.Device), platform::fromCp1252(row.Problem), platform::fromCp1252(row.Solution)});
+    });
 }
 
 void TCFGLockForm::showEvent(QShowEvent* Event)

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/frameio/linkpage.h"
+#include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "model/linkaccess.h"
 #include "platform/currentprompter.h"
@@ -72,13 +73,14 @@ void TLinkSheet::FillLinkList()
     model::TProject* project = Project ? Project() : nullptr;
     if (!project)
         return;
-    for (const LinkRow& r : LinkRows(*project)) {
-        auto* item = new QTreeWidgetItem(LinkList);
+    controls::refillList(LinkList, LinkRows(*project), [](const LinkRow& r) {
+        auto* item = new QTreeWidgetItem;
         const std::string texts[] = {r.SourceDevice, r.SourceSlot, r.SourceConnector, r.TargetDevice, r.TargetSlot, r.TargetConnector};
         for (int c = 0; c < 6; ++c)
             item->setText(c, platform::fromCp1252(texts[c]));
         item->setData(0, Qt::UserRole, r.ID);
-    }
+        return item;
+    });
     controls::showRow(LinkList, selected);
     Button61->setEnabled(controls::shownRow(LinkList) >= 0);
     QCoreApplication::processEvents();

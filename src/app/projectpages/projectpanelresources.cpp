@@ -15,6 +15,7 @@
 
 #include "app/projectpages/projectpanel.h"
 #include "controls/cellkeys.h"
+#include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "platform/text1252.h"
 
@@ -189,9 +190,9 @@ void ProjectPanel::ShowResources()
     GRDefaultBox->addItems(Texts(e.DefaultOwners));
     GRDefaultBox->setCurrentIndex(e.DefaultOwners.empty() ? -1 : e.DefaultOwner);
     FModeButtons->button(e.Mode)->setChecked(true);
-    ListView11->clear();
-    for (const GlobalResourceSubscriberRow& row : e.Subscribers)
-        ListView11->addTopLevelItem(new QTreeWidgetItem(QStringList{platform::fromCp1252(row.Caption)}));
+    controls::refillList(ListView11, e.Subscribers, [](const GlobalResourceSubscriberRow& row) {
+        return new QTreeWidgetItem(QStringList{platform::fromCp1252(row.Caption)});
+    });
     ListBox8->clear();
     ListBox8->addItems(Texts(e.Available));
 }

@@ -52,13 +52,13 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption)
 
 void FillFunctions(QTreeWidget* list, const std::vector<ChainFunction>& functions)
 {
-    list->clear();
-    for (const ChainFunction& f : functions) {
-        auto* item = new QTreeWidgetItem(list, {platform::fromCp1252(f.Name), QString::number(f.Resource)});
+    controls::refillList(list, functions, [](const ChainFunction& f) {
+        auto* item = new QTreeWidgetItem({platform::fromCp1252(f.Name), QString::number(f.Resource)});
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(0, Qt::UserRole, f.Type);
         item->setIcon(0, DSPIcon(f.Icon));
-    }
+        return item;
+    });
 }
 
 } // namespace

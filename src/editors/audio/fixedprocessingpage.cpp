@@ -21,6 +21,7 @@
 
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
+#include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "editors/dsp/dspicons.h"
 #include "editors/dsp/devparaform.h"
@@ -84,14 +85,14 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, int 
 
 void FillFunctions(QTreeWidget* list, const std::vector<ProcessingFunction>& functions)
 {
-    list->clear();
-    for (const ProcessingFunction& f : functions) {
-        auto* item = new QTreeWidgetItem(list, {platform::fromCp1252(f.Name), QString::number(f.Resource)});
+    controls::refillList(list, functions, [](const ProcessingFunction& f) {
+        auto* item = new QTreeWidgetItem({platform::fromCp1252(f.Name), QString::number(f.Resource)});
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(0, Qt::UserRole, f.Type);
         item->setData(0, Qt::UserRole + 1, f.Maximum);
         item->setIcon(0, DSPIcon(f.Icon));
-    }
+        return item;
+    });
 }
 
 // The page's own editor: the modal options dialog.

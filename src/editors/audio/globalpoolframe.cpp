@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "editors/audio/audiotabpage.h"
 #include "editors/common/editorhost.h"
@@ -146,9 +147,9 @@ void TGlobalPoolFrame::Refresh()
         return;
     }
     Lines->setEnabled(true);
-    for (const PoolLineRow& r : editor.Lines())
-        new QTreeWidgetItem(Lines, {Text(r.Number), Text(r.Line), Text(r.LocalInput), Text(r.RemoteOutput),
-                                    Text(r.ReservedFor)});
+    controls::refillList(Lines, editor.Lines(), [](const PoolLineRow& r) {
+        return new QTreeWidgetItem({Text(r.Number), Text(r.Line), Text(r.LocalInput), Text(r.RemoteOutput), Text(r.ReservedFor)});
+    });
     controls::showRow(Lines, row);
     LinesSelectItem();
 }

@@ -12,6 +12,7 @@
 
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
+#include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "controls/updown.h"
 #include "editors/audio/audiotabpage.h"
@@ -167,9 +168,9 @@ TInsertFrame::~TInsertFrame()
 void TInsertFrame::FillFixedInserts()
 {
     const int row = controls::shownRow(FaderList);
-    FaderList->clear();
-    for (const FixedInsertRow& r : InsertPoints(*FHost.Project(), FDeviceIndex).FixedRows())
-        new QTreeWidgetItem(FaderList, {Text(r.Fader), Text(r.Channel), Text(r.Source)});
+    controls::refillList(FaderList, InsertPoints(*FHost.Project(), FDeviceIndex).FixedRows(), [](const FixedInsertRow& r) {
+        return new QTreeWidgetItem({Text(r.Fader), Text(r.Channel), Text(r.Source)});
+    });
     controls::showRow(FaderList, row);
     FixedSelected();
 }
@@ -177,11 +178,11 @@ void TInsertFrame::FillFixedInserts()
 void TInsertFrame::FillSwitchableInserts()
 {
     const int row = controls::shownRow(SIList);
-    SIList->clear();
-    for (const SwitchableInsertRow& r : InsertPoints(*FHost.Project(), FDeviceIndex).SwitchableRows()) {
-        auto* item = new QTreeWidgetItem(SIList, {Text(r.Label), Text(r.Send), Text(r.Return)});
+    controls::refillList(SIList, InsertPoints(*FHost.Project(), FDeviceIndex).SwitchableRows(), [](const SwitchableInsertRow& r) {
+        auto* item = new QTreeWidgetItem({Text(r.Label), Text(r.Send), Text(r.Return)});
         item->setTextAlignment(1, Qt::AlignCenter);
-    }
+        return item;
+    });
     controls::showRow(SIList, row);
     SwitchableSelected();
 }

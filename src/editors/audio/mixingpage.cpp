@@ -17,6 +17,7 @@
 
 #include "controls/dragtarget.h"
 #include "controls/kvrpoti3.h"
+#include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "editors/common/editorhost.h"
 #include "editors/audio/mixingfunctions.h"
@@ -328,12 +329,11 @@ void TMixingFunctionsPage::FillMixingFunctions()
         ComboBox12->clear();
         for (const OutputSelectorItem& item : tab.OutputSelectorItems())
             ComboBox12->addItem(Text(item.Text), item.Value);
-        ListView13->clear();
-        for (const MixingRow& r : tab.Rows()) {
-            auto* item = new QTreeWidgetItem(
-                ListView13, {Text(r.Caption), Text(r.Talk1), Text(r.Talk2), Text(r.Source), Text(r.OutputSelector)});
+        controls::refillList(ListView13, tab.Rows(), [](const MixingRow& r) {
+            auto* item = new QTreeWidgetItem({Text(r.Caption), Text(r.Talk1), Text(r.Talk2), Text(r.Source), Text(r.OutputSelector)});
             item->setData(0, Qt::UserRole, r.CleanFeed >= 0 ? kCleanFeedImage : 0);
-        }
+            return item;
+        });
     }
     FHost.UpdateResourceGauges();
     controls::showRow(ListView13, row);

@@ -12,6 +12,7 @@
 
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
+#include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "editors/sources/audiosourcetree.h"
 #include "editors/common/editorhost.h"
@@ -119,18 +120,16 @@ void TMonitorFunctionsPage::Fill()
     const int bus = controls::shownRow(ListView18);
     const int selector = controls::shownRow(ListView22);
     FSelectingSelector = true;
-    ListView18->clear();
-    for (const MonitorBusRow& row : tab.BusRows()) {
-        auto* item = new QTreeWidgetItem(ListView18, {QString::fromStdString(row.Bus), platform::fromCp1252(row.Source),
-                                                      QString::fromStdString(row.Info)});
+    controls::refillList(ListView18, tab.BusRows(), [](const MonitorBusRow& row) {
+        auto* item = new QTreeWidgetItem({QString::fromStdString(row.Bus), platform::fromCp1252(row.Source), QString::fromStdString(row.Info)});
         item->setData(0, Qt::UserRole, row.Ref);
-    }
-    ListView22->clear();
-    for (const RotarySelectorRow& row : tab.SelectorRows()) {
-        auto* item = new QTreeWidgetItem(ListView22, {QString::fromStdString(row.Selector), platform::fromCp1252(row.List),
-                                                      QString::fromStdString(row.Info)});
+        return item;
+    });
+    controls::refillList(ListView22, tab.SelectorRows(), [](const RotarySelectorRow& row) {
+        auto* item = new QTreeWidgetItem({QString::fromStdString(row.Selector), platform::fromCp1252(row.List), QString::fromStdString(row.Info)});
         item->setData(0, Qt::UserRole, row.Item);
-    }
+        return item;
+    });
     ComboBox13->clear();
     for (const std::string& text : tab.ListItems())
         ComboBox13->addItem(platform::fromCp1252(text));

@@ -18,6 +18,7 @@
 
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
+#include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "editors/sources/rowdrag.h"
 #include "editors/sources/sourcedrag.h"
@@ -185,11 +186,10 @@ void TOutputFunctionsPage::ShowRows()
 {
     if (FShownRows != FPage.Rows() || ListView15->topLevelItemCount() != static_cast<int>(FPage.Rows().size())) {
         FShownRows = FPage.Rows();
-        ListView15->clear();
-        for (const OutFktRowView& row : FShownRows)
-            new QTreeWidgetItem(ListView15, {platform::fromCp1252(row.Condition), platform::fromCp1252(row.Source1),
-                                         platform::fromCp1252(row.Level1), platform::fromCp1252(row.Source2),
-                                         platform::fromCp1252(row.Level2)});
+        controls::refillList(ListView15, FShownRows, [](const OutFktRowView& row) {
+            return new QTreeWidgetItem({platform::fromCp1252(row.Condition), platform::fromCp1252(row.Source1), platform::fromCp1252(row.Level1),
+                                        platform::fromCp1252(row.Source2), platform::fromCp1252(row.Level2)});
+        });
     }
     controls::showRow(ListView15, FPage.SelectedRow());
     const std::vector<std::string>& texts = FPage.RowTexts();

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "editors/common/editorhost.h"
 #include "editors/common/sourcepicker.h"
@@ -228,13 +229,13 @@ void TPotentiometerPage::TabShow()
         ComboBox11->addItem(platform::fromCp1252(entry.Text));
     for (const std::string& line : log)
         FHost.Log(line, 2);
-    ListView19->clear();
-    for (const PotRow& row : pots.Rows(FExtPotTable)) {
-        auto* item = new QTreeWidgetItem(ListView19, {platform::fromCp1252(row.Module), QString::fromStdString(row.ModuleID),
-                                                      platform::fromCp1252(row.Label), platform::fromCp1252(row.External)});
+    controls::refillList(ListView19, pots.Rows(FExtPotTable), [](const PotRow& row) {
+        auto* item = new QTreeWidgetItem({platform::fromCp1252(row.Module), QString::fromStdString(row.ModuleID), platform::fromCp1252(row.Label),
+                                          platform::fromCp1252(row.External)});
         item->setData(0, Qt::UserRole, row.Pot);
         item->setData(1, Qt::UserRole, row.State);
-    }
+        return item;
+    });
     FFillingPots = false;
 }
 

@@ -17,6 +17,7 @@
 
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
+#include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "editors/audio/audiotabpage.h"
 #include "editors/common/editorhost.h"
@@ -262,9 +263,9 @@ void TSOFFrame::ShowInput()
     if (sof < static_cast<int>(labels.size()))
         txtSOFName->setText(Text(labels[static_cast<std::size_t>(sof)]));
     const auto rows = editor.Input(sof, input);
-    SourceList->clear();
-    for (const SOFSourceRow& r : rows)
-        new QTreeWidgetItem(SourceList, {Text(r.Condition), Text(r.Source), Text(r.Level)});
+    controls::refillList(SourceList, rows, [](const SOFSourceRow& r) {
+        return new QTreeWidgetItem({Text(r.Condition), Text(r.Source), Text(r.Level)});
+    });
     InsertSource->setEnabled(rows.size() < 5);
     if (row >= SourceList->topLevelItemCount())
         row = SourceList->topLevelItemCount() - 1;

@@ -17,6 +17,7 @@
 
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
+#include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "editors/sources/audiosourcetree.h"
 #include "editors/common/editorhost.h"
@@ -268,14 +269,13 @@ void TSourceListsPage::FillSelectorSourceList()
     const bool canAdd = lists->Total() < SelectorSourceLists::kMaxEntries;
     Edit27->setText(platform::fromCp1252(lists->Label(list)));
     const auto rows = lists->Rows(list);
-    ListView20->clear();
-    for (const SourceListRow& row : rows) {
-        auto* item = new QTreeWidgetItem(ListView20, {QString::fromStdString(row.Pos), platform::fromCp1252(row.Text),
-                                                      platform::fromCp1252(row.Left), platform::fromCp1252(row.Right),
-                                                      QString::fromStdString(row.Info)});
+    controls::refillList(ListView20, rows, [](const SourceListRow& row) {
+        auto* item = new QTreeWidgetItem({QString::fromStdString(row.Pos), platform::fromCp1252(row.Text), platform::fromCp1252(row.Left),
+                                          platform::fromCp1252(row.Right), QString::fromStdString(row.Info)});
         item->setData(0, Qt::UserRole, row.LogicID);
         item->setData(1, Qt::UserRole, row.Device);
-    }
+        return item;
+    });
     FSourceListFilling = false;
     controls::showRow(ListView20, selected);
     EnableEdits(canAdd && lists->CanAdd(list), !rows.empty() && SelectedEntry() >= 0);

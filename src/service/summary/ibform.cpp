@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "model/atomicfile.h"
 #include "platform/application.h"
@@ -184,10 +185,9 @@ void TIBForm::ShowList()
     const int selected = SelectedRow();
     const auto rows = FSummary->ShowList();
     DevList->setUpdatesEnabled(false);
-    DevList->clear();
-    for (const TSummaryRow& r : rows)
-        new QTreeWidgetItem(DevList, {Text(r.Device), Text(r.Type), Text(r.FrameSN), Text(r.PowerSN), Text(r.Online),
-                                      Text(r.Address), Text(r.MacSN)});
+    controls::refillList(DevList, rows, [](const TSummaryRow& r) {
+        return new QTreeWidgetItem({Text(r.Device), Text(r.Type), Text(r.FrameSN), Text(r.PowerSN), Text(r.Online), Text(r.Address), Text(r.MacSN)});
+    });
     if (selected >= 0 && selected < DevList->topLevelItemCount())
         DevList->setCurrentItem(DevList->topLevelItem(selected));
     DevList->setUpdatesEnabled(true);

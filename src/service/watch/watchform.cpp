@@ -22,6 +22,7 @@
 
 #include "client/kvrcommunicationclient.h"
 #include "controls/dragtarget.h"
+#include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "gfx/qpaintercanvas.h"
 #include "platform/qtlogview.h"
@@ -393,14 +394,12 @@ bool TWatchForm::eventFilter(QObject* Watched, QEvent* Event)
 void TWatchForm::FillRows()
 {
     WatchView->setUpdatesEnabled(false);
-    WatchView->clear();
-    for (const TWatchRow& row : FController->Rows()) {
-        auto* item = new QTreeWidgetItem(WatchView);
-        item->setText(0, platform::fromCp1252(row.Name));
-        item->setText(1, QString::fromStdString(row.State));
+    controls::refillList(WatchView, FController->Rows(), [](const TWatchRow& row) {
+        auto* item = new QTreeWidgetItem({platform::fromCp1252(row.Name), QString::fromStdString(row.State)});
         item->setTextAlignment(1, Qt::AlignRight);
         item->setData(0, Qt::UserRole, row.LogicID);
-    }
+        return item;
+    });
     controls::showRow(WatchView, FController->Selected());
     DelButton->setEnabled(controls::shownRow(WatchView) >= 0);
     WatchView->setUpdatesEnabled(true);
