@@ -179,10 +179,16 @@ public:
     }
 
     // The server's arguments in the tests: its folder, its UDP port on loopback, then options
-    // (timings, the port at which it reaches devices).
+    // (timings, the port at which it reaches devices). The test stops the server itself, so it
+    // does not end on its own before the test's first client connects (on a loaded machine,
+    // making the windows under test can take longer than the server's idle time) unless the
+    // options ask for an idle time.
     static QStringList serverArgs(const QString& folder, const QStringList& options = {})
     {
-        return QStringList{"--dir", folder, "--udp-bind", "127.0.0.1:0"} + options;
+        QStringList args{"--dir", folder, "--udp-bind", "127.0.0.1:0"};
+        if (!options.contains(QStringLiteral("--idle-exit-ms")))
+            args << "--idle-exit-ms" << "0";
+        return args + options;
     }
 
     // Starts the server in folder (serverArgs) and waits for it as startServer does.
