@@ -1034,6 +1034,7 @@ void TCX4AppForm::ProjectTreeChange()
         // No node, no page: a page left shown would edit a device that is gone, or another one.
         FCurDevice = -1;
         SetCommands(NodeCommands(nullptr));
+        UpdateResourceGauges(); // no device: nothing of the one that was selected stays shown
         return;
     }
     const PageRoute route = RouteNode(FTreeNodes, static_cast<int>(current - FTreeItems.begin()));

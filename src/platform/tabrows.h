@@ -62,11 +62,21 @@ private:
 QRect TabPlace(const QTabBar& Bar, int Index);
 int TabUnder(const QTabBar& Bar, const QPoint& Point);
 
-// A tab widget whose bar is a TabRowBar.
+// A tab widget whose bar is a TabRowBar, and which is as large as the tab it shows needs: a
+// wide tab the user is not on does not widen the others (their window would scroll sideways to
+// show room they do not use).
 class TabPages : public QTabWidget {
     Q_OBJECT
 public:
     explicit TabPages(QWidget* Parent = nullptr);
+
+protected:
+    void tabInserted(int Index) override;
+
+private:
+    // Only the current page counts for the size; the others keep their own size policy for when
+    // they are shown.
+    void SizeToCurrentTab();
 };
 
 } // namespace kvr::platform
