@@ -65,6 +65,7 @@
 #include "platform/keyboardmenus.h"
 #include "platform/screenfit.h"
 #include "platform/settingsstore.h"
+#include "platform/tabrows.h"
 #include "platform/text1252.h"
 #include "service/maintenance/mtnform.h"
 
@@ -168,6 +169,9 @@ TCX4AppForm::TCX4AppForm(QWidget* Parent) : QMainWindow(Parent)
     BuildConsolePage();
     BuildAudioSystemPage();
     BuildLogicPage();
+    // The pages scroll in one view beside the tree: each as wide as the tab it shows.
+    for (platform::TabPages* tabs : findChild<QWidget*>("PageArea")->findChildren<platform::TabPages*>())
+        tabs->SizeByCurrentTab();
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");

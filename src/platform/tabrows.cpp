@@ -318,6 +318,12 @@ TabPages::TabPages(QWidget* Parent) : QTabWidget(Parent)
     connect(this, &QTabWidget::currentChanged, this, [this] { SizeToCurrentTab(); });
 }
 
+void TabPages::SizeByCurrentTab()
+{
+    FSizedByCurrentTab = true;
+    SizeToCurrentTab();
+}
+
 void TabPages::tabInserted(int Index)
 {
     QTabWidget::tabInserted(Index);
@@ -326,6 +332,8 @@ void TabPages::tabInserted(int Index)
 
 void TabPages::SizeToCurrentTab()
 {
+    if (!FSizedByCurrentTab)
+        return;
     static constexpr char ownPolicy[] = "kvrOwnSizePolicy";
     for (int i = 0; i < count(); ++i) {
         QWidget* page = widget(i);

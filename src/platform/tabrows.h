@@ -62,13 +62,16 @@ private:
 QRect TabPlace(const QTabBar& Bar, int Index);
 int TabUnder(const QTabBar& Bar, const QPoint& Point);
 
-// A tab widget whose bar is a TabRowBar, and which is as large as the tab it shows needs: a
-// wide tab the user is not on does not widen the others (their window would scroll sideways to
-// show room they do not use).
+// A tab widget whose bar is a TabRowBar.
 class TabPages : public QTabWidget {
     Q_OBJECT
 public:
     explicit TabPages(QWidget* Parent = nullptr);
+
+    // Makes the widget as large as the tab it shows needs, for a page in a scrolled view: a wide
+    // tab the user is not on does not widen the others (the view would scroll sideways to show
+    // room they do not use). A window of its own keeps the size of its largest tab.
+    void SizeByCurrentTab();
 
 protected:
     void tabInserted(int Index) override;
@@ -77,6 +80,8 @@ private:
     // Only the current page counts for the size; the others keep their own size policy for when
     // they are shown.
     void SizeToCurrentTab();
+
+    bool FSizedByCurrentTab = false;
 };
 
 } // namespace kvr::platform
