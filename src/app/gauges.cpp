@@ -10,6 +10,7 @@ Gauges UpdateGauges(const Gauges& Previous, const std::optional<DeviceResources>
             gauge.ForeColor = clGray;
             gauge.BackColor = clSilver;
             gauge.LabelEnabled = false;
+            gauge.Progress = 0;
         }
         return g;
     }

@@ -34,8 +34,9 @@ struct GaugeState {
 
 using Gauges = std::array<GaugeState, 3>;
 
-// No device (the project root) or a fixed-model device: grey on silver, labels disabled, maximum
-// and progress as they were. Otherwise white background, navy bars that turn red over capacity.
+// No device (the project root) or a fixed-model device: grey on silver, labels disabled, empty
+// bars (figures left from another project or a removed device would say what nothing here uses).
+// Otherwise white background, navy bars that turn red over capacity.
 Gauges UpdateGauges(const Gauges& Previous, const std::optional<DeviceResources>& Device);
 
 } // namespace kvr::app

@@ -65,6 +65,7 @@
 #include "platform/keyboardmenus.h"
 #include "platform/screenfit.h"
 #include "platform/settingsstore.h"
+#include "platform/tabrows.h"
 #include "platform/text1252.h"
 #include "service/maintenance/mtnform.h"
 
@@ -168,6 +169,9 @@ TCX4AppForm::TCX4AppForm(QWidget* Parent) : QMainWindow(Parent)
     BuildConsolePage();
     BuildAudioSystemPage();
     BuildLogicPage();
+    // The pages scroll in one view beside the tree: each as wide as the tab it shows.
+    for (platform::TabPages* tabs : findChild<QWidget*>("PageArea")->findChildren<platform::TabPages*>())
+        tabs->SizeByCurrentTab();
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");
@@ -1034,6 +1038,7 @@ void TCX4AppForm::ProjectTreeChange()
         // No node, no page: a page left shown would edit a device that is gone, or another one.
         FCurDevice = -1;
         SetCommands(NodeCommands(nullptr));
+        UpdateResourceGauges(); // no device: nothing of the one that was selected stays shown
         return;
     }
     const PageRoute route = RouteNode(FTreeNodes, static_cast<int>(current - FTreeItems.begin()));

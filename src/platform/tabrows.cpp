@@ -8,6 +8,7 @@
 #include <QStyleOptionTab>
 #include <QStyleOptionTabBarBase>
 #include <QToolTip>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -311,6 +312,37 @@ int TabUnder(const QTabBar& Bar, const QPoint& Point)
     return Bar.tabAt(Point);
 }
 
-TabPages::TabPages(QWidget* Parent) : QTabWidget(Parent) { setTabBar(new TabRowBar(this)); }
+TabPages::TabPages(QWidget* Parent) : QTabWidget(Parent)
+{
+    setTabBar(new TabRowBar(this));
+    connect(this, &QTabWidget::currentChanged, this, [this] { SizeToCurrentTab(); });
+}
+
+void TabPages::SizeByCurrentTab()
+{
+    FSizedByCurrentTab = true;
+    SizeToCurrentTab();
+}
+
+void TabPages::tabInserted(int Index)
+{
+    QTabWidget::tabInserted(Index);
+    SizeToCurrentTab();
+}
+
+void TabPages::SizeToCurrentTab()
+{
+    if (!FSizedByCurrentTab)
+        return;
+    static constexpr char ownPolicy[] = "kvrOwnSizePolicy";
+    for (int i = 0; i < count(); ++i) {
+        QWidget* page = widget(i);
+        if (!page->property(ownPolicy).isValid())
+            page->setProperty(ownPolicy, QVariant::fromValue(page->sizePolicy()));
+        page->setSizePolicy(i == currentIndex() ? page->property(ownPolicy).value<QSizePolicy>()
+                                                : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
+    }
+    updateGeometry();
+}
 
 } // namespace kvr::platform

@@ -67,6 +67,21 @@ class TabPages : public QTabWidget {
     Q_OBJECT
 public:
     explicit TabPages(QWidget* Parent = nullptr);
+
+    // Makes the widget as large as the tab it shows needs, for a page in a scrolled view: a wide
+    // tab the user is not on does not widen the others (the view would scroll sideways to show
+    // room they do not use). A window of its own keeps the size of its largest tab.
+    void SizeByCurrentTab();
+
+protected:
+    void tabInserted(int Index) override;
+
+private:
+    // Only the current page counts for the size; the others keep their own size policy for when
+    // they are shown.
+    void SizeToCurrentTab();
+
+    bool FSizedByCurrentTab = false;
 };
 
 } // namespace kvr::platform

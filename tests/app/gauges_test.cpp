@@ -4,7 +4,7 @@
 
 using namespace kvr::app;
 
-TEST(Gauges, ProjectRootGreysThemAndKeepsTheirValues)
+TEST(Gauges, ProjectRootGreysThemAndEmptiesTheirBars)
 {
     Gauges previous;
     previous[0] = GaugeState{clRed, clWhite, 32, 40, true};
@@ -14,8 +14,8 @@ TEST(Gauges, ProjectRootGreysThemAndKeepsTheirValues)
         EXPECT_EQ(gauge.BackColor, clSilver);
         EXPECT_FALSE(gauge.LabelEnabled);
     }
-    EXPECT_EQ(g[0].MaxValue, 32);
-    EXPECT_EQ(g[0].Progress, 40);
+    // The bars held another device's figures, which the project root has none of.
+    EXPECT_EQ(g[0].Progress, 0);
 }
 
 TEST(Gauges, CountsAgainstCapacity)

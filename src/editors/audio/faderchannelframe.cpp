@@ -80,10 +80,11 @@ TFaderChannelFrame::TFaderChannelFrame(EditorHost& Host, model::TProject& Projec
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel("Defined Channels", this));
     left->addWidget(FCHList, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(AddButton);
-    buttons->addWidget(InsertButton);
-    buttons->addWidget(RemoveButton);
+    // Two rows of buttons, no wider than the list is at its narrowest.
+    auto* buttons = new QGridLayout;
+    buttons->addWidget(AddButton, 0, 0);
+    buttons->addWidget(InsertButton, 0, 1);
+    buttons->addWidget(RemoveButton, 1, 0);
     left->addLayout(buttons);
     layout->addLayout(left, 1);
 
@@ -125,10 +126,9 @@ void TFaderChannelFrame::BuildList()
     FCHList->setColumnWidth(0, 90);
     FCHList->setColumnWidth(1, 140);
     FCHList->setColumnWidth(2, 65);
-    // Wide enough for its three columns beside the vertical scroll bar, so that no horizontal one
-    // shows for the few pixels they lacked.
-    FCHList->setMinimumWidth(std::max(300, FCHList->header()->length() + 2 * FCHList->frameWidth() +
-                                               FCHList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FCHList)));
+    // The list takes the room the editor leaves; where that is less than its three columns need
+    // (a small window), the list scrolls sideways itself, not the whole page.
+    FCHList->setMinimumWidth(200);
     FCHList->viewport()->installEventFilter(this);
     FCHList->installEventFilter(this);
     FCHList->setContextMenuPolicy(Qt::ActionsContextMenu);

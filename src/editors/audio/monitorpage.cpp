@@ -5,8 +5,10 @@
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -36,6 +38,9 @@ QTreeWidget* Table(QWidget* parent, const char* name, const QStringList& columns
     int column = 0;
     for (const int width : widths)
         list->setColumnWidth(column++, width);
+    // Every column shows, "Info" too, beside the vertical scroll bar.
+    list->setMinimumWidth(list->header()->length() + 2 * list->frameWidth() +
+                          list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
     return list;
 }
 } // namespace
@@ -43,7 +48,9 @@ QTreeWidget* Table(QWidget* parent, const char* name, const QStringList& columns
 TMonitorFunctionsPage::TMonitorFunctionsPage(EditorHost& Host, QWidget* Parent) : AudioTabPage(Host, Parent)
 {
     setObjectName("MonitorFunctionsPage");
-    auto* layout = new QHBoxLayout(this);
+    // The two lists one above the other: side by side they need more room than a small window
+    // leaves beside the tree.
+    auto* layout = new QVBoxLayout(this);
     auto* buses = new QGroupBox("Default Monitor Bus Source", this);
     auto* busLayout = new QVBoxLayout(buses);
     ListView18 = Table(buses, "ListView18", {"Monitor Bus", "Source", "Info"}, {100, 130, 150});

@@ -74,16 +74,20 @@ TSourceListsPage::TSourceListsPage(EditorHost& Host, QWidget* Parent) : AudioTab
     ListView20->viewport()->installEventFilter(this);
     ListView20->installEventFilter(this);
     sourcesLayout->addWidget(ListView20);
-    auto* buttons = new QHBoxLayout;
+    // The buttons in two rows, the count below them: in one row they would widen the page
+    // beyond what a small window leaves beside the tree.
+    auto* buttons = new QGridLayout;
     Button53 = Named(new QPushButton("Add", sources), "Button53");
     Button55 = Named(new QPushButton("Insert", sources), "Button55");
     Button54 = Named(new QPushButton("Remove", sources), "Button54");
     Button56 = Named(new QPushButton("Clear List", sources), "Button56");
     Label103 = Named(new QLabel(sources), "Label103");
-    for (QPushButton* button : {Button53, Button55, Button54, Button56})
-        buttons->addWidget(button);
-    buttons->addWidget(Label103);
-    buttons->addStretch();
+    buttons->addWidget(Button53, 0, 0);
+    buttons->addWidget(Button55, 0, 1);
+    buttons->addWidget(Button54, 1, 0);
+    buttons->addWidget(Button56, 1, 1);
+    buttons->addWidget(Label103, 2, 0, 1, 3);
+    buttons->setColumnStretch(2, 1);
     sourcesLayout->addLayout(buttons);
     layout->addWidget(sources, 1);
 

@@ -1,5 +1,7 @@
 #include "editors/sources/reswindow.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -57,6 +59,8 @@ TResWindow::TResWindow(EditorHost& Host, QWidget* Parent)
         const SourceNode* node = FTree.SelectedNode();
         return (buttons & Qt::LeftButton) && node != nullptr && !node->IsGroup();
     };
+    // The window keeps its width, but never one that cuts a condition's text in its column.
+    setFixedWidth(std::max(width(), minimumSizeHint().width()));
     SetConditionVisible(false);
 }
 

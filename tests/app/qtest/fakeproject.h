@@ -40,4 +40,10 @@ public:
     }
     std::string FixedProcessingLabel(int, int Index) const override { return "FixProc" + std::to_string(Index) + "Long"; }
     void SetFitOptions(std::uint8_t) override {}
+    int AddDevice() override
+    {
+        Devices.push_back({"New", {}, {}, false});
+        return DeviceCount() - 1;
+    }
+    void DeleteDevice(int Device) override { Devices.erase(Devices.begin() + Device); }
 };

@@ -338,9 +338,9 @@ private slots:
         const QSize ownSize = ResWindow->size();
         ResWindow->show(); // nothing stored yet: the window keeps its own place
         QCOMPARE(ResWindow->size(), ownSize);
-        ResWindow->setGeometry(300, 200, 250, 400);
+        ResWindow->setGeometry(300, 200, ownSize.width(), 400); // its width is fixed
         ResWindow->hide();
-        QCOMPARE(form->FPrefs.LogicSourceWindowRect(), (TRect{300, 200, 550, 600}));
+        QCOMPARE(form->FPrefs.LogicSourceWindowRect(), (TRect{300, 200, 300 + ownSize.width(), 600}));
         QVERIFY(form->close());
         DestroyApplicationForms();
 
@@ -351,7 +351,7 @@ private slots:
         QVERIFY(bytes);
         TPreferences stored;
         std::copy(bytes->begin(), bytes->end(), stored.Bytes.begin());
-        QCOMPARE(stored.LogicSourceWindowRect(), (TRect{300, 200, 550, 600}));
+        QCOMPARE(stored.LogicSourceWindowRect(), (TRect{300, 200, 300 + ownSize.width(), 600}));
         QVERIFY(stored.AudioSourceWindowRect().IsEmpty());
 
         TCX4AppForm* third = Start({});
@@ -359,7 +359,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(third));
         QTest::keyClick(third, Qt::Key_F5);
         QVERIFY(ResWindow->isVisible());
-        QCOMPARE(ResWindow->geometry(), QRect(300, 200, 250, 400));
+        QCOMPARE(ResWindow->geometry(), QRect(300, 200, ownSize.width(), 400));
         QVERIFY(!AudioResWin->isVisible());
     }
 
@@ -440,6 +440,38 @@ private slots:
         QCOMPARE(form->CGauge1->ForeColor(), clGray);
         QCOMPARE(form->CGauge1->MaxValue(), 16);
         QVERIFY(!form->Label52->isEnabled());
+    }
+
+    // The bars show the selected device's figures or none: not those of a device that went with
+    // the project before, or was removed.
+    void gaugesKeepNoFiguresOfADeviceThatIsNoLongerSelected()
+    {
+        const struct {
+            const char* what;
+            const char* command;
+            bool asks;
+        } cases[] = {{"new project", "New2", false}, {"device removed", "RemoveDevice1", true}};
+        for (const auto& c : cases) {
+            devices = {FakeDevice{"Studio 1", {2, 16, 5, 8, 1, 2, 71, 100}, {}, false}, FakeDevice{"Studio 2", {}, {}, false}};
+            TCX4AppForm* form = Start({});
+            const auto& nodes = form->TreeNodes();
+            const auto node = std::find_if(nodes.begin(), nodes.end(), [](const TreeNodeSpec& N) { return N.Device == 0 && N.Level == 1; });
+            QVERIFY(node != nodes.end());
+            form->ProjectTree->setCurrentItem(form->TreeItem(static_cast<int>(node - nodes.begin())));
+            QTRY_COMPARE(form->CGauge3->Progress(), 71);
+
+            if (c.asks)
+                prompts->answer(kvr::platform::Answer::Ok);
+            form->Action(c.command)->trigger();
+            QTRY_VERIFY2(!form->TreeChangeDelay->isActive(), c.what);
+            QApplication::processEvents();
+            for (TCGauge* gauge : {form->CGauge1, form->CGauge2, form->CGauge3}) {
+                QVERIFY2(gauge->Progress() == 0, c.what);
+                QVERIFY2(gauge->ForeColor() == clGray, c.what);
+            }
+            QVERIFY2(!form->Label55->isEnabled(), c.what);
+            DestroyApplicationForms();
+        }
     }
 
     void projectFileNamedFirstIsLoadedIntoTheDataModel()

@@ -112,6 +112,26 @@ inline bool Holds(const QWidget* Outer, const QWidget* Inner)
     return false;
 }
 
+// The visible controls under Root that need the most width, from the outside in: the way to
+// what makes Root as wide as it is.
+inline QString WidestText(QWidget* Root)
+{
+    QString out;
+    for (QWidget* w = Root; w != nullptr;) {
+        QWidget* widest = nullptr;
+        for (QObject* child : w->children()) {
+            auto* c = qobject_cast<QWidget*>(child);
+            if (c != nullptr && !c->isWindow() && c->isVisible() &&
+                (widest == nullptr || c->minimumSizeHint().width() > widest->minimumSizeHint().width()))
+                widest = c;
+        }
+        if (widest != nullptr)
+            out += QString(" > %1 %2").arg(WidgetName(widest)).arg(widest->minimumSizeHint().width());
+        w = widest;
+    }
+    return out;
+}
+
 // The faults of Root's visible controls as laid out now, one line each.
 inline QStringList LayoutFaults(QWidget* Root)
 {

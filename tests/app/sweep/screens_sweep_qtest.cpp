@@ -8,6 +8,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -267,6 +269,37 @@ private slots:
         qInfo().noquote() << "Windows on" << Screen() + ":\n" + table.join('\n');
         if (!faults.isEmpty())
             qWarning().noquote() << "Windows that do not fit:\n" + faults.join('\n');
+        QCOMPARE(faults.size(), 0);
+    }
+
+    // As the program opens on the screen, every page fits the room beside the tree: none is wider
+    // than its view, so that no page scrolls sideways and Tab never cuts its labels at the left
+    // (a table that needs more room scrolls within itself).
+    void everyPageFitsTheWidthOfTheWindowAsItOpens()
+    {
+        test::SweepWindow sweep;
+        sweep.Size = {};
+        sweep.Open();
+        TCX4AppForm* form = sweep.Form;
+        auto* scroll = form->findChild<QScrollArea*>("PageScroll");
+        QVERIFY(scroll != nullptr);
+        const QString size = QString("%1x%2").arg(form->width()).arg(form->height());
+        int pages = 0;
+        test::ForEachPage(*form, [&](const QString& Page) {
+            ++pages;
+            test::ChooseFirstRows(*form);
+            const int needed = scroll->widget()->minimumSizeHint().width();
+            const int room = scroll->viewport()->width();
+            const bool fits = needed <= room;
+            table << QString("%1 | %2 | %3 of %4").arg(Page, size).arg(needed).arg(room);
+            if (!fits)
+                faults << Page + QString(": %1 wide in a view of %2").arg(needed).arg(room) + test::WidestText(scroll->widget());
+        });
+        sweep.Close();
+        QVERIFY(pages > 30);
+        qInfo().noquote() << "Page widths on" << Screen() + ":\n" + table.join('\n');
+        if (!faults.isEmpty())
+            qWarning().noquote() << "Pages wider than their view:\n" + faults.join('\n');
         QCOMPARE(faults.size(), 0);
     }
 

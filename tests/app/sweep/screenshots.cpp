@@ -13,11 +13,15 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "console/moduleplacement.h"
+#include "model/logicrecords.h"
+#include "model/sourceids.h"
 #include "sweep.h"
 
 using namespace kvr::app;
@@ -29,6 +33,29 @@ public:
     std::uint32_t CurrentTime() override { return 1767225600; } // 1 January 2026
     std::string UserName() override { return {}; }
 };
+
+// The pictures show what their captions promise: a console with its modules, and a logic function
+// with its sources in every condition.
+void ShowModulesAndSources(kvr::model::TProject& Project)
+{
+    using namespace kvr::model;
+    TDevice& dev = *Project.Device(0);
+    const struct {
+        int Position, Type;
+    } modules[] = {{0, 20}, {1, 20}, {2, 29}, {3, 10}, {4, 12}, {10, 23}, {11, 23}, {12, 28}, {13, 13}, {14, 25}, {15, 26}};
+    for (const auto& m : modules) {
+        const kvr::console::Placement placed = kvr::console::AddConsoleModule(dev, 0, m.Position, m.Type);
+        if (!placed.Refusal.empty())
+            qFatal("module %d at %d: %s", m.Type, m.Position, placed.Refusal.c_str());
+    }
+    TLogicFunction function;
+    GetLogicFunction(dev, 0, function);
+    const std::uint16_t sources[] = {lcOn | 1285, lcOff | 1286, lcPulseOnActivate | 1282, lcPulseOnDeactivate | 1288};
+    for (std::size_t i = 0; i < std::size(sources); ++i)
+        function.Source[i] = sources[i];
+    function.Head = static_cast<std::uint8_t>((function.Head & 0xC0) | std::size(sources));
+    SetLogicFunction(dev, 0, &function);
+}
 
 // What the machine could change in the drawing is fixed before the application exists.
 void FixTheDrawing()
@@ -142,8 +169,9 @@ class Screenshots : public QObject {
 private slots:
     void initTestCase()
     {
+        sweep.Write = [](const std::string& File) { test::WriteFullProjectWith(File, ShowModulesAndSources); };
         if (const char* project = std::getenv("KVR_SAMPLE_PROJECT")) {
-            test::WriteFullProject(project);
+            sweep.Write(project);
             QSKIP("sample project written");
         }
         const char* check = std::getenv("KVR_SCREENS_CHECK");
@@ -175,6 +203,12 @@ private slots:
         Show(0, "Slot 10: DSP");
         Save(form, "frameio-madi-slot");
         Show(0, "Console");
+        // The palette shows on the console tab, beside the modules placed.
+        auto* modes = form->findChild<QTabBar*>("TabControl1");
+        QVERIFY(modes != nullptr);
+        modes->setCurrentIndex(1);
+        QCOMPARE(modes->tabText(1), QString("Console"));
+        test::Settle(*form);
         Save(form, "console");
         Show(0, "Audio System");
         test::ChooseFirstRows(*form);

@@ -38,8 +38,8 @@ namespace kvr::app::test {
 
 // Two DSP frames, a 30-slot one with a card of every kind (MADI cards in slots 10 and 20 with
 // 64 channels a port) and a 10-slot one, each with a row of every audio and logic list, and a
-// global resource.
-inline void WriteFullProject(const std::string& File)
+// global resource; More adds to it before it is written.
+inline void WriteFullProjectWith(const std::string& File, const std::function<void(model::TProject&)>& More)
 {
     using namespace frameio::test;
     FrameProject f;
@@ -77,8 +77,11 @@ inline void WriteFullProject(const std::string& File)
     }
     model::TGlobalResource resource;
     model::AddGlobalResource(f.Project, resource);
+    if (More)
+        More(f.Project);
     f.Project.SaveToDisk(File, false);
 }
+inline void WriteFullProject(const std::string& File) { WriteFullProjectWith(File, {}); }
 
 // A page's own one-shot refresh still to run (a repeating timer is a page's steady work).
 inline bool RefreshPending(TCX4AppForm& Form)
@@ -263,7 +266,7 @@ inline void ForEachPage(TCX4AppForm& Form, const std::function<void(const QStrin
     });
 }
 
-// The main window at the default size, opened on the full sample project in a folder of its own.
+// The main window at a size of its own (or as it opens), opened on the full sample project in a folder of its own.
 struct SweepWindow {
     QTemporaryDir Dir;
     QtModelHost OwnHost;
@@ -272,6 +275,8 @@ struct SweepWindow {
     std::string File;
     // Writes the project to open; another before Open for another project.
     std::function<void(const std::string&)> Write = WriteFullProject;
+    // The window's size; an empty one leaves it the size the program opens with.
+    QSize Size{1600, 1000};
 
     void Open()
     {
@@ -282,7 +287,8 @@ struct SweepWindow {
         File = (Dir.path() + "/sweep.kvp").toStdString();
         Write(File);
         Form = CreateApplicationForms();
-        Form->resize(1600, 1000);
+        if (!Size.isEmpty())
+            Form->resize(Size);
         Form->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form));
         QVERIFY(Form->FileCommands().OpenRecent(File));

@@ -287,6 +287,8 @@ private slots:
         window.SetConditionVisible(true);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (QRadioButton* condition : window.Conditions)
+            QVERIFY2(condition->width() >= condition->sizeHint().width(), qPrintable(condition->text()));
         window.SelectLogicSource(0x8000 | 1285);
         QCOMPARE(window.TreeView1->currentItem()->text(0), QString("OffAir"));
         QVERIFY(window.Conditions[3]->isChecked());
