@@ -59,6 +59,7 @@
 #include "editors/sources/reswindow.h"
 #include "model/modelhost.h"
 #include "gfx/hidpi.h"
+#include "controls/keysplitter.h"
 #include "controls/shownrow.h"
 #include "platform/application.h"
 #include "platform/currentprompter.h"
@@ -357,7 +358,7 @@ void TCX4AppForm::BuildPanels()
 
     // The tree's panel and the pages beside it, parted by an edge the user moves to widen the
     // tree; the pages take what the window gains.
-    Splitter1 = new QSplitter(Qt::Horizontal, panel1);
+    Splitter1 = new controls::KeySplitter(Qt::Horizontal, panel1);
     Splitter1->setObjectName("Splitter1");
     Splitter1->setChildrenCollapsible(false);
     layout->addWidget(Splitter1);
@@ -447,6 +448,9 @@ void TCX4AppForm::BuildPanels()
     auto* pageScroll = new QScrollArea(panel1);
     pageScroll->setObjectName("PageScroll");
     pageScroll->setFrameShape(QFrame::NoFrame);
+    // A frameless area shows no focus: the keys pass over it to the pages' controls, which it
+    // scrolls into view as they take the keys.
+    pageScroll->setFocusPolicy(Qt::NoFocus);
     pageScroll->setWidgetResizable(true);
     pageScroll->setWidget(pages);
     Splitter1->addWidget(pageScroll);
@@ -454,6 +458,8 @@ void TCX4AppForm::BuildPanels()
     Splitter1->setStretchFactor(1, 1);
     SetTreePanelWidth(DefaultTreePanelWidth());
     connect(Splitter1, &QSplitter::splitterMoved, this, [this] { FTreePanelMoved = true; });
+    // The edge takes the keys after the tree's panel, before the page.
+    QWidget::setTabOrder(Button51, Splitter1->handle(1));
     setCentralWidget(panel1);
 }
 
@@ -767,7 +773,7 @@ void TCX4AppForm::ResourceWindow1Click()
 void TCX4AppForm::Watches1Click()
 {
     // A new watch window at every use; the last one is the global one.
-    OpenWatchWindow(this, [this] { return Project(); }, [this] { return FProjectFileName; })->show();
+    platform::ShowForKeyboard(*OpenWatchWindow(this, [this] { return Project(); }, [this] { return FProjectFileName; }));
 }
 
 void TCX4AppForm::ProjSumClick()

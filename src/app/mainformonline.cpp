@@ -1,7 +1,9 @@
 // The main window's side of the online state and the transfers: its timers, its client DCC and
 // the Transfer commands. The rules live in onlinestate.* and devicetransfer.*.
 #include <QAction>
+#include <QPointer>
 #include <QProgressBar>
+#include <QTreeWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -124,6 +126,31 @@ DeviceTransfer MakeTransfer(TCX4AppForm& Form, TransferLink& Link)
 }
 } // namespace
 
+namespace {
+// The keys stay in the main window through a transfer, which rebuilds the tree and the page that
+// may hold them: back to the control that had them where it still shows, else to the tree.
+class KeysKept {
+public:
+    explicit KeysKept(TCX4AppForm& Form) : FForm(Form), FHeld(Form.focusWidget()) {}
+    ~KeysKept()
+    {
+        QWidget* now = FForm.focusWidget();
+        if (now != nullptr && now == FHeld && now->isVisible())
+            return;
+        if (FHeld != nullptr && FHeld->isVisible() && FHeld->isEnabled())
+            FHeld->setFocus(Qt::OtherFocusReason);
+        else if (FForm.ProjectTree != nullptr)
+            FForm.ProjectTree->setFocus(Qt::OtherFocusReason);
+    }
+    KeysKept(const KeysKept&) = delete;
+    KeysKept& operator=(const KeysKept&) = delete;
+
+private:
+    TCX4AppForm& FForm;
+    QPointer<QWidget> FHeld;
+};
+} // namespace
+
 void TCX4AppForm::CloseTransferConnection()
 {
     if (FDCC && !Processing())
@@ -138,6 +165,7 @@ void TCX4AppForm::LoadtoDevice1Click()
         TKVRCommunicationClient::TellServerStarting();
         return;
     }
+    const KeysKept keys(*this);
     auto link = MakeClientTransferLink(*FDCC, QtConnectionDialog(*FDCC, this));
     MakeTransfer(*this, *link).LoadToDevice(FProject ? FProject->Model() : nullptr, FCurDevice);
 }
@@ -150,6 +178,7 @@ void TCX4AppForm::LoadFromDevice1Click()
         TKVRCommunicationClient::TellServerStarting();
         return;
     }
+    const KeysKept keys(*this);
     auto link = MakeClientTransferLink(*FDCC, QtConnectionDialog(*FDCC, this));
     MakeTransfer(*this, *link).LoadFromDevice(FProject ? FProject->Model() : nullptr, FCurDevice);
     UpdateCaption();

@@ -5,6 +5,7 @@
 #include "console/keycaption.h"
 #include "console/consoleimage.h"
 #include "console/moduleclipboard.h"
+#include "console/modulegeometry.h"
 #include "console/modulepainter.h"
 #include "console/moduleplacement.h"
 #include "console/moduletypes.h"
@@ -14,6 +15,8 @@
 #include "platform/currentprompter.h"
 #include "platform/recordtext.h"
 #include "platform/text1252.h"
+
+#include <algorithm>
 
 namespace kvr::console {
 
@@ -194,11 +197,14 @@ std::vector<SlotCell> ConsolePageController::SlotCells() const
     // A Studio Panel takes the whole console.
     if (StudioPanelConsole())
         return {{kStudioPanelPosition, 0, 0, kSlotColumns * g.ModuleWidthPx, g.UpperRowHeightPx + g.LowerRowHeightPx}};
+    // A slot is as wide as the face drawn in it (an empty one's in either row) where its column
+    // is wider.
+    const int width = std::min(g.ModuleWidthPx, static_cast<int>(FaceSize(0).Width * g.Scale));
     std::vector<SlotCell> cells;
     for (const bool upper : {true, false})
         for (int column = 0; column < kSlotColumns; ++column)
             cells.push_back({upper ? column + 10 : column, column * g.ModuleWidthPx, upper ? 0 : g.UpperRowHeightPx,
-                             g.ModuleWidthPx, upper ? g.UpperRowHeightPx : g.LowerRowHeightPx});
+                             width, upper ? g.UpperRowHeightPx : g.LowerRowHeightPx});
     return cells;
 }
 
@@ -212,6 +218,14 @@ bool ConsolePageController::ChooseSlot(const SlotCell& cell)
 
 bool ConsolePageController::PlaceModule(const SlotCell& cell, int paletteType)
 {
+    // A row that takes no module of the type says so, as pasting one there does: a drag is
+    // refused by the pointer's shape, the keys have no such answer.
+    if (paletteType >= 0 && !StudioPanelConsole()) {
+        if (const std::string refusal = RowRefusal(cell.Position, paletteType); !refusal.empty()) {
+            Tell({refusal, true});
+            return false;
+        }
+    }
     // The palette's module dropped on the slot.
     StartPaletteDrag();
     const bool placed = paletteType >= 0 && Drop(cell.Left + cell.Width / 2, cell.Top + cell.Height / 2, paletteType, paletteType);

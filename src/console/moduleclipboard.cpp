@@ -116,11 +116,8 @@ std::optional<ClipboardRefusal> ModuleClipboard::Paste(model::TDevice& device, i
     const int type = model::ModuleType(held);
     if (type == kStudioPanelType)
         return std::nullopt;
-    const bool upper = IsUpperRow(position);
-    if (upper && !IsIn(ShortFaceTypes, type))
-        return Error("Only overbrigdes can be pasted here!");
-    if (!upper && IsIn(ShortFaceTypes, type))
-        return Error("An overbrigde can not be pasted here!");
+    if (const std::string refusal = RowRefusal(position, type); !refusal.empty())
+        return Error(refusal.c_str());
     if (IsIn(FaderOverbridgeTypes, type) && !IsIn(FaderModuleTypes, model::ModuleType(ModuleEntryAt(device, console, position - 10))))
         return Error("Can not paste KX730-023 without KX730-020 or KX730-029!");
     if (!ModuleEntryAt(device, console, position).empty())

@@ -323,4 +323,13 @@ void RenameConsole(model::TDevice& device, int console, const std::string& name)
     model::SetConsoleName(device, console, bytes);
 }
 
+std::string RowRefusal(int position, int type)
+{
+    if (IsUpperRow(position) && !IsIn(ShortFaceTypes, type))
+        return "Only overbrigdes can be pasted here!";
+    if (!IsUpperRow(position) && !IsIn(LowerRowTypes, type))
+        return "An overbrigde can not be pasted here!";
+    return {};
+}
+
 } // namespace kvr::console

@@ -32,6 +32,9 @@ inline constexpr std::array<int, 3> OneIDModuleTypes{11, 13, 26};
 // Slot positions: 0-8 the lower row, 10-18 the upper row above them.
 constexpr bool IsSlotPosition(int position) { return (position >= 0 && position <= 8) || (position >= 10 && position <= 18); }
 constexpr bool IsUpperRow(int position) { return position >= 10; }
+// Why the row of the position takes no module of the type, as pasting one there says; empty
+// where the row takes it. The upper row takes the overbridges, the lower row the others.
+std::string RowRefusal(int position, int type);
 // Setup entry ID of a slot: 100 + 20 x console + position.
 constexpr int ModuleSlotID(int console, int position) { return 100 + 20 * console + position; }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -362,11 +363,17 @@ bool CellKeys::eventFilter(QObject* Watched, QEvent* Event)
         return false;
     case QEvent::FocusIn:
         if (Watched == FKeys) {
-            // Nothing current or chosen: the keys start at the first cell, chosen or not.
+            // Nothing current or chosen: the keys start at the start cell (the first one without
+            // a start of the widget's own), chosen or not, and it is scrolled into view.
             if (Current() < 0) {
                 const std::vector<QRect> cells = FHooks.Cells ? FHooks.Cells() : std::vector<QRect>{};
-                if (!cells.empty())
-                    SetCurrentAt(cells.front().center());
+                const int start = FHooks.Start ? FHooks.Start() : 0;
+                if (start >= 0 && start < static_cast<int>(cells.size())) {
+                    SetCurrentAt(cells[static_cast<std::size_t>(start)].center());
+                    // A click chooses its own cell right after: the view stays where it was.
+                    if (static_cast<QFocusEvent*>(Event)->reason() != Qt::MouseFocusReason)
+                        ShowCurrent();
+                }
             }
             Refresh();
         }

@@ -46,6 +46,8 @@ public:
         std::function<std::vector<QRect>()> Cells = {};
         // The cell the widget shows chosen (-1 none); without it the keys keep their own.
         std::function<int()> Selected = {};
+        // The cell the keys start at with nothing current or chosen; the first cell without it.
+        std::function<int()> Start = {};
         // The keys made another cell current: a widget that shows a cell chosen chooses it.
         std::function<void(int Cell)> Moved = {};
         // Opens the cell's editor; Typed is the text typed into the cell, empty for F2 and the like.

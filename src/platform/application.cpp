@@ -5,9 +5,13 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
 #include <QProxyStyle>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <exception>
@@ -195,9 +199,126 @@ void InstallApplicationFilter(const char* Name, const std::function<QObject*(QAp
     app->installEventFilter(filter);
 }
 
+namespace {
+
+// A window shown for the keyboard keeps the control that had the keys then: the control gets
+// them back when the window hides while it has them (Escape, its own close button, the window
+// manager's), in its own window even where the window manager would give the keys to another.
+// A tool window also stands off the control, again whenever the window system frames it anew
+// (a window manager frames and places a window after it shows).
+class KeysBack : public QObject {
+public:
+    explicit KeysBack(QWidget& Window) : QObject(&Window), FWindow(Window)
+    {
+        setObjectName("kvrKeysBack");
+        Window.installEventFilter(this);
+    }
+
+    void Shown(QWidget* Opener)
+    {
+        if (Opener != nullptr)
+            FOpener = Opener;
+        FPlacing = FOpener != nullptr && FWindow.windowType() == Qt::Tool;
+        // The window system tells a new frame to the native window.
+        if (QWindow* native = FWindow.windowHandle(); native != nullptr && native != FNative) {
+            FNative = native;
+            native->installEventFilter(this);
+        }
+        Place();
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched != &FWindow && (FNative == nullptr || Watched != FNative))
+            return false;
+        if (Watched != &FWindow) {
+            if (FPlacing && (Event->type() == QEvent::Move || Event->type() == QEvent::Expose || Event->type() == QEvent::Resize) &&
+                Frame() != FPlacedFrame)
+                Place();
+            return false;
+        }
+        switch (Event->type()) {
+        case QEvent::WindowActivate: FHasKeys = true; break;
+        case QEvent::WindowDeactivate: FHasKeys = false; break;
+        case QEvent::Move:
+        case QEvent::Expose:
+        case QEvent::Resize:
+            if (FPlacing && Frame() != FPlacedFrame)
+                Place();
+            break;
+        case QEvent::Hide:
+            if (!Event->spontaneous()) {
+                const QWidget* focus = QApplication::focusWidget();
+                const bool hadKeys = FHasKeys || FWindow.isActiveWindow() || (focus != nullptr && FWindow.isAncestorOf(focus));
+                FHasKeys = false;
+                FPlacing = false;
+                QPointer<QWidget> opener = FOpener;
+                FOpener = nullptr;
+                if (hadKeys && opener != nullptr)
+                    // Once the hide is through: the window system's own choice of the next
+                    // window comes first, and is overruled.
+                    QTimer::singleShot(0, opener.data(), [opener] {
+                        if (opener != nullptr)
+                            GiveKeysBack(*opener);
+                    });
+            }
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    QMargins Frame() const
+    {
+        const QRect inner = FWindow.geometry();
+        const QRect outer = FramedGeometry(FWindow);
+        return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                outer.bottom() - inner.bottom()};
+    }
+
+    void Place()
+    {
+        if (!FPlacing || FOpener == nullptr)
+            return;
+        FPlacedFrame = Frame();
+        MoveClearOf(FWindow, *FOpener);
+    }
+
+    static void GiveKeysBack(QWidget& Opener)
+    {
+        if (!Opener.isVisible() || !Opener.isEnabled() || Opener.window()->isHidden())
+            return;
+        for (QWidget* p = Opener.parentWidget(); p != nullptr; p = p->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(p); scroll != nullptr && scroll->widget() != nullptr &&
+                                                             scroll->widget()->isAncestorOf(&Opener))
+                scroll->ensureWidgetVisible(&Opener);
+        Opener.window()->raise();
+        Opener.window()->activateWindow();
+        Opener.setFocus(Qt::ActiveWindowFocusReason);
+    }
+
+    QWidget& FWindow;
+    QPointer<QWindow> FNative;
+    QPointer<QWidget> FOpener;
+    bool FHasKeys = false;
+    bool FPlacing = false;
+    QMargins FPlacedFrame;
+};
+
+} // namespace
+
 void ShowForKeyboard(QWidget& Window, QWidget* Focus)
 {
+    QWidget* opener = QApplication::focusWidget();
+    if (opener == nullptr || opener == &Window || Window.isAncestorOf(opener))
+        opener = nullptr;
+    auto* back = Window.findChild<KeysBack*>("kvrKeysBack", Qt::FindDirectChildrenOnly);
+    if (back == nullptr)
+        back = new KeysBack(Window);
     Window.show();
+    back->Shown(opener);
     Window.raise();
     Window.activateWindow();
     if (Focus != nullptr)

@@ -43,8 +43,11 @@ int RowHeightForCapitals(const QFontMetrics& Metrics);
 // already there stays alone. Nothing without a widget application.
 void InstallApplicationFilter(const char* Name, const std::function<QObject*(QApplication& App)>& Make);
 
-// Shows the window in front of the others with the keyboard's focus in it, as a window a key
-// opens: one already open behind another comes forward, and Focus (when given) takes the keys.
+// Shows the window in front of the others with the keyboard's focus in it, as a window a key or
+// a button opens: one already open behind another comes forward, and Focus (when given) takes
+// the keys. The control that had the keys gets them back when the window hides with the keys in
+// it; a tool window moves off that control (the list it edits, the button that opened it) where
+// the screen has room beside it.
 void ShowForKeyboard(QWidget& Window, QWidget* Focus = nullptr);
 
 // Shows an assertion report in a plain box with an OK button.

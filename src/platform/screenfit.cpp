@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kvr::platform {
 
@@ -234,6 +236,59 @@ bool RestoreWindowRect(QWidget& Window, std::int64_t Left, std::int64_t Top, std
         return false;
     Window.setGeometry(FitIntoArea(Left, Top, Width, Height, minimum, room));
     return true;
+}
+
+QRect PlaceClearOf(const QRect& Window, const QRect& Keep, const QRect& Area, int MinimumHeight)
+{
+    if (!Window.intersects(Keep) || Area.isEmpty())
+        return Window;
+    const auto along = [](int Start, int Extent, int AreaStart, int AreaExtent) {
+        return std::clamp(Start, AreaStart, std::max(AreaStart, AreaStart + AreaExtent - Extent));
+    };
+    const int y = along(Window.top(), Window.height(), Area.top(), Area.height());
+    const int x = along(Window.left(), Window.width(), Area.left(), Area.width());
+    // Below and above, a window may give up height down to its minimum.
+    const int below = std::clamp(Area.bottom() - Keep.bottom(), std::min(MinimumHeight, Window.height()), Window.height());
+    const int above = std::clamp(Keep.top() - Area.top(), std::min(MinimumHeight, Window.height()), Window.height());
+    const QRect places[] = {
+        QRect(QPoint(Keep.right() + 1, y), Window.size()),
+        QRect(QPoint(Keep.left() - Window.width(), y), Window.size()),
+        QRect(x, Keep.bottom() + 1, Window.width(), below),
+        QRect(x, Keep.top() - above, Window.width(), above),
+    };
+    for (const QRect& place : places)
+        if (Area.contains(place) && !place.intersects(Keep))
+            return place;
+    return Window;
+}
+
+void MoveClearOf(QWidget& Window, const QWidget& Opener)
+{
+    if (!Window.isVisible() || !Opener.isVisible() || Opener.window() == &Window)
+        return;
+    const QRect framed = FramedGeometry(Window);
+    const QRect area = AvailableArea(Window);
+    const QMargins frame(Window.geometry().left() - framed.left(), Window.geometry().top() - framed.top(),
+                         framed.right() - Window.geometry().right(), framed.bottom() - Window.geometry().bottom());
+    // A screen scaled by a fraction rounds the frame's pixels either way: a pixel or two spare.
+    const QMargins spare(2, 2, 2, 2);
+    std::vector<QRect> keep{QRect(Opener.mapToGlobal(QPoint(0, 0)), Opener.size()) + spare};
+    if (const auto* list = qobject_cast<const QAbstractItemView*>(&Opener); list != nullptr && list->currentIndex().isValid()) {
+        const QRect cell = list->visualRect(list->currentIndex());
+        const QRect row(QPoint(0, cell.top()), QSize(list->viewport()->width(), cell.height()));
+        keep.push_back(QRect(list->viewport()->mapToGlobal(row.topLeft()), row.size()) + spare);
+    }
+    const int minimum = OwnMinimumSize(Window).height() + frame.top() + frame.bottom();
+    for (const QRect& rect : keep) {
+        const QRect place = PlaceClearOf(framed, rect, area, minimum);
+        if (place == framed && framed.intersects(rect))
+            continue;
+        if (place.size() != framed.size())
+            Window.resize(place.size().shrunkBy(frame));
+        if (place.topLeft() != framed.topLeft())
+            Window.move(Window.pos() + (place.topLeft() - framed.topLeft()));
+        return;
+    }
 }
 
 void FitWindow(QWidget& Window)

@@ -47,6 +47,16 @@ bool RestoreWindowRect(QWidget& Window, std::int64_t Left, std::int64_t Top, std
 // full-screen or minimized window is left to the window system.
 void FitWindow(QWidget& Window);
 
+// Where a window of the framed rectangle Window goes so that it leaves Keep uncovered, at its
+// own height or width where it can: beside Keep on its right, on its left, below it or above it
+// (there as low as MinimumHeight where its height does not fit), the first of those that lies
+// in Area. Window itself where it covers nothing of Keep, or where no side of Keep has room.
+QRect PlaceClearOf(const QRect& Window, const QRect& Keep, const QRect& Area, int MinimumHeight);
+
+// Moves the shown window, frame and all, off the control Opener: off the whole control where the
+// screen has room beside it, else off a list's current row.
+void MoveClearOf(QWidget& Window, const QWidget& Opener);
+
 // Every top-level window and dialog of the application is fitted as it opens, and again once the
 // window system has given it its frame. The program and the widget tests call it at start.
 void FitWindowsToScreen();

@@ -170,6 +170,53 @@ TEST_F(ConsolePage, DragOverAcceptsByRow)
     EXPECT_FALSE(page.DragOver(At(3).first, At(3).second, 10));
 }
 
+// The palette's module placed by keys: a row that does not take it says why, with the words a
+// paste there says, and the slot stays empty; a row that takes it gets it without a word.
+TEST_F(ConsolePage, PlacingByKeysSaysWhyARowRefuses)
+{
+    Open();
+    // (palette type, position, refusal)
+    const std::tuple<int, int, const char*> cases[] = {
+        {10, 13, "Only overbrigdes can be pasted here!"}, {12, 14, "Only overbrigdes can be pasted here!"},
+        {20, 15, "Only overbrigdes can be pasted here!"}, {29, 16, "Only overbrigdes can be pasted here!"},
+        {13, 3, "An overbrigde can not be pasted here!"}, {25, 4, "An overbrigde can not be pasted here!"},
+        {2, 17, ""},                                       {1, 5, ""},
+    };
+    for (const auto& [type, position, refusal] : cases) {
+        const std::size_t before = prompter->records().size();
+        SlotCell cell{};
+        for (const SlotCell& c : page.SlotCells())
+            if (c.Position == position)
+                cell = c;
+        const bool placed = page.PlaceModule(cell, type);
+        EXPECT_EQ(*refusal == 0, placed) << type << " at " << position;
+        EXPECT_EQ(placed, !ModuleEntryAt(device, 0, position).empty()) << type << " at " << position;
+        if (*refusal != 0) {
+            ASSERT_EQ(before + 1, prompter->records().size()) << type << " at " << position;
+            EXPECT_EQ(QString(refusal), prompter->records().back().text);
+            EXPECT_EQ(platform::Icon::Error, prompter->records().back().icon);
+        } else {
+            EXPECT_EQ(before, prompter->records().size()) << type << " at " << position;
+        }
+    }
+}
+
+// A slot the keys stand on is the face drawn there, not the wider column around it.
+TEST_F(ConsolePage, SlotCellsAreAsWideAsTheirFaces)
+{
+    Open();
+    page.Draw(canvas, 1800, 510); // columns of 200, faces of 1600 x 508 / 5100 = 159 pixels
+    const std::vector<SlotCell> cells = page.SlotCells();
+    ASSERT_EQ(18u, cells.size());
+    for (const SlotCell& c : cells) {
+        EXPECT_EQ(159, c.Width) << c.Position;
+        EXPECT_EQ((c.Position % 10) * 200, c.Left) << c.Position;
+    }
+    // Narrow columns keep their width: the next face is drawn over the rest.
+    page.Draw(canvas, 900, 510);
+    EXPECT_EQ(100, page.SlotCells().front().Width);
+}
+
 TEST_F(ConsolePage, PaletteDropMoveAndDeleteOnThePalette)
 {
     Open();

@@ -44,4 +44,32 @@ TEST(ScreenFit, StoredRectanglesLandWithinTheAvailableArea)
     }
 }
 
+// A window brought up over the control it serves goes beside it: right, left, below, above, the
+// first with room, lower down to its minimum below or above; a window clear of it, or with no
+// room anywhere, stays.
+TEST(ScreenFit, AWindowGoesBesideTheControlItWouldCover)
+{
+    struct Case {
+        const char* What;
+        QRect Window, Keep, Expected;
+        int MinimumHeight = 400;
+    };
+    const QRect area(0, 0, 1000, 700);
+    const Case cases[] = {
+        {"clear of it", {600, 100, 250, 400}, {100, 100, 300, 300}, {600, 100, 250, 400}},
+        {"right of it", {150, 100, 250, 400}, {100, 100, 300, 300}, {400, 100, 250, 400}},
+        {"no room on the right", {650, 250, 250, 400}, {500, 300, 400, 100}, {250, 250, 250, 400}},
+        {"held within the area's height", {700, 500, 250, 400}, {500, 600, 250, 20}, {750, 300, 250, 400}},
+        {"a wide row: below it", {100, 50, 250, 400}, {0, 100, 1000, 20}, {100, 120, 250, 400}},
+        {"a wide row near the bottom: above it", {100, 300, 250, 400}, {0, 650, 1000, 20}, {100, 250, 250, 400}},
+        {"no room anywhere", {100, 100, 250, 400}, {0, 0, 1000, 600}, {100, 100, 250, 400}},
+        {"lower below a wide row", {100, 50, 250, 400}, {0, 400, 1000, 20}, {100, 420, 250, 280}, 200},
+        {"no lower than the minimum", {100, 250, 250, 400}, {0, 550, 1000, 20}, {100, 150, 250, 400}, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(kvr::platform::PlaceClearOf(c.Window, c.Keep, area, c.MinimumHeight), c.Expected);
+    }
+}
+
 } // namespace

@@ -131,6 +131,18 @@ TSlotPanel::TSlotPanel(QWidget* Parent) : QWidget(Parent)
                          cells.emplace_back(c.Left, c.Top, c.Width, c.Height);
                  return cells;
              },
+         // The keys start on the first slot, not in the header's "Set All" rows.
+         .Start =
+             [this] {
+                 int cell = 0;
+                 if (TableShown())
+                     for (const KeyCell& c : View.KeyCells()) {
+                         if (c.Top >= View.SlotTop(View.FirstSlot()))
+                             return cell;
+                         ++cell;
+                     }
+                 return 0;
+             },
          .Edit = [this](int Cell, const QString& Typed) { EditCellByKeys(Cell, Typed); },
          .EditorStep =
              [this](int Step) {

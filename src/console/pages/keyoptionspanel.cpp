@@ -457,6 +457,10 @@ int KeyOptionsPanel::SelectedLampRow() const
 
 void KeyOptionsPanel::FocusLabel()
 {
+    // The colour fields keep the keys they chose a colour by, so ON and OFF are set one after
+    // the other.
+    if (Edit8->window()->focusWidget() == ColourFields[0]->parentWidget())
+        return;
     if (CanTakeFocus(*Edit8) && Edit8->window()->focusWidget() != Edit8)
         Edit8->setFocus(Qt::OtherFocusReason);
 }

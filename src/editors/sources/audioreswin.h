@@ -39,7 +39,7 @@ public:
     void SetOptionPanelVisible(bool Visible) override;
     void SetLevel(int Level) override;
     void SelectPot(int Pot) override;
-    void ShowPicker() override { show(); }
+    void ShowPicker() override { ShowForKeys(); }
     void Assign() override;
     void SelectNextSibling() override;
 

@@ -33,7 +33,7 @@ public:
     void SelectLogicSource(std::uint32_t Ref) override;
     void SelectLogicSourceAt(std::uint32_t Ref, int DeviceIndex) override;
     std::int64_t GetDeviceID() const override;
-    void ShowPicker() override { show(); }
+    void ShowPicker() override { ShowForKeys(); }
     void Assign(AssignSender Sender) override;
 
     // The form that last activated and so owns the window.

@@ -1,7 +1,11 @@
 #include "editors/sources/sourcewindow.h"
 
+#include <algorithm>
+
+#include "platform/application.h"
 #include "platform/text1252.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -18,6 +22,7 @@ SourceWindow::SourceWindow(EditorHost& Host, SourceDragKind Kind, const char* Na
     setWindowTitle(platform::fromCp1252(Caption));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
+    FWidth = Width;
     setFixedWidth(Width);
     setMinimumHeight(200);
     resize(Width, 400);
@@ -67,6 +72,29 @@ void SourceWindow::showEvent(QShowEvent* Event)
         if (at != pos())
             move(at);
     }
+}
+
+void SourceWindow::ShowForKeys()
+{
+    platform::ShowForKeyboard(*this, TreeView1);
+    if (QTreeWidgetItem* current = TreeView1->currentItem())
+        TreeView1->scrollToItem(current);
+}
+
+void SourceWindow::changeEvent(QEvent* Event)
+{
+    QDialog::changeEvent(Event);
+    if (Event->type() != QEvent::WindowTitleChange)
+        return;
+    // The window manager's title bar holds the caption in a bold face beside its icon and
+    // buttons: room for the text and five of them, up to twice the window's own width.
+    QFont bold = QApplication::font(this);
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int title = metrics.horizontalAdvance(windowTitle()) + 6 * metrics.height() + 16;
+    const int width = std::clamp(title, FWidth, 2 * FWidth);
+    if (width != minimumWidth())
+        setFixedWidth(width);
 }
 
 void SourceWindow::keyPressEvent(QKeyEvent* Event)

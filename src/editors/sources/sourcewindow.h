@@ -24,6 +24,11 @@ public:
     // Whether the window was shown in this session: only then have its bounds anything to store.
     bool ShownInSession() const { return FShownInSession; }
 
+    // Shows the window as a page's key or button brings it up: in front with the keys in the tree
+    // at its highlighted source, off the control that opened it, which gets the keys back when
+    // the window closes.
+    void ShowForKeys();
+
 protected:
     // Rebuilds what the window shows (on show and whenever a page asks).
     virtual void Rebuild() = 0;
@@ -36,6 +41,8 @@ protected:
 
     void showEvent(QShowEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
+    // A caption that does not fit the window's width in a title bar widens the window.
+    void changeEvent(QEvent* Event) override;
 
     EditorHost& FHost;
     // Set while the window fills its tree, so that the selection it restores is no user change.
@@ -46,6 +53,7 @@ protected:
 
 private:
     QWidget* FBottom = nullptr;
+    int FWidth = 0; // the width the window has with a short caption
     bool FPendingFill = false;
     int FHolds = 0;
     // A show was asked for while held.

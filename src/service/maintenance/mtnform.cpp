@@ -383,7 +383,7 @@ void TMtnForm::Run(const TMtnActionSpec& Spec)
         auto client = std::make_unique<TKVRCommunicationClient>(nullptr, kvr::client::SystemServices());
         auto* monitor = new TInternalCAN(std::make_unique<InternalCANMonitor>(std::move(client), device), nullptr);
         monitor->setFont(font());
-        monitor->show();
+        kvr::platform::ShowForKeyboard(*monitor);
         break;
     }
     case C::FactoryTestActn: {

@@ -108,6 +108,8 @@ TIBForm::TIBForm(const model::TProject& Project, std::unique_ptr<TKVRCommunicati
     Out = new QPlainTextEdit(output);
     Out->setObjectName("Out");
     Out->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The summary is read: Tab goes on to the buttons instead of writing a tab into it.
+    Out->setTabChangesFocus(true);
     Out->setFont(QFont("Courier New", 9));
     outLayout->addWidget(Out, 1);
     auto* outButtons = new QHBoxLayout;

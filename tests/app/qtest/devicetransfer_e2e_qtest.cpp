@@ -308,8 +308,12 @@ private slots:
     void loadToDeviceSendsTheImage()
     {
         SelectDevice(0);
+        // The tree rebuilt after the transfer gives the keys back: the next Tab goes on from the
+        // tree, not from the window's first control.
+        form->ProjectTree->setFocus(Qt::OtherFocusReason);
         AnswerConnectionDialog(this, "127.0.0.2");
         form->Action("LoadtoDevice1")->trigger();
+        QCOMPARE(form->focusWidget(), static_cast<QWidget*>(form->ProjectTree));
         QVERIFY(prompts->records().empty());
         const std::vector<std::uint8_t> sent = Device(0).GetAllData();
         std::vector<std::uint8_t> held = EmulatorImage("127.0.0.2");

@@ -213,6 +213,32 @@ private slots:
         QTRY_COMPARE(form->LeftPanel->width(), before + 60);
     }
 
+    // The edge between the tree's panel and the page takes the keys after the panel's buttons:
+    // the arrow keys widen and narrow the panel, and the width is kept as a drag's is.
+    void theTreePanelsEdgeMovesByKeys()
+    {
+        TCX4AppForm* form = Start({});
+        QApplication::setActiveWindow(form);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QWidget* edge = form->Splitter1->handle(1);
+        // "Remove Device" waits for a device.
+        QWidget* last = form->Button51->isEnabled() ? form->Button51 : form->Button50;
+        last->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(last, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), edge);
+        const int before = form->LeftPanel->width();
+        QTest::keyClick(edge, Qt::Key_Right, Qt::ControlModifier);
+        const int wider = form->LeftPanel->width();
+        QVERIFY2(wider > before, "Ctrl+Right widens the panel");
+        QTest::keyClick(edge, Qt::Key_Left);
+        QVERIFY2(form->LeftPanel->width() < wider && form->LeftPanel->width() > before, "Left narrows it a step");
+        QTest::keyClick(edge, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), last);
+        const int kept = form->LeftPanel->width();
+        QVERIFY(form->close());
+        QCOMPARE(store->readInteger(DefinitionKey, "ProjectTreeWidth"), std::optional<std::int32_t>(kept));
+    }
+
     // The window opened, and a project opened afterwards while another control had the keys,
     // give the keys to the tree, where the arrow keys move at once.
     void anOpenedProjectGivesTheTreeTheKeys()

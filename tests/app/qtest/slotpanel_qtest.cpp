@@ -5,10 +5,12 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include "../frameio/framefixture.h"
 #include "app/frameio/slotpanel.h"
+#include "controls/cellkeys.h"
 
 using namespace kvr::app::frameio;
 using namespace kvr::app::frameio::test;
@@ -77,6 +79,38 @@ private slots:
 
         // The fixture as a project file, to open in the program.
         QVERIFY(f.Project.SaveToDisk("frameio-demo.kvp", false) >= 0);
+    }
+
+    // The keys come to the table on slot 1's first cell, brought into view, not on the header's
+    // "Set All" rows, which edit no cell by themselves.
+    void keysStartOnTheFirstSlot()
+    {
+        FrameProject f;
+        FillFullFrame(f);
+        QWidget window;
+        auto* before = new QLineEdit(&window);
+        auto* panel = new TSlotPanel(&window);
+        panel->RefreshTimeChecked = [] { return true; };
+        panel->LogMessage = [](const std::string&, int) {};
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(panel);
+        window.resize(1000, 400);
+        panel->ShowSlotPanel(&f.Project, f.Device, 255);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QScrollBar* bar = panel->SlotScrollBox->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        before->setFocus();
+        for (int tab = 0; tab < 5 && QApplication::focusWidget() != panel->SlotScrollBox; ++tab)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(panel->SlotScrollBox));
+        const kvr::controls::CellKeys* keys = kvr::controls::CellKeys::Of(panel->SlotScrollBox);
+        QVERIFY(keys != nullptr);
+        const QRect cell = keys->CurrentRect();
+        QCOMPARE(cell.top(), panel->View.SlotTop(0));
+        QVERIFY2(bar->value() <= cell.top(), "the first slot is scrolled into view");
     }
 
     // A click opens the editor its cell names; a card chosen goes into the device; labels are

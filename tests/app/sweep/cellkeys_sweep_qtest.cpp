@@ -364,6 +364,19 @@ class CellKeysSweepTest : public QObject {
         Key(Qt::Key_Return);
         if (kvr::model::KeyRecordView(State().SelectedKeyRecord).Colours() == before)
             Failures << "Return on a colour field does not choose its colour";
+        // The fields keep the keys: an OFF colour of the row below (yellow, where ON is red) is
+        // chosen next without a Tab back.
+        QWidget* fields = Console()->KeyOptions->ColourFields[0]->parentWidget();
+        if (QApplication::focusWidget() != fields) {
+            Failures << "choosing a colour by Return takes the keys away from the colour fields";
+            return;
+        }
+        const int on = kvr::model::KeyRecordView(State().SelectedKeyRecord).Colours();
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Left);
+        Key(Qt::Key_Return);
+        if (kvr::model::KeyRecordView(State().SelectedKeyRecord).Colours() == on)
+            Failures << "Return on an OFF colour field does not choose its colour";
     }
 
     // The lamps: Return as a left click sets the global logic, the popup keys switch its

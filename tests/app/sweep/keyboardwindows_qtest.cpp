@@ -1,18 +1,30 @@
 // The windows a key opens are used and closed by keys alone: F5 and F6 open the logic- and
 // audio-source windows with the keyboard in them, the arrow keys choose a source and Tab reaches
-// Assign, Escape closes them. While a transfer runs, the main window's command keys refuse as
-// their menu commands do, whether the "Process" window or the main window was clicked last.
+// Assign, Escape closes them. Every button and list of every page that brings a source window up
+// gives it the keys at its highlighted source, beside the control, which gets the keys back when
+// Escape closes it. While a transfer runs, the main window's command keys refuse as their menu
+// commands do, whether the "Process" window or the main window was clicked last.
 #include <QAction>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QDir>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QScrollArea>
 
 #include "app/processform.h"
+#include "app/watchwindow.h"
+#include "controls/shownrow.h"
 #include "editors/audio/outputroutingwidget.h"
 #include "editors/logic/logicpagewidget.h"
 #include "editors/sources/audioreswin.h"
 #include "editors/sources/reswindow.h"
+#include "kvrdata/deviceaddr.h"
 #include "listsample.h"
+#include "platform/application.h"
+#include "platform/screenfit.h"
+#include "service/watch/watchform.h"
 #include "support/windowclick.h"
 
 using namespace kvr::app;
@@ -39,6 +51,80 @@ class KeyboardWindowsTest : public QObject {
     }
 
     QString LastMessage() const { return prompts->records().empty() ? QString() : prompts->records().back().text; }
+
+    static kvr::editors::SourceWindow* ShownSourceWindow()
+    {
+        for (kvr::editors::SourceWindow* window : {static_cast<kvr::editors::SourceWindow*>(ResWindow),
+                                                   static_cast<kvr::editors::SourceWindow*>(AudioResWin)})
+            if (window != nullptr && window->isVisible())
+                return window;
+        return nullptr;
+    }
+
+    // Key pressed on Opener, which has the keys in its active window. False when no source window
+    // came up (the control brings up none as things stand); Failures gets what the window that
+    // came up did wrong: it takes the keys in its tree at the highlighted source, stands off the
+    // control (its current row for a list) and gives it the keys back when Escape closes it.
+    static bool OpensByKeys(QWidget* Opener, Qt::Key Key, const QString& Name, QStringList& Failures)
+    {
+        test::HideSourceWindows();
+        for (QWidget* p = Opener->parentWidget(); p != nullptr; p = p->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(p); scroll != nullptr && scroll->widget() != nullptr)
+                scroll->ensureWidgetVisible(Opener);
+        if (!ActivateAsAClick(Opener->window())) {
+            Failures << Name + ": its window takes no keys";
+            return true;
+        }
+        Opener->setFocus(Qt::TabFocusReason);
+        if (QApplication::focusWidget() != Opener) {
+            Failures << Name + ": takes no keys";
+            return true;
+        }
+        if (!KeyThroughWindow(Key)) {
+            Failures << Name + ": no window has the keys";
+            return true;
+        }
+        QTest::qWait(0);
+        kvr::editors::SourceWindow* window = ShownSourceWindow();
+        if (window == nullptr)
+            return false;
+        const QString name = Name + " (" + window->windowTitle() + ")";
+        if (!QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 10000)) {
+            Failures << name + ": the source window does not take the keys";
+            window->hide();
+            return true;
+        }
+        QTreeWidget* tree = window->TreeView1;
+        if (QApplication::focusWidget() != tree)
+            Failures << name + ": the keys are not in the source tree";
+        if (QTreeWidgetItem* shown = kvr::controls::shownItem(tree)) {
+            if (tree->currentItem() != shown)
+                Failures << name + ": the keys are not at the highlighted source";
+            else if (!tree->viewport()->rect().intersects(tree->visualItemRect(shown)))
+                Failures << name + ": the highlighted source is scrolled out of view";
+        }
+        QTest::qWait(100); // the window manager's frame, which the window is to keep off the control
+        const QRect framed = kvr::platform::FramedGeometry(*window);
+        QRect kept(Opener->mapToGlobal(QPoint(0, 0)), Opener->size());
+        if (const auto* list = qobject_cast<QAbstractItemView*>(Opener); list != nullptr && framed.intersects(kept)) {
+            const QRect cell = list->visualRect(list->currentIndex());
+            kept = QRect(list->viewport()->mapToGlobal(QPoint(0, cell.top())), QSize(list->viewport()->width(), cell.height()));
+        }
+        const auto text = [](const QRect& R) { return QString("%1,%2 %3x%4").arg(R.x()).arg(R.y()).arg(R.width()).arg(R.height()); };
+        if (framed.intersects(kept))
+            Failures << name + ": the source window covers the control that brought it up: " + text(framed) + " over " +
+                            text(kept) + " on " + text(kvr::platform::AvailableArea(*window));
+        if (!KeyThroughWindow(Qt::Key_Escape) || !QTest::qWaitFor([window] { return !window->isVisible(); }, 5000)) {
+            Failures << name + ": Escape does not close the source window";
+            window->hide();
+            return true;
+        }
+        if (!QTest::qWaitFor([Opener] { return QApplication::activeWindow() == Opener->window() &&
+                                               QApplication::focusWidget() == Opener; }, 30000))
+            Failures << name + ": the keys do not go back to the control: " +
+                            (QApplication::focusWidget() ? test::FieldPath(QApplication::focusWidget()) : "none");
+        return true;
+    }
 
 private slots:
     void initTestCase()
@@ -86,6 +172,82 @@ private slots:
 
         QVERIFY(KeyThroughWindow(Qt::Key_Escape));
         QTRY_VERIFY(!window->isVisible());
+    }
+
+    // Every button of every page whose caption ends in "..." and every list that takes Return
+    // as its double click, pressed by keys: those that bring up a source window.
+    void everyPageControlThatBringsUpASourceWindowGivesItTheKeys()
+    {
+        QStringList failures;
+        QStringList openers;
+        // A dialog a list's double click opens is closed again.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        closer.start(20);
+        test::ForEachPage(*form, [&](const QString& Page) {
+            // A few are enough to tell what goes wrong.
+            if (failures.size() >= 6)
+                return;
+            test::ChooseFirstRows(*form);
+            for (QPushButton* button : form->centralWidget()->findChildren<QPushButton*>()) {
+                if (!button->isVisible() || !button->isEnabled() || !QString(button->text()).remove('&').endsWith("..."))
+                    continue;
+                const QString name = Page + " / \"" + QString(button->text()).remove('&') + "\"";
+                if (OpensByKeys(button, Qt::Key_Space, name, failures))
+                    openers << name;
+                test::Settle(*form);
+            }
+            for (QAbstractItemView* list : form->centralWidget()->findChildren<QAbstractItemView*>()) {
+                if (!list->isVisible() || !list->currentIndex().isValid() ||
+                    list->findChild<QObject*>("CellEditKeys", Qt::FindDirectChildrenOnly) == nullptr)
+                    continue;
+                const QString name = Page + " / " + test::FieldPath(list);
+                if (OpensByKeys(list, Qt::Key_Return, name, failures))
+                    openers << name;
+                test::Settle(*form);
+            }
+        });
+        closer.stop();
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+        // The pages' pickers: logic functions, output functions, monitor buses, global logics,
+        // selector lists, inserts, fixed processing, the console's keys and more.
+        QVERIFY2(openers.size() >= 10, qPrintable(openers.join("\n")));
+    }
+
+    // The "Add" buttons that bring a source window up with the row they added, the watch
+    // window's among them, whose keys come back to it and not to the main window.
+    void addButtonsGiveTheSourceWindowTheKeys()
+    {
+        QStringList failures;
+        test::ShowNode(*form, {"Frame 1", "Audio System", "Fader Channels"});
+        auto* faderAdd = form->centralWidget()->findChild<QPushButton*>("AddButton");
+        QVERIFY(faderAdd != nullptr && faderAdd->isVisible());
+        QVERIFY(OpensByKeys(faderAdd, Qt::Key_Space, "Fader Channels / \"Add\"", failures));
+
+        // The watch list is kept in the working folder: one of its own.
+        const QTemporaryDir folder;
+        const QString working = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder.path()));
+        const auto back = qScopeGuard([&working] { QDir::setCurrent(working); });
+        const std::uint32_t watched = form->Project()->Device(0)->GetDeviceID();
+        auto server = std::make_shared<kvr::commserver::FakeCommServer>();
+        auto services = servicetest::FakeClientServices(server, std::make_shared<std::uint64_t>(1000));
+        QPointer<kvr::service::TWatchForm> watch = OpenWatchWindow(
+            form, [this] { return form->Project(); }, [&folder] { return folder.filePath("sample.kvp").toStdString(); },
+            std::move(services), [watched](Kvrdata_ns::TDeviceAddr& Addr) {
+                Addr.CK = Kvrdata_ns::dckFixedIP;
+                Addr.IP = 0x7F000002;
+                Addr.DID = watched;
+                return 1;
+            });
+        kvr::platform::ShowForKeyboard(*watch);
+        QVERIFY(QTest::qWaitForWindowExposed(watch));
+        QVERIFY(OpensByKeys(watch->AddButton, Qt::Key_Space, "watch window / \"Add\"", failures));
+        watch->close();
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
     }
 
     // Ctrl+O and Ctrl+S while the "Process" window is up: the menus' own refusals, with the

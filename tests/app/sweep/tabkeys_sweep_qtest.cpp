@@ -1,11 +1,15 @@
 // A keyboard user reaches every tab bar of every page with Tab from the project tree, and the
 // arrow key moves to the next tab and shows its page; also on a desktop whose Tab key passes
-// only over text fields and lists.
+// only over text fields and lists. Tab and Shift+Tab stop only on controls that show.
+#include <QFrame>
+#include <QScrollArea>
 #include <QStyleHints>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include <QScopeGuard>
+
+#include <typeinfo>
 
 #include "sweep.h"
 
@@ -87,6 +91,40 @@ private slots:
         });
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
         QVERIFY(bars >= 3);
+    }
+
+    // Round the whole chain both ways from the tree on every page: every stop is a control the
+    // user sees, not a hidden or empty one or a bare area that shows no focus.
+    void tabStopsOnlyOnControlsThatShow()
+    {
+        QStringList failures;
+        test::ForEachPage(*form, [&](const QString& Page) {
+            for (const bool back : {false, true}) {
+                form->ProjectTree->setFocus();
+                QWidget* start = QApplication::focusWidget();
+                for (int press = 0; press < 500; ++press) {
+                    QWidget* before = QApplication::focusWidget();
+                    QTest::keyClick(before, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+                    QWidget* now = QApplication::focusWidget();
+                    // A text the user writes (a script) keeps its Tab.
+                    if (now == start || now == before)
+                        break;
+                    const QString where = Page + (back ? " (Shift+Tab): " : " (Tab): ");
+                    if (now == nullptr) {
+                        failures << where + "the keys go nowhere";
+                        break;
+                    }
+                    // A drawn table's cells take the keys in an area of their own.
+                    const bool cells = now->findChild<QObject*>("CellKeys", Qt::FindDirectChildrenOnly) != nullptr;
+                    const bool bare = !cells && (qobject_cast<QScrollArea*>(now) != nullptr ||
+                                                 typeid(*now) == typeid(QWidget) || typeid(*now) == typeid(QFrame));
+                    if (!now->isVisible() || now->width() <= 0 || now->height() <= 0 || bare)
+                        failures << where + test::FieldPath(now) + " (" + now->metaObject()->className() + ")";
+                }
+            }
+        });
+        failures.removeDuplicates();
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
     }
 };
 

@@ -117,6 +117,14 @@ private slots:
         QVERIFY(text.contains("  DSP Frame SN          : F-42\n"));
         QVERIFY(text.contains("Desk not available"));
 
+        // Tab leaves the text it is read in for the buttons, and writes no tab into it.
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.Out->setFocus();
+        QTest::keyClick(form.Out, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.Button1));
+        QCOMPARE(form.Out->toPlainText(), text);
+
         QTemporaryDir dir;
         const QString path = dir.path() + "/summary.txt";
         prompts->file(path);
