@@ -2,13 +2,13 @@
 
 #include "client/kvrcommunicationclient.h"
 
-#include <QCoreApplication>
 #include <QThread>
 
 #include <chrono>
 #include <random>
 
 #include "client/clientmessages.h"
+#include "client/eventpump.h"
 #include "client/serverhost.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "kvrdata/byteorder.h"
@@ -59,10 +59,7 @@ TClientServices SystemServices()
                                               std::chrono::steady_clock::now().time_since_epoch())
                                               .count());
     };
-    S.ProcessMessages = [] {
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
-    };
+    S.ProcessMessages = [] { LetEventsThrough(); };
     S.Sleep = [](unsigned Ms) { QThread::msleep(Ms); };
     S.Host = std::make_shared<TLocalServerHost>();
     return S;
