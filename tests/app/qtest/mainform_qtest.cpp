@@ -584,12 +584,13 @@ private slots:
             {"", ""},
         };
         devices = {FakeDevice{"Studio"}, FakeDevice{"Desk"}};
+        QStringList faults; // every wait and command that went wrong, as "command in wait: what"
         for (const Wait& wait : EveryWait(socket)) {
             const bool takesEvents = std::string(wait.Name) != "the wait cursor";
             for (const Choice& choice : choices) {
-                const QString what = QString("%1 in %2").arg(choice.Command[0] ? choice.Command : "close", wait.Name);
+                const QString what = QString("%1 in %2: ").arg(choice.Command[0] ? choice.Command : "close", wait.Name);
                 TCX4AppForm* form = Start({"/tmp/Studio.kvp"});
-                QVERIFY2(form->FProject, qPrintable(what));
+                QVERIFY(form->FProject);
                 const ProjectAccess* held = form->FProject.get();
                 const std::size_t told = prompts->records().size();
                 QTimer::singleShot(0, form, [form, choice] {
@@ -601,23 +602,26 @@ private slots:
                         form->Action(choice.Command)->trigger();
                 });
                 wait.Run();
-                QVERIFY2(form->FProject.get() == held, qPrintable(what));
-                QVERIFY2(form->FProject->DeviceCount() == 2, qPrintable(what));
-                QVERIFY2(form->isVisible(), qPrintable(what));
-                if (takesEvents && choice.Refusal[0]) {
-                    QVERIFY2(prompts->records().size() == told + 1, qPrintable(what));
-                    QCOMPARE(prompts->records().back().text, QString(choice.Refusal));
-                } else {
-                    QVERIFY2(prompts->records().size() == told, qPrintable(what));
-                }
-                if (takesEvents && !choice.Refusal[0])
-                    QTRY_VERIFY2(!form->isVisible(), qPrintable(what));
-                QVERIFY2(!kvr::diag::Busy() && !kvr::diag::QuitRequested(), qPrintable(what));
+                if (form->FProject.get() != held || form->FProject->DeviceCount() != 2)
+                    faults << what + "the project or a device went";
+                else if (!form->isVisible())
+                    faults << what + "the window closed";
+                const bool refuses = takesEvents && choice.Refusal[0];
+                if (prompts->records().size() != told + (refuses ? 1 : 0) ||
+                    (refuses && prompts->records().back().text != choice.Refusal))
+                    faults << what + "told " + (prompts->records().size() > told ? prompts->records().back().text : "nothing");
+                if (takesEvents && !choice.Refusal[0] && !QTest::qWaitFor([form] { return !form->isVisible(); }))
+                    faults << what + "the window did not close after the wait";
+                if (kvr::diag::Busy() || kvr::diag::QuitRequested())
+                    faults << what + "the waits stand on";
                 // What the wait cursor kept back runs now.
                 QCoreApplication::processEvents();
                 DestroyApplicationForms();
             }
         }
+        for (const QString& fault : faults)
+            qWarning("%s", qPrintable(fault));
+        QVERIFY2(faults.isEmpty(), "the faults above");
     }
 
     // Exit in a wait that would last long ends it at once.
