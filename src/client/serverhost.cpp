@@ -133,9 +133,14 @@ bool OurServer(pid_t Pid)
 
 // Starts Path with Arguments in a session of its own (a terminal's signals are not the server's),
 // standard input from nowhere, standard output and standard error to Output (ours when -1). Its
-// process number, or 0 with Error set.
+// process number, or 0 with Error set (ECANCELED when the program is to end).
 pid_t StartProcess(const std::string& Path, const std::vector<std::string>& Arguments, int Output, int& Error)
 {
+    // A program that is to end starts nothing more: its waits would give the process up at once.
+    if (diag::QuitRequested()) {
+        Error = ECANCELED;
+        return 0;
+    }
     posix_spawn_file_actions_t Actions;
     posix_spawnattr_t Attributes;
     posix_spawn_file_actions_init(&Actions);
