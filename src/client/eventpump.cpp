@@ -56,6 +56,8 @@ std::vector<QEventLoop*>& RunningLoops()
     return Loops;
 }
 
+int EventsHeld = 0; // TNoEvents standing (application's thread only)
+
 bool OnApplicationThread()
 {
     const QCoreApplication* App = QCoreApplication::instance();
@@ -64,9 +66,13 @@ bool OnApplicationThread()
 
 } // namespace
 
+TNoEvents::TNoEvents() { ++EventsHeld; }
+
+TNoEvents::~TNoEvents() { --EventsHeld; }
+
 void LetEventsThrough(WaitInput Input)
 {
-    if (!OnApplicationThread())
+    if (EventsHeld > 0 || !OnApplicationThread())
         return;
     const WaitScope Wait;
     QCoreApplication::processEvents(Input == WaitInput::Held ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);

@@ -16,8 +16,18 @@ enum class WaitInput {
     Held,  // the wait only lets the windows paint and the timers run
 };
 
-// Lets the events that are there through once.
+// Lets the events that are there through once; nothing while a TNoEvents stands.
 void LetEventsThrough(WaitInput Input = WaitInput::Taken);
+
+// For the length of a scope, the waits let no events through (as in a destructor: what the events
+// would reach may be what is being taken down).
+class TNoEvents {
+public:
+    TNoEvents();
+    ~TNoEvents();
+    TNoEvents(const TNoEvents&) = delete;
+    TNoEvents& operator=(const TNoEvents&) = delete;
+};
 
 // Runs Loop until it is told to quit, or until EndWaits.
 void RunWaitLoop(QEventLoop& Loop);

@@ -105,6 +105,8 @@ TKVRCommunicationClient::~TKVRCommunicationClient()
     if (Server && FWatching)
         Server->WatchQueues(nullptr);
     if (Server) {
+        // The window that owns this client may be going too: its events wait.
+        const kvr::client::TNoEvents Held;
         std::int32_t Result = 0;
         Server->CloseConnection(ClientHandle, Result);
     }
