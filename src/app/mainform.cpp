@@ -24,6 +24,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -50,7 +51,9 @@
 #include "app/importwin.h"
 #include "app/recent.h"
 #include "app/startup.h"
+#include "client/eventpump.h"
 #include "client/kvrcommunicationclient.h"
+#include "diagnostics/busywait.h"
 #include "service/summary/ibform.h"
 #include "console/consolehost.h"
 #include "model/project.h"
@@ -316,6 +319,9 @@ void TCX4AppForm::Command(MainCommand Which, std::function<void()> Run)
 bool TCX4AppForm::RefusedWhileProcessing(const QString& Command)
 {
     if (!IsProcessing())
+        return false;
+    // Exit ends the waits other than a transfer's (closeEvent).
+    if (Command == Action(MainCommand::Exit1)->objectName() && !TransferProcessing())
         return false;
     const std::string_view refusal = RefusalWhileProcessing(Command.toStdString());
     if (refusal.empty())
@@ -725,6 +731,13 @@ void TCX4AppForm::FormClose()
 
 void TCX4AppForm::closeEvent(QCloseEvent* Event)
 {
+    // A wait other than a transfer holds what the close would take away: the waits give up at
+    // once, and the window closes when they are over.
+    if (diag::Busy() && !TransferProcessing()) {
+        Event->ignore();
+        CloseAfterWaits();
+        return;
+    }
     if (!FormCloseQuery()) {
         Event->ignore();
         return;
@@ -786,8 +799,12 @@ void TCX4AppForm::ProjSumClick()
         return static_cast<std::uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
     };
-    services.ProcessMessages = [] { QCoreApplication::processEvents(); };
-    service::TIBForm summary(*project, std::make_unique<TKVRCommunicationClient>(nullptr, client::SystemServices()), services, this);
+    services.ProcessMessages = [] { client::LetEventsThrough(); };
+    // Making the client may wait for the server: the project is the one there after that wait.
+    auto summaryClient = std::make_unique<TKVRCommunicationClient>(nullptr, client::SystemServices());
+    if (Project() != project || diag::QuitRequested())
+        return;
+    service::TIBForm summary(*project, std::move(summaryClient), services, this);
     summary.setFont(font());
     summary.exec();
 }
@@ -853,10 +870,34 @@ void TCX4AppForm::ImportSlotConfig1Click()
     ImportWin->exec();
 }
 
-bool TCX4AppForm::IsProcessing()
+bool TCX4AppForm::TransferProcessing() const
 {
     // A transfer's project and device stay while it runs, also before its progress shows.
     return (ProcessForm && ProcessForm->isVisible()) || FTransferRunning;
+}
+
+bool TCX4AppForm::IsProcessing()
+{
+    // What any wait holds stays while it lets the commands' events through.
+    return TransferProcessing() || diag::Busy();
+}
+
+void TCX4AppForm::CloseAfterWaits()
+{
+    client::EndWaits();
+    if (!FCloseAfterWaits) {
+        FCloseAfterWaits = new QTimer(this);
+        FCloseAfterWaits->setInterval(10);
+        connect(FCloseAfterWaits, &QTimer::timeout, this, [this] {
+            // Back in the application's own loop, where nothing waits any more.
+            if (diag::Busy() || QThread::currentThread()->loopLevel() > 1)
+                return;
+            FCloseAfterWaits->stop();
+            diag::ClearQuitRequest();
+            close();
+        });
+    }
+    FCloseAfterWaits->start();
 }
 
 void TCX4AppForm::StopTimers()

@@ -274,8 +274,12 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    // The host side of the file commands.
+    // The host side of the file commands: a transfer runs, or another wait stands (diag::Busy).
     bool IsProcessing() override;
+    bool TransferProcessing() const;
+    // The window closes once the waits that stand have given up (a close asked for in a wait).
+    void CloseAfterWaits();
+    QTimer* FCloseAfterWaits = nullptr;
     void StopTimers() override;
     void StartTimers() override;
     void CloseTransferConnection() override;

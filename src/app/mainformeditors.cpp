@@ -1,6 +1,5 @@
 // The main window as host of the audio and logic editors and of the two source windows.
 
-#include <QCoreApplication>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -12,6 +11,7 @@
 #include "app/appforms.h"
 #include "app/mainform.h"
 #include "app/processform.h"
+#include "client/eventpump.h"
 #include "controls/progressshown.h"
 #include "editors/audio/audiotabpage.h"
 #include "editors/audio/channelassignmentpage.h"
@@ -50,7 +50,7 @@ void TCX4AppForm::HideProgress()
 
 void TCX4AppForm::PumpMessages()
 {
-    QCoreApplication::processEvents();
+    kvr::client::LetEventsThrough();
 }
 
 editors::LogicSourcePicker* TCX4AppForm::LogicSources()

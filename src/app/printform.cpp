@@ -1,7 +1,6 @@
 #include "app/printform.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,6 +14,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "client/eventpump.h"
 #include "controls/shownrow.h"
 #include "platform/currentprompter.h"
 #include "platform/documentprintservice.h"
@@ -61,7 +61,7 @@ TPrintForm::TPrintForm(reports::PrintHost& Host, QWidget* Parent, std::unique_pt
     setWindowTitle("Print");
     resize(422, 437);
     FRun = std::make_unique<reports::PrintRun>(Host, *FService, reports::DefaultPrintSections(),
-                                               [] { QCoreApplication::processEvents(); });
+                                               [] { kvr::client::LetEventsThrough(); });
 
     GroupBox1 = Group("GroupBox1", "Devices", this);
     CheckListBox2 = new QListWidget(GroupBox1);

@@ -21,7 +21,8 @@ constexpr unsigned TraceLevelPoll = 0x8005;
 
 void TKVRCommunicationClient::OnTimer(QObject* /*Sender*/)
 {
-    if (!UseInternalTimer)
+    // A call of this client that waits for its answer lets the poll through: it waits its turn.
+    if (!UseInternalTimer || (Server && Server->CallWaiting()))
         return;
     FollowServer();
     WatchServerQueues();

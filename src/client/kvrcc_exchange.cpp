@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "client/kvrcommunicationclient.h"
+#include "diagnostics/busywait.h"
 #include "diagnostics/kvrassert.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "kvrdata/byteorder.h"
@@ -313,7 +314,7 @@ bool TKVRCommunicationClient::ReadBlockUntil(std::int64_t Deadline, KVRCANBlock&
         // nothing more: the wait ends at once.
         if (!TimedOut && FStatus != dcsConnected)
             return false;
-        if (Deadline - static_cast<std::int64_t>(Now()) <= 0)
+        if (Deadline - static_cast<std::int64_t>(Now()) <= 0 || kvr::diag::QuitRequested())
             return false;
         PumpWithoutPoll();
         if (!TimedOut)

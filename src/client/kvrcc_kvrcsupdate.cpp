@@ -244,6 +244,10 @@ bool TKVRCommunicationClient::ServerLost() const
 
 bool TKVRCommunicationClient::ServerAtHand()
 {
+    // A call of this client waits for its answer and lets events through: what comes meanwhile
+    // waits its turn, with no second call on the connection and no status from a call not made.
+    if (Server && Server->CallWaiting())
+        return false;
     if (!ServerLost() || FReplacingServer)
         return Server != nullptr && FStatus != dcsServerInitFailed;
     return ReplaceLostServer();

@@ -2,13 +2,13 @@
 
 #include "client/kvrcommunicationclient.h"
 
-#include <QCoreApplication>
 #include <QThread>
 
 #include <chrono>
 #include <random>
 
 #include "client/clientmessages.h"
+#include "client/eventpump.h"
 #include "client/serverhost.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "kvrdata/byteorder.h"
@@ -59,10 +59,7 @@ TClientServices SystemServices()
                                               std::chrono::steady_clock::now().time_since_epoch())
                                               .count());
     };
-    S.ProcessMessages = [] {
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
-    };
+    S.ProcessMessages = [] { LetEventsThrough(); };
     S.Sleep = [](unsigned Ms) { QThread::msleep(Ms); };
     S.Host = std::make_shared<TLocalServerHost>();
     return S;
@@ -108,6 +105,8 @@ TKVRCommunicationClient::~TKVRCommunicationClient()
     if (Server && FWatching)
         Server->WatchQueues(nullptr);
     if (Server) {
+        // The window that owns this client may be going too: its events wait.
+        const kvr::client::TNoEvents Held;
         std::int32_t Result = 0;
         Server->CloseConnection(ClientHandle, Result);
     }

@@ -3,10 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QPointer>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,8 +23,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "client/eventpump.h"
 #include "commserver/commserverproxy.h"
 #include "commserver/serverregistration.h"
+#include "diagnostics/busywait.h"
 #include "diagnostics/fileaccess.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/platform.h"
@@ -63,68 +62,18 @@ constexpr int ServerDeadlineMs = 5000;
 // answers without serving is not drawn into thousands of connections.
 constexpr int LongestPollMs = 50;
 
-// Looks whether Done until it is or the deadline has passed.
+// Looks whether Done until it is or the deadline has passed; a program that is to end waits no more.
 bool WaitFor(const std::function<bool()>& Done, int DeadlineMs = ServerDeadlineMs)
 {
     QElapsedTimer Clock;
     Clock.start();
     for (int Pause = 2; !Done(); Pause = std::min(Pause * 2, LongestPollMs)) {
         const qint64 Left = DeadlineMs - Clock.elapsed();
-        if (Left <= 0)
+        if (Left <= 0 || diag::QuitRequested())
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(Pause, Left)));
     }
     return true;
-}
-
-// Holds back the deletions the windows ask for (deleteLater) while a wait lets their events
-// through: what waits may be one of those objects, or belong to one. They go once the wait is over.
-class DeletionsHeld : public QObject {
-public:
-    DeletionsHeld() { QCoreApplication::instance()->installEventFilter(this); }
-    ~DeletionsHeld() override
-    {
-        QCoreApplication::instance()->removeEventFilter(this);
-        for (const QPointer<QObject>& Object : Held)
-            if (Object)
-                QCoreApplication::postEvent(Object, new QDeferredDeleteEvent());
-    }
-    DeletionsHeld(const DeletionsHeld&) = delete;
-    DeletionsHeld& operator=(const DeletionsHeld&) = delete;
-
-protected:
-    bool eventFilter(QObject* Target, QEvent* Event) override
-    {
-        if (Event->type() != QEvent::DeferredDelete)
-            return false;
-        Held.emplace_back(Target);
-        return true;
-    }
-
-private:
-    std::vector<QPointer<QObject>> Held;
-};
-
-// Runs Work, which may wait for a server to start or to end, on a thread of its own while the
-// windows' events go on: no such wait holds up the windows. Off the application's thread, or
-// without an application, Work runs here.
-void RunAside(const std::function<void()>& Work)
-{
-    QCoreApplication* App = QCoreApplication::instance();
-    if (App == nullptr || QThread::currentThread() != App->thread()) {
-        Work();
-        return;
-    }
-    QEventLoop Loop;
-    const std::unique_ptr<QThread> Worker(QThread::create([&Work] { Work(); }));
-    QObject::connect(Worker.get(), &QThread::finished, &Loop, &QEventLoop::quit, Qt::QueuedConnection);
-    {
-        const DeletionsHeld Held;
-        Worker->start();
-        // Ends early only when the application quits meanwhile: the work is waited for then.
-        Loop.exec();
-        Worker->wait();
-    }
 }
 
 // The processes this program started (servers, registrations) are its children: each has a
@@ -184,9 +133,14 @@ bool OurServer(pid_t Pid)
 
 // Starts Path with Arguments in a session of its own (a terminal's signals are not the server's),
 // standard input from nowhere, standard output and standard error to Output (ours when -1). Its
-// process number, or 0 with Error set.
+// process number, or 0 with Error set (ECANCELED when the program is to end).
 pid_t StartProcess(const std::string& Path, const std::vector<std::string>& Arguments, int Output, int& Error)
 {
+    // A program that is to end starts nothing more: its waits would give the process up at once.
+    if (diag::QuitRequested()) {
+        Error = ECANCELED;
+        return 0;
+    }
     posix_spawn_file_actions_t Actions;
     posix_spawnattr_t Attributes;
     posix_spawn_file_actions_init(&Actions);
@@ -322,6 +276,14 @@ bool SameContents(kvr::diag::ReadOnlyFile& From, int Fd)
 // and it holds the folder's lock, as every server does while it serves (a program of this user
 // that put a socket there is no server). The proxy checks it again at every connect it makes
 // later. Refusal gets why a socket that was there was not taken.
+std::shared_ptr<CommServerProxy> NewProxy(kvr::commserver::ProxyEndpoint Endpoint)
+{
+    auto Proxy = std::make_shared<CommServerProxy>(std::move(Endpoint));
+    // A call's wait for its answer lets the windows paint and take their Cancel.
+    Proxy->setWaitPump([] { return GoOnWaiting(); });
+    return Proxy;
+}
+
 std::shared_ptr<CommServerProxy> Connect(const PrivateFolder& Folder, std::string& Refusal)
 {
     kvr::commserver::ProxyEndpoint Endpoint;
@@ -332,7 +294,7 @@ std::shared_ptr<CommServerProxy> Connect(const PrivateFolder& Folder, std::strin
         return Quoted(Socket) + " is served by a program that is not the communication server (it does not hold " +
                Quoted(Lock) + ").";
     };
-    auto Proxy = std::make_shared<CommServerProxy>(std::move(Endpoint));
+    auto Proxy = NewProxy(std::move(Endpoint));
     if (Proxy->connectToServer())
         return Proxy;
     if (!Proxy->refusal().empty())
@@ -464,7 +426,7 @@ HResult TLocalServerHost::CreateRemote(const std::string& Machine, std::shared_p
         Host = Machine.substr(0, Colon);
         Port = static_cast<std::uint16_t>(Value);
     }
-    auto Proxy = std::make_shared<CommServerProxy>(kvr::commserver::ProxyEndpoint{{}, Host, Port});
+    auto Proxy = NewProxy(kvr::commserver::ProxyEndpoint{{}, Host, Port});
     // The machine's name is looked up and its server connected to aside too.
     bool Connected = false;
     RunAside([&] { Connected = Proxy->connectToServer(); });

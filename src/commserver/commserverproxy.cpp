@@ -338,7 +338,7 @@ void CommServerProxy::askToWatch()
 
 void CommServerProxy::readBetweenCalls()
 {
-    if (fd_ < 0)
+    if (fd_ < 0 || calling_)
         return;
     // One read per event: notices are a few bytes each, and what stays raises the next event.
     std::array<std::uint8_t, 4096> chunk;
@@ -420,9 +420,23 @@ RpcReply CommServerProxy::awaitReply(const RpcFrame& call, Clock::time_point dea
             result.outputs.assign(std::make_move_iterator(reply.values.begin() + 1), std::make_move_iterator(reply.values.end()));
             return result;
         }
-        const int left = msLeft(deadline);
+        int left = msLeft(deadline);
         if (left == 0)
             return failAndDrop(HrServerTimeout);
+        if (waitPump_) {
+            // Short looks, letting events through between them, until the answer is there.
+            constexpr int lookMs = 10;
+            pollfd p{fd_, POLLIN, 0};
+            const int ready = ::poll(&p, 1, std::min(left, lookMs));
+            if (ready < 0 && errno != EINTR)
+                return failAndDrop(HrServerUnavailable);
+            if (ready <= 0) {
+                if (!waitPump_())
+                    return failAndDrop(HrServerTimeout);
+                continue;
+            }
+            left = std::max(msLeft(deadline), 1);
+        }
         if (!receiveTimeoutAtMost(left))
             return failAndDrop(HrServerUnavailable);
         const ssize_t n = ::recv(fd_, chunk.data(), chunk.size(), 0);
@@ -481,6 +495,23 @@ std::vector<RpcReply> CommServerProxy::exchangeOnce(const std::vector<RpcFrame>&
 
 std::vector<RpcReply> CommServerProxy::exchange(const std::vector<RpcFrame>& calls, const std::vector<std::int32_t>& waitHintsMs)
 {
+    // A call made while another waits (from the events its wait lets through) would take that
+    // one's answer: it is not made.
+    if (calling_)
+        return {RpcReply{HrFail, {}}};
+    calling_ = true;
+    struct Done {
+        CommServerProxy& proxy;
+        ~Done()
+        {
+            proxy.calling_ = false;
+            if (proxy.notifier_)
+                proxy.notifier_->setEnabled(true);
+        }
+    } done{*this};
+    // The call reads what comes meanwhile itself.
+    if (notifier_)
+        notifier_->setEnabled(false);
     const bool kept = fd_ >= 0;
     if (!kept && !connectToServer())
         return {failAndDrop(HrServerUnavailable)};

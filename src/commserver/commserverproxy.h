@@ -60,6 +60,12 @@ public:
     // server without notices refuses the watch: it is asked once.
     bool WatchQueues(std::function<void()> Wake) override;
     HResult LastCallEnd() const override { return lastEnd_; }
+    bool CallWaiting() const override { return calling_; }
+
+    // Called between looks at the socket while a call waits for its answer (so that the thread's
+    // windows paint and take their Cancel meanwhile); a call made from it is not made and fails
+    // with HrFail. When it answers false the call is given up as timed out.
+    void setWaitPump(std::function<bool()> pump) { waitPump_ = std::move(pump); }
 
 protected:
     RpcReply transact(RpcMethod method, RpcValues inputs, std::int32_t waitHintMs) override;
@@ -104,6 +110,8 @@ private:
     std::string refusal_;
     long long peerPid_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::function<bool()> waitPump_;
+    bool calling_ = false; // a call waits for its answer
 };
 
 // The local socket of the server of the current user: <folder>/rurez.sock. The folder is

@@ -110,6 +110,9 @@ public:
     // sends), so that the caller may look for the next one; HrServerTimeout says it is there but
     // did not answer in time. A server in this process always answers.
     virtual HResult LastCallEnd() const { return HrOk; }
+    // Whether a call waits for the server's answer now: the wait lets events through, and a call
+    // made meanwhile fails. A server in this process never waits.
+    virtual bool CallWaiting() const { return false; }
 
     // A request that expects an answer: SendBlock, then, once the send has succeeded,
     // ReadBlockEx2 with TimeOut. Returns the send's HRESULT; ReadHr is the read's, HrReadNotMade

@@ -12,7 +12,8 @@ public:
     virtual ~CursorHook() = default;
     virtual TKVRCursor Current() = 0;
     virtual void Set(TKVRCursor Cursor) = 0;
-    // Lets the application process its pending messages, so a cursor change shows at once.
+    // Makes a cursor change show at once where the screen needs that; it lets no events through
+    // (no command may run, no half-built window paint, under the hourglass).
     virtual void ProcessMessages() = 0;
 };
 // Installs the hook; null restores the built-in one, which only remembers the cursor.

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
+#include "diagnostics/busywait.h"
 #include "platform/longoperation.h"
 #include "platform/msgformlayout.h"
 #include "platform/prompter.h"
@@ -276,6 +278,13 @@ int ShowKVRMessage(int Kind, const std::string& Text, unsigned Code, const std::
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         throw std::runtime_error("no application to show the message in");
+    // The program ends: what its waits say as they give up is not shown, and nothing goes on.
+    if (diag::QuitRequested()) {
+        for (const auto& [Letter, Result] : {std::pair{'C', msgCancel}, std::pair{'N', msgNo}, std::pair{'A', msgAbort}})
+            if (Buttons.find(Letter) != std::string::npos)
+                return Result;
+        return msgOk;
+    }
     if (LongOperationRunning() && TKVRMsgForm::OnlyTells(Buttons)) {
         (new TKVRMsgForm(DialogParent()))->ShowWithoutWaiting(Kind, Text, Code, Buttons);
         return msgOk;

@@ -1,6 +1,7 @@
 #pragma once
 // Whether a long operation runs that waits for a device while letting the event loop through (a
-// transfer of a device's configuration). What the user starts meanwhile runs inside one of its
+// transfer of a device's configuration), or any other wait of the program's busy state
+// (diag::Busy). What the user starts meanwhile runs inside one of its
 // waits: a box that waited for its OK there would hold the operation up until it is closed, so
 // boxes that only tell something are shown without waiting while one runs.
 

@@ -1,6 +1,5 @@
 #include "platform/qtcursorhook.h"
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -37,7 +36,9 @@ void QtCursorHook::Set(TKVRCursor Cursor)
 
 void QtCursorHook::ProcessMessages()
 {
-    QCoreApplication::processEvents();
+    // The window system has the override cursor as soon as it is set: letting events through
+    // here would only paint the window that is being built under the hourglass half made, and
+    // run the commands of the clicks that came meanwhile.
 }
 
 } // namespace kvr::platform

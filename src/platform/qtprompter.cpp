@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 
+#include "diagnostics/busywait.h"
 #include "platform/longoperation.h"
 
 #include <algorithm>
@@ -165,6 +166,12 @@ QWidget* DialogParent()
 
 Answer QtPrompter::messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon)
 {
+    // The program ends: what its waits say as they give up is not shown.
+    if (diag::QuitRequested())
+        return buttons == Buttons::Ok                 ? Answer::Ok
+               : buttons == Buttons::YesNo            ? Answer::No
+               : buttons == Buttons::AbortRetryIgnore ? Answer::Abort
+                                                      : Answer::Cancel;
     if (buttons == Buttons::Ok && LongOperationRunning()) {
         showWithoutWaiting(boxIcon(icon), caption, text);
         return Answer::Ok;
@@ -174,6 +181,8 @@ Answer QtPrompter::messageBox(const QString& text, const QString& caption, Butto
 
 void QtPrompter::showMessage(const QString& text)
 {
+    if (diag::QuitRequested())
+        return;
     if (LongOperationRunning()) {
         showWithoutWaiting(QMessageBox::NoIcon, QApplication::applicationName(), text);
         return;

@@ -6,13 +6,16 @@
 
 #include <algorithm>
 
+#include "client/eventpump.h"
+#include "diagnostics/busywait.h"
+
 namespace kvr::service {
 
 void EventWait::Until(const std::function<bool()>& Done, unsigned Ms)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!Done()) {
+    while (!Done() && !diag::QuitRequested()) {
         const qint64 left = static_cast<qint64>(Ms) - clock.elapsed();
         if (left <= 0)
             return;
@@ -22,7 +25,7 @@ void EventWait::Until(const std::function<bool()>& Done, unsigned Ms)
         QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
         deadline.start(static_cast<int>(left));
         FLoops.push_back(&loop);
-        loop.exec();
+        client::RunWaitLoop(loop);
         FLoops.erase(std::find(FLoops.begin(), FLoops.end(), &loop));
     }
 }

@@ -174,6 +174,55 @@ public:
     }
 };
 
+// A call's wait for its answer lets the caller's events through: a call made from there is not
+// made and leaves the waiting call its own answer, and a pump that gives up ends the call.
+TEST(CommServerProxy, AWaitingCallLetsEventsThroughAndKeepsItsAnswer)
+{
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/s.sock").toStdString();
+    SlowServer server(path, {100});
+    ASSERT_TRUE(server.ok());
+    CommServerProxy proxy(ProxyEndpoint{path, {}, 0}, ProxyTimeouts{500, 5000});
+    int pumps = 0;
+    bool waitingSeen = false;
+    HResult nested = HrOk;
+    proxy.setWaitPump([&] {
+        if (pumps++ == 0) {
+            waitingSeen = proxy.CallWaiting();
+            std::int32_t other = 0;
+            nested = proxy.GetVersion(other);
+        }
+        return true;
+    });
+    std::int32_t version = 0;
+    EXPECT_EQ(proxy.GetVersion(version), HrOk);
+    EXPECT_EQ(version, kvr::wire::ServerVersion);
+    EXPECT_GE(pumps, 1);
+    EXPECT_TRUE(waitingSeen);
+    EXPECT_EQ(nested, HrFail);
+    EXPECT_EQ(proxy.LastCallEnd(), HrOk);
+    EXPECT_FALSE(proxy.CallWaiting());
+}
+
+TEST(CommServerProxy, APumpThatGivesUpEndsTheCall)
+{
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/s.sock").toStdString();
+    BadServer server(path, {});
+    ASSERT_TRUE(server.ok());
+    // Without the pump's word the call would wait for ten minutes.
+    CommServerProxy proxy(ProxyEndpoint{path, {}, 0}, ProxyTimeouts{500, 600000});
+    int pumps = 0;
+    proxy.setWaitPump([&] {
+        ++pumps;
+        return false;
+    });
+    std::int32_t version = 0;
+    EXPECT_EQ(proxy.GetVersion(version), HrServerTimeout);
+    EXPECT_EQ(pumps, 1);
+    EXPECT_FALSE(proxy.isConnected());
+}
+
 // The socket's receive time-out is kept from call to call: one left from a quick call must not
 // end a waiting read early, nor one left from a waiting read let a later call wait too long.
 TEST(CommServerProxy, EachCallWaitsForItsOwnDeadline)

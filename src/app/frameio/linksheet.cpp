@@ -1,6 +1,5 @@
 #include "app/frameio/linksheet.h"
 
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/frameio/linkpage.h"
+#include "client/eventpump.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "model/linkaccess.h"
@@ -83,7 +83,7 @@ void TLinkSheet::FillLinkList()
     });
     controls::showRow(LinkList, selected);
     Button61->setEnabled(controls::shownRow(LinkList) >= 0);
-    QCoreApplication::processEvents();
+    kvr::client::LetEventsThrough(kvr::client::WaitInput::Held);
 }
 
 void TLinkSheet::Button1Click()
@@ -110,7 +110,7 @@ void TLinkSheet::keyPressEvent(QKeyEvent* Event)
     if (Event->key() == Qt::Key_Delete && LinkList->hasFocus()) {
         Button61Click();
         LinkList->setFocus();
-        QCoreApplication::processEvents();
+        kvr::client::LetEventsThrough(kvr::client::WaitInput::Held);
         return;
     }
     QWidget::keyPressEvent(Event);

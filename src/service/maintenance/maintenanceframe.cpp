@@ -1,10 +1,11 @@
 #include "service/maintenance/maintenanceframe.h"
 
-#include <QCoreApplication>
 #include <QThread>
 
 #include <chrono>
 
+#include "client/eventpump.h"
+#include "diagnostics/busywait.h"
 #include "diagnostics/highrestime.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/platform.h"
@@ -41,8 +42,7 @@ TMaintenanceServices SystemMaintenanceServices()
     TMaintenanceServices s;
     s.Tick = [] { return kvr::diag::TickCount(); };
     s.ProcessMessages = [] {
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
+        client::LetEventsThrough();
         // Loops that poll this; a short sleep keeps them from spinning.
         QThread::msleep(1);
     };
@@ -500,7 +500,7 @@ void MaintenanceFrame::Wait(unsigned Ms)
         return;
     }
     const std::uint32_t start = S.Tick();
-    while (static_cast<std::uint32_t>(S.Tick() - start) < Ms)
+    while (static_cast<std::uint32_t>(S.Tick() - start) < Ms && !diag::QuitRequested())
         S.ProcessMessages();
 }
 

@@ -372,6 +372,11 @@ void TMtnForm::Run(const TMtnActionSpec& Spec)
         break;
     }
     case C::ShowInternalCANActn: {
+        if (!FFrame->Focused() || !FFrame->Focused()->DeviceNode()->Rec.Device)
+            break;
+        // Making the client may wait for the server, letting the list's events through: the
+        // device is the one focused after that wait.
+        auto client = std::make_unique<TKVRCommunicationClient>(nullptr, kvr::client::SystemServices());
         TModuleNode* node = FFrame->Focused();
         if (!node || !node->DeviceNode()->Rec.Device)
             break;
@@ -380,7 +385,6 @@ void TMtnForm::Run(const TMtnActionSpec& Spec)
             InfoFormatter->ShowMessage(mmInternalCANSerial, "");
             break;
         }
-        auto client = std::make_unique<TKVRCommunicationClient>(nullptr, kvr::client::SystemServices());
         auto* monitor = new TInternalCAN(std::make_unique<InternalCANMonitor>(std::move(client), device), nullptr);
         monitor->setFont(font());
         kvr::platform::ShowForKeyboard(*monitor);

@@ -1,5 +1,6 @@
 // The main window: its commands by name, the start words, the preferences across a restart, the
-// gauges and the order in which the windows come into being.
+// gauges, the order in which the windows come into being, and its commands chosen inside each of
+// the program's waits.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -32,12 +33,83 @@
 #include "platform/currentprompter.h"
 #include "platform/screenfit.h"
 #include "platform/settingsstore.h"
+#include "platform/qtcursorhook.h"
+#include "client/eventpump.h"
+#include "client/kvrcommunicationclient.h"
+#include "commserver/commserverproxy.h"
+#include "diagnostics/busywait.h"
+#include "diagnostics/waitcursor.h"
+#include "service/eventwait.h"
+#include "service/maintenance/maintenanceframe.h"
 
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace kvr::app;
 using kvr::platform::DefinitionKey;
 using kvr::platform::MemorySettingsStore;
+
+namespace {
+
+// A local socket that takes connections and never answers a call.
+class SilentServer {
+public:
+    explicit SilentServer(const std::string& Path)
+    {
+        Fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        Path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+        Listening = Fd >= 0 && ::bind(Fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && ::listen(Fd, 64) == 0;
+    }
+    ~SilentServer() { ::close(Fd); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    bool Listening = false;
+
+private:
+    int Fd = -1;
+};
+
+// One of the program's waits that let events through, as its code makes it.
+struct Wait {
+    const char* Name;
+    std::function<void()> Run;
+};
+
+std::vector<Wait> EveryWait(const std::string& SilentSocket)
+{
+    return {
+        {"a client's pause", [] { kvr::client::SystemServices().ProcessMessages(); }},
+        {"a transfer's pause", [] { CX4AppForm->PumpMessages(); }},
+        {"a wait for the server aside", [] { kvr::client::RunAside([] {}); }},
+        {"a call waiting for the server's answer",
+         [SilentSocket] {
+             kvr::commserver::CommServerProxy proxy({SilentSocket, {}, 0}, {500, 100, 0});
+             proxy.setWaitPump([] { return kvr::client::GoOnWaiting(); });
+             std::int32_t version = 0;
+             proxy.GetVersion(version);
+         }},
+        {"a service tool's wait", [] { kvr::service::EventWait().Until([] { return false; }, 50); }},
+        {"the maintenance window's pause", [] { kvr::service::SystemMaintenanceServices().ProcessMessages(); }},
+        {"the maintenance window's timed wait", [] { kvr::service::SystemMaintenanceServices().WaitMs(50); }},
+        {"the wait cursor",
+         [] {
+             kvr::diag::SetCursorHook(std::make_shared<kvr::platform::QtCursorHook>());
+             { const TWaitCursor hourglass(true); }
+             kvr::diag::SetCursorHook(nullptr);
+         }},
+    };
+}
+
+} // namespace
 
 class MainFormTest : public QObject {
     Q_OBJECT
@@ -543,6 +615,89 @@ private slots:
         TCX4AppForm* user = Start({});
         QVERIFY(!user->KVRLog.Enabled);
         QCOMPARE(user->KVRLog.FileName(), std::string("CorDex4-"));
+    }
+
+    // Every command that replaces, closes or removes a project, a device or the window, chosen
+    // inside every wait: none takes away what the wait holds. Those the wait lets through refuse
+    // as during a transfer; Exit and the window's close end the waits and close the window once
+    // they are over; a wait that takes no events runs none.
+    void commandsInsideEveryWaitLeaveWhatItHolds()
+    {
+        QTemporaryDir dir;
+        const std::string socket = (dir.path() + "/silent.sock").toStdString();
+        SilentServer server(socket);
+        QVERIFY(server.Listening);
+        struct Choice {
+            const char* Command; // the action's name; empty: the window's close
+            const char* Refusal; // what it says inside a wait it gets to; empty: it closes after it
+        };
+        const Choice choices[] = {
+            {"New2", "Unable to create, open or close a project while processing!"},
+            {"New1", "Unable to create, open or close a project while processing!"},
+            {"Recent9", "Unable to create, open or close a project while processing!"},
+            {"RemoveDevice1", "Not possible while processing!"},
+            {"LoadFromDevice1", "Cannot load configuration from device while processing!"},
+            {"LoadexistingDevice1", "Not possible while processing!"},
+            {"Exit1", ""},
+            {"", ""},
+        };
+        devices = {FakeDevice{"Studio"}, FakeDevice{"Desk"}};
+        QStringList faults; // every wait and command that went wrong, as "command in wait: what"
+        for (const Wait& wait : EveryWait(socket)) {
+            const bool takesEvents = std::string(wait.Name) != "the wait cursor";
+            for (const Choice& choice : choices) {
+                const QString what = QString("%1 in %2: ").arg(choice.Command[0] ? choice.Command : "close", wait.Name);
+                TCX4AppForm* form = Start({"/tmp/Studio.kvp"});
+                QVERIFY(form->FProject);
+                const ProjectAccess* held = form->FProject.get();
+                const std::size_t told = prompts->records().size();
+                QTimer::singleShot(0, form, [form, choice] {
+                    if (!choice.Command[0])
+                        form->close();
+                    else if (QAction* item = form->RecentMenu->findChild<QAction*>(choice.Command); item)
+                        item->trigger();
+                    else
+                        form->Action(choice.Command)->trigger();
+                });
+                wait.Run();
+                if (form->FProject.get() != held || form->FProject->DeviceCount() != 2)
+                    faults << what + "the project or a device went";
+                else if (!form->isVisible())
+                    faults << what + "the window closed";
+                const bool refuses = takesEvents && choice.Refusal[0];
+                if (prompts->records().size() != told + (refuses ? 1 : 0) ||
+                    (refuses && prompts->records().back().text != choice.Refusal))
+                    faults << what + "told " + (prompts->records().size() > told ? prompts->records().back().text : "nothing");
+                if (takesEvents && !choice.Refusal[0] && !QTest::qWaitFor([form] { return !form->isVisible(); }))
+                    faults << what + "the window did not close after the wait";
+                if (kvr::diag::Busy() || kvr::diag::QuitRequested())
+                    faults << what + "the waits stand on";
+                // What the wait cursor kept back runs now.
+                QCoreApplication::processEvents();
+                DestroyApplicationForms();
+            }
+        }
+        for (const QString& fault : faults)
+            qWarning("%s", qPrintable(fault));
+        QVERIFY2(faults.isEmpty(), "the faults above");
+    }
+
+    // Exit in a wait that would last long ends it at once.
+    void exitEndsAWaitAtOnce()
+    {
+        TCX4AppForm* form = Start({});
+        QTimer::singleShot(0, form, [form] { form->Action("Exit1")->trigger(); });
+        bool ended = false;
+        // Without the exit it would wait for ever.
+        kvr::client::RunAside([&ended] {
+            while (!kvr::diag::QuitRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ended = true;
+        });
+        QVERIFY(ended);
+        QVERIFY(form->isVisible());
+        QTRY_VERIFY(!form->isVisible());
+        QVERIFY(!kvr::diag::QuitRequested());
     }
 
     void closingIsRefusedWhileProcessing()

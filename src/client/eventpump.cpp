@@ -1,0 +1,122 @@
+#include "client/eventpump.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "diagnostics/busywait.h"
+
+namespace kvr::client {
+namespace {
+
+// Holds back the deletions the windows ask for while a wait lets their events through; they go
+// once the wait is over (an outer wait holds them on in turn).
+class DeletionsHeld : public QObject {
+public:
+    DeletionsHeld() { QCoreApplication::instance()->installEventFilter(this); }
+    ~DeletionsHeld() override
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        for (const QPointer<QObject>& Object : Held)
+            if (Object)
+                QCoreApplication::postEvent(Object, new QDeferredDeleteEvent());
+    }
+    DeletionsHeld(const DeletionsHeld&) = delete;
+    DeletionsHeld& operator=(const DeletionsHeld&) = delete;
+
+protected:
+    bool eventFilter(QObject* Target, QEvent* Event) override
+    {
+        if (Event->type() != QEvent::DeferredDelete)
+            return false;
+        Held.emplace_back(Target);
+        return true;
+    }
+
+private:
+    std::vector<QPointer<QObject>> Held;
+};
+
+// One wait of the busy state.
+struct WaitScope {
+    diag::TBusyWait Busy;
+    DeletionsHeld Held;
+};
+
+// The wait loops running now, innermost last (application's thread only).
+std::vector<QEventLoop*>& RunningLoops()
+{
+    static std::vector<QEventLoop*> Loops;
+    return Loops;
+}
+
+int EventsHeld = 0; // TNoEvents standing (application's thread only)
+
+bool OnApplicationThread()
+{
+    const QCoreApplication* App = QCoreApplication::instance();
+    return App != nullptr && QThread::currentThread() == App->thread();
+}
+
+} // namespace
+
+TNoEvents::TNoEvents() { ++EventsHeld; }
+
+TNoEvents::~TNoEvents() { --EventsHeld; }
+
+void LetEventsThrough(WaitInput Input)
+{
+    if (EventsHeld > 0 || !OnApplicationThread())
+        return;
+    const WaitScope Wait;
+    QCoreApplication::processEvents(Input == WaitInput::Held ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+}
+
+void RunWaitLoop(QEventLoop& Loop)
+{
+    if (diag::QuitRequested())
+        return;
+    const WaitScope Wait;
+    RunningLoops().push_back(&Loop);
+    Loop.exec();
+    auto& Loops = RunningLoops();
+    Loops.erase(std::find(Loops.begin(), Loops.end(), &Loop));
+}
+
+void RunAside(const std::function<void()>& Work)
+{
+    if (!OnApplicationThread()) {
+        Work();
+        return;
+    }
+    QEventLoop Loop;
+    const std::unique_ptr<QThread> Worker(QThread::create([&Work] { Work(); }));
+    QObject::connect(Worker.get(), &QThread::finished, &Loop, &QEventLoop::quit, Qt::QueuedConnection);
+    Worker->start();
+    // Ends early only when the program is to end meanwhile: the work is waited for.
+    RunWaitLoop(Loop);
+    Worker->wait();
+}
+
+void EndWaits()
+{
+    diag::RequestQuit();
+    for (QEventLoop* Loop : RunningLoops())
+        Loop->quit();
+}
+
+bool GoOnWaiting(WaitInput Input)
+{
+    if (diag::QuitRequested())
+        return false;
+    LetEventsThrough(Input);
+    return !diag::QuitRequested();
+}
+
+} // namespace kvr::client
