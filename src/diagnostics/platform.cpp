@@ -229,11 +229,10 @@ bool RegularFileOrNone(const std::string& Path)
     return S_ISREG(Info.st_mode);
 }
 
-FileStamp StampOf(const std::string& Path)
+namespace {
+
+FileStamp StampOfInfo(const struct stat& Info)
 {
-    struct stat Info {};
-    if (::stat(Path.c_str(), &Info) != 0)
-        return {};
     return FileStamp{true,
                      static_cast<unsigned long long>(Info.st_dev),
                      static_cast<unsigned long long>(Info.st_ino),
@@ -241,6 +240,20 @@ FileStamp StampOf(const std::string& Path)
                      static_cast<long long>(Info.st_mtim.tv_sec),
                      static_cast<long long>(Info.st_mtim.tv_nsec),
                      static_cast<unsigned>(Info.st_mode)};
+}
+
+} // namespace
+
+FileStamp StampOf(const std::string& Path)
+{
+    struct stat Info {};
+    return ::stat(Path.c_str(), &Info) == 0 ? StampOfInfo(Info) : FileStamp{};
+}
+
+FileStamp StampOfOpenFile(int Descriptor)
+{
+    struct stat Info {};
+    return ::fstat(Descriptor, &Info) == 0 ? StampOfInfo(Info) : FileStamp{};
 }
 
 bool CharacterDevice(const std::string& Path)

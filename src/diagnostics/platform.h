@@ -62,6 +62,8 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 FileStamp StampOf(const std::string& Path);
+// The same of a file open at Descriptor.
+FileStamp StampOfOpenFile(int Descriptor);
 
 // True when Path names an existing character device (a link counts as what it points to) and
 // holds no zero byte.

@@ -4,6 +4,7 @@
 #include "diagnostics/platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -189,11 +190,22 @@ private:
     bool Keeping = false;    // the value at hand is the program's own
 };
 
+// What the last read or write of a settings file found in it: the program's own lines, and where
+// the lines of others stand, so that a write made while the file is as it was then copies them
+// without reading the file again.
+struct FileLayout {
+    std::string Own;
+    std::vector<SettingsLines::Range> Others;
+    bool OthersContinued = false;
+    bool OthersEndInLineFeed = true;
+};
+
 struct OwnLinesCache {
     std::mutex Lock;
     std::string Path;
     FileStamp Stamp;
-    std::string Lines;
+    FileLayout Layout;
+    bool Whole = false; // the layout is the whole file's: a write may copy the others' lines by it
 };
 
 OwnLinesCache& Cache()
@@ -202,34 +214,75 @@ OwnLinesCache& Cache()
     return cache;
 }
 
-void Remember(const std::string& Path, const FileStamp& Stamp, const std::string& Lines)
+void Remember(const std::string& Path, const FileStamp& Stamp, FileLayout Layout, bool Whole)
 {
     OwnLinesCache& cache = Cache();
     std::lock_guard guard(cache.Lock);
     cache.Path = Path;
     cache.Stamp = Stamp;
-    cache.Lines = Lines;
+    cache.Layout = std::move(Layout);
+    cache.Whole = Whole;
 }
+
+// The layout remembered for the file at Path as Stamp shows it, if any.
+std::optional<FileLayout> Remembered(const std::string& Path, const FileStamp& Stamp)
+{
+    OwnLinesCache& cache = Cache();
+    std::lock_guard guard(cache.Lock);
+    if (!cache.Whole || !Stamp.Exists || Path != cache.Path || Stamp != cache.Stamp)
+        return std::nullopt;
+    return cache.Layout;
+}
+
+FileLayout LayoutOf(SettingsLines&& Lines)
+{
+    return FileLayout{std::move(Lines.Own), std::move(Lines.Others), Lines.OthersContinued, Lines.OthersEndInLineFeed};
+}
+
+// The stamp of an open file, as StampOf gives it for its name.
+FileStamp StampOfOpen(const ReadOnlyFile& File)
+{
+    return File.IsOpen() ? StampOfOpenFile(File.Descriptor()) : FileStamp{};
+}
+
+std::atomic<long> Scans{0};
+std::atomic<long> Writes{0};
 
 } // namespace
 
+SettingsFileAccess SettingsFileAccessCount()
+{
+    return {Scans.load(), Writes.load()};
+}
+
 std::string OwnSettingsLines(const std::string& Path)
 {
-    OwnLinesCache& cache = Cache();
     const FileStamp now = StampOf(Path);
     {
+        OwnLinesCache& cache = Cache();
         std::lock_guard guard(cache.Lock);
         if (Path == cache.Path && now == cache.Stamp)
-            return cache.Lines;
+            return cache.Layout.Own;
     }
-    SettingsLines lines(false);
+    // The others' lines are looked at all the same; where they stand is kept for the next write.
+    FileLayout layout;
+    FileStamp read = now;
+    bool whole = false;
     if (UnreadableFileReason(Path, MaxSettingsFileSize).empty()) {
         ReadOnlyFile file(Path);
-        if (!file.IsOpen() || !file.ForEachLine(MaxSettingsFileSize, [&](std::string_view Line, long long Offset) { lines.Add(Line, Offset); }))
-            lines.Own.clear();
+        SettingsLines lines(true);
+        if (file.IsOpen())
+            ++Scans;
+        if (file.IsOpen() && file.ForEachLine(MaxSettingsFileSize, [&](std::string_view Line, long long Offset) { lines.Add(Line, Offset); })) {
+            // The file read, which may have taken the name since it was looked at.
+            read = StampOfOpen(file);
+            whole = read.Exists;
+            layout = LayoutOf(std::move(lines));
+        }
     }
-    Remember(Path, now, lines.Own);
-    return lines.Own;
+    std::string own = layout.Own;
+    Remember(Path, read, std::move(layout), whole);
+    return own;
 }
 
 SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange& Change, std::chrono::milliseconds LockWait)
@@ -248,34 +301,53 @@ SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange&
         return {EWOULDBLOCK, "Another program" + (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
                                  " holds the lock of \"" + Path + "\" (\"" + lockFile + "\")."};
     }
-    // Read under the lock, so a change another program wrote meanwhile is kept; the values of
-    // others are looked at line by line and copied as they stand.
-    SettingsLines lines(true);
+    // Looked at under the lock, so a change another program wrote meanwhile is kept. A file as it
+    // was when this process last read or wrote it is not read again: where the values of others
+    // stand is known, and they are copied as they stand.
     ReadOnlyFile file(Path);
-    if (file.IsOpen() && !file.ForEachLine(MaxSettingsFileSize, [&](std::string_view Line, long long Offset) { lines.Add(Line, Offset); }))
-        return notWritten(file.Failed() ? file.ReadErrorNumber() : EFBIG);
     if (!file.IsOpen() && file.Error() != ENOENT)
         return notWritten(file.Error());
-    const std::optional<std::string> own = Change(lines.Own);
+    std::optional<FileLayout> layout = file.IsOpen() ? Remembered(Path, StampOfOpen(file)) : std::nullopt;
+    if (!layout) {
+        SettingsLines lines(true);
+        if (file.IsOpen()) {
+            ++Scans;
+            if (!file.ForEachLine(MaxSettingsFileSize, [&](std::string_view Line, long long Offset) { lines.Add(Line, Offset); }))
+                return notWritten(file.Failed() ? file.ReadErrorNumber() : EFBIG);
+        }
+        layout = LayoutOf(std::move(lines));
+    }
+    const std::optional<std::string> own = Change(layout->Own);
     if (!own)
         return notWritten(EIO);
-    if (*own == lines.Own)
+    if (*own == layout->Own)
         return {};
     // The program's values follow the others' on lines of their own.
     std::string gap;
-    if (!lines.Others.empty() && !lines.OthersEndInLineFeed)
+    if (!layout->Others.empty() && !layout->OthersEndInLineFeed)
         gap += '\n';
-    if (lines.OthersContinued)
+    if (layout->OthersContinued)
         gap += '\n';
     std::vector<FilePiece> pieces;
-    for (const SettingsLines::Range& range : lines.Others)
+    long long others = 0;
+    for (const SettingsLines::Range& range : layout->Others) {
         pieces.push_back(FilePiece{{}, &file, range.Offset, range.Length});
+        others += range.Length;
+    }
     pieces.push_back(FilePiece{gap});
     pieces.push_back(FilePiece{*own});
     if (const int error = ReplaceFile(Path, pieces); error != 0)
         return notWritten(error);
-    // What was written is what the next read finds: it need not read the file again.
-    Remember(Path, StampOf(Path), *own);
+    ++Writes;
+    // What was written is what the next read finds, and the next write: the others' lines stand
+    // together at the start, whole lines now.
+    const long long before = others + static_cast<long long>(gap.size());
+    FileLayout written{*own, {}, false, true};
+    if (before > 0)
+        written.Others.push_back({0, before});
+    // Only the file just written: one that took its place since is read when next written.
+    const FileStamp stamp = StampOf(Path);
+    Remember(Path, stamp, std::move(written), stamp.Size == static_cast<unsigned long long>(before) + own->size());
     return {};
 }
 

@@ -43,9 +43,18 @@ struct SettingsWrite {
 // Changes the program's own values in the settings file at Path. Under the file's lock (Path +
 // ".lock", waited for at most LockWait) the file is read once, its own lines are replaced by what
 // Change makes of them and the whole file is written anew in place of the old one; the values of
-// others are kept as they stand and cost no parse. A change that leaves the lines as they were
+// others are kept as they stand and cost no parse. A file that is still as this process last read
+// or wrote it is not read again: its lines are known. A change that leaves the lines as they were
 // writes nothing.
 SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange& Change,
                                std::chrono::milliseconds LockWait = SettingsLockWait);
+
+// How often this process has read a settings file line by line and written one anew, by either
+// of the two above.
+struct SettingsFileAccess {
+    long Reads = 0;
+    long Writes = 0;
+};
+SettingsFileAccess SettingsFileAccessCount();
 
 } // namespace kvr::diag

@@ -7,6 +7,8 @@
 #include <QTimerEvent>
 #include <QWidget>
 
+#include <functional>
+
 namespace kvr::platform {
 
 namespace {
@@ -53,17 +55,51 @@ void RunDeferredWork(QWidget& Widget)
     }
 }
 
-class SettleBeforePaint : public QObject {
+// A window that the window system resized is painted at its new size at once, with no update
+// request of its own; its filters see the resize after its layout has placed the children anew
+// (a layout takes the resize before the object's filters), so that is where it settles.
+class AfterResize : public QObject {
 public:
-    explicit SettleBeforePaint(QObject& Owner) : QObject(&Owner) { QCoreApplication::instance()->installEventFilter(this); }
+    AfterResize(QObject& Owner, std::function<void(QWidget&)> Settle) : QObject(&Owner), FSettle(std::move(Settle)) {}
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
-        if (FSettling)
+        if (Event->type() == QEvent::Resize && Watched->isWidgetType()) {
+            auto& window = *static_cast<QWidget*>(Watched);
+            if (window.isWindow() && window.isVisible())
+                FSettle(window);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QWidget&)> FSettle;
+};
+
+class SettleBeforePaint : public QObject {
+public:
+    explicit SettleBeforePaint(QObject& Owner)
+        : QObject(&Owner), FAfterResize(new AfterResize(*this, [this](QWidget& Window) {
+              if (!FSettling)
+                  Settle(Window);
+          }))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (FSettling) {
             ++FDelivered;
-        else if (Event->type() == QEvent::UpdateRequest && Watched->isWidgetType() && static_cast<QWidget*>(Watched)->isWindow())
+            return false;
+        }
+        const bool window = Watched->isWidgetType() && static_cast<QWidget*>(Watched)->isWindow();
+        if (Event->type() == QEvent::UpdateRequest && window)
             Settle(*static_cast<QWidget*>(Watched));
+        else if (Event->type() == QEvent::Show && window)
+            Watched->installEventFilter(FAfterResize);
         return false;
     }
 
@@ -89,6 +125,7 @@ private:
     }
 
     static constexpr int kMostRounds = 16;
+    AfterResize* FAfterResize;
     long FDelivered = 0;
     bool FSettling = false;
 };

@@ -6,7 +6,8 @@
 // so a page shown or filled would be painted with the layout of that moment and again as each
 // step lands: a scroll bar that appears, a strip of a scroll area that comes and goes, a list
 // painted before its rows are laid out. Before a top-level window paints, these steps run at
-// once, so that its paint takes in all they change.
+// once, so that its paint takes in all they change; also when the window system resizes the
+// window, which Qt paints at its new size right away.
 
 class QObject;
 

@@ -289,3 +289,53 @@ TEST(IniSettingsStore, ValuesOfOthersAreKeptButNotParsed)
     EXPECT_EQ(all.value("software/other/tool/path").toString(), "a, b");
     EXPECT_EQ(all.value("software/kvr/kx7300/definition/level").toString(), "4");
 }
+
+// A first start with a file grown large with others' values: the store reads it once for the
+// program's values, and the changes of the start (the recent files, together) are written in one
+// write that copies the others' lines without reading the file again; nor does a later change.
+// A file another program changed meanwhile is read again, and its change kept.
+TEST(IniSettingsStore, AStartReadsTheFileOnceAndWritesItsChangesOnce)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("settings.ini").toStdString();
+    std::string others = "[General]\nshared=1\n\n[software]\n";
+    for (int i = 0; i < 2000; ++i)
+        others += "other\\vendor\\entry" + std::to_string(i) + "=value " + std::to_string(i) + "\n";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << others;
+    }
+    const auto since = [start = kvr::diag::SettingsFileAccessCount()] {
+        const kvr::diag::SettingsFileAccess now = kvr::diag::SettingsFileAccessCount();
+        return std::pair{now.Reads - start.Reads, now.Writes - start.Writes};
+    };
+
+    IniSettingsStore store(file);
+    EXPECT_FALSE(store.valueExists(DefinitionKey, "Preferences"));
+    EXPECT_FALSE(store.readInteger(DefinitionKey, "ProjectTreeWidth").has_value());
+    {
+        SettingsBatch batch(store);
+        EXPECT_TRUE(store.writeString(DefinitionKey, "Recent0", "/home/a.kvp"));
+        EXPECT_TRUE(store.writeString(DefinitionKey, "Recent1", "/home/b.kvp"));
+    }
+    EXPECT_EQ(store.readString(DefinitionKey, "Recent1"), "/home/b.kvp");
+    EXPECT_EQ(since(), (std::pair{1L, 1L})) << "reads and writes of the file at the start";
+    ASSERT_TRUE(store.writeInteger(DefinitionKey, "ProjectTreeWidth", 250));
+    EXPECT_EQ(since(), (std::pair{1L, 2L})) << "a later change read the file again";
+
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::app);
+        out << "[software]\nother\\vendor\\late=1\n";
+    }
+    ASSERT_TRUE(store.writeInteger(DefinitionKey, "ProjectTreeWidth", 260));
+    EXPECT_EQ(since(), (std::pair{2L, 3L}));
+    QSettings all(QString::fromStdString(file), QSettings::IniFormat);
+    EXPECT_EQ(all.value("shared").toString(), "1");
+    EXPECT_EQ(all.value("software/other/vendor/entry1999").toString(), "value 1999");
+    EXPECT_EQ(all.value("software/other/vendor/late").toString(), "1");
+    EXPECT_EQ(all.value("software/kvr/kx7300/definition/projecttreewidth").toString(), "260");
+    EXPECT_EQ(all.value("software/kvr/kx7300/definition/recent0").toString(), "/home/a.kvp");
+    std::ifstream in(file, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written.substr(0, others.size()), others) << "the others' lines as they stood";
+}

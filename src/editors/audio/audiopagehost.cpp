@@ -113,7 +113,10 @@ void AudioPageHost::ShowAudioSystemPage(int ImageIndex)
         std::string unused;
         model::GetPoolName(*dev, 0, unused);
     }
-    FView.FillPage(kAssiPanel);
+    // The Channel Assignment page is filled once more as it shows; hidden, it is filled when it
+    // next shows, from the device as it is then.
+    if (FView.PanelVisible(kAssiPanel))
+        FView.FillPage(kAssiPanel);
 }
 
 void AudioPageHost::HideAudioSystemPages()

@@ -152,14 +152,17 @@ void FaderChannelEditor::RebuildLogicSources()
 void FaderChannelEditor::RefreshFaderChannelList()
 {
     FRows.clear();
-    if (TDevice* dev = Dev()) {
-        TFaderChannel channel;
-        for (int position = 0; position < kMaxFaderChannelNumber; ++position) {
-            if (GetFaderChannelByIndex(*dev, position, channel) != 1)
-                break;
+    if (TDevice* dev = Dev(); dev && !dev->IsDummy()) {
+        // The channels and their names read in one walk each, not one per row.
+        const std::vector<std::uint8_t> channels = dev->GetData(stFCH);
+        const FaderChannelNameTable names = FaderChannelNames(*dev);
+        const std::size_t count = std::min<std::size_t>(kFaderChannelList.count(channels.size()), kMaxFaderChannelNumber);
+        for (std::size_t position = 0; position < count; ++position) {
+            const TFaderChannel channel =
+                DecodeFaderChannel(std::span(channels).subspan(kFaderChannelList.offset(position), kFaderChannelSize));
             FaderChannelRow row;
             row.Number = channel.Number;
-            row.Caption = Caption(channel.Number, GetFaderChannelName(*dev, channel.Number));
+            row.Caption = Caption(channel.Number, names[channel.Number]);
             row.Source = SourceText(channel);
             const int pool = channel.PoolFlags & kFCHPoolMask;
             const auto entry = std::find(FPoolNumbers.begin(), FPoolNumbers.end(), pool);

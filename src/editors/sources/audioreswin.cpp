@@ -119,9 +119,18 @@ void TAudioResWin::ShowTree(bool Refill)
 
 void TAudioResWin::ShowPots()
 {
-    ComboBox1->clear();
+    // Every build of the tree gives the pots again; the selector is refilled only when they
+    // differ from what it lists.
+    QStringList texts;
     for (const PotEntry& pot : FTree.Pots())
-        ComboBox1->addItem(platform::fromCp1252(pot.Text));
+        texts.push_back(platform::fromCp1252(pot.Text));
+    bool same = ComboBox1->count() == texts.size();
+    for (int i = 0; same && i < texts.size(); ++i)
+        same = ComboBox1->itemText(i) == texts[i];
+    if (!same) {
+        ComboBox1->clear();
+        ComboBox1->addItems(texts);
+    }
     ComboBox1->setCurrentIndex(FTree.PotIndex());
 }
 

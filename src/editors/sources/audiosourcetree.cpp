@@ -227,13 +227,6 @@ private:
     SourceNodes& FNodes;
 };
 
-std::string PotName(TDevice& dev, int pot)
-{
-    std::string name;
-    GetPotName(dev, pot, name);
-    return name;
-}
-
 } // namespace
 
 SourceNodes BuildAudioNodes(TProject& Project, int Device, int Filter, bool HideUnnamed)
@@ -251,6 +244,15 @@ std::vector<PotEntry> BuildPotList(TProject& Project, int Device)
     if (dev == nullptr)
         return pots;
     std::string name;
+    // The names read from one copy of their structures, not one per pot.
+    const std::vector<std::uint8_t> potNames = dev->IsDummy() ? std::vector<std::uint8_t>{} : dev->GetData(stPots);
+    const std::vector<std::uint8_t> globalPotNames = Project.GetProjData(pstGlobalPots);
+    const auto readPotName = [&](int pot, std::string& out) { return dev->IsDummy() ? 0 : ReadPotName(potNames, pot, out); };
+    const auto potName = [&](int pot) {
+        std::string text;
+        readPotName(pot, text);
+        return text;
+    };
     // Pots of the module that carries each block of ten, looked up once per block (-1: not yet).
     std::array<int, 12> carried;
     carried.fill(-1);
@@ -263,7 +265,7 @@ std::vector<PotEntry> BuildPotList(TProject& Project, int Device)
         return pots;
     };
     for (int n = 1; n <= 120; ++n) {
-        if (GetPotName(*dev, n, name) != 1)
+        if (readPotName(n, name) != 1)
             continue;
         const int block = (n - 1) / 10;
         // The module's own number only where that module really carries the pot.
@@ -272,8 +274,8 @@ std::vector<PotEntry> BuildPotList(TProject& Project, int Device)
         else
             pots.push_back({name, n});
     }
-    const std::string balance1 = PotName(*dev, 121);
-    const std::string balance2 = PotName(*dev, 123);
+    const std::string balance1 = potName(121);
+    const std::string balance2 = potName(123);
     pots.push_back({balance1 + " L", 121});
     pots.push_back({balance1 + " R", 122});
     pots.push_back({balance2 + " L", 123});
@@ -282,7 +284,7 @@ std::vector<PotEntry> BuildPotList(TProject& Project, int Device)
         if (GetPotName(*dev, n, name) == 1)
             pots.push_back({name, n});
     for (int g = 1; g <= kGlobalPotCount; ++g) {
-        GetGlobalPotName(Project, g, name);
+        ReadGlobalPotName(globalPotNames, g, name);
         pots.push_back({name, kLastCleanFeedPotID + g});
     }
     return pots;

@@ -16,6 +16,10 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <optional>
 
 #include "app/appforms.h"
 #include "app/cgauge.h"
@@ -309,6 +313,51 @@ private slots:
         const int kept = form->LeftPanel->width();
         QVERIFY(form->close());
         QCOMPARE(store->readInteger(DefinitionKey, "ProjectTreeWidth"), std::optional<std::int32_t>(kept));
+    }
+
+    // The window system grows the window and Qt paints it at its new size at once: the tree,
+    // now tall enough for every node, shows no scroll bar in that very paint, not one frame
+    // later; shrunk again, the bar is back in the paint of the smaller window.
+    void treeScrollBarFollowsTheWindowInThePaintOfItsNewSize()
+    {
+        devices = {FakeDevice{"Frame 1"}, FakeDevice{"Frame 2"}};
+        TCX4AppForm* form = Start({"/tmp/Studio.kvp"});
+        form->resize(form->minimumSize());
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QTreeWidget* tree = form->ProjectTree;
+        tree->expandAll();
+        QTRY_VERIFY(tree->verticalScrollBar()->isVisible());
+        QCoreApplication::processEvents();
+
+        // The bar as the tree's first paint after each change of size shows it.
+        struct FirstPaint : QObject {
+            QScrollBar* Bar = nullptr;
+            std::optional<bool> BarShown;
+            bool eventFilter(QObject*, QEvent* Event) override
+            {
+                if (Event->type() == QEvent::Paint && !BarShown)
+                    BarShown = Bar->isVisible();
+                return false;
+            }
+        } probe;
+        probe.Bar = tree->verticalScrollBar();
+        tree->viewport()->installEventFilter(&probe);
+        const auto resizeTo = [&](int Height) {
+            probe.BarShown.reset();
+            QWindow* window = form->windowHandle();
+            QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
+                window, QRect(window->geometry().topLeft(), QSize(form->width(), Height)));
+            QCOMPARE(form->height(), Height);
+        };
+        resizeTo(1600);
+        QVERIFY2(probe.BarShown.has_value(), "the grown window was painted at once");
+        QCOMPARE(*probe.BarShown, false);
+        QVERIFY(!tree->verticalScrollBar()->isVisible());
+        QCoreApplication::processEvents();
+
+        resizeTo(form->minimumHeight());
+        QVERIFY(probe.BarShown.has_value());
+        QCOMPARE(*probe.BarShown, true);
     }
 
     // The window opened, and a project opened afterwards while another control had the keys,

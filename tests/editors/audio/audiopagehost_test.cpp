@@ -119,26 +119,29 @@ struct PageCase {
     bool options;
     int logicFilter;
     std::vector<std::string> frames; // frames alive after the show
+    std::vector<std::string> fills;  // pages filled; a hidden page is filled when it shows
 };
 
 TEST_F(AudioPages, EachNodeShowsItsPanelAndSetsTheSourceWindows)
 {
     const PageCase cases[] = {
-        {90, {"AudioPanel"}, 0, false, 0, {}},
-        {91, {"FaderChannelPanel"}, 0xC1, false, 1, {"FC"}},
-        {92, {"AssiPanel"}, 0, false, 0, {}},
-        {94, {"OutFktPanel"}, 0x27, true, 0, {}},
-        {97, {"SOFPanel"}, 0x27, true, 0, {"SOF"}},
-        {95, {"FixFunctionPanel"}, 1, false, 0, {}},
-        {96, {"OutputRoutePanel"}, 0x27, false, 0, {}},
+        {90, {"AudioPanel"}, 0, false, 0, {}, {}},
+        {91, {"FaderChannelPanel"}, 0xC1, false, 1, {"FC"}, {}},
+        {92, {"AssiPanel"}, 0, false, 0, {}, {"AssiPanel", "AssiPanel"}},
+        {94, {"OutFktPanel"}, 0x27, true, 0, {}, {"OutFktPanel"}},
+        {97, {"SOFPanel"}, 0x27, true, 0, {"SOF"}, {}},
+        {95, {"FixFunctionPanel"}, 1, false, 0, {}, {"FixFunctionPanel"}},
+        {96, {"OutputRoutePanel"}, 0x27, false, 0, {}, {"OutputRoutePanel"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.image);
         host.logicWindow.kind = ltLogicDelay;
         host.audioWindow.kind = atTalk1;
         host.audioWindow.filter = 0;
+        view.fills.clear();
         Select(0, c.image);
         EXPECT_EQ(view.shown, c.panels);
+        EXPECT_EQ(view.fills, c.fills);
         EXPECT_EQ(host.audioWindow.filter, c.audioFilter);
         EXPECT_EQ(host.audioWindow.device, 0);
         EXPECT_EQ(host.audioWindow.options, c.options);
