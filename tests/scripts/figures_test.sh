@@ -2,8 +2,10 @@
 # The measuring scripts fed known runs (their KVR_FIGURES_INPUT) and run on stand-ins of the
 # programs they measure: every run of every block counts, median, range and count come out right,
 # each figure says held or fails against its bound, and a script whose figure fails ends with
-# status 1. So does one whose runs measured nothing: no device seen, no rows, fewer runs than
-# asked for, a variable in the environment that changes what runs.
+# status 1. So does one whose runs measured nothing or went wrong: no device seen, no rows or
+# fewer than the benchmark defines, fewer runs than asked for, a program that ended within its
+# window, another process on the measured cores, a variable in the environment that changes what
+# runs.
 #
 #   figures_test.sh SCRIPTS_FOLDER GROUP
 #
