@@ -14,7 +14,8 @@
 //   and most of the later ones, which other programs on the same core do not lengthen;
 // and paints: the most times one window was painted in one of the row's switches (a pass: the
 // window's update request and the paint of its widgets), which is 1 for a page that shows in one
-// frame.
+// frame; rows: how many rows this run defines, so that a reader of the output knows whether it
+// has them all.
 //
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise (on an X display, as a
 // user's program, with DISPLAY set and QT_QPA_PLATFORM=xcb), with the main window at the size it
@@ -46,7 +47,6 @@
 
 #include "app/appforms.h"
 #include "app/mainform.h"
-#include "app/qtmodelhost.h"
 #include "briefrun.h"
 #include "editors/sources/audioreswin.h"
 #include "editors/sources/logicsourcetree.h"
@@ -54,14 +54,11 @@
 #include "largestproject.h"
 #include "model/device.h"
 #include "model/dspfitdevice.h"
-#include "model/modelhost.h"
 #include "model/project.h"
 #include "offscreen.h"
 #include "windowprogram.h"
 #include "platform/application.h"
-#include "platform/currentprompter.h"
 #include "platform/prompter.h"
-#include "platform/settingsstore.h"
 #include "platform/tabrows.h"
 #include "support/paintpasses.h"
 
@@ -376,6 +373,8 @@ Sample FirstShowInFreshProcess(const Row& R, const std::string& File)
 }
 
 std::string projectFile;
+// The rows this run defines.
+std::size_t rowsDefined = 0;
 
 void Run(benchmark::State& State, const Row& R)
 {
@@ -425,6 +424,7 @@ void Run(benchmark::State& State, const Row& R)
     State.counters["worst_cpu_ms"] = cpu.empty() ? 0 : *std::max_element(cpu.begin(), cpu.end());
     State.counters["cpu_ms"] = Median(cpu);
     State.counters["paints"] = paints;
+    State.counters["rows"] = static_cast<double>(rowsDefined);
 }
 
 void Register(const Row& R)
@@ -555,6 +555,7 @@ int main(int argc, char** argv)
         std::vector<Row> rows = PageRows();
         for (std::vector<Row> more : {TabRows(), OtherRows()})
             rows.insert(rows.end(), more.begin(), more.end());
+        rowsDefined = rows.size();
         for (const Row& row : rows)
             Register(row);
         benchmark::RunSpecifiedBenchmarks();

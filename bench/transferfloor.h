@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "client/kvrcommunicationclient.h"
@@ -54,24 +55,29 @@ class TransferFloor {
 public:
     TransferFloor(commserver::CommServerProxy& Proxy, std::int32_t Handle) : FProxy(Proxy), FHandle(Handle) {}
 
-    // What of a transfer is timed: the whole call, or the span from its first progress report to
-    // its last with what the client's own handler of the reports does at both (a window that
-    // shows its progress, from the report that shows it to the one that hides it), which leaves
-    // out what the call does before its blocks go (a window's connection dialog).
-    enum class Timed { WholeCall, Reports };
+    using Clock = std::chrono::steady_clock;
+    // The span of a transfer that a caller times itself, marked while the transfer runs: a
+    // window's, from the user's command (the OK of its connection dialog) to the "Process"
+    // window of its progress closing, with all the window does between.
+    struct Span {
+        std::optional<Clock::time_point> From, To;
+    };
 
     // Runs Transfer, whose progress reports count 8 bytes for each of its blocks gone, beside
     // its floor: Start sent without a wait (when not empty), then Requests, Slice of them
     // whenever the transfer has gone that much further, the rest after it. The client's own
-    // handler of the reports runs first at each. The transfer's time leaves the floor's out.
-    // False when either failed, or the transfer reported no progress when its reports are timed.
+    // handler of the reports runs first at each. The transfer's time is the whole call, or the
+    // span that Marked (when given) holds once it has run; either leaves out the floor's slices
+    // run within it. False when either failed, or a span to time was not marked.
     bool Pair(::TKVRCommunicationClient& Client, const std::function<bool()>& Transfer, const commserver::Bytes& Start,
               const Blocks& Requests, std::size_t Slice, double& TransferSeconds, double& FloorSeconds,
-              Timed What = Timed::WholeCall)
+              const Span* Marked = nullptr)
     {
         std::size_t done = 0;
         bool failed = false;
         FloorSeconds = 0;
+        // Each slice of the floor: when it began, and how long it took.
+        std::vector<std::pair<Clock::time_point, double>> slices;
         const auto upTo = [&](std::size_t To) {
             const auto start = Clock::now();
             std::int32_t sent = -1;
@@ -80,19 +86,13 @@ public:
             commserver::Bytes answer;
             for (; done < To && !failed; ++done)
                 failed = !Call(Requests[done], answer);
-            FloorSeconds += Seconds(Clock::now() - start);
+            slices.emplace_back(start, Seconds(Clock::now() - start));
+            FloorSeconds += slices.back().second;
         };
         const ::TKVRCommunicationClient::TProgressEvent own = Client.OnProgress;
-        std::optional<Clock::time_point> firstReport;
-        Clock::time_point lastReport;
-        double floorBeforeLast = 0;
         Client.OnProgress = [&](::TKVRCommunicationClient* Sender, int Bytes, int BytesSum, int BytesTotal) {
-            if (!firstReport)
-                firstReport = Clock::now();
             if (own)
                 own(Sender, Bytes, BytesSum, BytesTotal);
-            lastReport = Clock::now();
-            floorBeforeLast = FloorSeconds;
             const std::size_t gone = std::min(static_cast<std::size_t>(std::max(Bytes, 0)) / 8, Requests.size());
             if (gone >= done + Slice)
                 upTo(gone);
@@ -101,12 +101,15 @@ public:
         const bool ok = Transfer();
         const auto end = Clock::now();
         Client.OnProgress = own;
-        if (What == Timed::WholeCall)
-            TransferSeconds = Seconds(end - start) - FloorSeconds;
-        else
-            TransferSeconds = firstReport ? Seconds(lastReport - *firstReport) - floorBeforeLast : 0;
+        const bool marked = Marked == nullptr || (Marked->From && Marked->To && *Marked->From <= *Marked->To);
+        const Clock::time_point from = Marked != nullptr && marked ? *Marked->From : start;
+        const Clock::time_point to = Marked != nullptr && marked ? *Marked->To : end;
+        TransferSeconds = Seconds(to - from);
+        for (const auto& [began, seconds] : slices)
+            if (began >= from && began < to)
+                TransferSeconds -= seconds;
         upTo(Requests.size());
-        return ok && !failed && (What == Timed::WholeCall || firstReport);
+        return ok && !failed && marked;
     }
 
     // One request and its answer, as the client makes it.
@@ -119,7 +122,6 @@ public:
     }
 
 private:
-    using Clock = std::chrono::steady_clock;
     static double Seconds(Clock::duration D) { return std::chrono::duration<double>(D).count(); }
 
     commserver::CommServerProxy& FProxy;

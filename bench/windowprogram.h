@@ -1,7 +1,10 @@
 #pragma once
-// What the benchmarks that open the main window set up as the program does: settings kept in
-// memory, prompts answered from a script (and recorded), the data model's host; and the wait
-// for the windows to come up on a window system.
+// What the benchmarks that open the main window set up: the program's own services (app/
+// programservices.h), so that whatever the program installs before its windows (the wait
+// cursor's hook, the assertion report, the diagnostic switches, the data model's host) is
+// measured with them; only the settings are kept in memory and the prompts and numbered messages
+// answered from a script, as nobody is at the screen. And the wait for the windows to come up on
+// a window system.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,9 +14,8 @@
 #include <initializer_list>
 #include <memory>
 
-#include "app/qtmodelhost.h"
-#include "model/modelhost.h"
-#include "platform/currentprompter.h"
+#include "app/programservices.h"
+#include "diagnostics/kvrinfoformat.h"
 #include "platform/prompter.h"
 #include "platform/settingsstore.h"
 
@@ -21,24 +23,21 @@ namespace kvr::bench {
 
 class WindowProgram {
 public:
-    WindowProgram()
+    WindowProgram() : FServices({QCoreApplication::applicationFilePath().toStdString()}, Scripted()) {}
+
+    // Recorded and answered from a script; the numbered messages go to standard error, each
+    // answered with its default button.
+    platform::ScriptedPrompter* Prompts = nullptr;
+
+private:
+    app::ProgramServices::Replacements Scripted()
     {
-        platform::setSettingsStore(std::make_unique<platform::MemorySettingsStore>());
         auto scripted = std::make_unique<platform::ScriptedPrompter>();
         Prompts = scripted.get();
-        platform::setPrompter(std::move(scripted));
-        model::SetModelHost(&Host);
+        return {std::make_unique<platform::MemorySettingsStore>(), std::move(scripted), StderrMessagePresenter};
     }
-    ~WindowProgram()
-    {
-        model::SetModelHost(nullptr);
-        platform::setPrompter(nullptr);
-    }
-    WindowProgram(const WindowProgram&) = delete;
-    WindowProgram& operator=(const WindowProgram&) = delete;
 
-    platform::ScriptedPrompter* Prompts = nullptr;
-    app::QtModelHost Host;
+    app::ProgramServices FServices;
 };
 
 // On a window system the windows come up as it maps them, with the window manager's frames and

@@ -5,8 +5,10 @@
 // showing its progress meanwhile. Beside it its floor, the very blocks of the write each one call
 // of the proxy that sends it and waits for its answer, on a bare handle of the same server to the
 // same device, run slice by slice in the write's own pauses (bench/transferfloor.h). The write is
-// timed from its first progress report to its last, with all the window does at each report and
-// between the blocks (the repaints, the events let through); the dialog before it is not.
+// timed as the user waits for it: from the command (the OK of the connection dialog) to the
+// "Process" window closing, with all the window does meanwhile (the identity read, the
+// repaints, the events let through at each report and between the blocks); the floor's slices
+// are left out of it. The dialog before the OK is not timed: its time is the user's.
 //
 // One pair an iteration, one iteration a run (--benchmark_repetitions=N for N runs); counters:
 // image_ms and writes_ms (the write and its floor), image_vs_rt (their ratio), us_a_block and
@@ -16,6 +18,7 @@
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise (DISPLAY and
 // QT_QPA_PLATFORM=xcb for the window on an X display).
 #include <QApplication>
+#include <QEvent>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QWindow>
@@ -25,13 +28,13 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/appforms.h"
 #include "app/mainform.h"
 #include "app/processform.h"
-#include "app/qtmodelhost.h"
 #include "briefrun.h"
 #include "client/kvrcommunicationclient.h"
 #include "client/transferblocks.h"
@@ -39,14 +42,11 @@
 #include "endcores.h"
 #include "largestproject.h"
 #include "model/device.h"
-#include "model/modelhost.h"
 #include "model/project.h"
 #include "offscreen.h"
 #include "windowprogram.h"
 #include "platform/application.h"
-#include "platform/currentprompter.h"
 #include "platform/prompter.h"
-#include "platform/settingsstore.h"
 #include "support/loopbackprograms.h"
 #include "support/transferrun.h"
 #include "transferfloor.h"
@@ -72,6 +72,30 @@ struct Setup {
 };
 
 std::unique_ptr<Setup> setup;
+
+// Marks when the window it watches is hidden (the last time, when it is hidden more than once).
+class HideMark : public QObject {
+public:
+    HideMark(QWidget& Window, std::optional<bench::TransferFloor::Clock::time_point>& Mark) : FWindow(Window), FMark(Mark)
+    {
+        FWindow.installEventFilter(this);
+    }
+    ~HideMark() override { FWindow.removeEventFilter(this); }
+    HideMark(const HideMark&) = delete;
+    HideMark& operator=(const HideMark&) = delete;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched == &FWindow && Event->type() == QEvent::Hide)
+            FMark = bench::TransferFloor::Clock::now();
+        return false;
+    }
+
+private:
+    QWidget& FWindow;
+    std::optional<bench::TransferFloor::Clock::time_point>& FMark;
+};
 
 // The main window with the project open and the device's node chosen, the server and the
 // emulated device with the project's identity started, the window's client on that server and
@@ -150,13 +174,16 @@ void BM_WindowImageWrite(benchmark::State& State)
             shown = shown || ProcessForm->isVisible();
         };
         const std::size_t said = S.Prompts->records().size();
+        // From the command to the "Process" window closing.
+        bench::TransferFloor::Span waited;
+        const HideMark closed(*ProcessForm, waited.To);
         const auto transfer = [&] {
-            testsupport::AnswerConnectionDialog(S.Form, kDeviceAddress);
+            testsupport::AnswerConnectionDialog(S.Form, kDeviceAddress, [&] { waited.From = bench::TransferFloor::Clock::now(); });
             S.Form->Action("LoadtoDevice1")->trigger();
             return S.Prompts->records().size() == said && !ProcessForm->isVisible();
         };
         constexpr std::size_t Slice = 250;
-        const bool paired = floor.Pair(client, transfer, S.WriteStart, S.Writes, Slice, write, writes, bench::TransferFloor::Timed::Reports);
+        const bool paired = floor.Pair(client, transfer, S.WriteStart, S.Writes, Slice, write, writes, &waited);
         client.OnProgress = own;
         if (!paired || !shown) {
             for (std::size_t i = said; i < S.Prompts->records().size(); ++i)

@@ -40,7 +40,7 @@ bound_of() {
 # left out.
 bench_rows='
     function cells(line,    k, i, ch, q, cur) {
-        k = 0; cur = ""; q = 0
+        k = 0; cur = ""; q = 0; split("", cell)
         for (i = 1; i <= length(line); ++i) {
             ch = substr(line, i, 1)
             if (ch == "\"") q = !q
@@ -183,13 +183,129 @@ environment_conditions() {
     [ "$found" -eq 1 ] || condition environment "no variable set that changes what runs"
 }
 
+# The cores this script may run on (as taskset or the like gave them), a list as taskset takes it.
+allowed_cores() {
+    sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status
+}
+
+# The cores of a start that the script does not pin: those it may run on, which are all of the
+# machine's unless the script was given fewer.
+start_cores() {
+    local allowed
+    allowed=$(allowed_cores)
+    if [ "$allowed" = "$(cat /sys/devices/system/cpu/online 2>/dev/null)" ]; then
+        echo "any (not pinned): $allowed"
+    else
+        echo "$allowed (the cores this script was given)"
+    fi
+}
+
+# Whether process PID is alive: there, and not a zombie that has ended and waits to be reaped.
+alive() {
+    local state
+    state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null) || return 1
+    [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
+}
+
+# Every task of the machine that this script can see, a line "PID TID PPID CPU NS COMM": the
+# process, the thread, the process's parent, the core the thread ran on last, its nanoseconds on
+# a processor so far and its name. A task that ends while it is read is left out.
+machine_tasks() {
+    { grep -sH '' /proc/[0-9]*/task/[0-9]*/stat || true
+      grep -sH '' /proc/[0-9]*/task/[0-9]*/schedstat || true; } |
+        awk '{
+            i = index($0, ":"); split(substr($0, 1, i - 1), path, "/"); text = substr($0, i + 1)
+            key = path[3] " " path[5]
+            if (path[6] == "schedstat") { split(text, v, " "); ns[key] = v[1]; next }
+            # The name, in parentheses, may hold spaces and parentheses of its own.
+            for (j = length(text); j > 0 && substr(text, j, 1) != ")"; --j) {}
+            o = index(text, "(")
+            split(substr(text, j + 2), rest, " ")
+            name[key] = substr(text, o + 1, j - o - 1); parent[key] = rest[2]; cpu[key] = rest[37]
+        }
+        END { for (key in name) if (key in ns) print key, parent[key], cpu[key], ns[key], name[key] }'
+}
+
+# Why this script cannot see the other processes of the machine, or nothing when it can.
+others_unseen() {
+    if [ ! -r "/proc/$$/task/$$/schedstat" ]; then
+        echo "the kernel keeps no processor time of each thread (/proc/PID/task/TID/schedstat)"
+    elif awk '$2 == "/proc" && $4 ~ /(^|,)hidepid=([12]|invisible|noaccess)(,|$)/ { found = 1 } END { exit !found }' /proc/mounts; then
+        echo "/proc hides other users' processes (hidepid)"
+    elif [ "$(awk '/^NSpid:/ { print NF - 1 }' /proc/self/status)" -gt 1 ]; then
+        echo "this script runs in a process namespace of its own, which shows none of the processes outside it"
+    fi
+}
+
+# The start of a measurement on cores that are to be the measured processes' own: what every
+# task of the machine has run so far, for others_judge.
+others_watch() {
+    date +%s%N >"$figures_failures.since"
+    machine_tasks >"$figures_failures.tasks"
+}
+
+# The end of it: every process that is not this script's nor a descendant of it (nor one of the
+# PIDs given, or their descendants: a server the measured program started apart) and that ran
+# on CORES since others_watch fails, named, when its time on them is more than
+# OTHER_CPU_PERCENT (1) percent of the measurement: "NAME (process PID) ran N ms on cores CORES
+# (P% of the M ms WHAT took)". Seen are the tasks alive at the end that ran last on one of the
+# cores at the start or at the end: a process that ended meanwhile, or that ran there and moved
+# on, is not. When the script cannot see the machine's processes, it says so.
+others_judge() {
+    local what=$1 cores=$2 unseen since now others bound
+    shift 2
+    unseen=$(others_unseen)
+    if [ -n "$unseen" ]; then
+        condition "others on cores $cores" "not seen while $what ran: $unseen"
+        return
+    fi
+    since=$(cat "$figures_failures.since")
+    machine_tasks >"$figures_failures.tasks-now"
+    now=$(date +%s%N)
+    bound=$(bound_of OTHER_CPU_PERCENT 1)
+    others=$(awk -v cores="$cores" -v ours="$$ $*" -v window="$((now - since))" -v bound="$bound" \
+        -v what="$what" -v before_file="$figures_failures.tasks" '
+        BEGIN {
+            n = split(cores, part, ",")
+            for (i = 1; i <= n; ++i) {
+                m = split(part[i], range, "-")
+                for (c = range[1] + 0; c <= range[m] + 0; ++c) core[c] = 1
+            }
+            n = split(ours, list, " ")
+            for (i = 1; i <= n; ++i) own[list[i]] = 1
+        }
+        FILENAME == before_file { before[$1 " " $2] = $5; at[$1 " " $2] = $4; next }
+        {
+            parent[$1] = $3
+            text = $6; for (i = 7; i <= NF; ++i) text = text " " $i; name[$1] = text
+            key = $1 " " $2
+            if (!(($4 in core) || ((key in at) && (at[key] in core)))) next
+            ran[$1] += $5 - (key in before ? before[key] : 0)
+        }
+        END {
+            for (p in ran) {
+                # One of ours when it or an ancestor is.
+                q = p
+                for (depth = 0; q + 0 > 0 && !(q in own) && depth < 64; ++depth) q = parent[q] ""
+                if ((q in own) || ran[p] <= window * bound / 100) continue
+                printf "%s (process %s) ran %.0f ms on cores %s (%.1f%% of the %.0f ms %s took)\n",
+                    name[p], p, ran[p] / 1e6, cores, 100 * ran[p] / window, window / 1e6, what
+            }
+        }' "$figures_failures.tasks" "$figures_failures.tasks-now")
+    if [ -z "$others" ]; then
+        condition "others on cores $cores" "none ran more than $bound% of the time $what took"
+        return
+    fi
+    while IFS= read -r line; do fails "$line"; done <<<"$others"
+}
+
 # The conditions of a start in fresh user folders (measure-first-start, measure-large-settings):
 # the load, the cores, the window system WINDOW, where the server takes its broadcasts
 # (KVR_RUREZ_UDP_BIND, passed on), and the environment beside the variables each start is run
 # without (the user's folders and server) or given (KVR_START_REPORT).
 start_conditions() {
     condition "load before" "$(machine_load)"
-    condition cores "any (not pinned)"
+    condition cores "$(start_cores)"
     condition "window system" "$1"
     condition "server's broadcasts" "at ${KVR_RUREZ_UDP_BIND:-its default address}"
     environment_conditions KVR_CONFIG_DIR KVR_RUREZ_DIR KVR_SERVER_IMAGE KVR_SERVER_INSTALL_DIR KVR_START_REPORT KVR_RUREZ_UDP_BIND
@@ -211,6 +327,6 @@ figures_verdict() {
         echo
         echo "every figure held its bound"
     fi
-    rm -f "$figures_failures"
+    rm -f "$figures_failures" "$figures_failures".*
     [ "$failed" -eq 0 ]
 }

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,49 +14,22 @@
 
 #include "app/appforms.h"
 #include "app/mainform.h"
-#include "app/qtmodelhost.h"
+#include "app/programservices.h"
 #include "client/kvrcommunicationclient.h"
-#include "diagnostics/codepage.h"
-#include "diagnostics/kvrassert.h"
 #include "diagnostics/kvrinfoformat.h"
-#include "diagnostics/waitcursor.h"
 #include "platform/application.h"
-#include "platform/currentprompter.h"
-#include "platform/kvrmsgform.h"
-#include "platform/logprompter.h"
-#include "platform/qtcursorhook.h"
-#include "platform/settingsstore.h"
 #include "platform/text1252.h"
 
 namespace {
 
-// Hooks for program-level tests, which run without anyone at the screen:
-//   KVR_MESSAGE_LOG   a file that takes the numbered messages and the message boxes in place of
-//                     their dialogs ("-" for standard error), each answered with its default or
-//                     first button; choices of files, folders and texts are cancelled;
+// Hooks for program-level tests, which run without anyone at the screen (KVR_MESSAGE_LOG, the
+// file that takes the messages in place of their dialogs, is the program's services' own):
 //   KVR_EXIT_AFTER_START   ends the program as soon as its main window has started;
 //   KVR_START_REPORT   the start is measured: the program prints "kvrconfig opened after N ms"
 //                     once the main window has opened the project its command line names,
 //                     "kvrconfig shown after N ms" once the window is on screen and "kvrconfig
 //                     server connected after N ms" once its client has the server (N counted
 //                     from the time, in nanoseconds since 1970, that the variable holds), then ends.
-TMessagePresenter MessagePresenter()
-{
-    const char* log = std::getenv("KVR_MESSAGE_LOG");
-    if (!log || !*log)
-        return kvr::platform::ShowKVRMessage;
-    if (std::string(log) == "-")
-        return StderrMessagePresenter;
-    const std::string file = log;
-    return [file](int Kind, const std::string& Text, unsigned Code, const std::string& Buttons) {
-        std::ofstream out(file, std::ios::app);
-        char code[16];
-        std::snprintf(code, sizeof code, "%08X", Code);
-        // What the box would show, as UTF-8 for the scripts that read it.
-        out << code << ' ' << Kind << " [" << Buttons << "] " << kvr::diag::Cp1252ToUtf8(Text) << '\n';
-        return DefaultModalResult(Buttons);
-    };
-}
 
 constexpr const char* HelpText = R"(usage: kvrconfig [PROJECT.kvp | vux] [-debug:N] [-file:NAME] [-csdepth:N] [-debughelp]
 
@@ -123,31 +95,7 @@ int main(int argc, char** argv)
     }
 
     kvr::platform::TKVRApplication app(argc, argv);
-    InfoFormatter->SetMessagePresenter(MessagePresenter());
-    if (const char* log = std::getenv("KVR_MESSAGE_LOG"); log && *log)
-        kvr::platform::setPrompter(std::make_unique<kvr::platform::LogPrompter>(log));
-    // Settings come from a regular file only; anything else there is said once, and the
-    // program goes on with its defaults.
-    const auto warn = [](const std::string& Text) {
-        kvr::platform::prompter().messageBox(kvr::platform::FromNativePath(Text), "Warning", kvr::platform::Buttons::Ok,
-                                             kvr::platform::Icon::Exclamation);
-    };
-    auto settings = std::make_unique<kvr::platform::IniSettingsStore>();
-    if (const std::string reason = settings->unusableReason(); !reason.empty())
-        warn(reason);
-    // A write that another program's lock holds up is given up and said once.
-    settings->setNotice(warn);
-    kvr::platform::setSettingsStore(std::move(settings));
-    kvr::diag::SetPlainMessageHook(kvr::platform::ShowAssertionReport);
-    kvr::diag::SetCursorHook(std::make_shared<kvr::platform::QtCursorHook>());
-
-    std::vector<const char*> switches;
-    for (const std::string& word : words)
-        switches.push_back(word.c_str());
-    InfoFormatter->ParseSwitches(static_cast<int>(switches.size()), switches.data());
-
-    kvr::app::QtModelHost modelHost;
-    kvr::model::SetModelHost(&modelHost);
+    kvr::app::ProgramServices services(words);
 
     int result = 0;
     try {
@@ -185,9 +133,7 @@ int main(int argc, char** argv)
         kvr::platform::TKVRApplication::ShowException(QString());
     }
     kvr::app::DestroyApplicationForms();
-    // Writes what a held lock kept back while the application still runs.
-    kvr::platform::setSettingsStore(nullptr);
-    kvr::model::SetModelHost(nullptr);
-    kvr::diag::SetCursorHook(nullptr);
+    // The services end with this scope, while the application still runs: the settings write
+    // what a held lock kept back.
     return result;
 }

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
+#include <QList>
 #include <QTimerEvent>
 #include <QWidget>
 
@@ -13,32 +14,50 @@ namespace kvr::platform {
 
 namespace {
 
-// Reaches the list's protected run of its pending layout of the rows.
-class ItemsLayout : public QAbstractItemView {
-public:
-    static void RunPending(QAbstractItemView& View) { (View.*&ItemsLayout::executeDelayedItemsLayout)(); }
-};
-
-// The rest of a list's change that it left for later, run now: the layout of its rows that a
-// fill or a resize put off (which the list would run at its paint all the same, and repaint), and
-// the timers of no delay by which a header lays out its sections after a resize and a tree
-// repaints the columns a resize changed.
-void RunDeferredListWork(QAbstractItemView& View)
+// The timers of no delay the object has registered: the work Qt put off to the next turn of the
+// event loop.
+QList<QAbstractEventDispatcher::TimerInfo> DueTimers(QObject& Object)
 {
-    ItemsLayout::RunPending(View);
-    const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    if (dispatcher == nullptr)
-        return;
-    for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(&View))
-        if (timer.interval == 0) {
-            QTimerEvent due(timer.timerId);
-            QCoreApplication::sendEvent(&View, &due);
-        }
+    QList<QAbstractEventDispatcher::TimerInfo> due;
+    if (const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(&Object))
+            if (timer.interval == 0)
+                due.append(timer);
+    return due;
 }
 
-// The deferred work of the shown scroll areas under Widget: the scroll bars a change of range
-// shows or hides (a call the area queues to itself), and the lists' own (above). Work of the
-// program's own that is to come after a paint is queued to other objects.
+// The rest of a list's change that it left for later, run now. The layout of its rows that a
+// fill or a resize put off (which the list would run at its paint all the same, and repaint),
+// by the list's own public layout, which ends the wait for it; a list waits for it on a timer of
+// no delay. What remains are the timers of no delay by which a header lays out its sections
+// after a resize and a tree repaints the columns a resize changed: Qt has no public call that
+// does their work and ends their wait. Done any other way, the timer still fires after the paint
+// and paints again; killed from outside, it leaves the view believing it still waits, so that
+// it never repaints its columns again. Those are fired now as the event loop would fire them,
+// and their handlers end them.
+void RunDeferredListWork(QAbstractItemView& View)
+{
+    if (DueTimers(View).isEmpty())
+        return;
+    View.doItemsLayout();
+    for (const QAbstractEventDispatcher::TimerInfo& timer : DueTimers(View)) {
+        QTimerEvent due(timer.timerId);
+        QCoreApplication::sendEvent(&View, &due);
+    }
+}
+
+// The scroll bars a change of range shows or hides, decided now by the area's own public means:
+// setting a policy lays out the area's scroll bars and viewport, as the call the area queues to
+// itself for a change of range does later (which then finds nothing left to change).
+void ShowOrHideScrollBars(QAbstractScrollArea& Area)
+{
+    Area.setVerticalScrollBarPolicy(Area.verticalScrollBarPolicy());
+    Area.setHorizontalScrollBarPolicy(Area.horizontalScrollBarPolicy());
+}
+
+// The deferred work of the shown scroll areas under Widget: their scroll bars, and the lists'
+// own (above). Calls queued to an area stay queued: the program's own work that is to come
+// after a paint among them.
 void RunDeferredWork(QWidget& Widget)
 {
     for (QObject* child : Widget.children()) {
@@ -47,8 +66,8 @@ void RunDeferredWork(QWidget& Widget)
         auto& widget = *static_cast<QWidget*>(child);
         if (widget.isHidden() || widget.isWindow())
             continue;
-        if (qobject_cast<QAbstractScrollArea*>(&widget) != nullptr)
-            QCoreApplication::sendPostedEvents(&widget, QEvent::MetaCall);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(&widget))
+            ShowOrHideScrollBars(*area);
         if (auto* view = qobject_cast<QAbstractItemView*>(&widget))
             RunDeferredListWork(*view);
         RunDeferredWork(widget);

@@ -2,8 +2,10 @@
 # The measuring scripts fed known runs (their KVR_FIGURES_INPUT) and run on stand-ins of the
 # programs they measure: every run of every block counts, median, range and count come out right,
 # each figure says held or fails against its bound, and a script whose figure fails ends with
-# status 1. So does one whose runs measured nothing: no device seen, no rows, fewer runs than
-# asked for, a variable in the environment that changes what runs.
+# status 1. So does one whose runs measured nothing or went wrong: no device seen, no rows or
+# fewer than the benchmark defines, fewer runs than asked for, a program that ended within its
+# window, another process on the measured cores, a variable in the environment that changes what
+# runs.
 #
 #   figures_test.sh SCRIPTS_FOLDER GROUP
 #
@@ -69,6 +71,16 @@ if [ "$group" = parsing ]; then
           bench_values "$work/rows.csv" first_ms 0.5 "page: Scripts" | summarize) status=$?
     expect "rows by name" 0 '^tab: Project 1 / Global Logics$' '^page: Scripts$' '^40 \[30-50\] \(3 runs\)$' '^3 \[2.5-3.5\] \(2 runs\)$'
 
+    # A row shorter than its header (a counter that one row lacks) has no value there, not the
+    # row before it's.
+    {
+        csv_header '"paints","rows"'
+        echo '"page: Scripts/iterations:15/manual_time",15,1,1,ms,,,,,,1,5'
+        echo '"page: Logic Functions/iterations:15/manual_time",15,1,1,ms,,,,,,1'
+    } >"$work/short.csv"
+    out=$(. "$scripts/figures.sh"; bench_values "$work/short.csv" rows | summarize) status=$?
+    expect "a short row" 0 '^5 \[5-5\] \(1 run\)$'
+
     # A figure against its bound: at the bound it holds, above it or without runs ("none": no
     # number) it fails, and a failure judged in a pipeline still fails the verdict.
     while read -r values bound verdict; do
@@ -96,9 +108,9 @@ mkdir -p "$work/in"
     for r in 1.05 1.00 1.08; do echo "\"window image write/iterations:1/manual_time\",1,1,1,ms,,,,,,6000,1,50,300,$r,52,285"; done
 } >"$work/in/windowtransfer.csv"
 {
-    csv_header '"cpu_ms","first_cpu_ms","first_ms","paints","total_ms","worst_cpu_ms","worst_ms"'
-    for first in 40 60 120; do echo "\"page: Logic Functions/iterations:15/manual_time\",15,1,1,ms,,,,,,5,$first,$first,1,6,9,14"; done
-    for worst in 10 20 30; do echo "\"source tree: logic sources of all devices/iterations:15/manual_time\",15,1,1,ms,,,,,,5,30,30,1,6,9,$worst"; done
+    csv_header '"cpu_ms","first_cpu_ms","first_ms","paints","total_ms","worst_cpu_ms","worst_ms","rows"'
+    for first in 40 60 120; do echo "\"page: Logic Functions/iterations:15/manual_time\",15,1,1,ms,,,,,,5,$first,$first,1,6,9,14,2"; done
+    for worst in 10 20 30; do echo "\"source tree: logic sources of all devices/iterations:15/manual_time\",15,1,1,ms,,,,,,5,30,30,1,6,9,$worst,2"; done
 } >"$work/in/pages.csv"
 # A run a line: its number, program, server and floor (wakeups and ms a second), the devices seen.
 printf '%s\n' "1 8.1 1.6 5.2 1.3 0.0 0.0 2" "2 8.5 1.7 5.4 1.2 0.1 0.0 2" "3 7.9 1.5 5.1 1.4 0.0 0.0 2" >"$work/in/idle.txt"
@@ -176,6 +188,18 @@ if [ "$group" = nothing ]; then
         run env KVR_BOUND_PAGE_LATER_MS=20 "$scripts/measure-figures" "$work/build" 3
         expect "measure-figures, pages.csv $pages" 1 '^  fails: no page rows: the pages benchmark measured nothing$' '^1 failure\(s\)'
     done
+    # Fewer page rows than the benchmark defines (a run cut short, a filter), or rows that do not
+    # say how many it defines: the pages were not all measured.
+    while IFS='|' read -r case cut expected; do
+        kept_copy
+        sed -i "$cut" "$input/pages.csv"
+        run env KVR_BOUND_PAGE_LATER_MS=20 "$scripts/measure-figures" "$work/build" 3
+        expect "measure-figures, $case" 1 "^  fails: $expected\$" '^1 failure\(s\)'
+    done <<'CASES'
+one page of two|/source tree/d|1 of the 2 page rows the pages benchmark defines were measured
+rows without their count|s/,2$//;s/,"rows"$//|the page rows do not say how many rows the pages benchmark defines
+rows that disagree|5s/,2$/,3/|the page rows disagree on how many rows the pages benchmark defines: 2 3
+CASES
     # Idle runs whose server heard no device, or one only, or which say nothing of the devices: left
     # out, each failing with its cause, and the figures fail for want of runs.
     printf '%s\n' "1 8.1 1.6 3.1 1.3 0.0 0.0 0" "2 8.5 1.7 5.4 1.2 0.1 0.0 2" "3 7.9 1.5 5.1 1.4 0.0 0.0 1" "4 8.0 1.5 5.0 1.3 0.0 0.0" \
@@ -247,6 +271,9 @@ if [ "$group" = measuring ]; then
     # Whatever cores this test may use: the scripts' own defaults name cores a small machine lacks.
     cores=$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)
     export KVR_FIGURES_CORES=$cores KVR_FIGURES_PAGES_CORE=$cores KVR_IDLE_CORES=$cores KVR_IDLE_EMULATOR_CORE=$cores
+    # What else runs on this machine's cores is none of these cases' verdict, but for the one
+    # that makes another process run there.
+    export KVR_BOUND_OTHER_CPU_PERCENT=1e9
     live() { out=$("$@" 2>&1) status=$?; }
 
     stand_in tools/devemu/devemu "$taken"
@@ -263,12 +290,42 @@ if [ "$group" = measuring ]; then
         'program wakeups/s +none \(0 runs\) +bound 20: fails: no run' '^  load after '
     [ "$(tail -n1 <<<"$out")" = "11 failure(s): the figures do not stand" ] || fail "measure-figures, the failures: last line $(tail -n1 <<<"$out")"
 
+    # A busy loop on a measured core, none of the benchmark's, named: the round trip's stand-in
+    # ends only once the loop has run since it began.
+    core=${cores%%[,-]*}
+    printf '#!/bin/bash\nwhile :; do :; done\n' >"$work/busy-loop" && chmod +x "$work/busy-loop"
+    taskset -c "$core" "$work/busy-loop" &
+    loop=$!
+    stand_in bench/bench_rpcpath "
+    ran() { cut -d' ' -f1 /proc/$loop/schedstat; }
+    began=\$(ran)
+    while [ \"\$(ran)\" = \"\$began\" ]; do sleep 0.01; done"
+    live env KVR_FIGURES_CORES="$core" KVR_BOUND_OTHER_CPU_PERCENT=0 QT_QPA_PLATFORM=offscreen "$scripts/measure-figures" "$build" 1
+    kill "$loop"
+    wait "$loop" 2>/dev/null
+    expect "measure-figures, a busy loop on a measured core" 1 \
+        "^  fails: busy-loop \\(process $loop\\) ran [0-9]+ ms on cores $core \\([0-9.]+% of the [0-9]+ ms bench_rpcpath took\\)$"
+
     # The variables that measure-idle sets itself for its runs are none of the environment's doing.
     stand_in tools/devemu/devemu 'echo "devemu ready"; exec cat >/dev/null'
     live env KVR_CONFIG_DIR="$work/elsewhere" QT_QPA_PLATFORM=offscreen "$scripts/measure-idle" "$build" 1 1
     expect "measure-idle, no device heard" 1 'environment +no variable set that changes what runs' \
         '^  fails: run 1: the server heard 0 of the 2 devices; its figures are left out$' \
         'server wakeups/s +none \(0 runs\) +bound 20: fails: no run'
+    # A program that ended before the end of its window: the run fails with its cause, whatever
+    # its figures came to.
+    stand_in src/app/kvrconfig 'mkdir -p "$XDG_RUNTIME_DIR/kvr"; sleep 600 & echo $! >"$XDG_RUNTIME_DIR/kvr/rurez.lock"; echo "gave up"; exit 3'
+    live env QT_QPA_PLATFORM=offscreen "$scripts/measure-idle" "$build" 1 1
+    expect "measure-idle, the program ended" 1 \
+        '^  fails: run 1: not alive at the end of its window: the program \(process [0-9]+\) ended: gave up; its figures are left out$' \
+        'program wakeups/s +none \(0 runs\) +bound 20: fails: no run'
+
+    # Starts under taskset name the cores they were given.
+    allowed=$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)
+    if [ "$allowed" != "$core" ]; then
+        live taskset -c "$core" "$scripts/measure-large-settings" "$build/src/app/kvrconfig" 1 0
+        expect "measure-large-settings under taskset" 1 "^  cores +$core \\(the cores this script was given\\)$"
+    fi
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -28,15 +28,18 @@ inline void TypeFixedIP(kvr::app::TKVRConnectionDlg& Dialog, const QString& Ip)
     emit Dialog.IPEdit->textEdited(Ip);
 }
 
-// Answers the next connection dialog with Ip and OK, or cancels it when Ip is empty.
-inline void AnswerConnectionDialog(QObject* Owner, const QString& Ip)
+// Answers the next connection dialog with Ip and OK, or cancels it when Ip is empty. AtOk runs
+// right before the click on OK (when given).
+inline void AnswerConnectionDialog(QObject* Owner, const QString& Ip, std::function<void()> AtOk = {})
 {
-    WhenModalShows<kvr::app::TKVRConnectionDlg>(Owner, [Ip](kvr::app::TKVRConnectionDlg& Dialog) {
+    WhenModalShows<kvr::app::TKVRConnectionDlg>(Owner, [Ip, AtOk = std::move(AtOk)](kvr::app::TKVRConnectionDlg& Dialog) {
         if (Ip.isEmpty()) {
             Dialog.CancelBtn->click();
             return;
         }
         TypeFixedIP(Dialog, Ip);
+        if (AtOk)
+            AtOk();
         Dialog.OkBtn->click();
     });
 }
