@@ -148,6 +148,24 @@ TEST_F(ServerFailure, TheServerIsNamedOnlyWhenItIsToBlame)
     }
 }
 
+// Refresh all devices connects to each device in turn: a device that does not answer keeps
+// quiet, as at any focus change, and a server that cannot be had is said once.
+TEST_F(ServerFailure, RefreshAllDevicesSaysWhyWithoutAServer)
+{
+    for (const bool serverGone : {false, true}) {
+        SCOPED_TRACE(serverGone ? "server gone" : "device failing");
+        SetUp();
+        Prepare(Node::Device, Fault::NotConnected, RpcMethod::OpenConnection);
+        if (serverGone)
+            LoseServer(true);
+        Shown.clear();
+        Frame->RefreshAllDevices();
+        EXPECT_FALSE(Frame->Connected());
+        EXPECT_EQ(Shown, serverGone ? std::vector<unsigned>{kvr::client::msgInstallFailed} : std::vector<unsigned>{});
+        TearDown();
+    }
+}
+
 // The commands that only send (no answer is read back, so a failing device has no message of its
 // own) say why when the server is gone in the middle of them, and stay quiet when the server
 // took the block and the device did not.

@@ -385,9 +385,16 @@ void MaintenanceFrame::RefreshAllDevices()
     RefreshHold hold(*this);
     TModuleNode* start = FFocused ? FFocused->DeviceNode() : nullptr;
     SetFocus(nullptr);
-    for (TModuleNode* node : ModuleTree::Sorted(FTree.Roots(), FTree))
+    bool missed = false;
+    for (TModuleNode* node : ModuleTree::Sorted(FTree.Roots(), FTree)) {
         SetFocus(node);
+        missed = missed || !Connected();
+    }
     SetFocus(FTree.Contains(start) ? start : nullptr);
+    // A device that does not answer keeps quiet, as at any focus change; the server that could
+    // not be had is said, as every command says it.
+    if (missed)
+        FClient->TellServerFailure();
 }
 
 void MaintenanceFrame::AddDevice()
