@@ -385,16 +385,12 @@ void MaintenanceFrame::RefreshAllDevices()
     RefreshHold hold(*this);
     TModuleNode* start = FFocused ? FFocused->DeviceNode() : nullptr;
     SetFocus(nullptr);
-    bool missed = false;
-    for (TModuleNode* node : ModuleTree::Sorted(FTree.Roots(), FTree)) {
+    for (TModuleNode* node : ModuleTree::Sorted(FTree.Roots(), FTree))
         SetFocus(node);
-        missed = missed || !Connected();
-    }
     SetFocus(FTree.Contains(start) ? start : nullptr);
-    // A device that does not answer keeps quiet, as at any focus change; the server that could
-    // not be had is said, as every command says it.
-    if (missed)
-        FClient->TellServerFailure();
+    // A device that does not answer keeps quiet, as at any focus change; a server that cannot be
+    // had (and so no device to refresh) is said, as every command says it.
+    FClient->TellServerFailure();
 }
 
 void MaintenanceFrame::AddDevice()
