@@ -1,5 +1,6 @@
 // Program entry: the application object, the numbered-message dialog and the diagnostic
 // switches, then the windows in their fixed order and the message loop.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "app/appforms.h"
 #include "app/mainform.h"
 #include "app/programservices.h"
+#include "app/startup.h"
 #include "client/kvrcommunicationclient.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "platform/application.h"
@@ -54,7 +56,8 @@ Environment:
   KVR_CONFIG_DIR  the folder of settings.ini (~/.config/kvrconfig)
   KVR_RUREZ_DIR   the folder where the program meets its server (rurez --help)
 
-The Qt library's own options (-platform NAME, ...) are taken as well.
+The Qt library's own options (-platform NAME, ...) are taken as well. A word that is none of
+these is not taken: the program names it on its terminal, with why, and starts all the same.
 )";
 
 double MsSince(long long StartNs)
@@ -95,12 +98,19 @@ int main(int argc, char** argv)
     }
 
     kvr::platform::TKVRApplication app(argc, argv);
+    // The application object has taken its own options out; what is left is the program's.
+    const std::vector<std::string> programWords(argv + std::min(argc, 1), argv + argc);
+    if (const auto notTaken = kvr::app::WordsNotTaken(programWords); !notTaken.empty()) {
+        for (const std::string& line : notTaken)
+            std::fprintf(stderr, "kvrconfig: %s\n", line.c_str());
+        std::fputs("kvrconfig --help tells the command line.\n", stderr);
+    }
     kvr::app::ProgramServices services(words);
 
     int result = 0;
     try {
         kvr::app::TCX4AppForm* main = kvr::app::CreateApplicationForms();
-        main->SetStartWords(std::vector<std::string>(words.begin() + (words.empty() ? 0 : 1), words.end()));
+        main->SetStartWords(programWords);
         const char* exitAfterStart = std::getenv("KVR_EXIT_AFTER_START");
         const char* report = std::getenv("KVR_START_REPORT");
         const long long startNs = report && *report ? std::strtoll(report, nullptr, 10) : 0;

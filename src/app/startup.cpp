@@ -1,7 +1,10 @@
 #include "app/startup.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <span>
+#include <string_view>
 
 #include "kvrdata/byteorder.h"
 #include "model/project.h"
@@ -30,6 +33,29 @@ StartCommand ParseStartCommand(const std::vector<std::string>& Words)
     else if (first == ServiceWord)
         command.ServiceLevel = 2;
     return command;
+}
+
+std::vector<std::string> WordsNotTaken(const std::vector<std::string>& Words)
+{
+    // The diagnostic output looks for its switches within each word.
+    static constexpr std::string_view Switches[] = {"-debug:", "-debughelp", "-csdepth:", "-file:"};
+    std::vector<std::string> notTaken;
+    for (std::size_t i = 0; i < Words.size(); ++i) {
+        const std::string& word = Words[i];
+        if (i == 0 && (FileExtension(word) == ".kvp" || word == ServiceWord))
+            continue;
+        if (std::any_of(std::begin(Switches), std::end(Switches),
+                        [&](std::string_view Switch) { return word.find(Switch) != std::string::npos; }))
+            continue;
+        std::string why = word.starts_with('-') ? "there is no such switch" : "only the first word names a project file or the service word";
+        for (const std::string_view Form : {"-debug:N", "-csdepth:N", "-file:NAME"})
+            if (word == Form.substr(0, Form.find(':')))
+                why = "the switch takes its value after a colon: " + std::string(Form);
+        if (i == 0 && !word.starts_with('-'))
+            why = "it is neither a project file (.kvp) nor the service word";
+        notTaken.push_back("\"" + word + "\" is not taken: " + why + ".");
+    }
+    return notTaken;
 }
 
 ProgramVersionParts SplitVersion(std::uint64_t Version)

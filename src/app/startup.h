@@ -23,6 +23,11 @@ struct StartCommand {
 // Only the first word counts: a name whose extension is exactly ".kvp" is opened; otherwise the
 // exact service word sets level 2.
 StartCommand ParseStartCommand(const std::vector<std::string>& Words);
+// The words of the command line (after the program's name, Qt's own options taken out) that the
+// program does not take, each as a sentence that says why: the diagnostic switches ("-debug:N",
+// "-file:NAME", "-csdepth:N", "-debughelp") are taken wherever they stand, the first word when it
+// names a project file or is the service word.
+std::vector<std::string> WordsNotTaken(const std::vector<std::string>& Words);
 // The extension of a file name: the last dot after the last path separator and what follows it.
 std::string FileExtension(const std::string& Name);
 

@@ -132,13 +132,24 @@ bool OurServer(pid_t Pid)
 }
 
 // Starts Path with Arguments in a session of its own (a terminal's signals are not the server's),
-// standard input from nowhere, standard output and standard error to Output (ours when -1). Its
-// process number, or 0 with Error set (ECANCELED when the program is to end).
-pid_t StartProcess(const std::string& Path, const std::vector<std::string>& Arguments, int Output, int& Error)
+// standard input from nowhere, standard output and standard error to Output (ours when -1), and
+// no other descriptor of ours: not those the program inherited, nor any opened without
+// close-on-exec. Only a program that nobody but this user or the administrator can change is
+// started (UntrustedProgramReason): anyone else who could would run his own program as this user.
+// Its process number, or 0 with Error set (ECANCELED when the program is to end), and Refusal
+// saying why when it was not tried.
+pid_t StartProcess(const std::string& Path, const std::vector<std::string>& Arguments, int Output, int& Error,
+                   std::string& Refusal)
 {
+    Refusal.clear();
     // A program that is to end starts nothing more: its waits would give the process up at once.
     if (diag::QuitRequested()) {
         Error = ECANCELED;
+        return 0;
+    }
+    Refusal = kvr::diag::UntrustedProgramReason(Path);
+    if (!Refusal.empty()) {
+        Error = EPERM;
         return 0;
     }
     posix_spawn_file_actions_t Actions;
@@ -150,6 +161,7 @@ pid_t StartProcess(const std::string& Path, const std::vector<std::string>& Argu
         posix_spawn_file_actions_adddup2(&Actions, Output, 1);
         posix_spawn_file_actions_adddup2(&Actions, Output, 2);
     }
+    posix_spawn_file_actions_addclosefrom_np(&Actions, 3);
     sigset_t None;
     sigemptyset(&None);
     sigset_t Defaults;
@@ -226,9 +238,11 @@ std::string ItsOwnWords(const QByteArray& Output)
 {
     std::string Words;
     for (const QByteArray& Line : Output.split('\n'))
-        if (Line.startsWith("rurez: "))
-            Words += (Words.empty() ? "" : " ") + Line.trimmed().toStdString();
-    return Words.empty() ? std::string(".") : ": " + Words;
+        if (Line.startsWith("rurez: ")) {
+            Words.append(Words.empty() ? ": " : " ");
+            Words.append(Line.trimmed().constData(), static_cast<std::size_t>(Line.trimmed().size()));
+        }
+    return Words.empty() ? std::string(".") : Words;
 }
 
 // Sentences one a line.
@@ -288,8 +302,9 @@ std::shared_ptr<CommServerProxy> Connect(const PrivateFolder& Folder, std::strin
 {
     kvr::commserver::ProxyEndpoint Endpoint;
     Endpoint.localSocket = kvr::commserver::serverSocketPath(Folder.Path());
-    Endpoint.serverCheck = [Socket = Endpoint.localSocket, Lock = kvr::commserver::serverLockPath(Folder.Path())](long long Pid) {
-        if (Pid > 0 && kvr::diag::LockHolder(Lock) == Pid)
+    Endpoint.serverCheck = [Socket = Endpoint.localSocket, Lock = kvr::commserver::serverLockPath(Folder.Path())](
+                               long long Pid, const PrivateFolder& Opened) {
+        if (Pid > 0 && kvr::diag::LockHolder(Opened, kvr::commserver::ServerLockName) == Pid)
             return std::string();
         return Quoted(Socket) + " is served by a program that is not the communication server (it does not hold " +
                Quoted(Lock) + ").";
@@ -368,11 +383,20 @@ HResult TLocalServerHost::ReachOrStart(const std::string& Folder, std::shared_pt
     if (Output >= 0)
         ::unlinkat(Private.Descriptor(), OutputName.c_str(), 0);
     int Error = 0;
-    const pid_t Pid = StartProcess(Path, {"--dir", Private.Path()}, Output, Error);
+    std::string Untrusted;
+    const pid_t Pid = StartProcess(Path, {"--dir", Private.Path()}, Output, Error, Untrusted);
     if (Pid == 0) {
         if (Output >= 0)
             ::close(Output);
-        FFailureCause = Quoted(Path) + " cannot be started. " + kvr::diag::FileErrorCause(Error, Path);
+        if (!Untrusted.empty()) {
+            FFailureCause = Quoted(Path) + " is not started: the communication server is started only from a file and "
+                                           "folders that nobody but this user or the administrator may write, and " +
+                            Untrusted;
+            // The program installs its own copy in its place; what was passed over is the user's to know.
+            TellOnce(FFailureCause);
+        } else {
+            FFailureCause = Quoted(Path) + " cannot be started. " + kvr::diag::FileErrorCause(Error, Path);
+        }
         return HrServerExecFailure;
     }
     StartedPid = Pid;
@@ -520,7 +544,8 @@ void TLocalServerHost::RunRegistration(const std::string& Path)
 {
     RunAside([&] {
         int Error = 0;
-        const pid_t Pid = StartProcess(Path, {"/regserver"}, -1, Error);
+        std::string Untrusted;
+        const pid_t Pid = StartProcess(Path, {"/regserver"}, -1, Error, Untrusted);
         if (Pid != 0 && !WaitFor([Pid] { return ProcessEnded(Pid); }))
             EndProcess(Pid);
     });

@@ -154,11 +154,42 @@ std::string socketPathRefusal(const std::string& folder)
     return "\"" + folder + "\" is too long a name for the folder of the server's socket.";
 }
 
+// A folder whose lock cannot be taken is as unusable as one that cannot be written: its server
+// could never start. Only a regular file (or none yet) this user may read is a lock.
+std::string lockRefusal(const std::string& folder)
+{
+    const std::string lock = serverLockPath(folder);
+    struct stat entry {};
+    if (::lstat(lock.c_str(), &entry) != 0)
+        return {};
+    if (S_ISREG(entry.st_mode) && ::faccessat(AT_FDCWD, lock.c_str(), R_OK, AT_EACCESS) == 0)
+        return {};
+    const char* what = "no file";
+    if (S_ISLNK(entry.st_mode))
+        what = "a symbolic link";
+    else if (S_ISDIR(entry.st_mode))
+        what = "a folder";
+    else if (S_ISFIFO(entry.st_mode))
+        what = "a named pipe";
+    else if (S_ISSOCK(entry.st_mode))
+        what = "a socket";
+    else if (S_ISREG(entry.st_mode))
+        what = "a file this user may not read";
+    return "\"" + lock + "\" is " + what + ": the server's lock cannot be taken there.";
+}
+
+// Every refusal of a folder beyond the folder rule's own.
+std::string serverFolderRefusal(const std::string& folder)
+{
+    std::string refusal = socketPathRefusal(folder);
+    return refusal.empty() ? lockRefusal(folder) : refusal;
+}
+
 } // namespace
 
 std::vector<std::string> privateTempFolders() { return {sharedTempFolder(), privateFolder()}; }
 
-kvr::diag::FolderChoice chooseServerFolder() { return kvr::diag::FirstUsableFolder(serverFolderCandidates(), socketPathRefusal); }
+kvr::diag::FolderChoice chooseServerFolder() { return kvr::diag::FirstUsableFolder(serverFolderCandidates(), serverFolderRefusal); }
 
 std::string defaultServerFolder() { return chooseServerFolder().Folder; }
 
@@ -222,7 +253,19 @@ int CommServerProxy::connectSocket()
         address.sun_family = AF_UNIX;
         if (endpoint_.localSocket.empty() || endpoint_.localSocket.size() >= sizeof(address.sun_path))
             return -1;
-        std::memcpy(address.sun_path, endpoint_.localSocket.data(), endpoint_.localSocket.size());
+        // Who owns the socket and its folder is looked at before anything is sent, and the
+        // connect goes through the folder looked at: a socket of another user is never connected
+        // to, and a folder swapped for another after the look is not reached.
+        const auto slash = endpoint_.localSocket.rfind('/');
+        const std::string name = slash == std::string::npos ? endpoint_.localSocket : endpoint_.localSocket.substr(slash + 1);
+        const kvr::diag::PrivateFolder folder(slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/")
+                                                                               : endpoint_.localSocket.substr(0, slash),
+                                              kvr::diag::PrivateFolder::Opening::Existing);
+        if (!socketMayBeUsed(folder, name))
+            return -1;
+        const std::string through = folder.EntryPath(name);
+        const std::string& target = through.size() < sizeof(address.sun_path) ? through : endpoint_.localSocket;
+        std::memcpy(address.sun_path, target.data(), target.size());
         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd >= 0 && !connectWithin(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address), deadline))
             closeFd(fd);
@@ -240,7 +283,7 @@ int CommServerProxy::connectSocket()
         } else if (fd >= 0) {
             peerPid_ = peer.pid;
             if (endpoint_.serverCheck)
-                refusal_ = endpoint_.serverCheck(peerPid_);
+                refusal_ = endpoint_.serverCheck(peerPid_, folder);
             if (!refusal_.empty())
                 closeFd(fd);
         }
@@ -265,6 +308,27 @@ int CommServerProxy::connectSocket()
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     }
     return fd;
+}
+
+bool CommServerProxy::socketMayBeUsed(const kvr::diag::PrivateFolder& folder, const std::string& name)
+{
+    const auto owner = static_cast<uid_t>(endpoint_.socketOwner >= 0 ? endpoint_.socketOwner : ::geteuid());
+    const std::string quoted = "\"" + endpoint_.localSocket + "\"";
+    if (!folder.IsOpen()) {
+        // No folder yet is no server yet; one that is there and refused is said.
+        struct stat entry {};
+        if (::lstat(folder.Path().c_str(), &entry) == 0)
+            refusal_ = quoted + " is not used: " + folder.Refusal();
+        return false;
+    }
+    struct stat entry {};
+    if (::fstatat(folder.Descriptor(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!S_ISSOCK(entry.st_mode))
+        refusal_ = quoted + " is not a socket.";
+    else if (entry.st_uid != owner)
+        refusal_ = quoted + " belongs to another user (user number " + std::to_string(entry.st_uid) + ").";
+    return refusal_.empty();
 }
 
 bool CommServerProxy::receiveTimeoutAtMost(int ms)

@@ -21,10 +21,13 @@ struct ProxyEndpoint {
     std::string localSocket; // path of the server's local socket; used when host is empty
     std::string host;        // named machine
     std::uint16_t port = 0;  // its TCP port
-    // For a local socket, whether the process serving it (by its number) is the server: empty
-    // when it is, else why not, as a sentence that names the socket. Without it any process of
-    // this user is.
-    std::function<std::string(long long ServerPid)> serverCheck = {};
+    // For a local socket, whether the process serving it (by its number) is the server, its
+    // folder as the connect found it: empty when it is, else why not, as a sentence that names
+    // the socket. Without it any process of this user is.
+    std::function<std::string(long long ServerPid, const kvr::diag::PrivateFolder& Folder)> serverCheck = {};
+    // The user a local socket and its folder must belong to before it is connected to: -1 for
+    // this one (a test stands in for another user with another number).
+    long long socketOwner = -1;
 };
 
 struct ProxyTimeouts {
@@ -42,9 +45,10 @@ public:
     CommServerProxy& operator=(const CommServerProxy&) = delete;
 
     // Connects now (the calls connect on demand as well); true when the server accepted us. A
-    // local socket is used only when its server runs as this user (its peer's credentials) and
-    // passes the endpoint's serverCheck, at every connect: another socket is refused, and
-    // refusal() says why.
+    // local socket is connected to only when it and its folder are this user's (the folder one
+    // that nobody else may write), and used only when its server runs as this user (its peer's
+    // credentials) and passes the endpoint's serverCheck, at every connect: another socket is
+    // refused, and refusal() says why.
     bool connectToServer();
     // Why the last connect was refused, as a sentence that names the socket; empty when it was not.
     const std::string& refusal() const { return refusal_; }
@@ -93,6 +97,10 @@ private:
     RpcReply failAndDrop(HResult hresult);
     void dropConnection();
     int connectSocket();
+    // Whether the local socket Name of Folder may be connected to: Folder is one the folder rule
+    // takes and Name a socket of the endpoint's owner. False with refusal_ set when it is there
+    // and may not; false without when there is nothing to connect to.
+    bool socketMayBeUsed(const kvr::diag::PrivateFolder& folder, const std::string& name);
     // Makes the socket's receive time-out no longer than ms (and not much shorter than its last).
     bool receiveTimeoutAtMost(int ms);
 

@@ -522,9 +522,11 @@ std::string FolderEntryRefusal(const std::string& Path, const struct stat& Info)
     if (!S_ISDIR(Info.st_mode))
         return NoFolderText(Path, Info.st_mode);
     // Another user could put his own program or socket in place of ours.
-    if (Info.st_uid != ::geteuid())
+    const uid_t self = ::geteuid();
+    if (Info.st_uid != self)
         return Quoted(Path) + " belongs to another user.";
-    if (::faccessat(AT_FDCWD, Path.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
+    // Judged by the entry itself, not by its name again: the owner's permissions are this user's.
+    if (self != 0 && (Info.st_mode & S_IRWXU) != S_IRWXU)
         return Quoted(Path) + " may not be written by this user.";
     // ... and so could anyone who may write in it, whoever owns it.
     if ((Info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
@@ -560,38 +562,66 @@ std::string PrivateFolderRefusal(const std::string& Folder)
     return FolderEntryRefusal(path, info);
 }
 
-PrivateFolder::PrivateFolder(const std::string& Folder)
+PrivateFolder::PrivateFolder(const std::string& Folder, Opening How)
     : FPath(FolderName(Folder))
 {
     if (FPath.empty()) {
         FRefusal = Quoted(Folder) + " is no folder name.";
         return;
     }
-    if (FRefusal = PrivateFolderRefusal(FPath); !FRefusal.empty())
+    const std::string parent = FolderOf(FPath);
+    const auto slash = FPath.rfind('/');
+    const std::string name = slash == std::string::npos ? FPath : FPath.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") {
+        FRefusal = Quoted(Folder) + " is no folder name.";
         return;
-    // A free name is made: the folders above it as usual, itself for this user alone.
+    }
+    // The folders above it as usual; the folder itself is looked at, made and opened through the
+    // one folder above it, opened once: its name is never followed twice, so nothing put in its
+    // place between the look and the use is taken.
     std::error_code made;
-    if (const std::string parent = FolderOf(FPath); parent != "." && parent != "/")
+    if (How == Opening::Make && parent != "." && parent != "/")
         std::filesystem::create_directories(parent, made);
-    if (::mkdir(FPath.c_str(), 0700) != 0 && errno != EEXIST) {
-        FRefusal = Quoted(FPath) + " cannot be made. " + FileErrorCause(errno, FPath);
-        return;
-    }
-    // What is opened is judged, not what was looked at: the name may have changed meanwhile.
-    Fd = ::open(FPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info {};
-    if (Fd < 0) {
+    const int above = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (above < 0) {
         const int error = errno;
-        FRefusal = ::lstat(FPath.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)
-                       ? NoFolderText(FPath, info.st_mode)
-                       : Quoted(FPath) + " cannot be opened. " + FileErrorCause(error, FPath);
+        FRefusal = CannotMakeReason(FPath);
+        if (FRefusal.empty())
+            FRefusal = Quoted(FPath) + " cannot be reached. " + FileErrorCause(error, parent);
         return;
     }
+    struct stat info {};
+    if (::fstatat(above, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        FRefusal = FolderEntryRefusal(FPath, info);
+    } else if (errno != ENOENT) {
+        FRefusal = Quoted(FPath) + " cannot be reached. " + FileErrorCause(errno, FPath);
+    } else if (How != Opening::Make) {
+        FRefusal = Quoted(FPath) + " is not there.";
+    } else if (::mkdirat(above, name.c_str(), 0700) != 0 && errno != EEXIST) {
+        // A free name: made for this user alone.
+        const int error = errno;
+        FRefusal = CannotMakeReason(FPath);
+        if (FRefusal.empty())
+            FRefusal = Quoted(FPath) + " cannot be made. " + FileErrorCause(error, FPath);
+    }
+    if (FRefusal.empty()) {
+        Fd = ::openat(above, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (Fd < 0) {
+            const int error = errno;
+            FRefusal = ::fstatat(above, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode)
+                           ? NoFolderText(FPath, info.st_mode)
+                           : Quoted(FPath) + " cannot be opened. " + FileErrorCause(error, FPath);
+        }
+    }
+    ::close(above);
+    if (Fd < 0)
+        return;
+    // What is opened is judged, not what was looked at: the name may have changed meanwhile.
     if (::fstat(Fd, &info) != 0)
         FRefusal = Quoted(FPath) + " cannot be opened. " + FileErrorCause(errno, FPath);
     else
         FRefusal = FolderEntryRefusal(FPath, info);
-    if (FRefusal.empty() && (info.st_mode & 07777) != 0700 && ::fchmod(Fd, 0700) != 0)
+    if (FRefusal.empty() && How == Opening::Make && (info.st_mode & 07777) != 0700 && ::fchmod(Fd, 0700) != 0)
         FRefusal = Quoted(FPath) + " cannot be closed to other users. " + FileErrorCause(errno, FPath);
     if (!FRefusal.empty()) {
         ::close(Fd);
@@ -603,6 +633,18 @@ PrivateFolder::~PrivateFolder()
 {
     if (Fd >= 0)
         ::close(Fd);
+}
+
+std::string PrivateFolder::EntryPath(const std::string& Name) const
+{
+    // The system's name of the folder opened, while it is the very folder.
+    const std::string opened = "/proc/self/fd/" + std::to_string(Fd);
+    struct stat viaName {};
+    struct stat viaFd {};
+    if (Fd >= 0 && ::stat(opened.c_str(), &viaName) == 0 && ::fstat(Fd, &viaFd) == 0 && viaName.st_dev == viaFd.st_dev &&
+        viaName.st_ino == viaFd.st_ino)
+        return opened + "/" + Name;
+    return FPath + "/" + Name;
 }
 
 int PrivateFolder::OpenFile(const std::string& Name, int Flags, int Mode) const
@@ -643,6 +685,33 @@ int PrivateFolder::ReplaceFile(const std::string& Name, const std::vector<FilePi
     if (::fstatat(Fd, Name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode))
         return ErrorOfKind(KindOfMode(entry.st_mode));
     return WriteAndRename(Fd, Name, Pieces, Mode);
+}
+
+std::string UntrustedProgramReason(const std::string& Path)
+{
+    char resolved[PATH_MAX];
+    if (Path.find('\0') != std::string::npos || ::realpath(Path.c_str(), resolved) == nullptr)
+        return {};
+    const std::string file = resolved;
+    const uid_t self = ::geteuid();
+    // From the root down to the file itself: each name on the way could be replaced by whoever
+    // may write in the folder above it.
+    for (std::size_t end = 1;; end = file.find('/', end + 1)) {
+        const std::string step = end == std::string::npos ? file : file.substr(0, end);
+        struct stat info {};
+        if (::lstat(step.c_str(), &info) != 0)
+            return {};
+        if (info.st_uid != self && info.st_uid != 0)
+            return Quoted(step) + " belongs to another user.";
+        const bool last = end == std::string::npos;
+        if (last && !S_ISREG(info.st_mode))
+            return Quoted(step) + " is not a file.";
+        const bool shared = !last && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0;
+        if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !shared)
+            return Quoted(step) + " may be written by other users.";
+        if (last)
+            return {};
+    }
 }
 
 FolderChoice FirstUsableFolder(const std::vector<std::string>& Candidates,

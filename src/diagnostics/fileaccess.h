@@ -130,13 +130,24 @@ int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces, i
 // user.", "... may be written by other users.", "\"x\" cannot be made: \"y\" ...".
 std::string PrivateFolderRefusal(const std::string& Folder);
 
+// Empty when Path names a program that only this user or the administrator can change: a
+// regular file of one of them that nobody else may write, reached through folders of one of them
+// that nobody else may write either (a shared folder with the sticky bit counts as closed: nobody
+// removes or renames there what is not his), links followed. Else why not, as a sentence that
+// names the file or the folder: "\"x\" may be written by other users.", "\"x\" belongs to
+// another user.", "\"x\" is not a file.". A name that leads to nothing is the starter's to report.
+std::string UntrustedProgramReason(const std::string& Path);
+
 // A folder the rule takes, made when missing (mode 0700, with the folders above it) and opened
 // without following a link; what else may read or enter it is closed (mode 0700). Its files are
 // opened relative to the folder opened, never through a link of their name: neither the folder nor
 // a file in it can be swapped for a link between the look and the use.
 class PrivateFolder {
 public:
-    explicit PrivateFolder(const std::string& Folder);
+    // Make: a free name is made (and an open folder closed); Existing: only a folder that is
+    // there is opened, as it is ("\"x\" is not there." otherwise).
+    enum class Opening { Make, Existing };
+    explicit PrivateFolder(const std::string& Folder, Opening How = Opening::Make);
     ~PrivateFolder();
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;
@@ -146,6 +157,11 @@ public:
     const std::string& Refusal() const { return FRefusal; }
     const std::string& Path() const { return FPath; }
     int Descriptor() const { return Fd; }
+    // A name of the file Name of the folder opened that leads through the folder opened (the
+    // system's name of its descriptor) while it is open, for what takes a name only (binding or
+    // connecting a local socket): the folder's own name may since lead elsewhere. Path()/Name
+    // where the system has no such names.
+    std::string EntryPath(const std::string& Name) const;
 
     // The file Name (no separator in it) of the folder, opened with Flags (O_CREAT and O_EXCL as
     // open takes them) and Mode for a new one; a link of that name is refused (ELOOP). -1 with

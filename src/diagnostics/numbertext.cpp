@@ -55,7 +55,7 @@ std::optional<std::int64_t> ReadNumber(std::string_view Name, std::string_view T
     const bool fits = *magnitude <= Widest;
     const std::int64_t value = fits ? (negative ? -static_cast<std::int64_t>(*magnitude) : static_cast<std::int64_t>(*magnitude)) : 0;
     if (!fits || value < Min || value > Max) {
-        Why = std::string(Name) + " " + std::string(Text) + " is out of its range " + std::to_string(Min) + "-" + std::to_string(Max);
+        Why = std::string(Name) + " " + std::string(Text) + " is out of its range, from " + std::to_string(Min) + " to " + std::to_string(Max);
         return std::nullopt;
     }
     return value;

@@ -14,7 +14,7 @@
 namespace kvr::diag {
 
 // Text read as the number called Name, which must lie in Min..Max. None when it cannot be, with
-// Why set to the refusal: NAME "TEXT" is not a number, or NAME TEXT is out of its range MIN-MAX.
+// Why set to the refusal: NAME "TEXT" is not a number, or NAME TEXT is out of its range, from MIN to MAX.
 std::optional<std::int64_t> ReadNumber(std::string_view Name, std::string_view Text, std::int64_t Min, std::int64_t Max,
                                        std::string& Why);
 

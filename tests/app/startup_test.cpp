@@ -31,6 +31,29 @@ TEST(StartCommand, OnlyTheFirstWordCounts)
     }
 }
 
+// Every word the program does not take is named with why; the switches are taken wherever they
+// stand, the project file and the service word only first.
+TEST(StartCommand, NamesTheWordsNotTaken)
+{
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<std::string> notTaken;
+    } const cases[] = {
+        {{}, {}},
+        {{"x.kvp", "-debug:0x8005", "-file:run", "-csdepth:9"}, {}},
+        {{"vux", "-debughelp"}, {}},
+        {{"-debug"}, {"\"-debug\" is not taken: the switch takes its value after a colon: -debug:N."}},
+        {{"x.kvp", "-file"}, {"\"-file\" is not taken: the switch takes its value after a colon: -file:NAME."}},
+        {{"-bogus", "-csdepth:3"}, {"\"-bogus\" is not taken: there is no such switch."}},
+        {{"other"}, {"\"other\" is not taken: it is neither a project file (.kvp) nor the service word."}},
+        {{"a.kvp", "b.kvp", "vux"},
+         {"\"b.kvp\" is not taken: only the first word names a project file or the service word.",
+          "\"vux\" is not taken: only the first word names a project file or the service word."}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WordsNotTaken(c.words), c.notTaken) << (c.words.empty() ? "(none)" : c.words.front());
+}
+
 TEST(ProgramVersion, KeepsFilesReadable)
 {
     struct Case {

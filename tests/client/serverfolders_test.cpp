@@ -213,4 +213,46 @@ TEST(ServerFolders, ARuntimeFolderTooDeepForASocketIsPassedOver)
     EXPECT_NE(kvr::commserver::serverFolderNotice().find("\"" + Deep + "/kvr\" is too long a name"), std::string::npos);
 }
 
+// A socket folder whose lock cannot be taken would give no server at all: it is passed over for
+// the next folder as any unusable folder is, and the notice says why.
+TEST(ServerFolders, AFolderWhoseLockCannotBeTakenIsPassedOver)
+{
+    const struct {
+        const char* What;
+        std::function<bool(const std::string& Lock)> Make;
+        const char* Words; // after the lock's quoted name
+    } Locks[] = {
+        {"a link to nothing", [](const std::string& L) { return ::symlink("nowhere", L.c_str()) == 0; }, "is a symbolic link"},
+        {"a link to itself", [](const std::string& L) { return ::symlink(L.c_str(), L.c_str()) == 0; }, "is a symbolic link"},
+        {"a folder", [](const std::string& L) { return ::mkdir(L.c_str(), 0700) == 0; }, "is a folder"},
+        {"a named pipe", [](const std::string& L) { return kvr::testsupport::MakePipe(L); }, "is a named pipe"},
+    };
+    for (const auto& L : Locks) {
+        SCOPED_TRACE(L.What);
+        QTemporaryDir Dir;
+        ASSERT_TRUE(Dir.isValid());
+        const std::string Top = QDir(Dir.path()).canonicalPath().toStdString();
+        const std::string First = Top + "/xdg/kvr";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(First)));
+        ::chmod((Top + "/xdg").c_str(), 0700);
+        ::chmod(First.c_str(), 0700);
+        const std::string Lock = First + "/" + kvr::commserver::ServerLockName;
+        ASSERT_TRUE(L.Make(Lock));
+        kvr::testsupport::ScopedEnv Env;
+        Env.unset("KVR_RUREZ_DIR");
+        Env.set("XDG_RUNTIME_DIR", Top + "/xdg");
+        Env.set("TMPDIR", Top);
+        EXPECT_EQ(kvr::commserver::defaultServerFolder(), Top + "/kvr-" + std::to_string(::getuid()));
+        const std::string Notice = kvr::commserver::serverFolderNotice();
+        EXPECT_NE(Notice.find("\"" + Lock + "\" " + L.Words + ": the server's lock cannot be taken there."), std::string::npos)
+            << Notice;
+        // Given outright, the folder is refused with the same words.
+        Env.set("KVR_RUREZ_DIR", First);
+        const kvr::diag::FolderChoice Choice = kvr::commserver::chooseServerFolder();
+        EXPECT_FALSE(Choice.Found);
+        ASSERT_EQ(Choice.Refused.size(), 1u);
+        EXPECT_EQ(Choice.Refused[0].rfind("\"" + Lock + "\" " + L.Words, 0), 0u) << Choice.Refused[0];
+    }
+}
+
 } // namespace

@@ -353,6 +353,48 @@ TEST(CommServerProxy, OnlyAServerOfThisUserIsTaken)
     ::close(foreign);
 }
 
+// The socket's owner and its folder are looked at before the proxy connects: a socket of another
+// user, in a folder that others may write or in one that is no folder of this user's, is refused
+// with words that name it, and no connection is ever made to it.
+TEST(CommServerProxy, ASocketOfAnotherUserIsNeverConnectedTo)
+{
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        long long owner; // whose socket it must be; -1 this user's
+        const char* words; // after the socket's quoted name
+    } cases[] = {
+        {"another user's socket", 0700, static_cast<long long>(::geteuid()) + 1, " belongs to another user (user number "},
+        {"a folder open to everybody", 0777, -1, " is not used: "},
+        {"a folder open to its group", 0770, -1, " is not used: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::string folder = (dir.path() + "/run").toStdString();
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        const std::string path = folder + "/rurez.sock";
+        const int listener = kvr::testsupport::MakeSocket(path);
+        ASSERT_GE(listener, 0);
+        ASSERT_EQ(::listen(listener, 16), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        ProxyEndpoint endpoint{path, {}, 0};
+        endpoint.socketOwner = c.owner;
+        CommServerProxy proxy(endpoint);
+        EXPECT_FALSE(proxy.connectToServer());
+        EXPECT_EQ(proxy.refusal().rfind("\"" + path + "\"" + c.words, 0), 0u) << proxy.refusal();
+        std::int32_t version = 0;
+        EXPECT_EQ(proxy.GetVersion(version), HrServerUnavailable);
+        ::fcntl(listener, F_SETFL, O_NONBLOCK);
+        const int accepted = ::accept(listener, nullptr, nullptr);
+        EXPECT_LT(accepted, 0) << "connected to before it was refused";
+        if (accepted >= 0)
+            ::close(accepted);
+        ::close(listener);
+    }
+}
+
 TEST(CommServerProxy, NoServerAtAllAnswersAtOnce)
 {
     QTemporaryDir dir;

@@ -13,7 +13,7 @@ set(expected "refused frob 1: unknown command \"frob\"; devemu --help lists the 
 refused quiet 2: there is no device 2 (devices 1 to 1)
 refused send 1 zz 00: ID \"zz\" is not a number
 refused send 1 0x10 zz: HEX \"zz\" is not pairs of hex digits
-refused state 1 16384 1: ID 16384 is out of its range 1-16383
+refused state 1 16384 1: ID 16384 is out of its range, from 1 to 16383
 refused cut 1 2: too many arguments: cut N
 received 1 blocks=0 datagrams=0
 ok received

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "../support/childprocess.h"
 #include "../support/hostilefiles.h"
@@ -250,6 +251,69 @@ TEST_F(FileAccess, AFileOfAPrivateFolderIsNeverReachedThroughALink)
     ASSERT_NE(made, nullptr);
     std::fclose(made);
     EXPECT_TRUE(fs::exists(P("moved/request.eml")));
+    // So does a socket bound by name, through the name of the folder opened.
+    const int socket = kvr::testsupport::MakeSocket(opened.EntryPath("rurez.sock"));
+    EXPECT_GE(socket, 0);
+    ::close(socket);
+    EXPECT_TRUE(fs::is_socket(P("moved/rurez.sock")));
     EXPECT_TRUE(fs::is_empty(P("elsewhere")));
     EXPECT_FALSE(PrivateFolder(folder).IsOpen()) << "a link is no private folder";
+}
+
+// A program is started only when nobody but this user or the administrator can change it: the
+// file and every folder on its way (links followed) are theirs and closed to others; a shared
+// folder with the sticky bit is closed enough, as nobody renames there what is not his.
+TEST_F(FileAccess, AProgramOthersCouldChangeIsNamedWithTheNameTheyCouldChange)
+{
+    const auto makeProgram = [this](const std::string& name, mode_t mode) {
+        Write(name, "#!/bin/sh\n");
+        return ::chmod(P(name).c_str(), mode) == 0;
+    };
+    // What the folders above the test's own already say, for this machine.
+    ASSERT_TRUE(makeProgram("probe", 0700));
+    const std::string above = UntrustedProgramReason(P("probe"));
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        const char* program;
+        const char* named; // the name said, after the test's folder; none when taken
+        const char* words;
+    } cases[] = {
+        {"closed", [&] { return makeProgram("closed", 0700); }, "closed", nullptr, nullptr},
+        {"open to be read and run", [&] { return makeProgram("run", 0755); }, "run", nullptr, nullptr},
+        {"writable by everybody", [&] { return makeProgram("open", 0777); }, "open", "open", " may be written by other users."},
+        {"writable by its group", [&] { return makeProgram("group", 0770); }, "group", "group", " may be written by other users."},
+        {"in a folder open to everybody",
+         [&] { return fs::create_directory(P("o")) && ::chmod(P("o").c_str(), 0777) == 0 && makeProgram("o/rurez", 0700); },
+         "o/rurez", "o", " may be written by other users."},
+        {"in a shared folder", [&] { return fs::create_directory(P("s")) && ::chmod(P("s").c_str(), 01777) == 0 && makeProgram("s/rurez", 0700); },
+         "s/rurez", nullptr, nullptr},
+        {"a link to a program in an open folder",
+         [&] {
+             return fs::create_directory(P("p")) && ::chmod(P("p").c_str(), 0777) == 0 && makeProgram("p/rurez", 0700) &&
+                    ::symlink(P("p/rurez").c_str(), P("link").c_str()) == 0;
+         },
+         "link", "p", " may be written by other users."},
+        {"a folder", [&] { return fs::create_directory(P("d")); }, "d", "d", " is not a file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        const std::string reason = UntrustedProgramReason(P(c.program));
+        if (!above.empty())
+            EXPECT_FALSE(reason.empty()) << "the folders above are not closed: " << above;
+        else if (c.named)
+            EXPECT_EQ(reason, "\"" + fs::canonical(P(c.named)).string() + "\"" + c.words);
+        else
+            EXPECT_EQ(reason, "");
+    }
+    EXPECT_EQ(UntrustedProgramReason(P("missing")), "") << "a name that leads to nothing is for the starter to report";
+
+    if (const std::string why = ts::NoOtherUserReason(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(makeProgram("theirs", 0700));
+    ASSERT_EQ(::chown(P("theirs").c_str(), ts::OtherUid, ts::OtherGid), 0);
+    if (above.empty()) {
+        EXPECT_EQ(UntrustedProgramReason(P("theirs")), "\"" + fs::canonical(P("theirs")).string() + "\" belongs to another user.");
+    }
 }

@@ -38,12 +38,12 @@ TEST(ReadNumber, TakesANumberInItsRangeAndRefusesAnythingElse)
         {"12ab", 0, 65535, std::nullopt, "N \"12ab\" is not a number"},
         {"0x1G", 0, 65535, std::nullopt, "N \"0x1G\" is not a number"},
         {"--5", -10, 10, std::nullopt, "N \"--5\" is not a number"},
-        {"-5", 0, 65535, std::nullopt, "N -5 is out of its range 0-65535"},
-        {"65536", 0, 65535, std::nullopt, "N 65536 is out of its range 0-65535"},
-        {"0", 1, 65535, std::nullopt, "N 0 is out of its range 1-65535"},
-        {"9223372036854775808", 0, Big, std::nullopt, "N 9223372036854775808 is out of its range 0-9223372036854775807"},
-        {"99999999999999999999999", 0, 65535, std::nullopt, "N 99999999999999999999999 is out of its range 0-65535"},
-        {"-99999999999999999999999", -5, 5, std::nullopt, "N -99999999999999999999999 is out of its range -5-5"},
+        {"-5", 0, 65535, std::nullopt, "N -5 is out of its range, from 0 to 65535"},
+        {"65536", 0, 65535, std::nullopt, "N 65536 is out of its range, from 0 to 65535"},
+        {"0", 1, 65535, std::nullopt, "N 0 is out of its range, from 1 to 65535"},
+        {"9223372036854775808", 0, Big, std::nullopt, "N 9223372036854775808 is out of its range, from 0 to 9223372036854775807"},
+        {"99999999999999999999999", 0, 65535, std::nullopt, "N 99999999999999999999999 is out of its range, from 0 to 65535"},
+        {"-99999999999999999999999", -5, 5, std::nullopt, "N -99999999999999999999999 is out of its range, from -5 to 5"},
     };
     for (const auto& c : cases) {
         std::string why;

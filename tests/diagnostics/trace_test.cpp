@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{{"-debug:33285"}, 33285, 50, ""}, SwitchCase{{"-debug:-1"}, 0xFFFFFFFF, 50, ""},
                       SwitchCase{{"-debug:12ab"}, 0, 50, "", "-debug: \"12ab\" is not a number"},
                       SwitchCase{{"-debug:"}, 0, 50, "", "-debug: \"\" is not a number"},
-                      SwitchCase{{"-debug:0x1FFFFFFFF"}, 0, 50, "", "-debug: 0x1FFFFFFFF is out of its range -2147483648-4294967295"},
+                      SwitchCase{{"-debug:0x1FFFFFFFF"}, 0, 50, "", "-debug: 0x1FFFFFFFF is out of its range, from -2147483648 to 4294967295"},
                       SwitchCase{{"-debug:0x8005", "-debug:0x205"}, 0x205, 50, ""},
                       SwitchCase{{"-debug:0x8005", "-debug:+5"}, 0x8005, 50, "", "-debug: \"+5\" is not a number"},
                       // the value stands at a fixed position, so a switch inside a word reads ":5"
@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{{"-file:c:\\logs\\x.y"}, 0x100, 50, "c__logs_x_y"},
                       SwitchCase{{"-file:a b/c~$!#"}, 0x100, 50, "a_b_c~$!#"},
                       SwitchCase{{"-csdepth:255"}, 0, 255, ""}, SwitchCase{{"-csdepth:0"}, 0, 0, ""},
-                      SwitchCase{{"-csdepth:300"}, 0, 50, "", "-csdepth: 300 is out of its range 0-255"},
-                      SwitchCase{{"-csdepth:-1"}, 0, 50, "", "-csdepth: -1 is out of its range 0-255"},
+                      SwitchCase{{"-csdepth:300"}, 0, 50, "", "-csdepth: 300 is out of its range, from 0 to 255"},
+                      SwitchCase{{"-csdepth:-1"}, 0, 50, "", "-csdepth: -1 is out of its range, from 0 to 255"},
                       SwitchCase{{"-csdepth:$10", "-debug:0x200"}, 0x200, 16, ""}));
 
 TEST_F(FormatterTest, ProgramPathIsNotASwitch)

@@ -82,8 +82,24 @@ TEST(CommandLines, TheReadmeNamesWhatEachHelpTells)
     }
 }
 
-// A number that is not one, or one out of its range, is refused in every program's options, keys
-// and switches the same way, before the program does anything: exit code 64, and the option with
+namespace {
+
+// A run of a program that ends by itself, in folders of the test's own.
+QProcessEnvironment RunEnvironment(const QTemporaryDir& dir)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KVR_RUREZ_DIR", dir.path() + "/run");
+    environment.insert("KVR_CONFIG_DIR", dir.path() + "/config");
+    environment.insert("KVR_EXIT_AFTER_START", "1");
+    environment.insert("KVR_MESSAGE_LOG", "-");
+    environment.remove("KVR_RUREZ_UDP_BIND");
+    return environment;
+}
+
+} // namespace
+
+// A number that is not one, one out of its range, or a value with nothing in it, is refused in
+// every program's options, keys and switches the same way, before the program does anything: exit code 64, and the option with
 // why on standard error. Were it taken, each program would end by itself: the emulator with its
 // standard input, the server with its idle time, the tool once started.
 TEST(CommandLines, ABadNumberIsRefusedWithWhy)
@@ -99,32 +115,31 @@ TEST(CommandLines, ABadNumberIsRefusedWithWhy)
         QByteArray Value = {};
     } cases[] = {
         {"devemu", {"--broadcast-ms", "x"}, R"(--broadcast-ms "x" is not a number)"},
-        {"devemu", {"--broadcast-ms", "-5"}, "--broadcast-ms -5 is out of its range 0-2147483647"},
+        {"devemu", {"--broadcast-ms", "-5"}, "--broadcast-ms -5 is out of its range, from 0 to 2147483647"},
         {"devemu", {"--broadcast-ms", "1000", "--broadcast-ms"}, "--broadcast-ms without its value"},
-        {"devemu", {"--udp-target", "127.0.0.1:70000"}, "--udp-target port 70000 is out of its range 1-65535"},
+        {"devemu", {"--udp-target", "127.0.0.1:70000"}, "--udp-target port 70000 is out of its range, from 1 to 65535"},
         {"devemu", {"--udp-target", "127.0.0.1:0x"}, R"(--udp-target port "0x" is not a number)"},
         {"devemu", {"--device", "ip=127.0.0.1,port=x"}, R"(bad device item port=x: port "x" is not a number)"},
-        {"devemu", {"--device", "ip=127.0.0.1,delay=4294967295"}, "bad device item delay=4294967295: delay 4294967295 is out of its range 0-2147483647"},
-        {"devemu", {"--device", "ip=127.0.0.1,cards=1002:10:100:4321:1"}, "bad device item cards=1002:10:100:4321:1: SLOT 10 is out of its range 0-9"},
+        {"devemu", {"--device", "ip=127.0.0.1,delay=4294967295"}, "bad device item delay=4294967295: delay 4294967295 is out of its range, from 0 to 2147483647"},
+        {"devemu", {"--device", "ip=127.0.0.1,cards=1002:10:100:4321:1"}, "bad device item cards=1002:10:100:4321:1: SLOT 10 is out of its range, from 0 to 9"},
         {"rurez", server + QStringList{"--retry-ms", "x"}, R"(--retry-ms "x" is not a number)"},
-        {"rurez", server + QStringList{"--connect-timeout-ms", "-1"}, "--connect-timeout-ms -1 is out of its range 0-2147483647"},
-        {"rurez", server + QStringList{"--device-port", "70000"}, "--device-port 70000 is out of its range 1-65535"},
-        {"rurez", server + QStringList{"--stall-ms", "0"}, "--stall-ms 0 is out of its range 1-2147483647"},
+        {"rurez", server + QStringList{"--connect-timeout-ms", "-1"}, "--connect-timeout-ms -1 is out of its range, from 0 to 2147483647"},
+        {"rurez", server + QStringList{"--device-port", "70000"}, "--device-port 70000 is out of its range, from 1 to 65535"},
+        {"rurez", server + QStringList{"--stall-ms", "0"}, "--stall-ms 0 is out of its range, from 1 to 2147483647"},
         {"rurez", server + QStringList{"--udp-bind", "127.0.0.1:x"}, R"(--udp-bind port "x" is not a number)"},
-        {"rurez", server + QStringList{"--serial", "0=/dev/null"}, "--serial N 0 is out of its range 1-255"},
-        {"rurez", server, "KVR_RUREZ_UDP_BIND port 99999 is out of its range 0-65535", "KVR_RUREZ_UDP_BIND", "127.0.0.1:99999"},
+        {"rurez", server + QStringList{"--serial", "0=/dev/null"}, "--serial N 0 is out of its range, from 1 to 255"},
+        {"rurez", server + QStringList{"--serial", "1="}, R"(--serial "1=" is not N=PATH)"},
+        {"devemu", {"--device", "ip=127.0.0.1,silent="}, R"(bad device item silent=: NUMBER "" is not a number)"},
+        {"devemu", {"--device", "ip=127.0.0.1,silent=1/"}, R"(bad device item silent=1/: NUMBER "" is not a number)"},
+        {"devemu", {"--device", "ip=127.0.0.1,cards="}, R"(bad device item cards=: "" is not MODULE:SLOT:CODE:SERIAL:REV[:FA])"},
+        {"rurez", server, "KVR_RUREZ_UDP_BIND port 99999 is out of its range, from 0 to 65535", "KVR_RUREZ_UDP_BIND", "127.0.0.1:99999"},
         {"kvrconfig", {"-debug:12ab"}, R"(-debug: "12ab" is not a number)"},
-        {"kvrconfig", {"-csdepth:300"}, "-csdepth: 300 is out of its range 0-255"},
+        {"kvrconfig", {"-csdepth:300"}, "-csdepth: 300 is out of its range, from 0 to 255"},
     };
     for (const auto& c : cases) {
         const QString line = c.Program + ' ' + c.Arguments.join(' ');
         SCOPED_TRACE(line.toStdString());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("KVR_RUREZ_DIR", dir.path() + "/run");
-        environment.insert("KVR_CONFIG_DIR", dir.path() + "/config");
-        environment.insert("KVR_EXIT_AFTER_START", "1");
-        environment.insert("KVR_MESSAGE_LOG", "-");
-        environment.remove("KVR_RUREZ_UDP_BIND");
+        QProcessEnvironment environment = RunEnvironment(dir);
         if (!c.Variable.isEmpty())
             environment.insert(c.Variable, c.Value);
         QProcess process;
@@ -136,6 +151,26 @@ TEST(CommandLines, ABadNumberIsRefusedWithWhy)
         EXPECT_EQ(process.exitCode(), 64) << told.toStdString();
         EXPECT_TRUE(told.startsWith(c.Program + ": " + c.Why + '\n')) << told.toStdString();
     }
+}
+
+// A word the tool does not take is said on the terminal, and the tool starts all the same; Qt's own
+// options stay Qt's.
+TEST(CommandLines, TheToolSaysWhichWordsItDidNotTake)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess process;
+    process.setProcessEnvironment(RunEnvironment(dir));
+    process.start(Programs.at("kvrconfig"), {"-platform", "offscreen", "-debug", "-bogus", "-csdepth:7"});
+    ASSERT_TRUE(process.waitForFinished(60000)) << "still running";
+    const QString told = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 0) << told.toStdString();
+    EXPECT_TRUE(told.contains("kvrconfig: \"-debug\" is not taken: the switch takes its value after a colon: -debug:N.\n"))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains("kvrconfig: \"-bogus\" is not taken: there is no such switch.\n")) << told.toStdString();
+    EXPECT_FALSE(told.contains("platform")) << told.toStdString();
+    EXPECT_FALSE(told.contains("offscreen")) << told.toStdString();
+    EXPECT_FALSE(told.contains("csdepth")) << told.toStdString();
 }
 
 // Where the README and the notes show a program's command line (in a `...` or a code block

@@ -148,6 +148,31 @@ TEST_F(ServerFailure, TheServerIsNamedOnlyWhenItIsToBlame)
     }
 }
 
+// Refresh all devices connects to each device in turn: a device that does not answer keeps
+// quiet, as at any focus change, and a server that cannot be had is said once, also when it
+// leaves no device to refresh.
+TEST_F(ServerFailure, RefreshAllDevicesSaysWhyWithoutAServer)
+{
+    enum class Way { DeviceFailing, ServerGone, NeverAServer };
+    for (const Way How : {Way::DeviceFailing, Way::ServerGone, Way::NeverAServer}) {
+        SCOPED_TRACE(static_cast<int>(How));
+        SetUp();
+        if (How == Way::NeverAServer) {
+            Host->CreateResults.assign(64, kvr::client::HrServerExecFailure);
+            MakeFrame();
+        } else {
+            Prepare(Node::Device, Fault::NotConnected, RpcMethod::OpenConnection);
+        }
+        if (How == Way::ServerGone)
+            LoseServer(true);
+        Shown.clear();
+        Frame->RefreshAllDevices();
+        EXPECT_FALSE(Frame->Connected());
+        EXPECT_EQ(Shown, How == Way::DeviceFailing ? std::vector<unsigned>{} : std::vector<unsigned>{kvr::client::msgInstallFailed});
+        TearDown();
+    }
+}
+
 // The commands that only send (no answer is read back, so a failing device has no message of its
 // own) say why when the server is gone in the middle of them, and stay quiet when the server
 // took the block and the device did not.

@@ -49,15 +49,27 @@ struct KeyInput {
     // "N/N/...", each a module number.
     bool modules(const std::string& Text, std::vector<std::uint16_t>& Out)
     {
-        std::stringstream numbers(Text);
-        std::string one;
         std::uint16_t n = 0;
-        while (std::getline(numbers, one, '/')) {
+        for (const std::string& one : slashPieces(Text)) {
             if (!number("NUMBER", one, Word, n))
                 return false;
             Out.push_back(n);
         }
         return true;
+    }
+
+    // The pieces of "A/B/..." with the empty ones among them: an empty list, or an empty piece
+    // before, between or after the others, is a piece that its reader refuses with why.
+    static std::vector<std::string> slashPieces(const std::string& Text)
+    {
+        std::vector<std::string> pieces;
+        for (std::size_t start = 0;;) {
+            const std::size_t slash = Text.find('/', start);
+            pieces.push_back(Text.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+            if (slash == std::string::npos)
+                return pieces;
+            start = slash + 1;
+        }
     }
 };
 
@@ -130,10 +142,8 @@ bool readStatusFile(KeyInput& in, const std::string& value)
 
 bool readCards(KeyInput& in, const std::string& value)
 {
-    std::stringstream list(value);
-    std::string one;
     CardSpec card;
-    while (std::getline(list, one, '/')) {
+    for (const std::string& one : KeyInput::slashPieces(value)) {
         if (!parseCardSpec(one, card, in.error))
             return false;
         in.d.cards.push_back(card);

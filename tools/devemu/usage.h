@@ -24,7 +24,7 @@ Options:
 
 Numbers, here and in the commands, are decimal, or hexadecimal after 0x; a number that is not
 one, or one out of its range, is refused: the emulator says which and why, and ends with exit
-code 64.
+code 64. So is an empty place in a list (silent=, silent=1/, cards=).
 
 Device keys (the value of a key not given in parentheses):
   ip=ADDRESS                the address to listen at (127.0.0.2)

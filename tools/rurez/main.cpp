@@ -220,7 +220,7 @@ int main(int argc, char** argv)
             config.udpTargets.push_back(target);
         } else {
             const auto eq = value.find('=');
-            if (eq == std::string::npos)
+            if (eq == std::string::npos || eq + 1 == value.size())
                 return usage("--serial \"" + value + "\" is not N=PATH");
             const auto port = kvr::diag::ReadNumber("--serial N", value.substr(0, eq), 1, HighestCOMPort, why);
             if (!port)
@@ -276,7 +276,11 @@ int main(int argc, char** argv)
         return 1;
     }
     RpcServer server(core);
-    if (!server.listen(serverSocketPath(config.folder), &error)) {
+    // The socket goes into the folder whose lock this server holds, whatever its name leads to by now.
+    const std::string socket = folder.EntryPath(ServerSocketName);
+    if (!server.listen(socket, &error)) {
+        if (const auto at = error.find(socket); at != std::string::npos)
+            error.replace(at, socket.size(), serverSocketPath(config.folder));
         std::fprintf(stderr, "rurez: %s\n", error.c_str());
         return 1;
     }
@@ -286,6 +290,6 @@ int main(int argc, char** argv)
                 static_cast<unsigned>(core.udpPort()), static_cast<unsigned>(server.remotePort()));
     std::fflush(stdout);
     const int rc = app.exec();
-    QFile::remove(QString::fromStdString(serverSocketPath(config.folder)));
+    ::unlinkat(folder.Descriptor(), ServerSocketName, 0);
     return rc;
 }

@@ -388,6 +388,9 @@ void MaintenanceFrame::RefreshAllDevices()
     for (TModuleNode* node : ModuleTree::Sorted(FTree.Roots(), FTree))
         SetFocus(node);
     SetFocus(FTree.Contains(start) ? start : nullptr);
+    // A device that does not answer keeps quiet, as at any focus change; a server that cannot be
+    // had (and so no device to refresh) is said, as every command says it.
+    FClient->TellServerFailure();
 }
 
 void MaintenanceFrame::AddDevice()
