@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -19,6 +21,7 @@
 #include "app/frameio/framecards.h"
 #include "controls/dragtarget.h"
 #include "model/project.h"
+#include "platform/columns.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
 #include "platform/storedfield.h"
@@ -272,10 +275,23 @@ QWidget* DevicePanel::BuildAuthorisation()
     AuthOptChipCard->hide(); // never shown
     Panel38 = Named(new QWidget(tab), "Panel38");
     Panel38->setFixedSize(650, 260);
+    // The rows keep their places; where the window is narrower than they are, they scroll
+    // sideways within their own view, not the page.
+    auto* rows = Named(new QScrollArea(tab), "Panel38View");
+    rows->setFrameShape(QFrame::NoFrame);
+    rows->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rows->setWidget(Panel38);
+    // Drawn on the tab's own ground, as the rows were before they had a view.
+    rows->viewport()->setAutoFillBackground(false);
+    Panel38->setAutoFillBackground(false);
+    rows->setMinimumWidth(0);
+    rows->setMaximumWidth(Panel38->width());
+    rows->setFixedHeight(Panel38->height() + rows->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, rows));
+    rows->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(tab);
     layout->addWidget(sources);
     layout->addWidget(AuthOptChipCard);
-    layout->addWidget(Panel38);
+    layout->addWidget(rows);
     layout->addStretch();
     connect(AuthOptChipCard, &QCheckBox::clicked, this, [this](bool Checked) {
         if (auto groups = Groups())

@@ -8,11 +8,15 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <initializer_list>
 
 #include "app/projectpages/projectpanel.h"
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
 #include "controls/shownrow.h"
+#include "platform/columns.h"
 #include "platform/text1252.h"
 
 namespace kvr::app {
@@ -24,8 +28,8 @@ void ProjectPanel::BuildLogicsTab()
     auto* outer = new QGridLayout(TabSheet12);
     auto* panel = new QWidget(TabSheet12);
     panel->setObjectName("Panel36");
-    panel->setMinimumWidth(610);
-    auto* layout = new QGridLayout(panel);
+    auto* layout = new platform::ColumnsLayout(panel);
+    layout->SetSideBySideMinimum(610);
 
     ListView21 = new QTreeWidget(panel);
     ListView21->setObjectName("ListView21");
@@ -64,16 +68,18 @@ void ProjectPanel::BuildLogicsTab()
     btnGLDecode->setObjectName("btnGLDecode");
     btnGLDecode->setVisible(false);
 
-    layout->addWidget(ListView21, 0, 0, 8, 1);
-    layout->addWidget(nameLabel, 0, 1);
-    layout->addWidget(Edit30, 1, 1);
-    layout->addWidget(sourceLabel, 2, 1);
-    layout->addWidget(Panel37, 3, 1);
-    layout->addWidget(Button57, 4, 1);
-    layout->addWidget(btnGLDecode, 6, 1);
-    layout->setColumnStretch(0, 1);
-    layout->setColumnMinimumWidth(1, 160);
-    layout->setRowStretch(5, 1);
+    // The list beside its fields (the panel at least 610 wide then), or above them where the
+    // window leaves less.
+    auto* fields = new QWidget(panel);
+    fields->setMinimumWidth(160);
+    auto* fieldsLayout = new QVBoxLayout(fields);
+    fieldsLayout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{nameLabel, Edit30, sourceLabel, Panel37, Button57})
+        fieldsLayout->addWidget(w);
+    fieldsLayout->addStretch(1);
+    fieldsLayout->addWidget(btnGLDecode);
+    layout->addWidget(ListView21, 1);
+    layout->addWidget(fields);
     outer->addWidget(panel, 0, 0);
     addTab(TabSheet12, "Global Logics");
 

@@ -17,6 +17,7 @@
 #include "controls/cellkeys.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
+#include "platform/columns.h"
 #include "platform/text1252.h"
 
 namespace kvr::app {
@@ -35,7 +36,7 @@ void ProjectPanel::BuildResourcesTab()
 {
     TabSheet16 = new QWidget(this);
     TabSheet16->setObjectName("TabSheet16");
-    auto* layout = new QHBoxLayout(TabSheet16);
+    auto* layout = new platform::ColumnsLayout(TabSheet16);
 
     auto* listGroup = new QGroupBox("Global Resources", TabSheet16);
     listGroup->setObjectName("GroupBox40");

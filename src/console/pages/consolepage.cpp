@@ -9,6 +9,7 @@
 #include "controls/shownrow.h"
 #include "controls/tabpopup.h"
 
+#include "platform/columns.h"
 #include "platform/tabrows.h"
 #include "platform/text1252.h"
 
@@ -148,7 +149,9 @@ void ConsolePage::Build()
     ConsolePopup->addSeparator();
     item("Printselectedconsolelayout1", "Print module layout", &ConsolePageController::PrintModuleLayout);
 
-    auto* lower = new QHBoxLayout;
+    // The palette, the module and the options side by side, or one above the other where the
+    // window is narrow.
+    auto* lower = new platform::ColumnsLayout;
     GroupBox12 = new QGroupBox("Available Modules", this);
     GroupBox12->setObjectName("GroupBox12");
     auto* paletteLayout = new QVBoxLayout(GroupBox12);
@@ -256,7 +259,7 @@ void ConsolePage::BuildKeys()
                                 }});
 }
 
-void ConsolePage::BuildOptions(QHBoxLayout& lower)
+void ConsolePage::BuildOptions(QBoxLayout& lower)
 {
     GroupBox2 = new QGroupBox("Key Options", this);
     GroupBox2->setObjectName("GroupBox2");

@@ -12,7 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
-class QHBoxLayout;
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -85,7 +85,7 @@ public:
 
 private:
     void Build();
-    void BuildOptions(QHBoxLayout& lower);
+    void BuildOptions(QBoxLayout& lower);
     // The keyboard of the console picture and of the selected module's picture.
     void BuildKeys();
     void ShowPanel();

@@ -26,6 +26,7 @@
 #include "editors/common/editorhost.h"
 #include "editors/sources/rowdrag.h"
 #include "editors/sources/sourcedrag.h"
+#include "platform/columns.h"
 #include "platform/text1252.h"
 
 namespace kvr::editors {
@@ -45,7 +46,7 @@ QLabel* SourcePanel(QWidget* Parent, const char* Name, const char* Text = "")
 {
     auto* panel = Named(new QLabel(Text, Parent), Name);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel->setMinimumWidth(180);
+    panel->setMinimumWidth(150);
     panel->setAcceptDrops(true);
     return panel;
 }
@@ -75,7 +76,7 @@ TFaderChannelFrame::TFaderChannelFrame(EditorHost& Host, model::TProject& Projec
     Timer1->setInterval(50);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new platform::ColumnsLayout(this);
     BuildList();
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel("Defined Channels", this));
@@ -90,9 +91,11 @@ TFaderChannelFrame::TFaderChannelFrame(EditorHost& Host, model::TProject& Projec
 
     // The four groups one below the other, right-aligned 10 pixels from the edge.
     auto* editor = Named(new QWidget(this), "EditorPanel");
-    editor->setFixedWidth(480);
+    // 480 wide beside the list; above it, where the window is narrow, as wide as the page.
+    editor->setMaximumWidth(480);
     auto* right = new QVBoxLayout(editor);
     right->setContentsMargins(0, 0, 10, 0);
+    right->addSpacerItem(new QSpacerItem(480 - 10, 0, QSizePolicy::Preferred, QSizePolicy::Fixed));
     right->addWidget(GeneralGroup = BuildGeneral());
     right->addWidget(FaderstartGroup = BuildFaderstart());
     right->addWidget(OutputMuteGroup = BuildOutputMute());

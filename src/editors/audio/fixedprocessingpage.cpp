@@ -29,6 +29,7 @@
 #include "editors/sources/rowdrag.h"
 #include "editors/common/sourceassign.h"
 #include "model/project.h"
+#include "platform/columns.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
 #include "platform/text1252.h"
@@ -119,7 +120,7 @@ private:
 TFixedProcessingPage::TFixedProcessingPage(EditorHost& Host, QWidget* Parent) : QWidget(Parent), FHost(Host)
 {
     setObjectName("FixedProcessingPage");
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new platform::ColumnsLayout(this);
 
     auto* processings = new QGroupBox("Fixed Processing", this);
     auto* left = new QVBoxLayout(processings);
@@ -171,12 +172,16 @@ TFixedProcessingPage::TFixedProcessingPage(EditorHost& Host, QWidget* Parent) : 
     head->setColumnStretch(1, 1);
     edit->addLayout(head);
 
-    auto* lists = new QHBoxLayout;
+    // The selected functions with their buttons beside the offered ones, or above them where the
+    // page is narrow.
+    auto* lists = new platform::ColumnsLayout;
+    lists->setContentsMargins(0, 0, 0, 0);
+    auto* chosen = new QHBoxLayout;
     auto* selected = new QVBoxLayout;
     selected->addWidget(new QLabel("Selected DSP-Functions", GroupBox32));
     ListView16 = FunctionList(GroupBox32, "ListView16");
     selected->addWidget(ListView16);
-    lists->addLayout(selected, 1);
+    chosen->addLayout(selected, 1);
     auto* middle = new QVBoxLayout;
     Button38 = Button(GroupBox32, "Button38", "<<");
     Button39 = Button(GroupBox32, "Button39", ">>");
@@ -187,7 +192,8 @@ TFixedProcessingPage::TFixedProcessingPage(EditorHost& Host, QWidget* Parent) : 
     middle->addStretch();
     middle->addWidget(Button58);
     middle->addStretch();
-    lists->addLayout(middle);
+    chosen->addLayout(middle);
+    lists->addLayout(chosen, 1);
     auto* offers = new QVBoxLayout;
     offers->addWidget(new QLabel("Standard DSP-Functions", GroupBox32));
     ListView17 = FunctionList(GroupBox32, "ListView17");

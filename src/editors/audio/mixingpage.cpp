@@ -28,6 +28,7 @@
 #include "model/recordtext.h"
 #include "model/sourcenames.h"
 #include "model/summingbuses.h"
+#include "platform/columns.h"
 #include "platform/text1252.h"
 
 namespace kvr::editors {
@@ -92,7 +93,7 @@ TMixingFunctionsPage::TMixingFunctionsPage(EditorHost& Host, QWidget* Parent) : 
     auto* outer = new QVBoxLayout(this);
     auto* group = new QGroupBox("Mixing Functions", this);
     outer->addWidget(group);
-    auto* layout = new QHBoxLayout(group);
+    auto* layout = new platform::ColumnsLayout(group);
 
     ListView13 = new QTreeWidget(group);
     ListView13->setObjectName("ListView13");

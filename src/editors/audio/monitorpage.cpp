@@ -23,6 +23,7 @@
 #include "editors/sources/sourcedrag.h"
 #include "editors/common/sourcenode.h"
 #include "model/project.h"
+#include "platform/columns.h"
 #include "platform/text1252.h"
 
 namespace kvr::editors {
@@ -48,9 +49,8 @@ QTreeWidget* Table(QWidget* parent, const char* name, const QStringList& columns
 TMonitorFunctionsPage::TMonitorFunctionsPage(EditorHost& Host, QWidget* Parent) : AudioTabPage(Host, Parent)
 {
     setObjectName("MonitorFunctionsPage");
-    // The two lists one above the other: side by side they need more room than a small window
-    // leaves beside the tree.
-    auto* layout = new QVBoxLayout(this);
+    // The two lists side by side where the window holds them whole, else one above the other.
+    auto* layout = new platform::ColumnsLayout(this);
     auto* buses = new QGroupBox("Default Monitor Bus Source", this);
     auto* busLayout = new QVBoxLayout(buses);
     ListView18 = Table(buses, "ListView18", {"Monitor Bus", "Source", "Info"}, {100, 130, 150});

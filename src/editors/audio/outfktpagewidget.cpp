@@ -22,6 +22,7 @@
 #include "controls/shownrow.h"
 #include "editors/sources/rowdrag.h"
 #include "editors/sources/sourcedrag.h"
+#include "platform/columns.h"
 #include "platform/text1252.h"
 
 namespace kvr::editors {
@@ -40,7 +41,7 @@ W* Named(W* widget, const char* name)
 TOutputFunctionsPage::TOutputFunctionsPage(EditorHost& Host, QWidget* Parent) : QWidget(Parent), FPage(Host)
 {
     setObjectName("OutputFunctionsPage");
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new platform::ColumnsLayout(this);
 
     auto* functions = new QGroupBox("Output Functions", this);
     functions->setFixedWidth(220);
@@ -84,9 +85,12 @@ TOutputFunctionsPage::TOutputFunctionsPage(EditorHost& Host, QWidget* Parent) : 
     Button35 = Named(new QPushButton("Source &1 ...", GroupBox30), "Button35");
     Button34 = Named(new QPushButton("Source &2 ...", GroupBox30), "Button34");
     Button36 = Named(new QPushButton("Remove Source", GroupBox30), "Button36");
-    int column = 0;
-    for (QPushButton* button : {Button32, Button33, Button35, Button34, Button36})
-        grid->addWidget(button, 2, column++);
+    // One row of buttons, or two where the page is narrow.
+    auto* buttonRows = new platform::ColumnsLayout;
+    buttonRows->setContentsMargins(0, 0, 0, 0);
+    buttonRows->AddRow({Button32, Button33, Button35});
+    buttonRows->AddRow({Button34, Button36});
+    grid->addLayout(buttonRows, 2, 0, 1, 5, Qt::AlignLeft);
     lblOutfktCond = Named(new QLabel(GroupBox30), "lblOutfktCond");
     lblOutfktSrcL = Named(new QLabel(GroupBox30), "lblOutfktSrcL");
     lblOutfktPotL = Named(new QLabel(GroupBox30), "lblOutfktPotL");

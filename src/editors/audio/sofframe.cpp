@@ -27,6 +27,7 @@
 #include "editors/sources/sourcedrag.h"
 #include "model/device.h"
 #include "model/project.h"
+#include "platform/columns.h"
 #include "platform/text1252.h"
 
 namespace kvr::editors {
@@ -59,7 +60,7 @@ TSOFFrame::TSOFFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
     : QWidget(Owner), FHost(Host), FDeviceIndex(DeviceIndex)
 {
     setObjectName("SOFFrame");
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new platform::ColumnsLayout(this);
     auto* sofs = new QGroupBox("Super Output Functions", this);
     auto* sofLayout = new QVBoxLayout(sofs);
     SOFList = new QListWidget(sofs);
@@ -130,9 +131,11 @@ TSOFFrame::TSOFFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
     editLayout->addWidget(Panel2, 4, 2);
     editLayout->addWidget(new QLabel("Phase Reverse", edit), 5, 1);
     editLayout->addWidget(lblPhase, 5, 2);
-    auto* buttons = new QHBoxLayout;
-    for (QAction* action : {InsertSource, RemoveSource, SelectCondition, SelectSource})
-        buttons->addWidget(Button(edit, action));
+    // One row of buttons, or two where the page is narrow.
+    auto* buttons = new platform::ColumnsLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->AddRow({Button(edit, InsertSource), Button(edit, RemoveSource)});
+    buttons->AddRow({Button(edit, SelectCondition), Button(edit, SelectSource)});
     editLayout->addLayout(buttons, 6, 1, 1, 2);
     layout->addWidget(edit, 1);
 

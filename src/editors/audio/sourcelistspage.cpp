@@ -27,6 +27,7 @@
 #include "editors/audio/sourcelists.h"
 #include "model/project.h"
 #include "model/sourcenames.h"
+#include "platform/columns.h"
 #include "platform/text1252.h"
 
 namespace kvr::editors {
@@ -46,7 +47,7 @@ W* Named(W* widget, const char* name)
 TSourceListsPage::TSourceListsPage(EditorHost& Host, QWidget* Parent) : AudioTabPage(Host, Parent)
 {
     setObjectName("SelectorSourceListsPage");
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new platform::ColumnsLayout(this);
 
     auto* lists = new QGroupBox("Select Source List", this);
     auto* listsLayout = new QVBoxLayout(lists);

@@ -23,6 +23,7 @@
 #include "editors/sources/rowdrag.h"
 #include "editors/common/sourceassign.h"
 #include "editors/sources/sourcedrag.h"
+#include "platform/columns.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
 #include "platform/storedfield.h"
@@ -82,7 +83,8 @@ LogicPageWidget::LogicPageWidget(EditorHost& Host, QWidget* Parent)
       FGPOs(FPage)
 {
     setObjectName("LogicPage");
-    auto* layout = new QHBoxLayout(this);
+    // The list beside the editor, or above it where the window is narrow.
+    auto* layout = new platform::ColumnsLayout(this);
     BuildList();
     layout->addWidget(Logics);
     auto* editors = new QVBoxLayout;

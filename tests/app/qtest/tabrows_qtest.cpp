@@ -1,14 +1,18 @@
 // Tab rows too wide for their room wrap into more rows, each tab whole and taking its own clicks;
-// rows that fit are the toolkit's own single row.
+// rows that fit are the toolkit's own single row. Columns of a page stand one above the other
+// where the view is too narrow for them side by side.
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "platform/columns.h"
 #include "platform/tabrows.h"
 
+using kvr::platform::ColumnsLayout;
 using kvr::platform::TabPages;
 using kvr::platform::TabRowBar;
 
@@ -133,6 +137,61 @@ private slots:
         const int rows = bar->RowCount();
         view.resize(1300, 300);
         QTRY_VERIFY(bar->RowCount() < rows);
+    }
+
+    // A page of two columns 200 wide in a scroll area's view, with and without a wider least width
+    // for standing side by side, the view narrowed and widened again: the columns stand side by
+    // side exactly where they fit, else one above the other, and the page never needs more width
+    // than its view shows (it grows downwards instead).
+    void columnsStandSideBySideOnlyWhereTheyFit()
+    {
+        struct Case {
+            int SideBySideMinimum;
+            int View;
+            bool SideBySide;
+        } const cases[] = {
+            {0, 600, true}, {0, 300, false}, {0, 600, true}, {0, 230, false},
+            {550, 600, true}, {550, 500, false}, {550, 600, true},
+        };
+        QScrollArea view;
+        view.setWidgetResizable(true);
+        view.setFrameShape(QFrame::NoFrame);
+        auto* page = new QWidget;
+        auto* layout = new ColumnsLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(10);
+        QWidget* columns[2];
+        for (QWidget*& column : columns) {
+            column = new QLabel("column", page);
+            column->setMinimumSize(200, 100);
+            layout->addWidget(column, 1);
+        }
+        view.setWidget(page);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        for (const Case& c : cases) {
+            const QString at = QString("view %1, side by side from %2").arg(c.View).arg(c.SideBySideMinimum);
+            layout->SetSideBySideMinimum(c.SideBySideMinimum);
+            view.resize(c.View, 150);
+            // A change of the way the columns stand asks the page and its view to lay out again.
+            for (int round = 0; round < 4; ++round)
+                QApplication::processEvents();
+            QVERIFY2(layout->SideBySide() == c.SideBySide, qPrintable(at));
+            QVERIFY2(page->minimumSizeHint().width() <= view.viewport()->width(), qPrintable(at));
+            QVERIFY2(!view.horizontalScrollBar()->isVisible(), qPrintable(at));
+            const QRect first = columns[0]->geometry();
+            const QRect second = columns[1]->geometry();
+            QVERIFY2(!first.intersects(second), qPrintable(at));
+            QVERIFY2(first.width() >= 200 && second.width() >= 200, qPrintable(at));
+            if (c.SideBySide) {
+                QCOMPARE(second.top(), first.top());
+            } else {
+                QVERIFY2(second.top() > first.bottom(), qPrintable(at));
+                // The page is as high as both, so that its view scrolls down to the lower one.
+                QVERIFY2(page->height() >= 210, qPrintable(at));
+                QVERIFY2(view.verticalScrollBar()->isVisible(), qPrintable(at));
+            }
+        }
     }
 };
 
