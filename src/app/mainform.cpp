@@ -969,7 +969,6 @@ void TCX4AppForm::ShowStatusNote(const std::string& Text)
 
 void TCX4AppForm::DeviceRemoved()
 {
-    FModuleClipboard.ForgetDevice(nullptr);
     ProjectTree->setCurrentItem(nullptr);
     if (auto* panel = findChild<QWidget*>("DevicePanel"))
         panel->hide();

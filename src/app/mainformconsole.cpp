@@ -153,8 +153,6 @@ void TCX4AppForm::HideConsolePage()
 void TCX4AppForm::ConsoleProjectClosed()
 {
     FConsoleState.ProjectClosed();
-    // The devices of a pending cut are gone: a discarded cut has nothing left to release.
-    FModuleClipboard.ForgetDevice(nullptr);
 }
 
 } // namespace kvr::app

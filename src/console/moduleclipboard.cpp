@@ -60,17 +60,8 @@ std::optional<ClipboardRefusal> ModuleClipboard::DiscardEarlierCut(const Confirm
         return std::nullopt;
     if (!confirm("You cut a module but you did not paste it anywhere.\nDo you want to delete the previous cut module?"))
         return Error("The selected module was not cut because there is already data in the clipboard!");
-    // The cut module is gone for good: what it held in its device goes as Delete Module takes
-    // it, unless a placed module has taken its ID meanwhile. A cut fader module left its device
-    // as Delete Module leaves it already.
-    const auto held = Module.Entry();
-    if (CutDevice && Module.IsFrom(*CutDevice) && held.size() > 4) {
-        const int type = model::ModuleType(held);
-        if (IsKeyModule(type) && ModuleIDsFree(*CutDevice, type, held[4]))
-            ReleaseKeyModule(*CutDevice, held);
-    }
+    // The cut module left its device as Delete Module leaves it already: nothing is left to clear.
     Module = {};
-    CutDevice = nullptr;
     return std::nullopt;
 }
 
@@ -80,9 +71,13 @@ void ModuleClipboard::Take(model::TDevice& device, int console, int position, bo
     if (!IsUpperRow(position) && IsIn(FaderModuleTypes, model::ModuleType(ModuleEntryAt(device, console, position))) &&
         IsIn(FaderOverbridgeTypes, model::ModuleType(ModuleEntryAt(device, console, position + 10))))
         above = static_cast<std::uint8_t>(ModuleSlotID(console, position + 10));
-    Module = model::HeldModule::Take(device, static_cast<std::uint8_t>(ModuleSlotID(console, position)), above, cut);
+    // A key module leaves its device as Delete Module takes it; a paste back brings back what
+    // named it.
+    model::HeldModule::KeyModuleRelease release;
+    if (IsKeyModule(model::ModuleType(ModuleEntryAt(device, console, position))))
+        release = ReleaseKeyModule;
+    Module = model::HeldModule::Take(device, static_cast<std::uint8_t>(ModuleSlotID(console, position)), above, cut, release);
     CutPending = cut;
-    CutDevice = cut ? &device : nullptr;
 }
 
 std::optional<ClipboardRefusal> ModuleClipboard::Cut(model::TDevice& device, int console, int position,
@@ -161,14 +156,7 @@ std::optional<ClipboardRefusal> ModuleClipboard::Paste(model::TDevice& device, i
         RemoveConsoleModule(device, console, position + 10);
     Module.Place(device, static_cast<std::uint8_t>(ModuleSlotID(console, position)), withOverbridge);
     CutPending = false;
-    CutDevice = nullptr;
     return std::nullopt;
-}
-
-void ModuleClipboard::ForgetDevice(const model::TDevice* device)
-{
-    if (!device || CutDevice == device)
-        CutDevice = nullptr;
 }
 
 } // namespace kvr::console

@@ -44,10 +44,6 @@ public:
     std::optional<ClipboardRefusal> Paste(model::TDevice& device, int console, int position,
                                           const ConfirmDiscard& confirm = {});
 
-    // The device a pending cut came from is gone (project closed, device removed): a discarded cut
-    // then has nothing left to release.
-    void ForgetDevice(const model::TDevice* device);
-
 private:
     std::optional<ClipboardRefusal> DiscardEarlierCut(const ConfirmDiscard& confirm);
     void Take(model::TDevice& device, int console, int position, bool cut);
@@ -55,7 +51,6 @@ private:
     model::HeldModule Module;
     // Set at program start as the clipboard always began; meaningless while nothing is held.
     bool CutPending = true;
-    model::TDevice* CutDevice = nullptr;
 };
 
 } // namespace kvr::console

@@ -9,6 +9,7 @@
 #include "model/potaccess.h"
 #include "model/recordhooks.h"
 #include "model/smallrecordaccess.h"
+#include "model/sourceids.h"
 
 #include <algorithm>
 #include <bitset>
@@ -18,8 +19,6 @@ namespace kvr::console {
 
 namespace {
 
-constexpr int kLogicKeyBase = 1;
-constexpr int kKeysPerModuleID = 32;
 constexpr int kPotsPerModuleID = 10;
 constexpr int kNamedPots = 8;
 
@@ -148,7 +147,7 @@ void ReleaseKeyModule(model::TDevice& device, const std::vector<std::uint8_t>& e
     const int moduleID = module.ModuleNumber();
     for (std::size_t i = 0; i < module.KeyRecords(); ++i) {
         const int key = module.KeyRecord(i)[model::kr::Key];
-        model::AdaptLogics(device, kLogicKeyBase + kKeysPerModuleID * moduleID + key, 0, model::amDelete);
+        model::AdaptLogics(device, model::KeyLogicID(moduleID, key), 0, model::amDelete);
     }
     ClearModulePots(device, model::ModuleType(entry), moduleID);
 }

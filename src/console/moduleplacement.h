@@ -4,6 +4,8 @@
 // on the device through the data model; a refusal comes back as its message text and leaves the
 // device image as it was.
 
+#include "model/fadermoduletypes.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -22,8 +24,8 @@ inline constexpr int kMaxFaderStrips = 40; // ten fader modules of four strips
 inline constexpr int kStudioPanelPosition = 12;
 inline constexpr std::size_t kConsoleNameWidth = 16;
 
-inline constexpr std::array<int, 3> FaderModuleTypes{20, 21, 29};
-inline constexpr std::array<int, 2> FaderOverbridgeTypes{23, 28};
+inline constexpr auto FaderModuleTypes = model::kFaderModuleTypes;
+inline constexpr auto FaderOverbridgeTypes = model::kFaderOverbridgeTypes;
 inline constexpr std::array<int, 7> LowerRowTypes{1, 10, 11, 12, 20, 21, 29};
 inline constexpr std::array<int, 2> BlankModuleTypes{1, 2};
 inline constexpr std::array<int, 3> TwoIDModuleTypes{10, 12, 25};

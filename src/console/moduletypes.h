@@ -3,6 +3,8 @@
 // options key and the number prefix. Fixed data; every lookup takes any int so that a type read
 // from a device image cannot index past the 30 rows (an unknown type reads as an empty row).
 
+#include "model/fadermoduletypes.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -36,8 +38,6 @@ std::string_view ModuleNumberPrefix(int type);
 // The number as the module panel and the printouts show it: prefix and entry byte 4 plus 1.
 std::string ModuleNumberText(int type, int numberByte);
 
-// Fader modules and overbridges: their keys come from the device's shared key tables.
-inline constexpr std::array<int, 5> FaderFamilyTypes{20, 21, 23, 28, 29};
 // Faces drawn 1280 high; the Studio Panel (11) is listed but has its own size.
 inline constexpr std::array<int, 7> ShortFaceTypes{2, 11, 13, 23, 25, 26, 28};
 // Faces 1600 x 3900 of the lower row (types without a row share the size but not the set).
@@ -58,6 +58,7 @@ constexpr bool IsIn(const std::array<int, N>& set, int type)
     return false;
 }
 
-inline constexpr bool IsFaderFamilyType(int type) { return IsIn(FaderFamilyTypes, type); }
+// Fader modules and overbridges: their keys come from the device's shared key tables.
+inline constexpr bool IsFaderFamilyType(int type) { return model::IsFaderFamily(type); }
 
 } // namespace kvr::console

@@ -11,6 +11,7 @@
 #include "kvrdata/byteorder.h"
 #include "model/adaptationhooks.h"
 #include "model/device.h"
+#include "model/fadermoduletypes.h"
 #include "model/keyfunctions.h"
 #include "model/logicrecords.h"
 #include "model/modelhost.h"
@@ -82,7 +83,6 @@ void EditHeaderWords(TDevice& dev, std::span<const std::size_t> offsets,
         dev.SetHeader(header, true);
 }
 
-bool IsFaderTypeModule(int type) { return type == 20 || type == 21 || type == 23 || type == 28 || type == 29; }
 bool IsLogicKeyModule(int type)
 {
     return type == 10 || type == 11 || type == 12 || type == 13 || type == 25 || type == 26;
@@ -563,7 +563,7 @@ void WalkAudioReferences(TDevice& dev, const AudioRule& rule)
     AdaptFaderChannelAudio(dev, rule, nullptr);
     AdaptMonitorAudio(dev, rule);
     AdaptSourceListAudio(dev, rule);
-    AdaptKeyAudio(dev, [](int type) { return !IsFaderTypeModule(type); }, rule);
+    AdaptKeyAudio(dev, [](int type) { return !IsFaderFamily(type); }, rule);
     AdaptSOFAudio(dev, rule);
 }
 

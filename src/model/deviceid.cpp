@@ -1,5 +1,4 @@
 #include "kvrdata/byteorder.h"
-#include "model/keyrecords.h"
 #include "model/project.h"
 #include "model/projectinfo.h"
 
@@ -12,16 +11,6 @@ void TProject::ChangeDeviceID(std::uint32_t oldId, std::uint32_t newId)
     for (const auto& device : FDevices) {
         if (device->GetDeviceID() == oldId)
             device->WriteDeviceID(newId);
-        // Keys that address a device.
-        ForEachModuleSlot([&](std::uint8_t slotId) {
-            UpdateOwnKeyRecords(*device, slotId, [&](std::span<std::uint8_t> record) {
-                if (record[kr::Kind] != kr::KindDeviceKey || readBE32(record, kr::DeviceID) != oldId)
-                    return false;
-                writeBE32(record, kr::DeviceID, newId);
-                return true;
-            });
-        });
-        // Global resources and the global pool.
         ChangeDeviceIDInRecords(*device, oldId, newId);
     }
 

@@ -86,8 +86,6 @@ void RedirectChannelKeys(TDevice& device, int number, int replacement)
 
 } // namespace
 
-bool IsFaderModule(int type) { return type == 20 || type == 21 || type == 29; }
-bool IsFaderOverbridge(int type) { return type == 23 || type == 28; }
 
 int GetFreeFaderChannelNumber(TDevice& device)
 {

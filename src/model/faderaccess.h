@@ -3,6 +3,7 @@
 // family), the fader-channel display name, and the renumbering of fader modules.
 
 #include "model/faderchannels.h"
+#include "model/fadermoduletypes.h"
 #include "model/fadernumbers.h"
 
 #include <array>
@@ -37,8 +38,6 @@ int GetPoolName(TDevice& device, int pool, std::string& out);
 int GetPoolNameStr(TDevice& device, int pool, std::string& out);
 
 // Module types of fader modules (20, 21, 29) and of fader overbridges (23, 28).
-bool IsFaderModule(int type);
-bool IsFaderOverbridge(int type);
 
 void RemoveFaderModule(TDevice& device, int moduleSlot);
 // Numbers the fader modules in console and slot order; what the faders held follows them. Returns

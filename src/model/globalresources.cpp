@@ -106,22 +106,32 @@ void ClearFaderChannelResources(TDevice& dev, const std::function<bool(int)>& ma
 // Global-resource keys whose resource byte matches get 0.
 // Deleting a resource walks the module types with their own key records; clearing a replaced
 // image's references walks every module type without a shared key table.
-enum class KeyWalk { OwnKeyTypes, Unshared };
-
-void ClearResourceKeys(TDevice& dev, KeyWalk walk, const std::function<bool(int)>& matches)
+void ClearMatchingResourceKeys(TDevice& dev, KeyRecordsOf walk, const std::function<bool(int)>& matches)
 {
-    ForEachModuleSlot([&](std::uint8_t slot) {
-        const auto update = walk == KeyWalk::OwnKeyTypes ? UpdateOwnKeyRecords : UpdateUnsharedKeyRecords;
-        update(dev, slot, [&](std::span<std::uint8_t> record) {
-            if (record[kr::Kind] != kr::KindGlobalResource || !matches(record[kr::Params]))
-                return false;
-            record[kr::Params] = 0;
-            return true;
-        });
+    EditKeyRecords(dev, walk, [&](std::span<std::uint8_t> record) {
+        if (record[kr::Kind] != kr::KindGlobalResource || !matches(record[kr::Params]))
+            return false;
+        record[kr::Params] = 0;
+        return true;
     });
 }
 
 } // namespace
+
+void ClearResourceKeys(TDevice& dev, int id)
+{
+    ClearMatchingResourceKeys(dev, KeyRecordsOf::OwnKeyTypes, [id](int resource) { return resource == id; });
+}
+
+void ClearResourceKeysOfDevice(TDevice& dev, std::uint32_t deviceID)
+{
+    EditKeyRecords(dev, KeyRecordsOf::OwnKeyTypes, [deviceID](std::span<std::uint8_t> record) {
+        if (record[kr::Kind] != kr::KindGlobalResource || readBE32(record, kr::DeviceID) != deviceID)
+            return false;
+        std::fill_n(record.begin() + kr::DeviceID, 6, 0);
+        return true;
+    });
+}
 
 std::vector<RecordSpan> WalkGlobalResources(std::span<const std::uint8_t> payload)
 {
@@ -406,7 +416,7 @@ int DeleteGlobalResource(TProject& project, int id)
         if (existed)
             for (std::size_t k = 0; k < r.Count; ++k)
                 AdaptLogics(dev, r.Subscribers[k].LogicID, 0, amDelete);
-        ClearResourceKeys(dev, KeyWalk::OwnKeyTypes, [id](int resource) { return resource == id; });
+        ClearResourceKeys(dev, id);
     }
     MarkProjectModified(project);
     return result;
@@ -420,7 +430,7 @@ void ClearGlobalResourceRefs(TProject& project, int deviceIndex)
     if (dev.IsDummy())
         return;
     ClearFaderChannelResources(dev, [](int resource) { return resource != 0; });
-    ClearResourceKeys(dev, KeyWalk::Unshared, [](int resource) { return resource != 0; });
+    ClearMatchingResourceKeys(dev, KeyRecordsOf::Unshared, [](int resource) { return resource != 0; });
     for (const TGlobalResource& r : ReadAll(dev.GetData(stGlobalRes)))
         for (std::size_t k = 0; k < r.Count; ++k)
             AdaptLogics(dev, r.Subscribers[k].LogicID, 0, amDelete);

@@ -45,6 +45,10 @@ TGlobalResource DecodeGlobalResource(std::span<const std::uint8_t> resource, std
 void SetGlobalResource(TDevice& dev, const TGlobalResource& resource);
 int GetGlobalResource(const TDevice& dev, int id, TGlobalResource& out);
 int DeleteGlobalResource(TDevice& dev, int id);
+// Keys of the device (also those of the modules it holds aside) that address a global resource
+// address none: those of resource id; those that send to the device deviceID.
+void ClearResourceKeys(TDevice& dev, int id);
+void ClearResourceKeysOfDevice(TDevice& dev, std::uint32_t deviceID);
 std::vector<std::uint8_t> GetGlobalResourceIDs(const TDevice& dev);
 void FixGlobalResources(TDevice& dev);
 

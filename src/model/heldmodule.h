@@ -8,12 +8,15 @@
 // named when it was taken, or nothing.
 //
 // A cut leaves the device as Delete Module leaves it: no reference to a fader that no longer
-// exists stays behind. A paste into the same device ends the move: what named the module's
-// faders names them again at their new numbers, wherever the device was not changed meanwhile in
-// another way than its passes change it. A paste into another device, or into the device after
-// its configuration was replaced, brings the entries alone.
+// exists stays behind, and nothing names the keys or the pots of a key module that went. A paste
+// into the same device ends the move: what named the module's faders names them again at their
+// new numbers, and what named a key module's keys and pots names them again (under its new ID,
+// should it get one), record by record wherever the device was not changed meanwhile in another
+// way than its passes change it. A paste into another device, or into the device after its
+// configuration was replaced, brings the entries alone.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,10 +28,15 @@ class FaderRenumbering;
 
 class HeldModule {
 public:
+    // What Delete Module clears in a device for a key module that leaves it (the entry as it
+    // stands, its ID in byte 4): what names its keys, and its pot names.
+    using KeyModuleRelease = std::function<void(TDevice&, const std::vector<std::uint8_t>& entry)>;
+
     // Takes the entry of slot and, when above is given, the entry there (the fader overbridge
-    // over a fader module). A cut removes both from the device. Either way the fader modules are
-    // numbered anew.
-    static HeldModule Take(TDevice& device, std::uint8_t slot, std::optional<std::uint8_t> above, bool cut);
+    // over a fader module). A cut removes both from the device, and a key module cut leaves it
+    // through release. Either way the fader modules are numbered anew.
+    static HeldModule Take(TDevice& device, std::uint8_t slot, std::optional<std::uint8_t> above, bool cut,
+                           const KeyModuleRelease& release = {});
 
     bool Holds() const { return FOwn != nullptr; }
     // The held entries as they stand now.
@@ -39,7 +47,7 @@ public:
 
     // The device it was taken from, with the configuration it had then.
     bool IsFrom(const TDevice& device) const;
-    // A cut fader module not pasted yet: what named its faders waits for it.
+    // A cut module not pasted yet: what named its faders, or its keys and pots, waits for it.
     bool Moving() const { return FNamed != nullptr; }
 
     // Writes the entry into the empty slot, and the overbridge into the slot above when asked,
@@ -51,10 +59,16 @@ public:
 private:
     // Names its faders again where the device stands as the cut left it; without is the
     // renumbering that lets them go, with the one that gives them their new numbers.
-    void BringBackNames(TDevice& device, const FaderRenumbering& without, const FaderRenumbering& with);
+    void BringBackFaderNames(TDevice& device, const FaderRenumbering& without, const FaderRenumbering& with);
+    // Names the keys and pots of a key module again, now placed with the module ID in entry.
+    void BringBackKeyNames(TDevice& device, const std::vector<std::uint8_t>& entry);
 
     std::shared_ptr<TDevice> FOwn;   // the entries, and the faders' records under kParkedFaderModule
-    std::shared_ptr<TDevice> FNamed; // a pending move: the device with the faders under kMovingFaderModule
+    // A pending move: the device with the cut faders under kMovingFaderModule, or with what named
+    // the cut key module's keys and pots.
+    std::shared_ptr<TDevice> FNamed;
+    KeyModuleRelease FRelease;
+    std::uint8_t FCutModuleID = 0; // a cut key module's ID when it was taken
     std::uint8_t FSlot = 0;
     std::optional<std::uint8_t> FAbove;
     std::uint64_t FConfiguration = 0;

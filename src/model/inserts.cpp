@@ -477,16 +477,14 @@ void ClearPoolSourceRefs(TDevice& dev)
         if (changed)
             SetSourceList(dev, l, list);
     }
-    ForEachModuleSlot([&dev](std::uint8_t slot) {
-        UpdateUnsharedKeyRecords(dev, slot, [](std::span<std::uint8_t> key) {
-            if (KeyRecordHoldsNothing(key.first<kKeyRecordSize>()) || key[kr::Kind] != 1 ||
-                ((readBE16(key, 38) | readBE16(key, 40)) & 0x8000) == 0)
-                return false;
-            writeBE16(key, 38, 0);
-            writeBE16(key, 40, 0);
-            key[34] &= 0xFE;
-            return true;
-        });
+    EditKeyRecords(dev, KeyRecordsOf::Unshared, [](std::span<std::uint8_t> key) {
+        if (KeyRecordHoldsNothing(key.first<kKeyRecordSize>()) || key[kr::Kind] != 1 ||
+            ((readBE16(key, 38) | readBE16(key, 40)) & 0x8000) == 0)
+            return false;
+        writeBE16(key, 38, 0);
+        writeBE16(key, 40, 0);
+        key[34] &= 0xFE;
+        return true;
     });
 }
 

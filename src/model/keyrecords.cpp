@@ -29,7 +29,7 @@ bool HasOwnKeyRecords(int moduleType)
 namespace {
 
 void UpdateKeyRecords(TDevice& device, std::uint8_t slotId, bool (*takes)(int),
-                      const std::function<bool(std::span<std::uint8_t>)>& change)
+                      const KeyRecordChange& change)
 {
     std::vector<std::uint8_t> entry;
     if (!device.GetSetupData(slotId, entry) || entry.size() < kr::FirstRecord)
@@ -52,14 +52,12 @@ bool HasNoSharedTable(int moduleType) { return !SharedKeyTableOf(moduleType).has
 
 } // namespace
 
-void UpdateOwnKeyRecords(TDevice& device, std::uint8_t slotId, const std::function<bool(std::span<std::uint8_t>)>& change)
+void EditKeyRecords(TDevice& device, KeyRecordsOf modules, const KeyRecordChange& change)
 {
-    UpdateKeyRecords(device, slotId, HasOwnKeyRecords, change);
-}
-
-void UpdateUnsharedKeyRecords(TDevice& device, std::uint8_t slotId, const std::function<bool(std::span<std::uint8_t>)>& change)
-{
-    UpdateKeyRecords(device, slotId, HasNoSharedTable, change);
+    const auto takes = modules == KeyRecordsOf::OwnKeyTypes ? HasOwnKeyRecords : HasNoSharedTable;
+    device.RunReferencePass([&](TDevice& d) {
+        ForEachModuleSlot([&](std::uint8_t slot) { UpdateKeyRecords(d, slot, takes, change); });
+    });
 }
 
 } // namespace kvr::model

@@ -30,16 +30,22 @@ inline constexpr std::uint8_t KindGlobalResource = 14;
 } // namespace kr
 
 // The 108 console module slot IDs, 100 + 10 x row + position (rows 0-11, positions 0-8), in order.
+inline constexpr int kConsoleModuleSlotCount = 108;
 void ForEachModuleSlot(const std::function<void(std::uint8_t)>& visit);
 
 // Module types that carry their own key records (no shared key table).
 bool HasOwnKeyRecords(int moduleType);
 
-// Hands each own key record of the module in the slot to change; the entry is written back when
-// change reported a change for any record.
-void UpdateOwnKeyRecords(TDevice& device, std::uint8_t slotId, const std::function<bool(std::span<std::uint8_t>)>& change);
-// The same for every module type that has no shared key table (all but 20, 21, 23, 28 and 29):
-// the clean-ups of references that a replaced image or a changed pool leaves behind.
-void UpdateUnsharedKeyRecords(TDevice& device, std::uint8_t slotId, const std::function<bool(std::span<std::uint8_t>)>& change);
+// Which modules' key records a walk hands on: those with their own key records, or every module
+// type without a shared key table (all but 20, 21, 23, 28 and 29), as the clean-ups of references
+// that a replaced image or a changed pool leaves behind take them.
+enum class KeyRecordsOf { OwnKeyTypes, Unshared };
+
+using KeyRecordChange = std::function<bool(std::span<std::uint8_t>)>;
+
+// The one walk of the changes that edit or clear what keys name: hands each key record of every
+// module of the device to change, those placed and those the device's copies aside hold (the
+// module clipboard's), and writes back each entry for which change reported a change.
+void EditKeyRecords(TDevice& device, KeyRecordsOf modules, const KeyRecordChange& change);
 
 } // namespace kvr::model

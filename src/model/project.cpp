@@ -280,15 +280,9 @@ void TProject::DeleteDevice(unsigned index)
     for (const auto& device : FDevices) {
         if (device->IsDummy())
             continue;
-        ForEachModuleSlot([&](std::uint8_t slotId) {
-            UpdateOwnKeyRecords(*device, slotId, [&](std::span<std::uint8_t> record) {
-                if (record[kr::Kind] != kr::KindGlobalResource || readBE32(record, kr::DeviceID) != deleted)
-                    return false;
-                std::fill_n(record.begin() + kr::DeviceID, 6, 0);
-                return true;
-            });
-            Host().SetProgress(++slotsDone);
-        });
+        ClearResourceKeysOfDevice(*device, deleted);
+        slotsDone += kConsoleModuleSlotCount;
+        Host().SetProgress(slotsDone);
     }
     // Global pools fed by the deleted device are removed.
     for (const auto& device : FDevices) {

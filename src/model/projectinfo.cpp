@@ -5,6 +5,7 @@
 #include "kvrdata/byteorder.h"
 #include "model/device.h"
 #include "model/globalresources.h"
+#include "model/keyrecords.h"
 #include "model/project.h"
 #include "model/recordhooks.h"
 
@@ -34,6 +35,12 @@ void SetProjectInfo(TProject& project, std::span<const std::uint8_t> record)
 
 void ChangeDeviceIDInRecords(TDevice& dev, std::uint32_t oldId, std::uint32_t newId)
 {
+    EditKeyRecords(dev, KeyRecordsOf::OwnKeyTypes, [&](std::span<std::uint8_t> record) {
+        if (record[kr::Kind] != kr::KindDeviceKey || readBE32(record, kr::DeviceID) != oldId)
+            return false;
+        writeBE32(record, kr::DeviceID, newId);
+        return true;
+    });
     if (dev.IsDummy())
         return;
     // Global resources, rewritten in their stored order and layout.

@@ -19,8 +19,9 @@ bool GetProjectInfo(const TProject& project, std::vector<std::uint8_t>& out);
 // entries the given bytes carry.
 void SetProjectInfo(TProject& project, std::span<const std::uint8_t> record);
 
-// In one device: global-resource masters, default owners and subscribers, and the global pool's
-// line source device, that name the old ID name the new one. The pool keeps its lines.
+// In one device: keys that address a device (also those of the modules it holds aside),
+// global-resource masters, default owners and subscribers, and the global pool's line source
+// device, that name the old ID name the new one. The pool keeps its lines.
 void ChangeDeviceIDInRecords(TDevice& dev, std::uint32_t oldId, std::uint32_t newId);
 
 } // namespace kvr::model

@@ -34,6 +34,9 @@ inline constexpr std::uint16_t lcPulseOnDeactivate = 0x8000;
 inline constexpr std::uint16_t OffLogicID = 0x3FFF;
 inline constexpr std::uint16_t MovePlaceholderID = 0x0EEE;
 
+// The logic source of a key of a key module: 32 per module ID, from 1 on.
+constexpr int KeyLogicID(int moduleID, int key) { return 1 + 32 * moduleID + key; }
+
 inline constexpr std::uint16_t arStereo = 0x2000;
 inline constexpr std::uint16_t arPhaseReverse = 0x8000;
 inline constexpr std::uint16_t AudioSourceMask = 0x5FFF;

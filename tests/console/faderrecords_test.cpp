@@ -6,13 +6,18 @@
 // new numbers, and a module that went took all of it with it. Cut and Paste into the same device
 // is a move: while the cut waits nothing names the cut faders, and the paste brings it all back;
 // a cut never pasted leaves them as Delete Module does. A command that touches no fader module
-// writes none of it.
+// writes none of it. The Central Module's keys that address another device and a global
+// resource follow that device's ID changes, its removal and the resource's deletion, also while
+// the module waits on the clipboard.
 
 #include "console/moduletypes.h"
 #include "kvrdata/byteorder.h"
 #include "model/entrylist.h"
 #include "model/faderaccess.h"
+#include "model/globalresources.h"
 #include "model/inserts.h"
+#include "model/keyrecords.h"
+#include "model/projectinfo.h"
 #include "model/logicaccess.h"
 #include "model/summingbuses.h"
 #include "pagefixture.h"
@@ -23,7 +28,9 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
+#include <tuple>
 
 using namespace kvr;
 using namespace kvr::console;
@@ -40,6 +47,9 @@ constexpr int kMainModule = 10;
 constexpr std::uint8_t kMarker = 250;
 // The fader modules the start places, tagged 1-6 in slot order.
 constexpr int kFaderModulesAtStart = 6;
+// The device and the global resource that the Central Module's keys address at the start.
+constexpr std::uint32_t kOtherDevice = 7;
+constexpr int kResource = 3;
 
 // Who names a fader: a channel's logic and monitor sources, a key of the Main Module, an entry
 // of the logic function, a switchable insert's return, a monitor bus source, a fixed insert: by
@@ -82,6 +92,9 @@ public:
         pendingCut.reset();
         pendingLost = false;
         nextTag = 1;
+        otherDevice = kOtherDevice;
+        otherGone = false;
+        addressed = {kOtherDevice, kResource, kOtherDevice};
         SetConsoles(device, 3);
         Place(0, 0, 20, 23);
         Place(0, 1, 29);
@@ -93,6 +106,7 @@ public:
         Place(2, 1, 20);
         Add(2, 8, kMainModule);
         GiveEveryFaderAChannel();
+        GiveTheCentralModuleAddressKeys();
         Open();
         page.SetPageMode(pmConsole);
     }
@@ -200,6 +214,45 @@ public:
         }
     }
 
+    // Key 0 of the Central Module addresses the other device, key 1 a global resource there.
+    void GiveTheCentralModuleAddressKeys()
+    {
+        auto entry = ModuleEntryAt(device, 1, 5);
+        entry.resize(model::kModuleHead);
+        for (const std::uint8_t kind : {model::kr::KindDeviceKey, model::kr::KindGlobalResource}) {
+            model::TKeyRecord r{};
+            r[model::kr::Key] = entry[5];
+            r[1] = 'C';
+            r[model::kr::Kind] = kind;
+            if (kind == model::kr::KindGlobalResource)
+                r[model::kr::Params] = kResource;
+            writeBE32(r, model::kr::DeviceID, kOtherDevice);
+            entry.insert(entry.end(), r.begin(), r.end());
+            ++entry[5];
+        }
+        device.SetSetupData(static_cast<std::uint8_t>(ModuleSlotID(1, 5)), entry);
+    }
+    // What the Central Module's keys address: (device key, resource, resource's device).
+    static std::optional<std::tuple<std::uint32_t, int, std::uint32_t>> AddressedBy(const std::vector<std::uint8_t>& entry)
+    {
+        if (model::ModuleType(entry) != kCentralModuleType || entry.size() < model::kModuleHead + 2 * model::kKeyRecordSize ||
+            entry[model::kModuleHead + 1] != 'C')
+            return std::nullopt;
+        const auto key = [&](std::size_t n) {
+            return std::span<const std::uint8_t>(entry).subspan(model::kModuleHead + n * model::kKeyRecordSize, model::kKeyRecordSize);
+        };
+        return std::tuple{readBE32(key(0), model::kr::DeviceID), int(key(1)[model::kr::Params]),
+                          readBE32(key(1), model::kr::DeviceID)};
+    }
+    std::optional<std::pair<int, int>> CentralModule() const
+    {
+        for (int console = 0; console < kMaxConsoles; ++console)
+            for (int position = 0; position < 9; ++position)
+                if (AddressedBy(ModuleEntryAt(device, console, position)))
+                    return std::pair{console, position};
+        return std::nullopt;
+    }
+
     // (console, position, number) of every fader module, in slot order.
     std::vector<std::tuple<int, int, int>> FaderModules() const
     {
@@ -282,6 +335,30 @@ public:
         pendingCut = tag;
         ExpectEveryModuleHoldsItsOwn("the cut of module " + std::to_string(tag));
     }
+    // What the project's commands do to this device's records when the other device gets a new
+    // ID, when it is removed and when the global resource is deleted.
+    void ChangeOtherDeviceID()
+    {
+        // Keys that address the device follow it; a global resource's key keeps the device it had.
+        model::ChangeDeviceIDInRecords(device, otherDevice, otherDevice + 1);
+        if (std::get<0>(addressed) == otherDevice)
+            std::get<0>(addressed) = otherDevice + 1;
+        ++otherDevice;
+    }
+    void RemoveOtherDevice()
+    {
+        model::ClearResourceKeysOfDevice(device, otherDevice);
+        if (std::get<2>(addressed) == otherDevice)
+            std::get<2>(addressed) = 0;
+        otherGone = true;
+    }
+    void DeleteResource()
+    {
+        model::ClearResourceKeys(device, kResource);
+        if (std::get<1>(addressed) == kResource)
+            std::get<1>(addressed) = 0;
+    }
+
     // What Load from Device and Replace Device from File do: the image comes anew.
     void ReplaceConfiguration() { ASSERT_TRUE(device.SetAllData(device.GetAllData())); }
     void Copy(int console, int position)
@@ -416,6 +493,11 @@ public:
         model::GetLogicFunction(device, 0, logic);
         EXPECT_EQ(starts, std::multiset<int>(logic.Source.begin(), logic.Source.begin() + logic.SourceCount()));
 
+        if (const auto central = CentralModule()) {
+            EXPECT_EQ(addressed, *AddressedBy(ModuleEntryAt(device, central->first, central->second)))
+                << "what the Central Module's keys address";
+        }
+
         const auto [console, position] = MainModule();
         if (console < 0)
             return;
@@ -466,6 +548,9 @@ public:
     std::optional<int> pendingCut; // the tag of a cut not pasted yet
     bool pendingLost = false;      // what named its faders went meanwhile
     int nextTag = 1;
+    std::uint32_t otherDevice = kOtherDevice;
+    bool otherGone = false;
+    std::tuple<std::uint32_t, int, std::uint32_t> addressed;
 };
 
 // ---- each command alone ---------------------------------------------------------------------
@@ -603,6 +688,23 @@ const Command kCommands[] = {
          t.Paste(1, 1);
          t.Tag(1, 1, t.nextTag++);
      }},
+    // The Central Module held while the project changes what its keys address.
+    {"CutTheCentralModuleThenChangeTheOtherDeviceIDThenPaste",
+     [](FaderRecordsSweep& t) {
+         t.Cut(1, 5);
+         t.ChangeOtherDeviceID();
+         t.Paste(0, 3);
+         EXPECT_TRUE(t.CentralModule().has_value());
+     }},
+    {"CutTheCentralModuleThenDeleteTheResourceAndTheOtherDeviceThenPaste",
+     [](FaderRecordsSweep& t) {
+         t.Cut(1, 5);
+         t.DeleteResource();
+         t.RemoveOtherDevice();
+         t.Paste(0, 3);
+         EXPECT_TRUE(t.CentralModule().has_value());
+         EXPECT_EQ(std::tuple(kOtherDevice, 0, 0u), t.addressed);
+     }},
     {"AddAKeyModule", [](FaderRecordsSweep& t) { t.DropFromPalette(1, 16, 26); }, false},
     {"DragAKeyModule", [](FaderRecordsSweep& t) { t.Drag(1, 5, 7); }, false},
     {"DragABlankModule", [](FaderRecordsSweep& t) { t.Drag(0, 2, 6); }, false},
@@ -667,7 +769,7 @@ protected:
         const auto places = FreePlaces();
         const int consoles = std::max(1, ConsoleCount(device));
         std::ostringstream what;
-        switch (Pick(10)) {
+        switch (Pick(14)) {
         case 0: {
             const int console = Pick(consoles);
             if (consoles < 2 || console == MainModule().first)
@@ -755,6 +857,30 @@ protected:
                 PasteCopy(console, position);
             break;
         }
+        case 10: {
+            const auto central = CentralModule();
+            if (!central)
+                return {};
+            what << "cut the Central Module";
+            Cut(central->first, central->second);
+            break;
+        }
+        case 11:
+            if (otherGone)
+                return {};
+            what << "the other device's ID changes";
+            ChangeOtherDeviceID();
+            break;
+        case 12:
+            if (otherGone)
+                return {};
+            what << "the other device is removed";
+            RemoveOtherDevice();
+            break;
+        case 13:
+            what << "the global resource is deleted";
+            DeleteResource();
+            break;
         }
         return what.str();
     }

@@ -1,5 +1,11 @@
 #include "console/moduleclipboard.h"
 #include "consolefixture.h"
+#include "model/adaptation.h"
+#include "model/logicaccess.h"
+#include "model/logicrecords.h"
+#include "model/sourceids.h"
+
+#include <functional>
 
 using namespace kvr;
 using namespace kvr::console;
@@ -61,9 +67,10 @@ TEST_F(Clipboard, CutKeyModuleKeepsItsIDAndPotNames)
     clipboard.Cut(device, 0, 0, Answer(true));
     EXPECT_TRUE(ModuleEntryAt(device, 0, 0).empty());
     EXPECT_TRUE(clipboard.IsCutPending());
-    EXPECT_EQ("Monitor", Pot(101)); // no clean-up on a cut
+    EXPECT_EQ("", Pot(101)); // out of the device while the cut waits
     EXPECT_FALSE(clipboard.Paste(device, 0, 5).has_value());
     EXPECT_EQ(10, ModuleID(0, 5));
+    EXPECT_EQ("Monitor", Pot(101)); // and back with the paste
     EXPECT_FALSE(clipboard.IsCutPending());
     // Pasted once, the next paste is a copy with a new ID.
     EXPECT_FALSE(clipboard.Paste(device, 0, 6).has_value());
@@ -184,8 +191,13 @@ TEST_F(Clipboard, EarlierCutQuestion)
     Add(0, 0, 10);
     AddKeyRecords(0, 0, {4});
     Add(0, 1, 12);
+    deletedLogics.clear();
     clipboard.Cut(device, 0, 0, Answer(true));
     EXPECT_TRUE(questions.empty());
+    // The cut module leaves its device as Delete Module takes it: its key references and pot
+    // names go with it.
+    EXPECT_EQ((std::vector<int>{1 + 32 * 10 + 4}), deletedLogics);
+    EXPECT_EQ("", Pot(101));
 
     // No: the second module stays, nothing changes.
     const auto before = device.GetAllData();
@@ -199,17 +211,15 @@ TEST_F(Clipboard, EarlierCutQuestion)
               questions);
     EXPECT_TRUE(clipboard.Copy(device, 0, 1, Answer(false)).has_value());
 
-    // Yes: the first module is gone for good, with its key references and pot names (the
-    // fault mended: they stayed behind); the second is held.
+    // Yes: the first module is gone for good, with nothing left of it to clear; the second is held.
     deletedLogics.clear();
     EXPECT_FALSE(clipboard.Cut(device, 0, 1, Answer(true)).has_value());
-    EXPECT_EQ((std::vector<int>{1 + 32 * 10 + 4}), deletedLogics);
-    EXPECT_EQ("", Pot(101));
+    EXPECT_TRUE(deletedLogics.empty());
     EXPECT_EQ(12, model::ModuleType(*clipboard.Held()));
     EXPECT_EQ(0, Type(0, 1));
 }
 
-TEST_F(Clipboard, DiscardedCutReleasesNothingWhereItsIDIsTakenOrItsDeviceIsGone)
+TEST_F(Clipboard, DiscardedCutReleasesNothingWhereItsIDIsTaken)
 {
     Add(0, 0, 13); // ID 0
     clipboard.Cut(device, 0, 0, Answer(true));
@@ -219,12 +229,70 @@ TEST_F(Clipboard, DiscardedCutReleasesNothingWhereItsIDIsTakenOrItsDeviceIsGone)
     clipboard.Copy(device, 0, 2, Answer(true));
     EXPECT_TRUE(deletedLogics.empty());
     EXPECT_EQ("Level A", Pot(1));
+}
 
-    Add(0, 3, 26); // ID 1
-    clipboard.Cut(device, 0, 3, Answer(true));
-    clipboard.ForgetDevice(&device);
-    clipboard.Copy(device, 0, 2, Answer(true));
-    EXPECT_EQ("Level 1", Pot(11));
+// A Central Module whose key 4 logic function 1 names, and whose pots are named, leaves the
+// device: what named it goes as Delete Module takes it, unless it comes back into the device,
+// which takes back what named it (under a new ID when another module took its own meanwhile).
+TEST_F(Clipboard, AKeyModuleTakesWhatNamesItWhereverItGoes)
+{
+    model::Hooks().AdaptLogics = model::AdaptLogicReferences;
+    const int key4 = model::KeyLogicID(10, 4);
+    struct Case {
+        const char* Name;
+        std::function<void(model::TDevice& other)> Leave;
+        int NamedKey; // what logic function 1 names afterwards besides the key it always names
+        const char* PotName;
+    };
+    const Case cases[] = {
+        {"cut, then thrown away by the next cut",
+         [this](model::TDevice&) {
+             Add(0, 3, 1);
+             clipboard.Cut(device, 0, 3, Answer(true));
+         },
+         0, ""},
+        {"cut and pasted into another device",
+         [this](model::TDevice& other) { clipboard.Paste(other, 0, 0); }, 0, ""},
+        {"cut and pasted back", [this](model::TDevice&) { clipboard.Paste(device, 1, 2); }, key4,
+         "Monitor"},
+        {"cut, its ID taken meanwhile, pasted back",
+         [this](model::TDevice&) {
+             Add(1, 1, 12); // IDs 10-11
+             clipboard.Paste(device, 1, 2);
+         },
+         model::KeyLogicID(8, 4), "Monitor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        device.InitDevice();
+        SetConsoles(device, 2);
+        clipboard = ModuleClipboard{};
+        model::TDevice other;
+        SetConsoles(other, 1);
+        Add(0, 0, 12); // IDs 10-11
+        AddKeyRecords(0, 0, {4});
+        model::TLogicFunction logic{};
+        logic.Source[0] = 1; // key 0 of module ID 0, which no one holds
+        logic.Source[1] = static_cast<std::uint16_t>(key4);
+        logic.Head = 2;
+        model::SetLogicFunction(device, model::AddLogicFunction(device), &logic);
+
+        clipboard.Cut(device, 0, 0, Answer(true));
+        c.Leave(other);
+        model::GetLogicFunction(device, 0, logic);
+        std::vector<int> expected{1};
+        if (c.NamedKey)
+            expected.push_back(c.NamedKey);
+        EXPECT_EQ(expected, std::vector<int>(logic.Source.begin(), logic.Source.begin() + logic.SourceCount()));
+        const int id = c.NamedKey ? ModuleID(1, 2) : 10;
+        EXPECT_EQ(c.PotName, Pot(10 * id + 1));
+        if (c.NamedKey)
+            continue;
+        // A module that takes its ID later inherits nothing.
+        EXPECT_EQ(10, ModuleID(0, Add(0, 5, 12)));
+        model::GetLogicFunction(device, 0, logic);
+        EXPECT_EQ(1, logic.SourceCount());
+    }
 }
 
 TEST_F(Clipboard, StudioPanelIsNeverPastedAndModulesMoveBetweenDevices)

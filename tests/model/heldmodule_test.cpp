@@ -6,14 +6,17 @@
 #include "model/adaptation.h"
 #include "model/adaptationhooks.h"
 #include "model/faderaccess.h"
+#include "model/globalresources.h"
 #include "model/heldmodule.h"
 #include "model/inserts.h"
 #include "model/keyfunctions.h"
+#include "model/keyrecords.h"
 #include "model/logicaccess.h"
 #include "model/logicrecords.h"
 #include "model/recordhooks.h"
 #include "model/modelhost.h"
 #include "model/project.h"
+#include "model/summingbuses.h"
 #include "recordinghost.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +205,181 @@ TEST_F(Held, AReplacedConfigurationIsAnotherDevice)
             EXPECT_EQ(GetFader(device, 4 * number + s, placed), 0) << s;
             EXPECT_FALSE(GetFixedInsert(device, 4 * number + s, point)) << s;
         }
+    }
+}
+
+// Every change that edits or clears what keys name reaches a held module as it reaches a placed
+// one: a Main Module held (cut or copied) and pasted after the change holds the keys of its twin
+// that stayed placed.
+TEST_F(Held, EveryChangeOfReferencesReachesAHeldModuleAsAPlacedOne)
+{
+    constexpr int kResource = 5;
+    constexpr int kOtherResource = 6;
+    struct Change {
+        const char* Name;
+        std::function<void(TProject&)> Run;
+    };
+    const Change changes[] = {
+        {"the other device's ID changes",
+         [](TProject& p) { p.ChangeDeviceID(p.Device(1)->GetDeviceID(), p.Device(1)->GetDeviceID() + 20); }},
+        {"the other device is deleted, with the pool it fed", [](TProject& p) { p.DeleteDevice(1); }},
+        {"a global resource is deleted", [](TProject& p) { DeleteGlobalResource(p, kResource); }},
+        {"a replaced image lets its global resources go", [](TProject& p) { ClearGlobalResourceRefs(p, 0); }},
+        {"the global pool is released",
+         [](TProject& p) {
+             TGlobalPoolRecord none;
+             SetGlobalPoolLines(*p.Device(0), none);
+         }},
+        {"a logic function is deleted", [](TProject& p) { DeleteLogicFunction(*p.Device(0), 0); }},
+        {"a fader channel is deleted", [](TProject& p) { DeleteFaderChannel(*p.Device(0), 2); }},
+    };
+    constexpr std::uint8_t kTwinSlot = 105;
+    for (const bool cut : {true, false}) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(cut ? "cut, " : "copied, ") + change.Name);
+            TProject project;
+            TDevice& dev = *project.Device(project.AddDevice());
+            project.AddDevice();
+            const std::uint32_t other = project.Device(1)->GetDeviceID();
+            dev.SetSetupData(100, Module(20, 0));
+            RenumberFaderModules(dev);
+            for (int i = 0; i < 3; ++i) {
+                AddFaderChannel(dev);
+                AddLogicFunction(dev);
+            }
+            TGlobalPoolRecord pool;
+            pool.SourceDevice = other;
+            SetGlobalPoolLines(dev, pool);
+
+            // One key of each kind of reference.
+            std::vector<std::uint8_t> main = Module(10, 10);
+            const auto addKey = [&main](const std::function<void(TKeyRecord&)>& fill) {
+                TKeyRecord r{};
+                r[kr::Key] = main[5];
+                r[1] = 'K';
+                r[33] = 0x40;
+                fill(r);
+                main.insert(main.end(), r.begin(), r.end());
+                ++main[5];
+            };
+            addKey([&](TKeyRecord& r) {
+                r[kr::Kind] = kr::KindDeviceKey;
+                writeBE32(r, kr::DeviceID, other);
+            });
+            addKey([&](TKeyRecord& r) {
+                r[kr::Kind] = kr::KindGlobalResource;
+                r[kr::Params] = kResource;
+                writeBE32(r, kr::DeviceID, other);
+            });
+            addKey([&](TKeyRecord& r) {
+                r[kr::Kind] = kr::KindGlobalResource;
+                r[kr::Params] = kOtherResource;
+            });
+            addKey([](TKeyRecord& r) {
+                r[kr::Kind] = 1; // an audio source from the pool
+                r[34] = 1;
+                writeBE16(r, 38, 0x8003);
+                writeBE16(r, 40, 0x8004);
+            });
+            addKey([](TKeyRecord& r) {
+                r[kr::Kind] = 4;
+                writeBE16(r, 36, static_cast<std::uint16_t>(kLogicFunctionFirstID));
+            });
+            addKey([](TKeyRecord& r) {
+                r[kr::Kind] = 15;
+                r[kr::Params] = 31;
+                r[36] = 2;
+            });
+            dev.SetSetupData(kMainSlot, main);
+            main[4] = 8;
+            dev.SetSetupData(kTwinSlot, main);
+
+            HeldModule held = HeldModule::Take(dev, kMainSlot, std::nullopt, cut);
+            change.Run(project);
+            held.Place(dev, kPasteSlot, false);
+            const auto twin = dev.GetSetupData(kTwinSlot);
+            const auto pasted = dev.GetSetupData(kPasteSlot);
+            ASSERT_EQ(twin.size(), pasted.size());
+            EXPECT_FALSE(std::equal(twin.begin() + kModuleHead, twin.end(), main.begin() + kModuleHead))
+                << "the change reached no key";
+            for (std::size_t n = 0; n < twin[5]; ++n) {
+                const auto at = static_cast<std::ptrdiff_t>(kModuleHead + kKeyRecordSize * n);
+                EXPECT_TRUE(std::equal(twin.begin() + at, twin.begin() + at + kKeyRecordSize, pasted.begin() + at))
+                    << "key " << n;
+            }
+        }
+    }
+}
+
+// What a cut fader module's faders were named by comes back at the paste record by record: the
+// logic function's source, the monitor bus source and the key, wherever the user left that very
+// record as the cut left it, whatever else was edited meanwhile.
+TEST_F(Held, AMoveBringsBackEveryRecordTheUserLeftAlone)
+{
+    constexpr int kFaderStartOf5 = 1686 + 4;
+    constexpr std::uint16_t kPreFaderOf5 = 18944 + 2 * 4;
+    struct Case {
+        const char* Name;
+        std::function<void(TDevice&)> Meanwhile;
+        bool LogicComesBack;
+    };
+    const auto relabel = [](int index) {
+        return [index](TDevice& d) {
+            TLogicFunction f;
+            GetLogicFunction(d, index, f);
+            f.Label[0] = 'X';
+            SetLogicFunction(d, index, &f);
+        };
+    };
+    const Case cases[] = {
+        {"nothing", [](TDevice&) {}, true},
+        {"another logic function relabelled", relabel(2), true},
+        {"a logic function added", [](TDevice& d) { AddLogicFunction(d); }, true},
+        {"another monitor bus source changed", [](TDevice& d) { SetMonitorBusSource(d, 3, 18944); }, true},
+        {"another key of the Main Module changed",
+         [](TDevice& d) {
+             auto entry = d.GetSetupData(kMainSlot);
+             entry[kModuleHead + kKeyRecordSize + 1] = 'Y';
+             d.SetSetupData(kMainSlot, entry);
+         },
+         true},
+        // The user's own edit of that record stands.
+        {"its own logic function relabelled", relabel(0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fresh();
+        TLogicFunction logic;
+        GetLogicFunction(device, 0, logic);
+        logic.Source[0] = 1; // a key
+        logic.Source[1] = kFaderStartOf5;
+        logic.Head = 2;
+        SetLogicFunction(device, 0, &logic);
+        SetMonitorBusSource(device, 0, kPreFaderOf5);
+        auto main = Module(10, 10);
+        for (const int key : {0, 1}) {
+            TKeyRecord r{};
+            r[0] = static_cast<std::uint8_t>(key);
+            r[1] = 'K';
+            r[31] = 5; // "Load Channel Setup to" fader 5, and fader 1
+            r[32] = 5;
+            r[33] = 0x40;
+            writeLE16(r, 36, key == 0 ? 5 : 1);
+            main.insert(main.end(), r.begin(), r.end());
+            ++main[5];
+        }
+        device.SetSetupData(kMainSlot, main);
+
+        HeldModule held = HeldModule::Take(device, 101, std::nullopt, true);
+        ASSERT_EQ(0, GetMonitorBusSource(device, 0));
+        c.Meanwhile(device);
+        held.Place(device, 101, false);
+
+        GetLogicFunction(device, 0, logic);
+        const std::vector<int> sources(logic.Source.begin(), logic.Source.begin() + logic.SourceCount());
+        EXPECT_EQ(c.LogicComesBack ? std::vector<int>({1, kFaderStartOf5}) : std::vector<int>{1}, sources);
+        EXPECT_EQ(kPreFaderOf5, GetMonitorBusSource(device, 0));
+        EXPECT_EQ(5, readLE16(device.GetSetupData(kMainSlot), kModuleHead + 36));
     }
 }
 

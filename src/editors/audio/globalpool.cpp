@@ -248,18 +248,16 @@ bool GlobalPoolEditor::SetReserve(int Line, int Code)
             SetMonitorBusSource(FDev, 2 * (k - 1), 0);
             SetMonitorBusSource(FDev, 2 * (k - 1) + 1, 0);
         }
-        ForEachModuleSlot([this, k](std::uint8_t slot) {
-            UpdateUnsharedKeyRecords(FDev, slot, [k](std::span<std::uint8_t> record) {
-                KeyRecordView key(record.first<kKeyRecordSize>());
-                if (KeyRecordHoldsNothing(record.first<kKeyRecordSize>()) || key.Function() != 1 ||
-                    key.Byte(kf::Param1) != k)
-                    return false;
-                key.Options() &= 0xFE;
-                for (const std::size_t at : {kf::Param2, kf::Param3})
-                    if ((key.Source(at) & kPoolMark) != 0)
-                        key.SetSource(at, 0);
-                return true;
-            });
+        EditKeyRecords(FDev, KeyRecordsOf::Unshared, [k](std::span<std::uint8_t> record) {
+            KeyRecordView key(record.first<kKeyRecordSize>());
+            if (KeyRecordHoldsNothing(record.first<kKeyRecordSize>()) || key.Function() != 1 ||
+                key.Byte(kf::Param1) != k)
+                return false;
+            key.Options() &= 0xFE;
+            for (const std::size_t at : {kf::Param2, kf::Param3})
+                if ((key.Source(at) & kPoolMark) != 0)
+                    key.SetSource(at, 0);
+            return true;
         });
     }
     if ((line.Flags & kSelectorFlag) != 0) {

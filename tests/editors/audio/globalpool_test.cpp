@@ -3,6 +3,7 @@
 #include "editors/audio/globalpool.h"
 #include "kvrdata/byteorder.h"
 #include "model/device.h"
+#include "model/heldmodule.h"
 #include "model/keyaccess.h"
 #include "model/linkaccess.h"
 #include "model/potaccess.h"
@@ -198,6 +199,26 @@ TEST_F(Pool, ReservationsAndTheirClearing)
     EXPECT_EQ(e.Pool().Lines[0].Flags, 0);
     // Lines that do not exist are refused.
     EXPECT_FALSE(e.SetReserve(1, 0x101));
+}
+
+// A module held on the clipboard loses the pool sources of a reserved monitor as the placed
+// one does.
+TEST_F(Pool, AHeldModuleLosesItsPoolSourcesAsAPlacedOne)
+{
+    auto e = editor();
+    ASSERT_TRUE(e.SetSourceDevice(remoteID));
+    e.AddLine();
+    ASSERT_TRUE(e.SetReserve(0, 0x102));
+    dev->SetSetupData(100, ModuleRec(10, 0, {KeyRec(0, "Mon2", 1, 0x0200, 0x8001, 0x0203)}));
+    HeldModule held = HeldModule::Take(*dev, 100, std::nullopt, false);
+    ASSERT_TRUE(e.SetReserve(0, 0));
+    held.Place(*dev, 101, false);
+    for (const std::uint8_t slot : {100, 101}) {
+        TKeyRecord key{};
+        GetKeyFunction(*dev, 0, key, slot);
+        EXPECT_EQ(readBE16(key, 38), 0) << int(slot);
+        EXPECT_EQ(readBE16(key, 40), 0x0203) << int(slot);
+    }
 }
 
 } // namespace
