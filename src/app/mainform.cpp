@@ -347,7 +347,10 @@ void TCX4AppForm::BuildToolBar()
         button->setIcon(ToolIcon(style(), spec.ImageIndex));
         button->setToolTip(Q(spec.Hint));
         if (QAction* command = spec.Handler ? Action(*spec.Handler) : nullptr) {
-            connect(button, &QToolButton::clicked, command, &QAction::trigger);
+            // Queued, as a menu's choice runs after its menu closed: a command that waits (a
+            // transfer, a server start) then runs with the button's click fully delivered, so the
+            // window takes the pointer meanwhile as it does when the command came from the menu.
+            connect(button, &QToolButton::clicked, command, &QAction::trigger, Qt::QueuedConnection);
             FCommandButtons[static_cast<std::size_t>(*spec.Handler)].push_back(button);
         }
         ToolBar1->addWidget(button);

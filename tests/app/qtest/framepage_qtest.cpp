@@ -224,7 +224,7 @@ private slots:
             QTest::keyClick(Panel()->LabelEdit, Qt::Key_S, Qt::ControlModifier);
         else
             QTest::mouseClick(form->findChild<QToolButton*>("ToolButton5"), Qt::LeftButton);
-        QCOMPARE(form->StatusPanels[2]->text(), QString("File saved"));
+        QTRY_COMPARE(form->StatusPanels[2]->text(), QString("File saved"));
         kvr::model::TProject saved;
         QCOMPARE(saved.LoadFromDisk(file.toStdString(), 0), 1);
         const auto record = saved.Device(0)->GetSetupData(2);
