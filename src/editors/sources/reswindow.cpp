@@ -1,7 +1,5 @@
 #include "editors/sources/reswindow.h"
 
-#include <algorithm>
-
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -60,7 +58,7 @@ TResWindow::TResWindow(EditorHost& Host, QWidget* Parent)
         return (buttons & Qt::LeftButton) && node != nullptr && !node->IsGroup();
     };
     // The window keeps its width, but never one that cuts a condition's text in its column.
-    setFixedWidth(std::max(width(), minimumSizeHint().width()));
+    KeepWidthAtLeast(minimumSizeHint().width());
     SetConditionVisible(false);
 }
 

@@ -81,6 +81,13 @@ void SourceWindow::ShowForKeys()
         TreeView1->scrollToItem(current);
 }
 
+void SourceWindow::KeepWidthAtLeast(int Width)
+{
+    FWidth = std::max(FWidth, Width);
+    if (minimumWidth() < FWidth)
+        setFixedWidth(FWidth);
+}
+
 void SourceWindow::changeEvent(QEvent* Event)
 {
     QDialog::changeEvent(Event);

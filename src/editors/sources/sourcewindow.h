@@ -43,6 +43,9 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
     // A caption that does not fit the window's width in a title bar widens the window.
     void changeEvent(QEvent* Event) override;
+    // The window's width with a short caption becomes at least Width (contents that need more
+    // than the window was made with).
+    void KeepWidthAtLeast(int Width);
 
     EditorHost& FHost;
     // Set while the window fills its tree, so that the selection it restores is no user change.
