@@ -225,13 +225,24 @@ public:
             native->installEventFilter(this);
         }
         Place();
+        // The command that brought the window up, or a refresh after it, may change the page (a
+        // list refilled, the page laid out anew or scrolled) and so move the control: the window
+        // follows every move of the control or of what holds it while it is placed.
+        for (QWidget* holder = FOpener; FPlacing && holder != nullptr && !holder->isWindow(); holder = holder->parentWidget())
+            if (!FHolders.contains(holder)) {
+                FHolders.push_back(holder);
+                holder->installEventFilter(this);
+            }
     }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
-        if (Watched != &FWindow && (FNative == nullptr || Watched != FNative))
+        if (Watched != &FWindow && (FNative == nullptr || Watched != FNative)) {
+            if (FPlacing && (Event->type() == QEvent::Move || Event->type() == QEvent::Resize))
+                Place();
             return false;
+        }
         if (Watched != &FWindow) {
             if (FPlacing && (Event->type() == QEvent::Move || Event->type() == QEvent::Expose || Event->type() == QEvent::Resize) &&
                 Frame() != FPlacedFrame)
@@ -253,6 +264,10 @@ protected:
                 const bool hadKeys = FHasKeys || FWindow.isActiveWindow() || (focus != nullptr && FWindow.isAncestorOf(focus));
                 FHasKeys = false;
                 FPlacing = false;
+                for (const QPointer<QWidget>& holder : FHolders)
+                    if (holder != nullptr)
+                        holder->removeEventFilter(this);
+                FHolders.clear();
                 QPointer<QWidget> opener = FOpener;
                 FOpener = nullptr;
                 if (hadKeys && opener != nullptr)
@@ -302,6 +317,7 @@ private:
     QWidget& FWindow;
     QPointer<QWindow> FNative;
     QPointer<QWidget> FOpener;
+    QList<QPointer<QWidget>> FHolders; // the opener and what holds it, followed while placed
     bool FHasKeys = false;
     bool FPlacing = false;
     QMargins FPlacedFrame;

@@ -331,7 +331,7 @@ TEST(HostilePathSources, EveryFileIsOpenedThroughTheSharedRules)
         "src/commserver/server/commservercore.cpp",
         "src/commserver/server/devicelink.h",
         "src/platform/logprompter.cpp",              // test hook: a message log named by the tests
-        "src/app/main.cpp",
+        "src/app/programservices.cpp",
         "tools/devemu/main.cpp",                     // the emulator's pseudo-terminals
     };
     std::vector<std::string> found;

@@ -279,6 +279,8 @@ QWidget* DevicePanel::BuildAuthorisation()
     // sideways within their own view, not the page.
     auto* rows = Named(new QScrollArea(tab), "Panel38View");
     rows->setFrameShape(QFrame::NoFrame);
+    // A view to scroll, no control: Tab goes to the rows' own fields.
+    rows->setFocusPolicy(Qt::NoFocus);
     rows->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rows->setWidget(Panel38);
     // Drawn on the tab's own ground, as the rows were before they had a view.

@@ -86,6 +86,9 @@ TFaderChannelFrame::TFaderChannelFrame(EditorHost& Host, model::TProject& Projec
     buttons->addWidget(AddButton, 0, 0);
     buttons->addWidget(InsertButton, 0, 1);
     buttons->addWidget(RemoveButton, 1, 0);
+    // The buttons keep their own width; the room beside them stays free, so that a source
+    // window "Add" brings up finds a place beside the button.
+    buttons->setColumnStretch(2, 1);
     left->addLayout(buttons);
     layout->addLayout(left, 1);
 

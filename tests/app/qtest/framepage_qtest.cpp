@@ -220,6 +220,8 @@ private slots:
         QTRY_VERIFY(Panel()->LabelEdit->hasFocus());
         Panel()->LabelEdit->selectAll();
         QTest::keyClicks(Panel()->LabelEdit, typed);
+        // The save of an earlier row said so already: this save says it anew.
+        form->StatusPanels[2]->clear();
         if (keys)
             QTest::keyClick(Panel()->LabelEdit, Qt::Key_S, Qt::ControlModifier);
         else

@@ -136,7 +136,7 @@ void FillProject(model::TProject& P)
 
 // Every source file that opens a file, with what it writes and how (or that it only reads).
 const std::map<QString, const char*> FileOpeners = {
-    {"src/app/main.cpp", "the message record for scripts: UTF-8, as the box shows it"},
+    {"src/app/programservices.cpp", "the message record for scripts: UTF-8, as the box shows it"},
     {"src/commserver/server/devicelink.cpp", "a device's serial line: stored text as it is"},
     {"src/commserver/serverregistration.cpp", "the server's path and version in the settings: as given"},
     {"src/diagnostics/fileaccess.cpp", "opens what the others name, bytes as their callers give them (logs and reports made text for people there)"},
