@@ -462,6 +462,9 @@ RpcFrame CommServerProxy::makeCall(RpcMethod method, RpcValues inputs)
 
 RpcReply CommServerProxy::awaitReply(const RpcFrame& call, Clock::time_point deadline, bool& closedUnread)
 {
+    // The events a wait lets through may drop the last owner of this proxy (a client that lets
+    // its link go): the proxy lives until its wait has ended.
+    const std::shared_ptr<CommServerProxy> keep = weak_from_this().lock();
     std::array<std::uint8_t, 16384> chunk;
     while (true) {
         RpcFrame reply;

@@ -36,7 +36,7 @@ struct ProxyTimeouts {
     int longestWaitMs = RpcLongestWaitMs; // the most of that time-out worth waiting for
 };
 
-class CommServerProxy : public RpcClientBase {
+class CommServerProxy : public RpcClientBase, public std::enable_shared_from_this<CommServerProxy> {
 public:
     explicit CommServerProxy(ProxyEndpoint endpoint, ProxyTimeouts timeouts = {});
     ~CommServerProxy() override;
