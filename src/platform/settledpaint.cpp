@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QList>
+#include <QScrollBar>
 #include <QTimerEvent>
 #include <QWidget>
 
@@ -46,11 +47,23 @@ void RunDeferredListWork(QAbstractItemView& View)
     }
 }
 
+// Whether the scroll bar shows as its policy and its range ask.
+bool ShownAsAsked(const QAbstractScrollArea& Area, const QScrollBar& Bar, Qt::ScrollBarPolicy Policy)
+{
+    const bool wanted = Policy == Qt::ScrollBarAlwaysOn || (Policy == Qt::ScrollBarAsNeeded && Bar.minimum() < Bar.maximum());
+    return Bar.isVisibleTo(&Area) == wanted;
+}
+
 // The scroll bars a change of range shows or hides, decided now by the area's own public means:
 // setting a policy lays out the area's scroll bars and viewport, as the call the area queues to
-// itself for a change of range does later (which then finds nothing left to change).
+// itself for a change of range does later (which then finds nothing left to change). Only where
+// a bar is to come or go: the layout raises the bars it shows, and with both shown each raise
+// asks for another paint, whose settling would lay them out and raise them again without end.
 void ShowOrHideScrollBars(QAbstractScrollArea& Area)
 {
+    if (ShownAsAsked(Area, *Area.verticalScrollBar(), Area.verticalScrollBarPolicy()) &&
+        ShownAsAsked(Area, *Area.horizontalScrollBar(), Area.horizontalScrollBarPolicy()))
+        return;
     Area.setVerticalScrollBarPolicy(Area.verticalScrollBarPolicy());
     Area.setHorizontalScrollBarPolicy(Area.horizontalScrollBarPolicy());
 }
