@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QList>
-#include <QScrollBar>
 #include <QTimerEvent>
 #include <QWidget>
 
@@ -47,30 +46,21 @@ void RunDeferredListWork(QAbstractItemView& View)
     }
 }
 
-// Whether the scroll bar shows as its policy and its range ask.
-bool ShownAsAsked(const QAbstractScrollArea& Area, const QScrollBar& Bar, Qt::ScrollBarPolicy Policy)
-{
-    const bool wanted = Policy == Qt::ScrollBarAlwaysOn || (Policy == Qt::ScrollBarAsNeeded && Bar.minimum() < Bar.maximum());
-    return Bar.isVisibleTo(&Area) == wanted;
-}
-
-// The scroll bars a change of range shows or hides, decided now by the area's own public means:
-// setting a policy lays out the area's scroll bars and viewport, as the call the area queues to
-// itself for a change of range does later (which then finds nothing left to change). Only where
-// a bar is to come or go: the layout raises the bars it shows, and with both shown each raise
-// asks for another paint, whose settling would lay them out and raise them again without end.
+// The scroll bars a change of range shows or hides, decided now: the area queues a call to
+// itself for every change of range, which lays out its bars and viewport; it is delivered now, so
+// that the paint shows the bars as they stay. Qt has no public call that ends that wait: a policy
+// set anew lays the bars out, but the queued call still comes after the paint and lays them out
+// again, raising each bar it shows, which paints them a second time; and a layout at every paint
+// of an area with both bars shown asked for the next paint each time, without end. Nothing of the
+// program's own is queued to a scroll area (its work that is to come after a paint is queued to
+// other objects), so only the area's own calls are delivered here.
 void ShowOrHideScrollBars(QAbstractScrollArea& Area)
 {
-    if (ShownAsAsked(Area, *Area.verticalScrollBar(), Area.verticalScrollBarPolicy()) &&
-        ShownAsAsked(Area, *Area.horizontalScrollBar(), Area.horizontalScrollBarPolicy()))
-        return;
-    Area.setVerticalScrollBarPolicy(Area.verticalScrollBarPolicy());
-    Area.setHorizontalScrollBarPolicy(Area.horizontalScrollBarPolicy());
+    QCoreApplication::sendPostedEvents(&Area, QEvent::MetaCall);
 }
 
 // The deferred work of the shown scroll areas under Widget: their scroll bars, and the lists'
-// own (above). Calls queued to an area stay queued: the program's own work that is to come
-// after a paint among them.
+// own (above).
 void RunDeferredWork(QWidget& Widget)
 {
     for (QObject* child : Widget.children()) {
