@@ -161,6 +161,7 @@ class TransferCommandsSweep : public QObject {
     std::unique_ptr<kvr::service::TIBForm> summary;
     int received = 0; // the blocks and datagrams the device had received at the last mark
     std::map<QString, QStringList> alone; // what each command sent the device with no transfer
+    bool dialogClosed = false; // the test closed a command's modal window since the mark
     QUdpSocket network; // where the server sends what goes to every device
     QStringList shown; // the program's messages, as its boxes showed them
 
@@ -431,15 +432,20 @@ private slots:
                 ip->MACEdit->setText("00-12-34");
                 ip->SendBtn->click();
                 ip->CloseBtn->click();
+                dialogClosed = true;
             } else if (auto* contrast = qobject_cast<kvr::service::TAdjustmentsForm*>(modal)) {
                 contrast->SpeedButton1->click();
                 contrast->SpeedButton2->click();
                 contrast->btnOK->click();
+                dialogClosed = true;
             } else if (auto* test = qobject_cast<kvr::service::TFactoryTestFrm*>(modal)) {
-                if (test->btnClose->isEnabled())
+                if (test->btnClose->isEnabled()) {
                     test->btnClose->click();
+                    dialogClosed = true;
+                }
             } else if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && !qobject_cast<TKVRConnectionDlg*>(modal)) {
                 dialog->reject();
+                dialogClosed = true;
             } else if (auto* connect = qobject_cast<TKVRConnectionDlg*>(modal); connect && connect->parentWidget() != form) {
                 connect->CancelBtn->click(); // Add Device
             }
@@ -607,10 +613,14 @@ private slots:
             Traffic();
             const qsizetype told = prompts->Told.size();
             bool running = true, chosen = false;
+            // A command whose modal window the test closed is over: its window's loop may still
+            // run a turn (this timer's among them) before the command returns, with nothing of
+            // the command left to wait for.
+            dialogClosed = false;
             QTimer meanwhile;
             meanwhile.setInterval(0);
             connect(&meanwhile, &QTimer::timeout, this, [&] {
-                if (!running || chosen || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+                if (!running || chosen || dialogClosed || QApplication::activeModalWidget() || QApplication::activePopupWidget())
                     return;
                 chosen = true;
                 meanwhile.stop();
