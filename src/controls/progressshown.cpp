@@ -1,14 +1,17 @@
 #include "controls/progressshown.h"
 
+#include <QPointer>
 #include <QProgressBar>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace kvr::controls {
 
 namespace {
 constexpr qint64 FrameMs = 16;
-// When the bar last painted a value at once (ms of the steady clock), kept on the bar.
+// When the bar last painted a value (ms of the steady clock), kept on the bar.
 constexpr const char* PaintedAt = "kvrProgressPaintedAt";
 
 qint64 NowMs()
@@ -21,15 +24,23 @@ void ShowProgress(QProgressBar& Bar, int Minimum, int Maximum, int Value)
 {
     const qint64 now = NowMs();
     const QVariant painted = Bar.property(PaintedAt);
-    const bool atOnce = !painted.isValid() || now - painted.toLongLong() >= FrameMs;
-    if (atOnce)
-        Bar.setProperty(PaintedAt, now);
-    else
+    const qint64 since = painted.isValid() ? now - painted.toLongLong() : FrameMs;
+    // Within a frame of the last paint the bar takes the value without a paint, and paints once
+    // at the frame's end whatever came meanwhile: a bar whose updates come back on is updated,
+    // so each report in between would otherwise paint at the window's next turn.
+    if (since < FrameMs && Bar.updatesEnabled()) {
         Bar.setUpdatesEnabled(false);
+        QTimer::singleShot(static_cast<int>(std::max<qint64>(FrameMs - since, 1)), &Bar, [Bar = QPointer<QProgressBar>(&Bar)] {
+            if (Bar == nullptr)
+                return;
+            Bar->setProperty(PaintedAt, NowMs());
+            Bar->setUpdatesEnabled(true);
+        });
+    }
+    if (Bar.updatesEnabled())
+        Bar.setProperty(PaintedAt, now);
     Bar.setRange(Minimum, Maximum);
     Bar.setValue(Value);
-    if (!atOnce)
-        Bar.setUpdatesEnabled(true);
 }
 
 } // namespace kvr::controls
