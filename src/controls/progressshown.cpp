@@ -1,6 +1,5 @@
 #include "controls/progressshown.h"
 
-#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -30,11 +29,10 @@ void ShowProgress(QProgressBar& Bar, int Minimum, int Maximum, int Value)
     // so each report in between would otherwise paint at the window's next turn.
     if (since < FrameMs && Bar.updatesEnabled()) {
         Bar.setUpdatesEnabled(false);
-        QTimer::singleShot(static_cast<int>(std::max<qint64>(FrameMs - since, 1)), &Bar, [Bar = QPointer<QProgressBar>(&Bar)] {
-            if (Bar == nullptr)
-                return;
-            Bar->setProperty(PaintedAt, NowMs());
-            Bar->setUpdatesEnabled(true);
+        // The bar is the timer's context: a bar that goes takes the timer with it.
+        QTimer::singleShot(static_cast<int>(std::max<qint64>(FrameMs - since, 1)), &Bar, [&Bar] {
+            Bar.setProperty(PaintedAt, NowMs());
+            Bar.setUpdatesEnabled(true);
         });
     }
     if (Bar.updatesEnabled())
