@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -427,28 +428,25 @@ private slots:
         });
         auto* modals = new QTimer(this);
         connect(modals, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
+            const QPointer<QWidget> modal = QApplication::activeModalWidget();
             if (auto* ip = qobject_cast<kvr::service::TSetIPForm*>(modal)) {
                 ip->MACEdit->setText("00-12-34");
                 ip->SendBtn->click();
                 ip->CloseBtn->click();
-                dialogClosed = true;
             } else if (auto* contrast = qobject_cast<kvr::service::TAdjustmentsForm*>(modal)) {
                 contrast->SpeedButton1->click();
                 contrast->SpeedButton2->click();
                 contrast->btnOK->click();
-                dialogClosed = true;
             } else if (auto* test = qobject_cast<kvr::service::TFactoryTestFrm*>(modal)) {
-                if (test->btnClose->isEnabled()) {
+                if (test->btnClose->isEnabled())
                     test->btnClose->click();
-                    dialogClosed = true;
-                }
             } else if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && !qobject_cast<TKVRConnectionDlg*>(modal)) {
                 dialog->reject();
-                dialogClosed = true;
             } else if (auto* connect = qobject_cast<TKVRConnectionDlg*>(modal); connect && connect->parentWidget() != form) {
                 connect->CancelBtn->click(); // Add Device
             }
+            if (modal != nullptr && !modal->isVisible())
+                dialogClosed = true;
         });
         modals->start(50);
 
