@@ -42,8 +42,9 @@ constexpr std::int64_t WaitSlice = 50;
 // and takes input as often as a person can tell, and no block waits for the event loop.
 constexpr std::uint64_t AnsweredPumpMs = 16;
 
-// The pacing of sends sleeps in slices of this length between looks at the messages (ms).
-constexpr std::int64_t PacingSliceMs = 2;
+// The pauses of the exchange (the pacing of sends, the pause after a failed send) sleep in slices
+// of this length between looks at the messages (ms).
+constexpr std::int64_t PauseSliceMs = 2;
 
 // A read that failed without its time being up, on a link that is still there (a block the
 // server could not hand over whole), is tried again after this pause (ms), never at once.
@@ -101,16 +102,7 @@ bool TKVRCommunicationClient::SendBlockReading(KVRCANBlock& CB, std::optional<st
         return false;
 
     // Pacing: at least TicksSend ms since the last send, letting messages through meanwhile.
-    const std::int64_t Wait = static_cast<std::int64_t>(LastSendTime + TicksSend) - static_cast<std::int64_t>(Now());
-    if (Wait > 0) {
-        const std::int64_t Target = static_cast<std::int64_t>(Now()) + Wait;
-        for (std::int64_t Left = Wait; Left > 0 && Left <= Wait; Left = Target - static_cast<std::int64_t>(Now())) {
-            ProcessMessages();
-            // (Left beyond Wait: the clock went back.)
-            if (const std::int64_t Rest = Target - static_cast<std::int64_t>(Now()); Rest > 0 && Rest <= Wait)
-                Services.Sleep(static_cast<unsigned>(std::min(Rest, PacingSliceMs)));
-        }
-    }
+    Pause(static_cast<std::int64_t>(LastSendTime + TicksSend) - static_cast<std::int64_t>(Now()));
 
     unsigned Attempts = 0;
     unsigned ReconnectWaits = 0;
@@ -138,8 +130,7 @@ bool TKVRCommunicationClient::SendBlockReading(KVRCANBlock& CB, std::optional<st
         if (Hr >= 0 && Result == ResultLinkBusy) {
             if (!LinkDelivering(Room, LinkSilenceMs))
                 break;
-            ProcessMessages();
-            Services.Sleep(RoomPauseMs);
+            Pause(RoomPauseMs);
             continue;
         }
         if (Hr >= 0 && Result == ResultReconnecting) {
@@ -152,14 +143,28 @@ bool TKVRCommunicationClient::SendBlockReading(KVRCANBlock& CB, std::optional<st
         } else {
             ++Attempts;
         }
-        ProcessMessages();
-        Services.Sleep(TicksSendFailed);
+        Pause(TicksSendFailed);
     }
     LastSendTime = Now();
     // An answer read along with the send is for the next read, which may be the poll's.
     if (ReadTimeout)
         Timer->Wake();
     return Sent;
+}
+
+void TKVRCommunicationClient::Pause(std::int64_t Ms)
+{
+    if (Ms <= 0)
+        return;
+    const std::int64_t Target = static_cast<std::int64_t>(Now()) + Ms;
+    for (std::int64_t Left = Ms; Left > 0 && Left <= Ms; Left = Target - static_cast<std::int64_t>(Now())) {
+        ProcessMessages();
+        if (kvr::diag::QuitRequested())
+            return;
+        // (Left beyond Ms: the clock went back.)
+        if (const std::int64_t Rest = Target - static_cast<std::int64_t>(Now()); Rest > 0 && Rest <= Ms)
+            Services.Sleep(static_cast<unsigned>(std::min(Rest, PauseSliceMs)));
+    }
 }
 
 bool TKVRCommunicationClient::LinkDelivering(TLinkWatch& Watch, std::uint64_t SilenceMs)
@@ -316,9 +321,12 @@ bool TKVRCommunicationClient::ReadBlockUntil(std::int64_t Deadline, KVRCANBlock&
             return false;
         if (Deadline - static_cast<std::int64_t>(Now()) <= 0 || kvr::diag::QuitRequested())
             return false;
-        PumpWithoutPoll();
-        if (!TimedOut)
-            Services.Sleep(FailedReadPauseMs);
+        if (TimedOut) {
+            PumpWithoutPoll();
+        } else {
+            const TFlagScope NoPoll(UseInternalTimer, false);
+            Pause(FailedReadPauseMs);
+        }
     }
 }
 
@@ -416,19 +424,13 @@ void TKVRCommunicationClient::WaitForEarlierAnswers(const KVRCANBlock& Request, 
 
 bool TKVRCommunicationClient::SendUDPVariant(const std::vector<std::uint8_t>& V, bool NewerGeneration)
 {
-    const std::int64_t Wait = static_cast<std::int64_t>(LastSendTime + TicksSend) - static_cast<std::int64_t>(Now());
-    if (Wait > 0) {
-        ProcessMessages();
-        Services.Sleep(static_cast<unsigned>(Wait));
-    }
+    Pause(static_cast<std::int64_t>(LastSendTime + TicksSend) - static_cast<std::int64_t>(Now()));
     std::int32_t Result = -1;
     const HResult Hr = NewerGeneration ? Server->SendUDPBlockV6(ClientHandle, V, Result)
                                        : Server->SendUDPBlock(ClientHandle, V, Result);
     const bool Ok = Succeeded(Hr, Result);
-    if (!Ok) {
-        ProcessMessages();
-        Services.Sleep(TicksSendFailed);
-    }
+    if (!Ok)
+        Pause(TicksSendFailed);
     LastSendTime = Now();
     return Ok;
 }

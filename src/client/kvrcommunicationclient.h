@@ -363,6 +363,10 @@ private:
     bool ReadBlockUntil(std::int64_t Deadline, KVRCANBlock& CB);
     // Lets pending messages through without the receive poll taking an answer meanwhile.
     void PumpWithoutPoll();
+    // Waits Ms (nothing when not above 0), letting messages through every few milliseconds
+    // meanwhile, as every pause of the exchange does: the window's thread never sleeps through
+    // one. Ends early when the program is to end.
+    void Pause(std::int64_t Ms);
     // What a read of the server said about the link: a link lost or being retried ends every wait
     // on it at once (the answers it was to bring are gone with it), and one that answers again is
     // connected again.

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -115,6 +117,38 @@ bool makeBlocking(int fd, int sendTimeoutMs)
 }
 
 } // namespace
+
+// The events a wait lets through may drop the last owner of the proxy (a client that lets its
+// server go): the proxy is held from the start of each exchange, and one that is its own last
+// owner at the end goes only once control is back in the event loop of its thread, where no
+// code of the proxy runs (the exchange's callers up to the typed method still run after it).
+class CommServerProxy::CallHold {
+public:
+    explicit CallHold(CommServerProxy& proxy) : keep_(proxy.weak_from_this().lock()) {}
+    ~CallHold()
+    {
+        if (keep_ && keep_.use_count() == 1)
+            letGoLater(std::move(keep_));
+    }
+    CallHold(const CallHold&) = delete;
+    CallHold& operator=(const CallHold&) = delete;
+
+private:
+    static void letGoLater(std::shared_ptr<CommServerProxy> last)
+    {
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app != nullptr && QThread::currentThread() == app->thread()) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [last = std::move(last)] {}, Qt::QueuedConnection);
+            return;
+        }
+        // No event loop of the application here: the next proxy let go so takes its place, once
+        // every call of this one has returned (nothing between them runs a wait of this one).
+        thread_local std::shared_ptr<CommServerProxy> lastLetGo;
+        lastLetGo = std::move(last);
+    }
+
+    std::shared_ptr<CommServerProxy> keep_;
+};
 
 namespace {
 
@@ -462,9 +496,6 @@ RpcFrame CommServerProxy::makeCall(RpcMethod method, RpcValues inputs)
 
 RpcReply CommServerProxy::awaitReply(const RpcFrame& call, Clock::time_point deadline, bool& closedUnread)
 {
-    // The events a wait lets through may drop the last owner of this proxy (a client that lets
-    // its link go): the proxy lives until its wait has ended.
-    const std::shared_ptr<CommServerProxy> keep = weak_from_this().lock();
     std::array<std::uint8_t, 16384> chunk;
     while (true) {
         RpcFrame reply;
@@ -534,6 +565,8 @@ CommServerProxy::Clock::time_point CommServerProxy::replyDeadline(Clock::time_po
 std::vector<RpcReply> CommServerProxy::exchangeOnce(const std::vector<RpcFrame>& calls, const std::vector<std::int32_t>& waitHintsMs,
                                                     bool& closedUnread)
 {
+    // Every wait is in here: the proxy outlives it and every call it is part of.
+    const CallHold hold(*this);
     Bytes frames;
     for (const RpcFrame& call : calls) {
         const Bytes frame = encodeRpcFrame(call);

@@ -79,6 +79,7 @@ protected:
 
 private:
     using Clock = std::chrono::steady_clock;
+    class CallHold;
     RpcFrame makeCall(RpcMethod method, RpcValues inputs);
     // Writes the calls' frames in one write and returns their replies in order (fewer when the
     // exchange failed: the last one then carries the failure). A connection kept from earlier

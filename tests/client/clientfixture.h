@@ -209,6 +209,13 @@ protected:
         return N;
     }
 
+    // The waits slept only in slices short enough for the window's events to get through.
+    void ExpectShortSleeps(const char* What) const
+    {
+        for (unsigned Ms : Clock.Sleeps)
+            EXPECT_LE(Ms, 2u) << What;
+    }
+
     FakeClock Clock;
     std::shared_ptr<TimedFakeServer> Server;
     std::shared_ptr<FakeHost> Host;

@@ -92,13 +92,14 @@ TEST_F(ClientTest, SendResultCodesGiveStatusAttemptsAndPauses)
         Server->scriptResults(RpcMethod::SendBlock, Case.Results);
         Server->setResponding(Case.Responding);
         Clock.Sleeps.clear();
+        const auto Start = Clock.T;
         KVRCANBlock CB = Block(0x11000000, 2, {1, 2});
         EXPECT_EQ(C.SendBlock(CB), Case.Sent) << Case.What;
         EXPECT_EQ(C.GetStatus(), Case.Status) << Case.What;
         EXPECT_EQ(CallCount(RpcMethod::SendBlock), Case.Calls) << Case.What;
-        EXPECT_EQ(Clock.Sleeps.size(), Case.Pauses) << Case.What;
-        for (unsigned Pause : Clock.Sleeps)
-            EXPECT_EQ(Pause, 200u) << Case.What;
+        // Each pause lasts 200 ms, letting messages through every few of them.
+        EXPECT_EQ(Clock.T - Start, 200 * Case.Pauses) << Case.What;
+        ExpectShortSleeps(Case.What);
         if (Case.Results.size() > 1 && Case.Results[0] == 10 && Case.Sent) {
             EXPECT_EQ(Seen, (std::vector<TKVRClientStatus>{dcsTryingReconnect, dcsConnected})) << Case.What;
         }
@@ -368,8 +369,10 @@ TEST_F(ClientTest, UDPSendAndRead)
     EXPECT_EQ(Server->calls().back().bytes.size(), UDPSentSize);
     Server->scriptResults(RpcMethod::SendUDPBlock, {4});
     Clock.Sleeps.clear();
+    const auto Start = Clock.T;
     EXPECT_FALSE(C.SendUDPBlock(M));
-    EXPECT_EQ(Clock.Sleeps, (std::vector<unsigned>{10, 200})) << "paced, then the pause after the failure";
+    EXPECT_EQ(Clock.T - Start, 10u + 200u) << "paced, then the pause after the failure";
+    ExpectShortSleeps("UDP");
 
     const auto Image = UDPMsgToBytes(Status(0x0A000001, 1, 2, 3));
     Server->queueUDP(C.GetClientHandle(), Bytes(Image.begin(), Image.end()));

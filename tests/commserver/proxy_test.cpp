@@ -1,5 +1,6 @@
 // The proxy against servers that misbehave: it answers with a negative code, in bounded time.
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -202,6 +203,158 @@ TEST(CommServerProxy, AWaitingCallLetsEventsThroughAndKeepsItsAnswer)
     EXPECT_EQ(nested, HrFail);
     EXPECT_EQ(proxy.LastCallEnd(), HrOk);
     EXPECT_FALSE(proxy.CallWaiting());
+}
+
+// Answers each call on client after a pause, with values of its shape: numbers 0 (a send's
+// result ResultLinkBusy, so that a read sent along with it is kept), texts empty, byte arrays of
+// one byte.
+void servePatiently(int client, const std::atomic<bool>& stop)
+{
+    RpcFrameReader reader;
+    std::uint8_t buffer[4096];
+    while (!stop) {
+        pollfd p{client, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        const ssize_t n = ::read(client, buffer, sizeof(buffer));
+        if (n <= 0)
+            return;
+        reader.append({buffer, static_cast<std::size_t>(n)});
+        RpcFrame call;
+        Bytes replies;
+        while (reader.next(call) == RpcFrameReader::Status::Frame) {
+            RpcValues values{std::int32_t{HrOk}};
+            for (const char* kind = rpcMethodInfo(static_cast<std::uint8_t>(call.method))->outputs; *kind; ++kind) {
+                if (*kind == 'i')
+                    values.emplace_back(std::int32_t{call.method == RpcMethod::SendBlock ? ResultLinkBusy : ResultOk});
+                else if (*kind == 's')
+                    values.emplace_back(std::string());
+                else
+                    values.emplace_back(Bytes{1});
+            }
+            const Bytes reply = replyFrame(call.method, call.callNumber, std::move(values));
+            replies.insert(replies.end(), reply.begin(), reply.end());
+        }
+        // Long enough that the caller's wait lets events through first.
+        ::usleep(40000);
+        [[maybe_unused]] auto w = ::write(client, replies.data(), replies.size());
+    }
+}
+
+// A server on its own thread that serves connection after connection (servePatiently).
+class PatientServers {
+public:
+    explicit PatientServers(const std::string& path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
+        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 && ::listen(fd_, 4) == 0;
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0)
+                    continue;
+                const int client = ::accept(fd_, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                servePatiently(client, stop_);
+                ::close(client);
+            }
+        });
+    }
+    ~PatientServers()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The events a call's wait lets through may let the proxy's last owner go (a window that drops
+// its client): every call that waits, watched or not, ends as it would have and the proxy goes
+// once the call is over, back in the event loop.
+TEST(CommServerProxy, ALastOwnerLetGoDuringAWaitLeavesTheCallWhole)
+{
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/s.sock").toStdString();
+    PatientServers server(path);
+    ASSERT_TRUE(server.ok());
+    using Call = std::function<HResult(CommServerProxy&)>;
+    const Bytes b{1, 2, 3};
+    std::int32_t r = 0;
+    std::int32_t r2 = 0;
+    HResult readHr = 0;
+    Bytes out;
+    const auto watch = [](CommServerProxy& p) { return p.WatchQueues([] {}) ? HrOk : HrFail; };
+    const std::vector<std::pair<const char*, Call>> calls{
+        {"CloseConnection", [&](CommServerProxy& p) { return p.CloseConnection(1, r); }},
+        {"GetUDPStatus", [&](CommServerProxy& p) { return p.GetUDPStatus(1, r); }},
+        {"GetVersion", [&](CommServerProxy& p) { return p.GetVersion(r); }},
+        {"OpenSerialConnection", [&](CommServerProxy& p) { return p.OpenSerialConnection(1, 1, r); }},
+        {"OpenTCPConnection", [&](CommServerProxy& p) { return p.OpenTCPConnection(1, "127.0.0.2", 2008, r); }},
+        {"ReadBlock", [&](CommServerProxy& p) { return p.ReadBlock(1, out, r); }},
+        {"ReadUDPBlock", [&](CommServerProxy& p) { return p.ReadUDPBlock(1, out, r); }},
+        {"SendBlock", [&](CommServerProxy& p) { return p.SendBlock(1, b, r); }},
+        {"SendUDPBlock", [&](CommServerProxy& p) { return p.SendUDPBlock(1, b, r); }},
+        {"ReadBlockEx", [&](CommServerProxy& p) { return p.ReadBlockEx(1, 100, out, r); }},
+        {"SetFilter", [&](CommServerProxy& p) { return p.SetFilter(1, 0, 0, r); }},
+        {"ReadUDPBroadCasts", [&](CommServerProxy& p) { return p.ReadUDPBroadCasts(1, out, r); }},
+        {"OpenConnection", [&](CommServerProxy& p) { return p.OpenConnection(1, b, r); }},
+        {"Ping", [&](CommServerProxy& p) { return p.Ping("127.0.0.2", 100, r); }},
+        {"SetLogging", [&](CommServerProxy& p) { return p.SetLogging(1, 0, r); }},
+        {"LogText", [&](CommServerProxy& p) { return p.LogText(1, "a", "t", 0, r); }},
+        {"AddKnownDevice", [&](CommServerProxy& p) { return p.AddKnownDevice(1, b, r); }},
+        {"RemoveKnownDevice", [&](CommServerProxy& p) { return p.RemoveKnownDevice(1, b, r); }},
+        {"ReadBlock2", [&](CommServerProxy& p) { return p.ReadBlock2(1, out, r); }},
+        {"ReadBlockEx2", [&](CommServerProxy& p) { return p.ReadBlockEx2(1, 100, out, r); }},
+        {"GetUDPStatusV6", [&](CommServerProxy& p) { return p.GetUDPStatusV6(1, r); }},
+        {"ReadUDPBlockV6", [&](CommServerProxy& p) { return p.ReadUDPBlockV6(1, out, r); }},
+        {"SendUDPBlockV6", [&](CommServerProxy& p) { return p.SendUDPBlockV6(1, b, r); }},
+        {"ReadUDPBroadCastsV6", [&](CommServerProxy& p) { return p.ReadUDPBroadCastsV6(1, out, r); }},
+        {"ReadOSBroadCasts", [&](CommServerProxy& p) { return p.ReadOSBroadCasts(1, out, r); }},
+        {"SendOSBroadCast", [&](CommServerProxy& p) { return p.SendOSBroadCast(1, b, r); }},
+        {"GetLinkBacklog", [&](CommServerProxy& p) { return p.GetLinkBacklog(1, r2, r); }},
+        {"SendBlockThenRead", [&](CommServerProxy& p) { return p.SendBlockThenRead(1, b, r, 100, out, r2, readHr); }},
+        {"WatchQueues", watch},
+        {"connectToServer", [](CommServerProxy& p) { return p.connectToServer() ? HrOk : HrFail; }},
+    };
+    for (const bool watched : {false, true}) {
+        for (const auto& [name, call] : calls) {
+            const std::string what = std::string(name) + (watched ? " (watched)" : "");
+            auto owner = std::make_shared<CommServerProxy>(ProxyEndpoint{path, {}, 0}, ProxyTimeouts{2000, 10000});
+            CommServerProxy& proxy = *owner;
+            const std::weak_ptr<CommServerProxy> seen = owner;
+            // The watch is asked for by the first connect of a proxy that watches.
+            if ((std::string(name) == "WatchQueues" && watched) || (std::string(name) == "connectToServer" && !watched))
+                continue;
+            if (watched) {
+                // Its notices trusted: the datagram reads go in bursts, read ahead.
+                ASSERT_EQ(watch(proxy), HrOk) << what;
+                if (std::string(name) == "connectToServer")
+                    proxy.disconnectFromServer();
+            }
+            int pumps = 0;
+            proxy.setWaitPump([&] {
+                if (pumps++ == 0)
+                    owner.reset();
+                return true;
+            });
+            EXPECT_EQ(call(proxy), HrOk) << what;
+            EXPECT_GE(pumps, 1) << what;
+            ASSERT_FALSE(seen.expired()) << what << ": the proxy went before its call was over";
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(seen.expired()) << what << ": the proxy stays after its call";
+        }
+    }
 }
 
 TEST(CommServerProxy, APumpThatGivesUpEndsTheCall)

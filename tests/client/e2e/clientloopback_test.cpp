@@ -7,17 +7,25 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include <signal.h>
 
 #include "support/loopbackprograms.h"
+#include "client/configtransfer.h"
+#include "client/eventpump.h"
 #include "client/kvrcommunicationclient.h"
 #include "client/serverhost.h"
+#include "client/transferblocks.h"
 #include "commserver/commserverproxy.h"
 #include "kvrdata/blockstream.h"
 #include "kvrdata/byteorder.h"
@@ -230,18 +238,72 @@ protected:
     }
 };
 
-class CountingHost : public kvr::client::TLocalServerHost {
+// The proxy of the running program, telling for each send the server could not make (one that
+// the client then pauses after) how often a timer of the window's thread ran from its end to the
+// next call: during the pause.
+class SendPauseProxy : public kvr::commserver::CommServerProxy {
 public:
-    explicit CountingHost(std::string Socket) : Socket(std::move(Socket)) {}
+    using CommServerProxy::CommServerProxy;
+    const int* Ticks = nullptr;
+    std::vector<int> TicksInPauses;
+
+protected:
+    kvr::commserver::RpcReply transact(kvr::commserver::RpcMethod Method, kvr::commserver::RpcValues Inputs,
+                                       std::int32_t WaitHintMs) override
+    {
+        Called();
+        kvr::commserver::RpcReply Reply = CommServerProxy::transact(Method, std::move(Inputs), WaitHintMs);
+        Answered(Method, Reply);
+        return Reply;
+    }
+    void transactBoth(kvr::commserver::RpcMethod First, kvr::commserver::RpcValues FirstInputs, kvr::commserver::RpcMethod Second,
+                      kvr::commserver::RpcValues SecondInputs, std::int32_t WaitHintMs, kvr::commserver::RpcReply& FirstReply,
+                      std::optional<kvr::commserver::RpcReply>& SecondReply) override
+    {
+        Called();
+        CommServerProxy::transactBoth(First, std::move(FirstInputs), Second, std::move(SecondInputs), WaitHintMs, FirstReply,
+                                      SecondReply);
+        Answered(First, FirstReply);
+    }
+
+private:
+    void Called()
+    {
+        if (Ticks && TicksAtFailure >= 0)
+            TicksInPauses.push_back(*Ticks - TicksAtFailure);
+        TicksAtFailure = -1;
+    }
+    void Answered(kvr::commserver::RpcMethod Method, const kvr::commserver::RpcReply& Reply)
+    {
+        using namespace kvr::commserver;
+        if (!Ticks || Method != RpcMethod::SendBlock)
+            return;
+        // The answers after which the client pauses (not those that end its attempts, nor a
+        // full link, which it asks about first).
+        const std::int32_t Result = Reply.hresult >= 0 ? rpcInt(Reply.outputs, 0) : -1;
+        if (Result != ResultOk && Result != ResultNoConnection && Result != ResultNotConnected && Result != ResultLinkBusy)
+            TicksAtFailure = *Ticks;
+    }
+    int TicksAtFailure = -1;
+};
+
+// Creates the server object as a proxy of type P to the server the test started, letting
+// events through while a call waits, as the program does.
+template <class P>
+class ProxyHostOf : public kvr::client::TLocalServerHost {
+public:
+    explicit ProxyHostOf(std::string Socket) : Socket(std::move(Socket)) {}
     kvr::client::HResult CreateLocal(std::shared_ptr<kvr::commserver::ICommServer>& Server) override
     {
-        Proxy = std::make_shared<CountingProxy>(kvr::commserver::ProxyEndpoint{Socket, {}, 0});
+        Proxy = std::make_shared<P>(kvr::commserver::ProxyEndpoint{Socket, {}, 0});
+        Proxy->setWaitPump([] { return kvr::client::GoOnWaiting(); });
         Server = Proxy;
         return 0;
     }
     std::string Socket;
-    std::shared_ptr<CountingProxy> Proxy;
+    std::shared_ptr<P> Proxy;
 };
+using CountingHost = ProxyHostOf<CountingProxy>;
 
 // Lets the event loop run for Ms.
 void RunFor(int Ms)
@@ -299,6 +361,99 @@ TEST_F(ClientLoopback, PollCallsTheServerOnlyWhenSomethingIsQueuedAndDeliversBur
     EXPECT_EQ(Broadcasts, SentBroadcasts);
     // And the poll rests again.
     EXPECT_TRUE(RunUntil([&] { return Client->GetTimer().GetResting(); }));
+}
+
+// A call of the client lets the windows' events through while it waits for its answer: a call
+// they ask of the client meanwhile (or its own poll) is not made, leaving the connection to the
+// waiting call, and tells nothing of the server or the link.
+TEST_F(ClientLoopback, NoSecondCallIsMadeWhileACallWaits)
+{
+    auto Host = std::make_shared<CountingHost>(kvr::commserver::serverSocketPath((Dir.path() + "/run").toStdString()));
+    kvr::client::TClientServices S = kvr::client::SystemServices();
+    S.Host = Host;
+    Client = std::make_unique<TKVRCommunicationClient>(nullptr, S);
+    Client->OnStatusChanged = [this](QObject*) { Statuses.push_back(Client->GetStatus()); };
+    OpenTCP("127.0.0.2");
+    Statuses.clear();
+    const std::vector<std::pair<const char*, std::function<bool()>>> Meanwhile{
+        {"ReadBlock", [&] { KVRCANBlock R; return Client->ReadBlock(R); }},
+        {"ReadBlockEx", [&] { KVRCANBlock R; return Client->ReadBlockEx(50, R); }},
+        {"SendBlock",
+         [&] {
+             KVRCANBlock CB;
+             CB.ID = 0x112E0000;
+             return Client->SendBlock(CB);
+         }},
+        {"ReadUDPBlock", [&] { TUDPMsg M; return Client->ReadUDPBlock(M); }},
+        {"the poll", [&] { Client->OnTimer(nullptr); return false; }},
+    };
+    int CallsMeanwhile = -1;
+    std::vector<std::string> Made;
+    QTimer Window;
+    Window.setInterval(0);
+    QObject::connect(&Window, &QTimer::timeout, [&] {
+        if (!Host->Proxy->CallWaiting() || CallsMeanwhile >= 0)
+            return;
+        const int Before = Host->Proxy->Calls;
+        for (const auto& [What, Call] : Meanwhile)
+            if (Call())
+                Made.push_back(What);
+        CallsMeanwhile = Host->Proxy->Calls - Before;
+    });
+    Window.start();
+    // A waiting read, until the events came while it waited.
+    for (int Read = 0; Read < 20 && CallsMeanwhile < 0; ++Read) {
+        KVRCANBlock R;
+        Client->ReadBlockEx(300, R);
+    }
+    Window.stop();
+    ASSERT_GE(CallsMeanwhile, 0) << "no event came while a call waited";
+    EXPECT_EQ(CallsMeanwhile, 0);
+    EXPECT_TRUE(Made.empty()) << Made.front();
+    EXPECT_EQ(Client->GetStatus(), dcsConnected);
+    EXPECT_TRUE(Statuses.empty()) << Statuses.front();
+}
+
+// A transfer to a device that went (its frame killed) pauses after each send the server could
+// not make: the window's events go on meanwhile, not once per pause.
+TEST_F(ClientLoopback, PausesAfterFailedSendsLetTheEventsThrough)
+{
+    auto Host = std::make_shared<ProxyHostOf<SendPauseProxy>>(kvr::commserver::serverSocketPath((Dir.path() + "/run").toStdString()));
+    kvr::client::TClientServices S = kvr::client::SystemServices();
+    S.Host = Host;
+    Client = std::make_unique<TKVRCommunicationClient>(nullptr, S);
+    OpenTCP("127.0.0.2");
+    int Ticks = 0;
+    QTimer Probe;
+    Probe.setInterval(10);
+    QObject::connect(&Probe, &QTimer::timeout, [&] { ++Ticks; });
+    Probe.start();
+    Host->Proxy->Ticks = &Ticks;
+
+    constexpr int Size = 8000;
+    std::vector<std::uint8_t> Image(Size);
+    for (std::size_t i = 0; i < Image.size(); ++i)
+        Image[i] = static_cast<std::uint8_t>(i * 31 + i / 251);
+    std::memcpy(Image.data(), "MPJ2", 4);
+    kvr::writeBE16(Image, kvr::client::transfer::ImageLengthOffset, Size);
+    kvr::writeBE16(Image, kvr::client::transfer::ImageSetupSizeOffset, Size - 200);
+    kvr::writeBE16(Image, kvr::client::transfer::ImageStructSizeOffset, 0);
+    bool Killed = false;
+    Client->OnProgress = [&](TKVRCommunicationClient*, int Bytes, int, int) {
+        if (Bytes >= Size / 4 && !Killed) {
+            Killed = true;
+            ::kill(static_cast<pid_t>(Programs.emulator->pid()), SIGKILL);
+        }
+    };
+    EXPECT_FALSE(kvr::client::ConfigTransfer(*Client).LoadToTarget(Image.data(), Size));
+    Probe.stop();
+    ASSERT_TRUE(Killed);
+    const std::vector<int>& Pauses = Host->Proxy->TicksInPauses;
+    ASSERT_GE(Pauses.size(), 2u) << "the server stopped taking sends at once";
+    // A 10 ms timer in a pause of 200 ms: runs there, however loaded the machine, more than
+    // the once a pause that sleeps lets it.
+    for (std::size_t i = 0; i < Pauses.size(); ++i)
+        EXPECT_GE(Pauses[i], 2) << "pause " << i << " of " << Pauses.size();
 }
 
 TEST_F(ClientLoopback, LostLinkIsReported)
