@@ -411,7 +411,7 @@ TEST_F(ClientLoopback, NoSecondCallIsMadeWhileACallWaits)
     EXPECT_EQ(CallsMeanwhile, 0);
     EXPECT_TRUE(Made.empty()) << Made.front();
     EXPECT_EQ(Client->GetStatus(), dcsConnected);
-    EXPECT_TRUE(Statuses.empty()) << Statuses.front();
+    EXPECT_TRUE(Statuses.empty()) << static_cast<int>(Statuses.front());
 }
 
 // A transfer to a device that went (its frame killed) pauses after each send the server could
