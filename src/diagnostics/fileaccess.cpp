@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <thread>
 #include <vector>
-#include <csignal>
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -766,22 +767,24 @@ int AboveStandard(int Fd)
         ::sigemptyset(&action.sa_mask);
         ::sigaction(signal, &action, nullptr);
     }
-    bool done = ::setsid() >= 0;
-    done = done && (Output < 0 || (::dup2(Output, 1) == 1 && ::dup2(Output, 2) == 2)) && ::dup2(Nothing, 0) == 0;
+    int error = 0;
+    if (::setsid() < 0 || (Output >= 0 && (::dup2(Output, 1) != 1 || ::dup2(Output, 2) != 2)) || ::dup2(Nothing, 0) != 0)
+        error = errno;
     // Every other descriptor goes at the start, these among them.
     if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
         for (int fd = 3; fd < Limit; ++fd)
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     sigset_t none;
     ::sigemptyset(&none);
-    done = done && ::sigprocmask(SIG_SETMASK, &none, nullptr) == 0;
-    if (done) {
+    if (error == 0 && ::sigprocmask(SIG_SETMASK, &none, nullptr) != 0)
+        error = errno;
+    if (error == 0) {
         ::fexecve(Program, Argv, environ);
         // A script: its interpreter reads it by the descriptor's name, which it needs open.
         if (errno == ENOENT && ::fcntl(Program, F_SETFD, 0) == 0)
             ::fexecve(Program, Argv, environ);
+        error = errno;
     }
-    const int error = errno;
     [[maybe_unused]] const ssize_t written = ::write(Report, &error, sizeof error);
     ::_exit(127);
 }
