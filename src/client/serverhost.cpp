@@ -18,7 +18,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +29,6 @@
 #include "diagnostics/fileaccess.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/platform.h"
-
-extern char** environ;
 
 namespace kvr::client {
 
@@ -135,9 +132,10 @@ bool OurServer(pid_t Pid)
 // standard input from nowhere, standard output and standard error to Output (ours when -1), and
 // no other descriptor of ours: not those the program inherited, nor any opened without
 // close-on-exec. Only a program that nobody but this user or the administrator can change is
-// started (UntrustedProgramReason): anyone else who could would run his own program as this user.
-// Its process number, or 0 with Error set (ECANCELED when the program is to end), and Refusal
-// saying why when it was not tried.
+// started (diag::ProgramFile): anyone else who could would run his own program as this user. The
+// file judged is the file started, opened once: a link on its way that changes meanwhile leads
+// nowhere else. Its process number, or 0 with Error set (ECANCELED when the program is to end),
+// and Refusal saying why when it was not tried.
 pid_t StartProcess(const std::string& Path, const std::vector<std::string>& Arguments, int Output, int& Error,
                    std::string& Refusal)
 {
@@ -147,51 +145,29 @@ pid_t StartProcess(const std::string& Path, const std::vector<std::string>& Argu
         Error = ECANCELED;
         return 0;
     }
-    Refusal = kvr::diag::UntrustedProgramReason(Path);
+    const kvr::diag::ProgramFile Program(Path);
+    Refusal = Program.Refusal();
     if (!Refusal.empty()) {
         Error = EPERM;
         return 0;
     }
-    posix_spawn_file_actions_t Actions;
-    posix_spawnattr_t Attributes;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawnattr_init(&Attributes);
-    posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
-    if (Output >= 0) {
-        posix_spawn_file_actions_adddup2(&Actions, Output, 1);
-        posix_spawn_file_actions_adddup2(&Actions, Output, 2);
-    }
-    posix_spawn_file_actions_addclosefrom_np(&Actions, 3);
-    sigset_t None;
-    sigemptyset(&None);
-    sigset_t Defaults;
-    sigemptyset(&Defaults);
-    sigaddset(&Defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&Attributes, &None);
-    posix_spawnattr_setsigdefault(&Attributes, &Defaults);
-    posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // Called by its name as given: the server finds its own file by the system's name of it.
     std::vector<std::string> Words{Path};
     Words.insert(Words.end(), Arguments.begin(), Arguments.end());
-    std::vector<char*> Argv;
-    for (std::string& Word : Words)
-        Argv.push_back(Word.data());
-    Argv.push_back(nullptr);
     pid_t Pid = 0;
     {
         // On the list before its waiter can find it ended.
         TChildren& C = Children();
         const std::lock_guard<std::mutex> Guard(C.Lock);
-        Error = ::posix_spawn(&Pid, Path.c_str(), &Actions, &Attributes, Argv.data(), environ);
-        if (Error == 0) {
+        Pid = Program.Start(Words, Output, Error);
+        if (Pid != 0) {
             C.Running.insert(Pid);
             C.Ended.erase(Pid); // an ended child's number given again
         }
     }
-    if (Error == 0)
+    if (Pid != 0)
         WatchChild(Pid);
-    posix_spawnattr_destroy(&Attributes);
-    posix_spawn_file_actions_destroy(&Actions);
-    return Error == 0 ? Pid : 0;
+    return Pid;
 }
 
 // Ends a started process that did not do what it was started for, and reaps it.

@@ -6,16 +6,22 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <thread>
 #include <vector>
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace kvr::diag {
 
@@ -687,32 +693,252 @@ int PrivateFolder::ReplaceFile(const std::string& Name, const std::vector<FilePi
     return WriteAndRename(Fd, Name, Pieces, Mode);
 }
 
-std::string UntrustedProgramReason(const std::string& Path)
+namespace {
+
+// Why an entry on a program's way could be changed by someone else than this user or the
+// administrator; empty when it cannot. Last: the walk ends at it, so it is to be the program.
+std::string ProgramEntryRefusal(const std::string& Shown, const struct stat& Info, bool Last)
 {
-    char resolved[PATH_MAX];
-    if (Path.find('\0') != std::string::npos || ::realpath(Path.c_str(), resolved) == nullptr)
-        return {};
-    const std::string file = resolved;
     const uid_t self = ::geteuid();
-    // From the root down to the file itself: each name on the way could be replaced by whoever
-    // may write in the folder above it.
-    for (std::size_t end = 1;; end = file.find('/', end + 1)) {
-        const std::string step = end == std::string::npos ? file : file.substr(0, end);
-        struct stat info {};
-        if (::lstat(step.c_str(), &info) != 0)
-            return {};
-        if (info.st_uid != self && info.st_uid != 0)
-            return Quoted(step) + " belongs to another user.";
-        const bool last = end == std::string::npos;
-        if (last && !S_ISREG(info.st_mode))
-            return Quoted(step) + " is not a file.";
-        const bool shared = !last && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0;
-        if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !shared)
-            return Quoted(step) + " may be written by other users.";
-        if (last)
-            return {};
+    if (Info.st_uid != self && Info.st_uid != 0)
+        return Quoted(Shown) + " belongs to another user.";
+    // A link is never written: only its owner and who may write its folder put another in its place.
+    if (S_ISLNK(Info.st_mode))
+        return {};
+    if (Last && !S_ISREG(Info.st_mode))
+        return Quoted(Shown) + " is not a file.";
+    const bool shared = !Last && S_ISDIR(Info.st_mode) && (Info.st_mode & S_ISVTX) != 0;
+    if ((Info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !shared)
+        return Quoted(Shown) + " may be written by other users.";
+    return {};
+}
+
+// The names of Path, one a step ("" and "." left out).
+void PushNames(std::vector<std::string>& Stack, const std::string& Path)
+{
+    // The stack's top is the next name: a path's names go on in reverse.
+    std::size_t end = Path.size();
+    while (end > 0) {
+        const std::size_t slash = Path.rfind('/', end - 1);
+        const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+        const std::string name = Path.substr(begin, end - begin);
+        if (!name.empty() && name != ".")
+            Stack.push_back(name);
+        if (slash == std::string::npos)
+            break;
+        end = slash;
     }
 }
+
+std::string Joined(const std::vector<std::string>& Folders, const std::string& Name = {})
+{
+    std::string path;
+    for (const std::string& folder : Folders)
+        path += "/" + folder;
+    if (!Name.empty())
+        path += "/" + Name;
+    return path.empty() ? std::string("/") : path;
+}
+
+// A descriptor above the standard three (its copy when it was one of them), or -1.
+int AboveStandard(int Fd)
+{
+    if (Fd < 0 || Fd > 2)
+        return Fd;
+    const int copy = ::fcntl(Fd, F_DUPFD_CLOEXEC, 3);
+    ::close(Fd);
+    return copy;
+}
+
+// The started process up to the program: only calls a forked copy of a threaded program may make.
+// What fails is written to Report as an error number, and the process ends.
+[[noreturn]] void RunStarted(int Program, int Nothing, int Output, int Report, char* const* Argv, int Limit)
+{
+    // No handler of ours runs here (a quit on a signal would quit the program, not this copy): the
+    // signals the program catches, and a broken pipe, have their usual effect, and all are
+    // blocked until then.
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction action {};
+        if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_DFL ||
+            (action.sa_handler == SIG_IGN && signal != SIGPIPE))
+            continue;
+        action.sa_handler = SIG_DFL;
+        action.sa_flags = 0;
+        ::sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+    int error = 0;
+    if (::setsid() < 0 || (Output >= 0 && (::dup2(Output, 1) != 1 || ::dup2(Output, 2) != 2)) || ::dup2(Nothing, 0) != 0)
+        error = errno;
+    // Every other descriptor goes at the start, these among them.
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+        for (int fd = 3; fd < Limit; ++fd)
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    sigset_t none;
+    ::sigemptyset(&none);
+    if (error == 0 && ::sigprocmask(SIG_SETMASK, &none, nullptr) != 0)
+        error = errno;
+    if (error == 0) {
+        ::fexecve(Program, Argv, environ);
+        // A script: its interpreter reads it by the descriptor's name, which it needs open.
+        if (errno == ENOENT && ::fcntl(Program, F_SETFD, 0) == 0)
+            ::fexecve(Program, Argv, environ);
+        error = errno;
+    }
+    [[maybe_unused]] const ssize_t written = ::write(Report, &error, sizeof error);
+    ::_exit(127);
+}
+
+} // namespace
+
+ProgramFile::ProgramFile(const std::string& Path)
+{
+    if (Path.empty() || Path.find('\0') != std::string::npos) {
+        Err = Path.empty() ? ENOENT : EINVAL;
+        return;
+    }
+    std::string whole = Path;
+    if (whole.front() != '/') {
+        char folder[PATH_MAX];
+        if (::getcwd(folder, sizeof folder) == nullptr) {
+            Err = errno;
+            return;
+        }
+        whole = std::string(folder) + "/" + whole;
+    }
+    // The names still to be gone, the next on top; the folders the walk stands in, from the root.
+    std::vector<std::string> names;
+    PushNames(names, whole);
+    std::vector<std::string> at;
+    int folder = -1;
+    bool fromRoot = true;
+    int links = 0;
+    while (Fd < 0 && Err == 0 && FRefusal.empty()) {
+        struct stat info {};
+        if (fromRoot) {
+            fromRoot = false;
+            at.clear();
+            if (folder >= 0)
+                ::close(folder);
+            folder = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (folder < 0 || ::fstat(folder, &info) != 0)
+                Err = errno;
+            else
+                FRefusal = ProgramEntryRefusal("/", info, names.empty());
+            continue;
+        }
+        if (names.empty()) {
+            // A link that leads to the folder it lies in.
+            FRefusal = Quoted(Joined(at)) + " is not a file.";
+            break;
+        }
+        const std::string name = names.back();
+        names.pop_back();
+        const int entry = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (entry < 0 || ::fstat(entry, &info) != 0) {
+            Err = errno;
+            if (entry >= 0)
+                ::close(entry);
+            break;
+        }
+        if (name == ".." && !at.empty())
+            at.pop_back();
+        const std::string shown = name == ".." ? Joined(at) : Joined(at, name);
+        const bool link = S_ISLNK(info.st_mode);
+        FRefusal = ProgramEntryRefusal(shown, info, names.empty() && !link);
+        if (!FRefusal.empty()) {
+            ::close(entry);
+        } else if (link) {
+            // What it points to is gone name by name as well, from its own folder or the root.
+            std::string target(PATH_MAX, '\0');
+            const ssize_t length = ::readlinkat(entry, "", target.data(), target.size());
+            Err = length < 0 ? errno : length == 0 ? ENOENT : ++links > 40 ? ELOOP : 0;
+            ::close(entry);
+            target.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+            PushNames(names, target);
+            fromRoot = !target.empty() && target.front() == '/';
+        } else if (S_ISDIR(info.st_mode)) {
+            ::close(folder);
+            folder = entry;
+            if (name != "..")
+                at.push_back(name);
+        } else if (!names.empty()) {
+            ::close(entry);
+            Err = ENOTDIR;
+        } else {
+            Fd = entry;
+        }
+    }
+    if (folder >= 0)
+        ::close(folder);
+}
+
+ProgramFile::~ProgramFile()
+{
+    if (Fd >= 0)
+        ::close(Fd);
+}
+
+pid_t ProgramFile::Start(const std::vector<std::string>& Words, int Output, int& Error) const
+{
+    if (Fd < 0) {
+        Error = Err != 0 ? Err : EPERM;
+        return 0;
+    }
+    std::vector<std::string> words = Words;
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const long openMax = ::sysconf(_SC_OPEN_MAX);
+    const int limit = openMax > 0 && openMax < INT_MAX ? static_cast<int>(openMax) : 1024;
+    // Its own copies, above the standard three that the started program's are put at.
+    const int program = ::fcntl(Fd, F_DUPFD_CLOEXEC, 3);
+    const int nothing = AboveStandard(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    int report[2] = {-1, -1};
+    if (::pipe2(report, O_CLOEXEC) == 0) {
+        report[0] = AboveStandard(report[0]);
+        report[1] = AboveStandard(report[1]);
+    }
+    pid_t pid = -1;
+    Error = 0;
+    if (program < 0 || nothing < 0 || report[0] < 0 || report[1] < 0) {
+        Error = errno;
+    } else {
+        // Signals wait until the copy has let go of this program's handlers.
+        sigset_t all;
+        sigset_t before;
+        ::sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &before);
+        pid = ::fork();
+        if (pid == 0)
+            RunStarted(program, nothing, Output, report[1], argv.data(), limit);
+        Error = pid < 0 ? errno : 0;
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    for (const int fd : {program, nothing, report[1]})
+        if (fd >= 0)
+            ::close(fd);
+    if (pid > 0) {
+        // Nothing comes through the pipe once the program runs: it closed with the start.
+        int failed = 0;
+        ssize_t got;
+        do
+            got = ::read(report[0], &failed, sizeof failed);
+        while (got < 0 && errno == EINTR);
+        if (got == static_cast<ssize_t>(sizeof failed)) {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            Error = failed != 0 ? failed : EPERM;
+            pid = -1;
+        }
+    }
+    if (report[0] >= 0)
+        ::close(report[0]);
+    return pid > 0 ? pid : 0;
+}
+
+std::string UntrustedProgramReason(const std::string& Path) { return ProgramFile(Path).Refusal(); }
 
 FolderChoice FirstUsableFolder(const std::vector<std::string>& Candidates,
                                const std::function<std::string(const std::string&)>& MoreRefusal)

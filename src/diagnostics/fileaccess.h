@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace kvr::diag {
 
 // What a path names; a symbolic link counts as what it points to.
@@ -133,10 +135,43 @@ std::string PrivateFolderRefusal(const std::string& Folder);
 // Empty when Path names a program that only this user or the administrator can change: a
 // regular file of one of them that nobody else may write, reached through folders of one of them
 // that nobody else may write either (a shared folder with the sticky bit counts as closed: nobody
-// removes or renames there what is not his), links followed. Else why not, as a sentence that
-// names the file or the folder: "\"x\" may be written by other users.", "\"x\" belongs to
-// another user.", "\"x\" is not a file.". A name that leads to nothing is the starter's to report.
+// removes or renames there what is not his). Every name on the way counts: each folder of the path
+// as written, each symbolic link met (its owner, and the folder it lies in), and each name of what
+// the link points to. Else why not, as a sentence that names the file, the link or the folder:
+// "\"x\" may be written by other users.", "\"x\" belongs to another user.", "\"x\" is not a
+// file.". A name that leads to nothing is the starter's to report.
 std::string UntrustedProgramReason(const std::string& Path);
+
+// A program opened to be started, judged as it was opened: each name of its way is looked up in
+// the folder opened before it, never by the whole name again, and judged as UntrustedProgramReason
+// says; the file opened at its end is the file judged and the one Start starts, whatever the name
+// leads to meanwhile. Only a program the rule takes is kept open.
+class ProgramFile {
+public:
+    explicit ProgramFile(const std::string& Path);
+    ~ProgramFile();
+    ProgramFile(const ProgramFile&) = delete;
+    ProgramFile& operator=(const ProgramFile&) = delete;
+
+    bool IsOpen() const { return Fd >= 0; }
+    // Why it is not opened when someone else could change it (UntrustedProgramReason's sentence).
+    const std::string& Refusal() const { return FRefusal; }
+    // Why it is not open otherwise: the system's error number (ENOENT, EACCES, ELOOP, ...).
+    int Error() const { return Err; }
+
+    // Starts the file opened, Words its arguments (the first the name the program sees itself
+    // called by), in a session of its own, with the signals a new program has: standard input from
+    // nowhere, standard output and standard error to Output (ours when -1), and no other
+    // descriptor of ours; a script's interpreter alone gets the descriptor it reads the script
+    // through. Its process number, or 0 with Error set: the error opening it, or why it could not
+    // be run (EACCES, ENOEXEC, ...).
+    pid_t Start(const std::vector<std::string>& Words, int Output, int& Error) const;
+
+private:
+    std::string FRefusal;
+    int Fd = -1;
+    int Err = 0;
+};
 
 // A folder the rule takes, made when missing (mode 0700, with the folders above it) and opened
 // without following a link; what else may read or enter it is closed (mode 0700). Its files are

@@ -7,6 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "../support/childprocess.h"
 #include "../support/hostilefiles.h"
@@ -294,6 +300,18 @@ TEST_F(FileAccess, AProgramOthersCouldChangeIsNamedWithTheNameTheyCouldChange)
                     ::symlink(P("p/rurez").c_str(), P("link").c_str()) == 0;
          },
          "link", "p", " may be written by other users."},
+        {"a link in an open folder to a closed program",
+         [&] {
+             return makeProgram("target", 0700) && fs::create_directory(P("l")) && ::chmod(P("l").c_str(), 0777) == 0 &&
+                    ::symlink(P("target").c_str(), P("l/rurez").c_str()) == 0;
+         },
+         "l/rurez", "l", " may be written by other users."},
+        {"a link through an open folder and back",
+         [&] {
+             return fs::create_directory(P("b")) && ::chmod(P("b").c_str(), 0777) == 0 &&
+                    ::symlink("b/../target", P("back").c_str()) == 0;
+         },
+         "back", "b", " may be written by other users."},
         {"a folder", [&] { return fs::create_directory(P("d")); }, "d", "d", " is not a file."},
     };
     for (const auto& c : cases) {
@@ -313,7 +331,81 @@ TEST_F(FileAccess, AProgramOthersCouldChangeIsNamedWithTheNameTheyCouldChange)
         GTEST_SKIP() << why;
     ASSERT_TRUE(makeProgram("theirs", 0700));
     ASSERT_EQ(::chown(P("theirs").c_str(), ts::OtherUid, ts::OtherGid), 0);
+    // Another user's link in a shared folder: he may put another in its place.
+    ASSERT_TRUE(fs::create_directory(P("shared")) && ::chmod(P("shared").c_str(), 01777) == 0);
+    ASSERT_EQ(::symlink(P("closed").c_str(), P("shared/rurez").c_str()), 0);
+    ASSERT_EQ(::lchown(P("shared/rurez").c_str(), ts::OtherUid, ts::OtherGid), 0);
     if (above.empty()) {
         EXPECT_EQ(UntrustedProgramReason(P("theirs")), "\"" + fs::canonical(P("theirs")).string() + "\" belongs to another user.");
+        EXPECT_EQ(UntrustedProgramReason(P("shared/rurez")),
+                  "\"" + fs::canonical(P("shared")).string() + "/rurez\" belongs to another user.");
     }
+}
+
+// The program started is the file that was judged, opened once: a link on its way that is put
+// elsewhere between the look and the start leads nowhere else. So for a script, which its
+// interpreter reads by the descriptor, and for a compiled program, which keeps no descriptor.
+TEST_F(FileAccess, TheProgramStartedIsTheFileJudgedWhereverItsNameLeadsSince)
+{
+    Write("probe", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(P("probe").c_str(), 0700), 0);
+    if (const std::string above = UntrustedProgramReason(P("probe")); !above.empty())
+        GTEST_SKIP() << "the folders above the test's own are not closed: " << above;
+    const std::string shell = fs::canonical("/bin/sh").string();
+    const struct {
+        const char* what;
+        std::function<bool(const std::string& name, const std::string& says)> make;
+        std::vector<std::string> arguments;
+        std::function<std::string(const std::string& name, const std::string& says)> said;
+    } cases[] = {
+        {"a script",
+         [&](const std::string& name, const std::string& says) {
+             Write(name, "#!/bin/sh\necho " + says + "\n");
+             return ::chmod(P(name).c_str(), 0700) == 0;
+         },
+         {},
+         [](const std::string&, const std::string& says) { return says + "\n"; }},
+        {"a compiled program",
+         [&](const std::string& name, const std::string&) {
+             return fs::copy_file(shell, P(name)) && ::chmod(P(name).c_str(), 0700) == 0;
+         },
+         {"-c", "readlink /proc/$$/exe; ls /proc/$$/fd"},
+         [&](const std::string& name, const std::string&) { return fs::canonical(P(name)).string() + "\n0\n1\n2\n"; }},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string mine = "mine" + std::to_string(++round);
+        const std::string theirs = "theirs" + std::to_string(round);
+        ASSERT_TRUE(c.make(mine, "mine") && c.make(theirs, "theirs"));
+        fs::remove(P("link"));
+        ASSERT_EQ(::symlink(P(mine).c_str(), P("link").c_str()), 0);
+        const ProgramFile program(P("link"));
+        ASSERT_TRUE(program.IsOpen()) << program.Refusal() << " " << program.Error();
+        fs::remove(P("link"));
+        ASSERT_EQ(::symlink(P(theirs).c_str(), P("link").c_str()), 0);
+
+        const int output = ::open(P("said").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(output, 0);
+        std::vector<std::string> words{P("link")};
+        words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+        int error = 0;
+        const pid_t pid = program.Start(words, output, error);
+        ::close(output);
+        ASSERT_GT(pid, 0) << error;
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        std::ifstream said(P("said"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(said), {}), c.said(mine, "mine"));
+    }
+    // What cannot be started says why.
+    Write("plain", "no program\n");
+    ASSERT_EQ(::chmod(P("plain").c_str(), 0600), 0);
+    const ProgramFile plain(P("plain"));
+    int error = 0;
+    EXPECT_EQ(plain.Start({P("plain")}, -1, error), 0);
+    EXPECT_EQ(error, EACCES);
+    const ProgramFile missing(P("missing"));
+    EXPECT_EQ(missing.Start({P("missing")}, -1, error), 0);
+    EXPECT_EQ(error, ENOENT);
 }

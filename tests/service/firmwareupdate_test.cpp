@@ -279,6 +279,23 @@ TEST_F(Update, UnknownDeviceSkipsTheCheckOrStopsOnAbort)
     EXPECT_EQ(Shown.back(), mmRestartSystem);
 }
 
+// A file changed after it was checked and the user was asked about it: what goes out, and what
+// the progress counts, is the file that was checked.
+TEST_F(Update, TheFileCheckedIsTheFileSent)
+{
+    Prepare();
+    int Reads = 0;
+    Up->ReadFile = [&](const std::string&, std::string&) {
+        return std::optional<std::vector<std::uint8_t>>(++Reads == 1 ? UpdateFileBytes(3) : UpdateFileBytes(7, 2));
+    };
+    int Maximum = 0;
+    Up->Progress.Show = [&](int M) { Maximum = M; };
+    Answers = {mrYes, mrNo};
+    Up->Execute();
+    EXPECT_EQ(RecordsSent(), (std::vector<std::uint32_t>{0x19600000, 0x19600001, 0x19600002, 0x1960FFFF}));
+    EXPECT_EQ(Maximum, 4);
+}
+
 // The update claims its device from the first version read to the restart: the main window's
 // transfers to it refuse to start meanwhile, and may start again once the update is over.
 TEST_F(Update, ClaimsItsDeviceToTheRestart)

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "commserver/commserverproxy.h"
@@ -149,6 +150,9 @@ int usage(const std::string& why)
 
 int main(int argc, char** argv)
 {
+    // Its name in the process list: a program started from a descriptor is otherwise named by the
+    // descriptor's number on older systems.
+    ::prctl(PR_SET_NAME, "rurez", 0, 0, 0);
     // The plain event loop: the desktop's loop wakes itself twice for every socket write, which
     // a program that answers thousands of small blocks a second pays for on every one.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))

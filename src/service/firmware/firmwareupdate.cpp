@@ -112,7 +112,8 @@ void FirmwareUpdate::Execute()
         return;
     }
 
-    // The records go out as the file holds them now.
+    // The file is loaded again, as the update always has: it must still be there. What goes out is
+    // what was checked and asked about; only a file that was not checked goes out as it is now.
     std::string problem;
     const auto bytes = ReadFile ? ReadFile(*path, problem) : std::nullopt;
     if (!bytes) {
@@ -139,7 +140,7 @@ void FirmwareUpdate::Execute()
         EnableTree(false);
     MaintenanceFrame::RefreshHold hold(F);
     if (Progress.Show)
-        Progress.Show(static_cast<int>(bytes->size() / UpdateRecordSize));
+        Progress.Show(static_cast<int>(file.Blocks.size()));
     ClearFilter(c);
     const unsigned savedTicksSend = c.TicksSend;
     c.TicksSend = SendInterval;

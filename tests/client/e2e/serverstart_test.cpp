@@ -73,20 +73,30 @@ TEST_F(ServerStart, OnlyAProgramNobodyElseCanChangeIsStarted)
         mode_t FolderMode;
         mode_t FileMode;
         const char* Named; // the name the cause gives; none when it is started
+        const char* LinkFolder = nullptr; // registered through a link there, a folder open to everybody
     } Cases[] = {
         {"in a folder open to everybody", "open", 0777, 0700, "open"},
         {"a file open to everybody", "closed", 0700, 0777, "closed/rurez"},
         {"a file open to its group", "group", 0700, 0770, "group/rurez"},
         {"in a shared folder", "shared", 01777, 0700, nullptr},
+        {"through a link in a folder open to everybody", "mine", 0700, 0700, "link", "link"},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.What);
         QFile::remove(QString::fromStdString(Path("said")));
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path(C.Folder))));
-        const std::string Program = std::string(C.Folder) + "/rurez";
+        std::string Program = std::string(C.Folder) + "/rurez";
         Register(Program, "echo started");
         ASSERT_EQ(::chmod(Path(Program).c_str(), C.FileMode), 0);
         ASSERT_EQ(::chmod(Path(C.Folder).c_str(), C.FolderMode), 0);
+        if (C.LinkFolder) {
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path(C.LinkFolder))));
+            ASSERT_EQ(::chmod(Path(C.LinkFolder).c_str(), 0777), 0);
+            const std::string Link = std::string(C.LinkFolder) + "/rurez";
+            ASSERT_EQ(::symlink(Path(Program).c_str(), Path(Link).c_str()), 0);
+            ASSERT_TRUE(kvr::commserver::registerServer({Path(Link), "5.1.9.409"}));
+            Program = Link;
+        }
         kvr::client::TLocalServerHost Host;
         std::shared_ptr<kvr::client::ICommServer> Server;
         EXPECT_NE(Host.CreateLocal(Server), 0);
