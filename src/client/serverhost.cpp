@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "diagnostics/fileaccess.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/platform.h"
+#include "kvr/version.h"
 
 namespace kvr::client {
 
@@ -519,6 +521,12 @@ bool TLocalServerHost::WriteServerImageHere(const std::string& Path)
 void TLocalServerHost::RunRegistration(const std::string& Path)
 {
     RunAside([&] {
+        // What the server records of itself (its file as the system names it, and the version
+        // both carry) is written from here first: the server then finds it standing and writes
+        // nothing, and this process, which knows the settings file as it wrote it, does not read
+        // it again. A server that records something else still writes its own.
+        if (char Resolved[PATH_MAX]; ::realpath(Path.c_str(), Resolved))
+            kvr::commserver::registerServer({Resolved, KVR_VERSION_TEXT});
         int Error = 0;
         std::string Untrusted;
         const pid_t Pid = StartProcess(Path, {"/regserver"}, -1, Error, Untrusted);

@@ -186,7 +186,10 @@ std::string FileErrorCause(int Error, const std::string& Path)
     case EROFS: return "The file system is read-only!";
     case EISDIR: return "A folder has this name!";
     case ENOENT:
-    case ENOTDIR: return Path.empty() || KindOf(FolderOf(Path)) != FileKind::Folder ? "The folder does not exist!" : "The file does not exist!";
+    case ENOTDIR:
+        if (const std::string missing = Path.empty() ? std::string() : MissingLinkTarget(Path); !missing.empty())
+            return "It is a symbolic link to \"" + PathText(missing) + "\", whose folder does not exist!";
+        return Path.empty() || KindOf(FolderOf(Path)) != FileKind::Folder ? "The folder does not exist!" : "The file does not exist!";
     case ENAMETOOLONG: return "The file name is too long for the file system!";
     case EFBIG: return "The file is too large for the file system!";
     case EIO: return "Disk error?";
@@ -426,8 +429,10 @@ namespace {
 // Writes Pieces to a new file beside the file Name of the folder DirFd (AT_FDCWD: Name is a path),
 // syncs it and renames it over Name (a link of that name is replaced, not followed). The new
 // file's name is made at random and taken only when it is free.
-int WriteAndRename(int DirFd, const std::string& Name, const std::vector<FilePiece>& Pieces, int Mode)
+int WriteAndRename(int DirFd, const std::string& Name, const std::vector<FilePiece>& Pieces, int Mode, FileStamp* Placed = nullptr)
 {
+    if (Placed)
+        *Placed = {};
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 Random{std::random_device{}()};
     std::string temporary;
@@ -459,28 +464,72 @@ int WriteAndRename(int DirFd, const std::string& Name, const std::vector<FilePie
     }
     if (error == 0 && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0))
         error = errno;
+    struct stat written {};
+    if (error == 0 && ::fstat(fd, &written) != 0)
+        error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error == 0 && ::renameat(DirFd, temporary.c_str(), DirFd, Name.c_str()) != 0)
         error = errno;
-    if (error != 0)
+    if (error != 0) {
         ::unlinkat(DirFd, temporary.c_str(), 0);
-    return error;
+        return error;
+    }
+    // The stamp of the file written as the name now shows it (the rename changed its change time),
+    // only while the name leads to it still.
+    if (Placed) {
+        const FileStamp now = StampOfAt(DirFd, Name);
+        if (now.Device == static_cast<unsigned long long>(written.st_dev) && now.Inode == static_cast<unsigned long long>(written.st_ino))
+            *Placed = now;
+    }
+    return 0;
 }
 
 } // namespace
 
-int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces, int Mode)
+namespace {
+
+// The name a write of Path puts its file at: the file a link leads to, also when that is not there
+// yet (at the end of a chain of links; its folder must be there); Path itself when it names no
+// link. Empty, with Error set, when it cannot be told.
+std::string WrittenName(const std::string& Path, int& Error)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(Path.c_str(), resolved))
+        return resolved;
+    if (errno != ENOENT) {
+        Error = errno;
+        return {};
+    }
+    const std::string missing = MissingLinkTarget(Path);
+    if (missing.empty())
+        return Path; // a new file
+    // The link's target is made, never the link replaced by a file of its own.
+    const std::string folder = FolderOf(missing);
+    const std::string name = missing.substr(missing.rfind('/') + 1);
+    if (name.empty() || name == "." || name == ".." || !::realpath(folder.c_str(), resolved)) {
+        Error = ENOENT;
+        return {};
+    }
+    const std::string resolvedFolder = resolved;
+    return (resolvedFolder == "/" ? "" : resolvedFolder) + "/" + name;
+}
+
+} // namespace
+
+int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces, int Mode, FileStamp* Placed)
 {
     // A link is written through, as the program's other saves do.
-    char resolved[PATH_MAX];
-    const std::string target = ::realpath(Path.c_str(), resolved) ? std::string(resolved) : Path;
+    int error = 0;
+    const std::string target = WrittenName(Path, error);
+    if (target.empty())
+        return error;
     if (const int refused = ReplaceError(target); refused != 0)
         return refused;
     // The rename would replace a file whatever its own permissions say.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
         return errno;
-    return WriteAndRename(AT_FDCWD, target, Pieces, Mode);
+    return WriteAndRename(AT_FDCWD, target, Pieces, Mode, Placed);
 }
 
 namespace {

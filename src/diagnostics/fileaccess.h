@@ -16,6 +16,8 @@
 
 #include <sys/types.h>
 
+#include "diagnostics/platform.h"
+
 namespace kvr::diag {
 
 // What a path names; a symbolic link counts as what it points to.
@@ -118,8 +120,11 @@ struct FilePiece {
 // file or the new one whenever the program stops. A replaced file keeps its permissions unless
 // Mode gives them (a new file gets the usual ones). The temporary file's name is the system's, so
 // two writers of one name at once each write their own and the name holds one whole file. 0, or
-// the error number of the step that failed.
-int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces, int Mode = -1);
+// the error number of the step that failed. A link whose target is not there yet is written
+// through too: the target is made in its folder (ENOENT when that folder is not there); the link
+// is never replaced. Placed, when given, gets the stamp of the file put in place as its name shows
+// it right after (none when the name led elsewhere by then).
+int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces, int Mode = -1, FileStamp* Placed = nullptr);
 
 // The one rule for a folder that the program keeps files of its own in, closed to others (the
 // server's socket, lock and log, the installed server program, support requests): the folder is

@@ -239,7 +239,9 @@ FileStamp StampOfInfo(const struct stat& Info)
                      static_cast<unsigned long long>(Info.st_size),
                      static_cast<long long>(Info.st_mtim.tv_sec),
                      static_cast<long long>(Info.st_mtim.tv_nsec),
-                     static_cast<unsigned>(Info.st_mode)};
+                     static_cast<unsigned>(Info.st_mode),
+                     static_cast<long long>(Info.st_ctim.tv_sec),
+                     static_cast<long long>(Info.st_ctim.tv_nsec)};
 }
 
 } // namespace
@@ -254,6 +256,12 @@ FileStamp StampOfOpenFile(int Descriptor)
 {
     struct stat Info {};
     return ::fstat(Descriptor, &Info) == 0 ? StampOfInfo(Info) : FileStamp{};
+}
+
+FileStamp StampOfAt(int DirFd, const std::string& Name)
+{
+    struct stat Info {};
+    return ::fstatat(DirFd, Name.c_str(), &Info, 0) == 0 ? StampOfInfo(Info) : FileStamp{};
 }
 
 bool CharacterDevice(const std::string& Path)

@@ -53,17 +53,22 @@ bool FolderWritable(const std::string& Folder);
 // nothing yet. Files of settings are read only then: opening a pipe or a device blocks.
 bool RegularFileOrNone(const std::string& Path);
 // What a file's entry says of it, read without opening it: two equal stamps mean the file was
-// not replaced, resized or written in between (as far as its time tells).
+// not replaced, resized or written in between (as far as its times tell). The change time is in
+// it too: a file rewritten in place to the same size and given its old modification time back
+// (or rewritten within one tick of the clock that stamps it, then touched) differs in that.
 struct FileStamp {
     bool Exists = false;
     unsigned long long Device = 0, Inode = 0, Size = 0;
     long long Seconds = 0, Nanoseconds = 0;
     unsigned Mode = 0;
+    long long ChangeSeconds = 0, ChangeNanoseconds = 0;
     bool operator==(const FileStamp&) const = default;
 };
 FileStamp StampOf(const std::string& Path);
 // The same of a file open at Descriptor.
 FileStamp StampOfOpenFile(int Descriptor);
+// The same of the file Name of the folder open at DirFd (AT_FDCWD: Name is a path), links followed.
+FileStamp StampOfAt(int DirFd, const std::string& Name);
 
 // True when Path names an existing character device (a link counts as what it points to) and
 // holds no zero byte.

@@ -224,6 +224,23 @@ void Remember(const std::string& Path, const FileStamp& Stamp, FileLayout Layout
     cache.Whole = Whole;
 }
 
+// Nothing is known of any file: the next look reads it.
+void Forget()
+{
+    OwnLinesCache& cache = Cache();
+    std::lock_guard guard(cache.Lock);
+    cache.Path.clear();
+    cache.Stamp = {};
+    cache.Layout = {};
+    cache.Whole = false;
+}
+
+std::function<void()>& ReadHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // The layout remembered for the file at Path as Stamp shows it, if any.
 std::optional<FileLayout> Remembered(const std::string& Path, const FileStamp& Stamp)
 {
@@ -264,26 +281,42 @@ std::string OwnSettingsLines(const std::string& Path)
         if (Path == cache.Path && now == cache.Stamp)
             return cache.Layout.Own;
     }
-    // The others' lines are looked at all the same; where they stand is kept for the next write.
-    FileLayout layout;
-    FileStamp read = now;
-    bool whole = false;
-    if (UnreadableFileReason(Path, MaxSettingsFileSize).empty()) {
-        ReadOnlyFile file(Path);
-        SettingsLines lines(true);
-        if (file.IsOpen())
-            ++Scans;
-        if (file.IsOpen() && file.ForEachLine(MaxSettingsFileSize, [&](std::string_view Line, long long Offset) { lines.Add(Line, Offset); })) {
-            // The file read, which may have taken the name since it was looked at.
-            read = StampOfOpen(file);
-            whole = read.Exists;
-            layout = LayoutOf(std::move(lines));
-        }
+    // The others' lines are looked at all the same; where they stand is kept for the next write,
+    // but only when the file read is provably the one its stamp names: it is stamped through the
+    // descriptor read before and after the read, and a file that changed in between (another
+    // program's lines appended while it was read, or right after) is read again when next needed.
+    if (!UnreadableFileReason(Path, MaxSettingsFileSize).empty()) {
+        Remember(Path, now, {}, false);
+        return {};
     }
+    ReadOnlyFile file(Path);
+    if (!file.IsOpen()) {
+        if (file.Error() == ENOENT)
+            Remember(Path, now, {}, false);
+        else
+            Forget();
+        return {};
+    }
+    ++Scans;
+    const FileStamp before = StampOfOpen(file);
+    SettingsLines lines(true);
+    const bool read = file.ForEachLine(MaxSettingsFileSize, [&](std::string_view Line, long long Offset) { lines.Add(Line, Offset); });
+    if (ReadHook())
+        ReadHook()();
+    if (!read) {
+        Forget();
+        return {};
+    }
+    FileLayout layout = LayoutOf(std::move(lines));
     std::string own = layout.Own;
-    Remember(Path, read, std::move(layout), whole);
+    if (before.Exists && StampOfOpen(file) == before)
+        Remember(Path, before, std::move(layout), true);
+    else
+        Forget();
     return own;
 }
+
+void SetSettingsReadHook(std::function<void()> Hook) { ReadHook() = std::move(Hook); }
 
 SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange& Change, std::chrono::milliseconds LockWait)
 {
@@ -336,7 +369,8 @@ SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange&
     }
     pieces.push_back(FilePiece{gap});
     pieces.push_back(FilePiece{*own});
-    if (const int error = ReplaceFile(Path, pieces); error != 0)
+    FileStamp placed;
+    if (const int error = ReplaceFile(Path, pieces, -1, &placed); error != 0)
         return notWritten(error);
     ++Writes;
     // What was written is what the next read finds, and the next write: the others' lines stand
@@ -345,9 +379,12 @@ SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange&
     FileLayout written{*own, {}, false, true};
     if (before > 0)
         written.Others.push_back({0, before});
-    // Only the file just written: one that took its place since is read when next written.
-    const FileStamp stamp = StampOf(Path);
-    Remember(Path, stamp, std::move(written), stamp.Size == static_cast<unsigned long long>(before) + own->size());
+    // Only the file just written, by its own stamp: one that took its place since is read when
+    // next looked at.
+    if (placed.Exists && placed.Size == static_cast<unsigned long long>(before) + own->size())
+        Remember(Path, placed, std::move(written), true);
+    else
+        Forget();
     return {};
 }
 

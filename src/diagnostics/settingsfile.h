@@ -28,6 +28,10 @@ inline constexpr long long MaxSettingsFileSize = 128LL << 20;
 // missing or not readable as a settings file.
 std::string OwnSettingsLines(const std::string& Path);
 
+// For tests: called right after each read of the file by OwnSettingsLines, before the file is
+// stamped again (another program's change can be made there); none by default.
+void SetSettingsReadHook(std::function<void()> Hook);
+
 // How long a write of the settings file waits while another program holds the file's lock.
 inline constexpr std::chrono::milliseconds SettingsLockWait{2000};
 

@@ -3,14 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../support/tempfolder.h"
+#include "diagnostics/fileaccess.h"
+#include "diagnostics/platform.h"
 
 namespace {
 
@@ -31,6 +41,46 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
+
+std::string Contents(const std::string& File)
+{
+    std::ifstream in(File, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Appends Line to File as another program does: under the file's lock, taken as the program takes
+// it, with descriptors of its own.
+bool AppendAsAnotherProgram(const std::string& File, const std::string& Line)
+{
+    kvr::diag::FileLock lock(File + ".lock");
+    if (!lock.Take(std::chrono::milliseconds(5000)))
+        return false;
+    const int fd = ::open(File.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const bool written = fd >= 0 && ::write(fd, Line.data(), Line.size()) == static_cast<ssize_t>(Line.size());
+    if (fd >= 0)
+        ::close(fd);
+    return written;
+}
+
+// A folder of the test's own, gone with it.
+class SettingsFileAt : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
+    void TearDown() override
+    {
+        kvr::diag::SetSettingsReadHook({});
+        std::filesystem::remove_all(dir_);
+    }
+    std::string P(const std::string& Name) const { return (dir_ / Name).string(); }
+
+    const std::filesystem::path dir_ = kvr::testsupport::NewTempFolder("kvr-settingsfile");
+};
+
+// Own lines that set kvr\a to Value.
+kvr::diag::OwnSettingsChange SetA(int Value)
+{
+    return [Value](const std::string&) { return std::optional<std::string>("[software]\nkvr\\a=" + std::to_string(Value) + "\n"); };
+}
 
 } // namespace
 
@@ -103,4 +153,171 @@ TEST(SettingsFile, AWriteKeepsTheOthersByteForByteWhereverItsPiecesEnd)
     EXPECT_TRUE(after == others + "\n[software]\nkvr\\a=5\nkvr\\b=2\n") << "the others' lines as they were";
     EXPECT_EQ(kvr::diag::OwnSettingsLines(file), "[software]\nkvr\\a=5\nkvr\\b=2\n");
     std::filesystem::remove_all(dir);
+}
+
+// The layout of the file that a read remembers is used by the next write only for the file read:
+// a line another program appends right after the read (before the file is stamped again) is
+// kept by the write, which sees that the file is no longer the one read and reads it again.
+TEST_F(SettingsFileAt, ALineAppendedRightAfterTheReadIsKeptByTheWrite)
+{
+    const std::string file = P("settings.ini");
+    std::string text = "[General]\n";
+    for (int i = 0; i < 5000; ++i)
+        text += "other" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    std::ofstream(file, std::ios::binary) << text << "[software]\nkvr\\a=1\n";
+    const std::string appended = "[Other]\nlate=1\n";
+    bool once = false;
+    kvr::diag::SetSettingsReadHook([&] {
+        if (!once)
+            once = AppendAsAnotherProgram(file, appended);
+    });
+    EXPECT_EQ(kvr::diag::OwnSettingsLines(file), "[General]\n[software]\nkvr\\a=1\n");
+    ASSERT_TRUE(once);
+    kvr::diag::SetSettingsReadHook({});
+    std::string given;
+    const auto written = kvr::diag::WriteOwnSettings(file, [&](const std::string& Own) {
+        given = Own;
+        return SetA(2)(Own);
+    });
+    ASSERT_EQ(written.Error, 0) << written.Problem;
+    EXPECT_EQ(given, "[General]\n[software]\nkvr\\a=1\n[Other]\n");
+    EXPECT_EQ(Contents(file), text + "[Other]\nlate=1\n[software]\nkvr\\a=2\n") << "the line appended after the read";
+}
+
+// A file rewritten in place to the same size and given its old modification time back (as a
+// rewrite within one tick of the file system's clock leaves it) is another file: its change time
+// tells. Neither the read nor the write takes the lines remembered of the old one.
+TEST_F(SettingsFileAt, ASameSizeRewriteWithTheOldTimeIsSeen)
+{
+    std::string file;
+    const std::string before = "[General]\nx=1\n[software]\nkvr\\a=1\n";
+    const std::string after = "[software]\nkvr\\a=7\n[General]\nx=1\n";
+    ASSERT_EQ(before.size(), after.size());
+    const auto rewriteInPlace = [&] {
+        struct stat old {};
+        ASSERT_EQ(::stat(file.c_str(), &old), 0);
+        // Until the clock that stamps files has moved on, as it has between any two real writes
+        // that a stamp without the change time cannot tell apart.
+        const std::string probe = P("probe");
+        std::ofstream(probe) << "x";
+        for (struct stat p {}; ::stat(probe.c_str(), &p) == 0 && p.st_ctim.tv_sec == old.st_ctim.tv_sec &&
+                               p.st_ctim.tv_nsec == old.st_ctim.tv_nsec;)
+            ASSERT_EQ(::utimensat(AT_FDCWD, probe.c_str(), nullptr, 0), 0);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, after.data(), after.size(), 0), static_cast<ssize_t>(after.size()));
+        ::close(fd);
+        const timespec times[2] = {old.st_atim, old.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        struct stat now {};
+        ASSERT_EQ(::stat(file.c_str(), &now), 0);
+        ASSERT_TRUE(now.st_ino == old.st_ino && now.st_size == old.st_size && now.st_mtim.tv_sec == old.st_mtim.tv_sec &&
+                    now.st_mtim.tv_nsec == old.st_mtim.tv_nsec);
+    };
+    for (const bool byWrite : {false, true}) {
+        SCOPED_TRACE(byWrite ? "the write" : "the read");
+        file = P(byWrite ? "written.ini" : "read.ini");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << before;
+        ASSERT_EQ(kvr::diag::OwnSettingsLines(file), "[General]\n[software]\nkvr\\a=1\n");
+        rewriteInPlace();
+        if (!byWrite) {
+            EXPECT_EQ(kvr::diag::OwnSettingsLines(file), "[software]\nkvr\\a=7\n[General]\n");
+            continue;
+        }
+        std::string given;
+        const auto written = kvr::diag::WriteOwnSettings(file, [&](const std::string& Own) {
+            given = Own;
+            return SetA(8)(Own);
+        });
+        ASSERT_EQ(written.Error, 0) << written.Problem;
+        EXPECT_EQ(given, "[software]\nkvr\\a=7\n[General]\n");
+        EXPECT_EQ(Contents(file), "[General]\nx=1\n[software]\nkvr\\a=8\n");
+    }
+}
+
+// Another program appends its lines every few milliseconds, under the file's lock, while the
+// program reads the file and writes its value again and again: every line of the other program
+// is in the file at the end, once, and the program's last value too.
+TEST_F(SettingsFileAt, AnotherProgramAppendingMeanwhileLosesNoLine)
+{
+    const std::string file = P("settings.ini");
+    std::string text = "[General]\n";
+    while (text.size() < 200000)
+        text += "filler" + std::to_string(text.size()) + "=" + std::string(40, 'f') + "\n";
+    std::ofstream(file, std::ios::binary) << text << "[software]\nkvr\\a=0\n";
+    constexpr int Lines = 40;
+    std::atomic<bool> done{false};
+    std::atomic<int> failed{0};
+    std::thread other([&] {
+        std::mt19937 pause(117);
+        for (int i = 0; i < Lines; ++i) {
+            if (!AppendAsAnotherProgram(file, "[Other]\nline" + std::to_string(i) + "=" + std::to_string(i) + "\n"))
+                ++failed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1 + pause() % 10));
+        }
+        done = true;
+    });
+    int value = 0;
+    while (!done) {
+        kvr::diag::OwnSettingsLines(file);
+        const auto written = kvr::diag::WriteOwnSettings(file, SetA(++value));
+        EXPECT_EQ(written.Error, 0) << written.Problem;
+        // As the program writes: now and then, not holding the lock all along.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    other.join();
+    ASSERT_EQ(failed, 0);
+    const std::string after = Contents(file);
+    for (int i = 0; i < Lines; ++i) {
+        const std::string line = "\nline" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+        const auto at = after.find(line);
+        EXPECT_NE(at, std::string::npos) << "lost: " << line.substr(1);
+        EXPECT_EQ(after.find(line, at + 1), std::string::npos) << "twice: " << line.substr(1);
+    }
+    EXPECT_EQ(after.substr(0, text.size()), text);
+    EXPECT_NE(after.find("kvr\\a=" + std::to_string(value) + "\n"), std::string::npos);
+}
+
+// A settings file that is a symbolic link is written through: to the file it points to, made
+// when it is not there yet (also at the end of a chain of links), never by a file put in the
+// link's place. A link into a folder that is not there is refused, with why, and left as it is.
+TEST_F(SettingsFileAt, ALinkIsWrittenThroughOrRefusedNeverReplaced)
+{
+    std::filesystem::create_directory(P("real"));
+    std::ofstream(P("real/existing.ini"), std::ios::binary) << "[General]\nx=1\n";
+    struct Case {
+        const char* link;     // the settings file's name, a link
+        const char* target;   // what it points to
+        const char* via;      // a second link the first points to, or null
+        const char* written;  // the file written through it; null when refused
+    } const cases[] = {
+        {"existing.ini", "real/existing.ini", nullptr, "real/existing.ini"},
+        {"dangling.ini", "real/new.ini", nullptr, "real/new.ini"},
+        {"absolute.ini", nullptr, nullptr, "real/absolute-target.ini"},
+        {"chain.ini", "step.ini", "real/chained.ini", "real/chained.ini"},
+        {"nofolder.ini", "gone/new.ini", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::string link = P(c.link);
+        const std::string target = c.target ? c.target : P("real/absolute-target.ini");
+        std::filesystem::create_symlink(target, link);
+        if (c.via)
+            std::filesystem::create_symlink(c.via, P(c.target));
+        const std::string before = c.written ? Contents(P(c.written)) : std::string();
+        const auto written = kvr::diag::WriteOwnSettings(link, SetA(5));
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link was replaced";
+        std::error_code error;
+        EXPECT_EQ(std::filesystem::read_symlink(link, error).string(), target);
+        if (c.written) {
+            ASSERT_EQ(written.Error, 0) << written.Problem;
+            EXPECT_EQ(Contents(P(c.written)), before + "[software]\nkvr\\a=5\n");
+            EXPECT_EQ(kvr::diag::OwnSettingsLines(link), "[software]\nkvr\\a=5\n");
+        } else {
+            EXPECT_EQ(written.Error, ENOENT);
+            EXPECT_EQ(written.Problem, "\"" + link + "\" could not be written. It is a symbolic link to \"" + P("gone/new.ini") +
+                                           "\", whose folder does not exist!");
+            EXPECT_FALSE(std::filesystem::exists(P("gone")));
+        }
+    }
 }

@@ -224,9 +224,9 @@ TEST(IniSettingsStore, AChangeALockHoldsUpIsToldOnceAndWrittenLater)
     EXPECT_EQ(stored("C"), 30) << "written when the store ends";
 }
 
-// A start reads many values: the file is parsed once and again only when it changes. The file
-// holds enough values that nothing else keeps its parse; its contents are then swapped under
-// the same size and time, which only a store that parses at every read would see.
+// A start reads many values: the file is parsed once and again only when it changes, also when
+// it was rewritten in place to the same size and given its old modification time back (its change
+// time tells).
 TEST(IniSettingsStore, TheFileIsParsedOnceAndAgainOnlyWhenItChanges)
 {
     QTemporaryDir dir;
@@ -236,26 +236,34 @@ TEST(IniSettingsStore, TheFileIsParsedOnceAndAgainOnlyWhenItChanges)
         for (int i = 0; i < 2000; ++i)
             text += "kvr\\filler\\value" + std::to_string(i) + "=" + std::to_string(i) + "\n";
         text += std::string("kvr\\kx7300\\definition\\level=") + Level + "\n";
-        FILE* f = std::fopen(file.c_str(), "wb");
+        FILE* f = std::fopen(file.c_str(), "r+b"); // in place: the same file, the same size
+        if (f == nullptr)
+            f = std::fopen(file.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     };
+    const auto reads = [] { return kvr::diag::SettingsFileAccessCount().Reads; };
     writeFile('1');
     struct stat first {};
     ASSERT_EQ(::stat(file.c_str(), &first), 0);
     IniSettingsStore store(file);
+    const long before = reads();
     EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 1);
+    EXPECT_EQ(reads(), before + 1) << "read again although the file did not change";
 
+    // Until the clock that stamps files has moved on, as between two real writes.
+    const std::string probe = dir.filePath("probe").toStdString();
+    std::fclose(std::fopen(probe.c_str(), "wb"));
+    for (struct stat p {}; ::stat(probe.c_str(), &p) == 0 && p.st_ctim.tv_sec == first.st_ctim.tv_sec &&
+                           p.st_ctim.tv_nsec == first.st_ctim.tv_nsec;)
+        ASSERT_EQ(::utimensat(AT_FDCWD, probe.c_str(), nullptr, 0), 0);
     writeFile('2');
     const timespec times[2] = {first.st_atim, first.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 1) << "read again although the file did not change";
-
-    const timespec later[2] = {first.st_atim, {first.st_mtim.tv_sec + 2, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
-    EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 2) << "a changed file is read again";
+    EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 2) << "a file rewritten in place under its old time is read again";
     ASSERT_TRUE(store.writeInteger(DefinitionKey, "Level", 3));
     EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 3);
     EXPECT_EQ(IniSettingsStore(file).readInteger(DefinitionKey, "Level"), 3);

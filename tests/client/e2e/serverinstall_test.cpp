@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include "support/loopbackprograms.h"
@@ -24,6 +26,7 @@
 #include "commserver/serverregistration.h"
 #include "diagnostics/fileaccess.h"
 #include "diagnostics/platform.h"
+#include "diagnostics/settingsfile.h"
 #include "diagnostics/kvrinfoformat.h"
 
 namespace {
@@ -102,6 +105,40 @@ TEST_F(ServerInstall, MissingServerIsInstalledRegisteredAndStarted)
         EXPECT_EQ(QFileInfo(Install + "/rurez").lastModified(), Written);
     }
     InfoFormatter->SetMessagePresenter(nullptr);
+}
+
+// A first start with a settings file grown large with others' values: the process has read it
+// once at its start; the registration of the server it installs is written once, by this process,
+// and neither the server's own registration nor the reads of it after read the file again or
+// write it anew.
+TEST_F(ServerInstall, AFirstInstallWritesTheRegistrationOnceAndReadsNothingAgain)
+{
+    RecordMessages();
+    const std::string file = kvr::diag::SettingsFileName();
+    ASSERT_TRUE(QDir().mkpath(Dir.path() + "/config"));
+    std::string others = "[General]\nshared=1\n\n[software]\n";
+    for (int i = 0; i < 20000; ++i)
+        others += "other\\vendor\\entry" + std::to_string(i) + "=a value of another program\n";
+    {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"), &std::fclose);
+        ASSERT_TRUE(out);
+        ASSERT_EQ(std::fwrite(others.data(), 1, others.size(), out.get()), others.size());
+    }
+    EXPECT_EQ(kvr::diag::OwnSettingsLines(file), "[General]\n[software]\n") << "the start's read";
+    const kvr::diag::SettingsFileAccess before = kvr::diag::SettingsFileAccessCount();
+    {
+        TKVRCommunicationClient Client;
+        EXPECT_EQ(Client.GetStatus(), dcsNotConnected);
+        EXPECT_TRUE(Shown.empty());
+        EXPECT_EQ(QFileInfo(QString::fromStdString(kvr::commserver::readServerRegistration().path)).canonicalFilePath(),
+                  QFileInfo(Install + "/rurez").canonicalFilePath());
+    }
+    const kvr::diag::SettingsFileAccess after = kvr::diag::SettingsFileAccessCount();
+    EXPECT_EQ(after.Reads - before.Reads, 0) << "the file was read again";
+    EXPECT_EQ(after.Writes - before.Writes, 1) << "the registration's writes here";
+    QFile written(QString::fromStdString(file));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith(QByteArray::fromStdString(others))) << "the others' lines as they stood";
 }
 
 // An older server found running, whoever started it, is asked to end before the update writes
