@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "diagnostics/busywait.h"
@@ -70,21 +71,44 @@ TNoEvents::TNoEvents() { ++EventsHeld; }
 
 TNoEvents::~TNoEvents() { --EventsHeld; }
 
-void LetEventsThrough(WaitInput Input)
+namespace {
+
+// The one rule of what a wait lets through now, whichever way it waits: nothing off the
+// application's thread (its events are the windows') or while a TNoEvents stands; else the
+// events, the input only where the wait takes it.
+std::optional<QEventLoop::ProcessEventsFlags> Through(WaitInput Input)
 {
-    if (EventsHeld > 0 || !OnApplicationThread())
-        return;
-    const WaitScope Wait;
-    QCoreApplication::processEvents(Input == WaitInput::Held ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    if (!OnApplicationThread() || EventsHeld > 0)
+        return std::nullopt;
+    return Input == WaitInput::Held ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
 }
 
-void RunWaitLoop(QEventLoop& Loop)
+} // namespace
+
+void LetEventsThrough(WaitInput Input)
+{
+    const std::optional<QEventLoop::ProcessEventsFlags> through = Through(Input);
+    if (!through)
+        return;
+    const WaitScope Wait;
+    QCoreApplication::processEvents(*through);
+}
+
+void RunWaitLoop(QEventLoop& Loop, const std::function<bool()>& Over)
 {
     if (diag::QuitRequested())
         return;
+    const std::optional<QEventLoop::ProcessEventsFlags> through = Through(WaitInput::Taken);
+    if (!through) {
+        // The loop would run the timers and queued calls held back: the thread sleeps instead,
+        // looking now and then whether the wait is over.
+        while (!Over() && !diag::QuitRequested())
+            QThread::msleep(1);
+        return;
+    }
     const WaitScope Wait;
     RunningLoops().push_back(&Loop);
-    Loop.exec();
+    Loop.exec(*through);
     auto& Loops = RunningLoops();
     Loops.erase(std::find(Loops.begin(), Loops.end(), &Loop));
 }
@@ -100,7 +124,7 @@ void RunAside(const std::function<void()>& Work)
     QObject::connect(Worker.get(), &QThread::finished, &Loop, &QEventLoop::quit, Qt::QueuedConnection);
     Worker->start();
     // Ends early only when the program is to end meanwhile: the work is waited for.
-    RunWaitLoop(Loop);
+    RunWaitLoop(Loop, [&Worker] { return Worker->isFinished(); });
     Worker->wait();
 }
 

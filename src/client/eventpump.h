@@ -16,7 +16,8 @@ enum class WaitInput {
     Held,  // the wait only lets the windows paint and the timers run
 };
 
-// Lets the events that are there through once; nothing while a TNoEvents stands.
+// Lets the events that are there through once; nothing while a TNoEvents stands. Every way of
+// waiting below keeps to the same rule.
 void LetEventsThrough(WaitInput Input = WaitInput::Taken);
 
 // For the length of a scope, the waits let no events through (as in a destructor: what the events
@@ -29,8 +30,10 @@ public:
     TNoEvents& operator=(const TNoEvents&) = delete;
 };
 
-// Runs Loop until it is told to quit, or until EndWaits.
-void RunWaitLoop(QEventLoop& Loop);
+// Runs Loop until it is told to quit, or until EndWaits. Where a wait lets nothing through (a
+// TNoEvents, another thread) the loop does not run: the thread sleeps until Over holds, which
+// tells what would have ended the loop, or until the program is to end.
+void RunWaitLoop(QEventLoop& Loop, const std::function<bool()>& Over);
 
 // Runs Work, which may wait for a server to start or to end, on a thread of its own while the
 // windows' events go on: no such wait holds up the windows. Work that waits gives up when the

@@ -10,18 +10,32 @@ namespace kvr::controls {
 
 namespace {
 constexpr qint64 FrameMs = 16;
-// When the bar last painted a value (ms of the steady clock), kept on the bar.
+// When the bar last painted a value (ms of the bar's clock), kept on the bar.
 constexpr const char* PaintedAt = "kvrProgressPaintedAt";
 
-qint64 NowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+class SteadyClock : public FrameClock {
+public:
+    qint64 NowMs() const override
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    void After(qint64 Ms, QObject& Context, std::function<void()> Run) override
+    {
+        QTimer::singleShot(static_cast<int>(Ms), &Context, std::move(Run));
+    }
+};
 } // namespace
 
-void ShowProgress(QProgressBar& Bar, int Minimum, int Maximum, int Value)
+FrameClock& SteadyFrameClock()
 {
-    const qint64 now = NowMs();
+    static SteadyClock clock;
+    return clock;
+}
+
+void ShowProgress(QProgressBar& Bar, int Minimum, int Maximum, int Value, FrameClock& Clock)
+{
+    const qint64 now = Clock.NowMs();
     const QVariant painted = Bar.property(PaintedAt);
     const qint64 since = painted.isValid() ? now - painted.toLongLong() : FrameMs;
     // Within a frame of the last paint the bar takes the value without a paint, and paints once
@@ -30,8 +44,8 @@ void ShowProgress(QProgressBar& Bar, int Minimum, int Maximum, int Value)
     if (since < FrameMs && Bar.updatesEnabled()) {
         Bar.setUpdatesEnabled(false);
         // The bar is the timer's context: a bar that goes takes the timer with it.
-        QTimer::singleShot(static_cast<int>(std::max<qint64>(FrameMs - since, 1)), &Bar, [&Bar] {
-            Bar.setProperty(PaintedAt, NowMs());
+        Clock.After(std::max<qint64>(FrameMs - since, 1), Bar, [&Bar, &Clock] {
+            Bar.setProperty(PaintedAt, Clock.NowMs());
             Bar.setUpdatesEnabled(true);
         });
     }

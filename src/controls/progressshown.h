@@ -5,10 +5,27 @@
 // its value. A transfer reports each percent, a hundred times in well under a second, and a paint
 // of the window for each would cost more than the blocks between them.
 
+#include <QtGlobal>
+
+#include <functional>
+
+class QObject;
 class QProgressBar;
 
 namespace kvr::controls {
 
-void ShowProgress(QProgressBar& Bar, int Minimum, int Maximum, int Value);
+// The time a bar's frames are measured by: the steady clock and the event loop's timers in the
+// program; a test drives its own.
+class FrameClock {
+public:
+    virtual ~FrameClock() = default;
+    virtual qint64 NowMs() const = 0;
+    // Runs Run once Ms have gone by, unless Context is gone by then.
+    virtual void After(qint64 Ms, QObject& Context, std::function<void()> Run) = 0;
+};
+
+FrameClock& SteadyFrameClock();
+
+void ShowProgress(QProgressBar& Bar, int Minimum, int Maximum, int Value, FrameClock& Clock = SteadyFrameClock());
 
 } // namespace kvr::controls

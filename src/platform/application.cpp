@@ -272,8 +272,11 @@ protected:
                 FOpener = nullptr;
                 if (hadKeys && opener != nullptr)
                     // Once the hide is through: the window system's own choice of the next
-                    // window comes first, and is overruled.
-                    QTimer::singleShot(0, opener.data(), [opener] {
+                    // window comes first, and is overruled. Queued to the application, which is
+                    // no control and outlives the window: a call queued to a list or another
+                    // scroll area would be delivered by the settle before a paint
+                    // (settledpaint.h), inside the paint.
+                    QTimer::singleShot(0, QCoreApplication::instance(), [opener] {
                         if (opener != nullptr)
                             GiveKeysBack(*opener);
                     });

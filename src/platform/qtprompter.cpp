@@ -7,12 +7,14 @@
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "diagnostics/busywait.h"
 #include "platform/longoperation.h"
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace kvr::platform {
 
@@ -135,6 +137,9 @@ public:
     }
 };
 
+// What a box shown without waiting says, its caption and text as given.
+constexpr const char* SaidProperty = "kvrSaid";
+
 // The window of the DialogOwnerScope that lives, if any.
 QPointer<QWidget>& ScopedOwner()
 {
@@ -192,10 +197,23 @@ void QtPrompter::showMessage(const QString& text)
 
 void QtPrompter::showWithoutWaiting(QMessageBox::Icon icon, const QString& caption, const QString& text)
 {
+    // A box says a thing once: while it is shown, the same thing said again (a command refused
+    // anew in the same wait) raises it instead of stacking another box on it.
+    static std::vector<QPointer<QMessageBox>> shown;
+    std::erase_if(shown, [](const QPointer<QMessageBox>& box) { return box == nullptr || !box->isVisible(); });
+    const QString said = caption + '\n' + text;
+    for (const QPointer<QMessageBox>& box : shown)
+        if (box->icon() == icon && box->property(SaidProperty).toString() == said) {
+            box->raise();
+            box->activateWindow();
+            return;
+        }
     QMessageBox* box = NewBox(icon, caption, text, QMessageBox::Ok).release();
+    box->setProperty(SaidProperty, said);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
+    shown.emplace_back(box);
 }
 
 std::optional<QString> QtPrompter::inputQuery(const QString& caption, const QString& prompt, const QString& value)

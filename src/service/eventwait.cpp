@@ -25,7 +25,7 @@ void EventWait::Until(const std::function<bool()>& Done, unsigned Ms)
         QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
         deadline.start(static_cast<int>(left));
         FLoops.push_back(&loop);
-        client::RunWaitLoop(loop);
+        client::RunWaitLoop(loop, [&] { return Done() || clock.elapsed() >= static_cast<qint64>(Ms); });
         FLoops.erase(std::find(FLoops.begin(), FLoops.end(), &loop));
     }
 }

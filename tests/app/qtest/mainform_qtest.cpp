@@ -7,12 +7,14 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
@@ -33,8 +35,10 @@
 #include "fakeproject.h"
 #include "model/modelhost.h"
 #include "model/project.h"
+#include "platform/application.h"
 #include "platform/keyboardmenus.h"
 #include "platform/currentprompter.h"
+#include "platform/prompter.h"
 #include "platform/screenfit.h"
 #include "platform/settingsstore.h"
 #include "platform/qtcursorhook.h"
@@ -729,6 +733,149 @@ private slots:
         for (const QString& fault : faults)
             qWarning("%s", qPrintable(fault));
         QVERIFY2(faults.isEmpty(), "the faults above");
+    }
+
+    // Inside a scope that lets no events through (what they would reach may be going), no wait
+    // runs a timer or a queued call of the program's, whichever way it waits; they run after it.
+    void noWaitRunsTheProgramsCallsWhileEventsAreHeld()
+    {
+        QTemporaryDir dir;
+        const std::string socket = (dir.path() + "/silent.sock").toStdString();
+        SilentServer server(socket);
+        QVERIFY(server.Listening);
+        Start({});
+        QCoreApplication::processEvents();
+        QStringList faults;
+        for (const Wait& wait : EveryWait(socket)) {
+            QObject context;
+            bool timer = false;
+            bool queued = false;
+            QTimer::singleShot(0, &context, [&timer] { timer = true; });
+            QMetaObject::invokeMethod(&context, [&queued] { queued = true; }, Qt::QueuedConnection);
+            {
+                const kvr::client::TNoEvents held;
+                wait.Run();
+            }
+            if (timer || queued)
+                faults << QString("%1 ran %2").arg(wait.Name, timer ? "a timer" : "a queued call");
+            QTRY_VERIFY(timer && queued);
+        }
+        for (const QString& fault : faults)
+            qWarning("%s", qPrintable(fault));
+        QVERIFY2(faults.isEmpty(), "the faults above");
+    }
+
+    // A window shown for the keyboard gives the keys back to the list that had them once it
+    // hides: after the main window's next paint, not inside it, where the settle before the
+    // paint delivers what is queued to the lists.
+    void keysGoBackAfterAPaintNotInsideIt()
+    {
+        devices = {FakeDevice{"Studio"}};
+        TCX4AppForm* form = Start({"/tmp/Studio.kvp"});
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QTreeWidget* list = form->ProjectTree;
+        QVERIFY(list->isVisible() && list->isEnabled());
+        form->activateWindow();
+        list->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        kvr::platform::ShowForKeyboard(window, field);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        // The window's hide as a window manager has it, the keys still in the window (the
+        // offscreen platform takes them away before the hide is delivered).
+        QHideEvent hide;
+        QCoreApplication::sendEvent(&window, &hide);
+        // The keys go elsewhere before the window paints.
+        auto* other = new QLineEdit(form);
+        other->show();
+        other->setFocus();
+        QCOMPARE(form->focusWidget(), other);
+        QEvent paint(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(form, &paint);
+        QCOMPARE(form->focusWidget(), other);
+        QTRY_COMPARE(form->focusWidget(), list);
+        delete other;
+    }
+
+    // A command that cannot run while a wait stands says why once, however it is chosen and how
+    // often: chosen again while its box is shown, it raises that box instead of stacking another.
+    void aCommandRefusedInAWaitSaysWhyInOneBox_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("refusal");
+        const QString project = "Unable to create, open or close a project while processing!";
+        const QString plain = "Not possible while processing!";
+        for (const char* way : {"item", "access keys"}) {
+            QTest::newRow(qPrintable(QString("New Project by ") + way)) << "New2" << way << project;
+            QTest::newRow(qPrintable(QString("Open by ") + way)) << "New1" << way << project;
+            QTest::newRow(qPrintable(QString("Replace Device from File by ") + way)) << "LoadexistingDevice1" << way << plain;
+            QTest::newRow(qPrintable(QString("Load from Device by ") + way))
+                << "LoadFromDevice1" << way << "Cannot load configuration from device while processing!";
+        }
+        // The device's popup has no access keys in the menu bar.
+        QTest::newRow("Remove Device by item") << "RemoveDevice1" << "item" << plain;
+        QTest::newRow("Open by its short-cut") << "New1" << "short-cut" << project;
+        QTest::newRow("Save by its short-cut") << "Save1" << "short-cut" << plain;
+    }
+    void aCommandRefusedInAWaitSaysWhyInOneBox()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, way);
+        QFETCH(QString, refusal);
+        kvr::platform::setPrompter(std::make_unique<kvr::platform::QtPrompter>());
+        devices = {FakeDevice{"Studio"}, FakeDevice{"Desk"}};
+        TCX4AppForm* form = Start({"/tmp/Studio.kvp"});
+        const auto& nodes = form->TreeNodes();
+        const auto device = std::find_if(nodes.begin(), nodes.end(), [](const TreeNodeSpec& N) { return N.Device == 0 && N.Level == 1; });
+        QVERIFY(device != nodes.end());
+        form->ProjectTree->setCurrentItem(form->TreeItem(static_cast<int>(device - nodes.begin())));
+        QTRY_VERIFY(!form->TreeChangeDelay->isActive());
+        QAction* item = form->Action(command);
+        QVERIFY(item->isEnabled());
+        const auto boxes = [] {
+            QList<QMessageBox*> shown;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(top); box != nullptr && box->isVisible())
+                    shown << box;
+            return shown;
+        };
+        // The command chosen as the user does, with the keyboard in the main window.
+        const auto choose = [&] {
+            form->activateWindow();
+            QTRY_VERIFY(form->isActiveWindow());
+            if (way == "item") {
+                item->trigger();
+            } else if (way == "short-cut") {
+                QTest::keySequence(form->windowHandle(), item->shortcut());
+            } else {
+                auto* menu = qobject_cast<QMenu*>(item->associatedObjects().value(0));
+                QVERIFY(menu != nullptr);
+                const QChar menuKey = kvr::platform::AccessKeyOf(menu->menuAction()->text());
+                QVERIFY2(!menuKey.isNull(), qPrintable(menu->menuAction()->text()));
+                QTest::keyClick(form->windowHandle(), Qt::Key(menuKey.toUpper().unicode()), Qt::AltModifier);
+                QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+                // The menu's items have their keys once it is shown.
+                const QChar itemKey = kvr::platform::AccessKeyOf(item->text());
+                QVERIFY(!itemKey.isNull());
+                QTest::keyClick(menu->windowHandle(), Qt::Key(itemKey.toUpper().unicode()));
+            }
+            QCoreApplication::processEvents();
+        };
+        {
+            const kvr::diag::TBusyWait wait;
+            choose();
+            QTRY_COMPARE(boxes().size(), 1);
+            QMessageBox* box = boxes().front();
+            QVERIFY2(box->text().contains(refusal.toHtmlEscaped()), qPrintable(box->text()));
+            choose();
+            QCoreApplication::processEvents();
+            QCOMPARE(boxes(), QList<QMessageBox*>{box});
+        }
+        for (QMessageBox* box : boxes())
+            box->close();
+        QCoreApplication::processEvents();
     }
 
     // Exit in a wait that would last long ends it at once.
