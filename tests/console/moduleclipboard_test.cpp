@@ -561,6 +561,50 @@ TEST_F(Move, AMoveBackWithNothingDoneSavesTheSameFile)
     }
 }
 
+// A Main Module cut or copied from a device that is deleted afterwards still takes the project's
+// changes: pasted into another device, its keys name what the keys of its twin placed there name.
+TEST_F(Move, AHeldModuleFollowsTheProjectWhenItsDeviceIsGone)
+{
+    struct Change {
+        const char* Name;
+        std::function<void(model::TProject&, std::uint32_t other)> Run;
+    };
+    const Change changes[] = {
+        {"the other device's ID changed",
+         [](model::TProject& p, std::uint32_t other) { p.ChangeDeviceID(other, other + 20); }},
+        {"the global resource deleted", [](model::TProject& p, std::uint32_t) { model::DeleteGlobalResource(p, 1); }},
+        {"the other device deleted",
+         [](model::TProject& p, std::uint32_t other) { p.DeleteDevice(static_cast<unsigned>(p.IndexOfDevice(other))); }},
+    };
+    for (const bool cut : {true, false}) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(cut ? "cut, " : "copied, ") + change.Name);
+            model::TProject project;
+            model::TDevice& d = Build(project);
+            const std::uint32_t other = project.Device(1)->GetDeviceID();
+            model::TDevice& target = *project.Device(2);
+            SetConsoles(target, 1);
+            const auto twin = ModuleEntryAt(d, 0, kMain);
+            target.SetSetupData(static_cast<std::uint8_t>(ModuleSlotID(0, kMain)), twin);
+            clipboard = ModuleClipboard{};
+            if (cut)
+                clipboard.Cut(d, 0, kMain, Answer(true));
+            else
+                clipboard.Copy(d, 0, kMain, Answer(true));
+            project.DeleteDevice(0);
+            change.Run(project, other);
+            ASSERT_FALSE(clipboard.Paste(target, 0, kMain + 1).has_value());
+            const auto placed = ModuleEntryAt(target, 0, kMain);
+            const auto pasted = ModuleEntryAt(target, 0, kMain + 1);
+            EXPECT_NE(std::vector<std::uint8_t>(twin.begin() + model::kModuleHead, twin.end()),
+                      std::vector<std::uint8_t>(placed.begin() + model::kModuleHead, placed.end()))
+                << "the change reached no key";
+            EXPECT_EQ(std::vector<std::uint8_t>(placed.begin() + model::kModuleHead, placed.end()),
+                      std::vector<std::uint8_t>(pasted.begin() + model::kModuleHead, pasted.end()));
+        }
+    }
+}
+
 // A Main Module whose ID a Central Module took while it was cut comes back under a new ID with
 // all that named it: its pot names, and what named its keys, a key without a record included.
 TEST_F(Move, AKeyModuleWhoseIDWasTakenTakesWhatNamedItToItsNewID)
