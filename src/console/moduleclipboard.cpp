@@ -73,10 +73,12 @@ void ModuleClipboard::Take(model::TDevice& device, int console, int position, bo
         above = static_cast<std::uint8_t>(ModuleSlotID(console, position + 10));
     // A key module leaves its device as Delete Module takes it; a paste back brings back what
     // named it.
+    const int type = model::ModuleType(ModuleEntryAt(device, console, position));
     model::HeldModule::KeyModuleRelease release;
-    if (IsKeyModule(model::ModuleType(ModuleEntryAt(device, console, position))))
+    if (IsKeyModule(type))
         release = ReleaseKeyModule;
-    Module = model::HeldModule::Take(device, static_cast<std::uint8_t>(ModuleSlotID(console, position)), above, cut, release);
+    Module = model::HeldModule::Take(device, static_cast<std::uint8_t>(ModuleSlotID(console, position)), above, cut, release,
+                                     IsIn(TwoIDModuleTypes, type) ? 2 : 1);
     CutPending = cut;
 }
 

@@ -19,7 +19,7 @@ namespace kvr::console {
 
 namespace {
 
-constexpr int kPotsPerModuleID = 10;
+using model::kPotsPerModuleID;
 constexpr int kNamedPots = 8;
 
 void Write(model::TDevice& device, int console, int position, const std::vector<std::uint8_t>& entry)

@@ -13,6 +13,7 @@ void TProject::ChangeDeviceID(std::uint32_t oldId, std::uint32_t newId)
             device->WriteDeviceID(newId);
         ChangeDeviceIDInRecords(*device, oldId, newId);
     }
+    ForEachDepartedDevice([&](TDevice& device) { ChangeDeviceIDInRecords(device, oldId, newId); });
 
     // The project information names devices in little-endian numbers.
     std::vector<std::uint8_t> info;

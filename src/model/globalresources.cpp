@@ -395,6 +395,7 @@ int RemoveGlobalResourceSubscriber(TProject& project, int resourceId, int subscr
     for (int i = 0; i < project.DeviceCount(); ++i)
         if (!project.Device(i)->IsDummy())
             AdaptLogics(*project.Device(i), removed.LogicID, 0, amDelete);
+    project.ForEachDepartedDevice([&](TDevice& dev) { AdaptLogics(dev, removed.LogicID, 0, amDelete); });
     return 1;
 }
 
@@ -407,17 +408,18 @@ int DeleteGlobalResource(TProject& project, int id)
     const bool existed = GetGlobalResource(*dev0, id, r) != 0;
     const int result = DeleteGlobalResource(*dev0, id);
     SyncGlobalResources(project);
-    for (int i = 0; i < project.DeviceCount(); ++i) {
-        TDevice& dev = *project.Device(i);
-        if (dev.IsDummy())
-            continue;
+    const auto release = [&](TDevice& dev) {
         DeferredFitting deferred(dev);
         ClearFaderChannelResources(dev, [id](int resource) { return resource == id; });
         if (existed)
             for (std::size_t k = 0; k < r.Count; ++k)
                 AdaptLogics(dev, r.Subscribers[k].LogicID, 0, amDelete);
         ClearResourceKeys(dev, id);
-    }
+    };
+    for (int i = 0; i < project.DeviceCount(); ++i)
+        if (!project.Device(i)->IsDummy())
+            release(*project.Device(i));
+    project.ForEachDepartedDevice(release);
     MarkProjectModified(project);
     return result;
 }

@@ -8,17 +8,24 @@
 // named when it was taken, or nothing.
 //
 // A cut leaves the device as Delete Module leaves it: no reference to a fader that no longer
-// exists stays behind, and nothing names the keys or the pots of a key module that went. A paste
-// into the same device ends the move: what named the module's faders names them again at their
-// new numbers, and what named a key module's keys and pots names them again (under its new ID,
-// should it get one), record by record wherever the device was not changed meanwhile in another
-// way than its passes change it. A paste into another device, or into the device after its
-// configuration was replaced, brings the entries alone.
+// exists stays behind, and nothing names the keys or the pots of a key module that went. What the
+// cut took is where a copy of the device as it stood, which follows the device, differs from that
+// copy with the module let go as the cut let it go; the passes that delete or move records run on
+// the copy too, so each of its records stands where the device's does. A paste into the same device ends the move: each reference the cut took comes
+// back at the module's new numbers (its new ID, should another module have taken its own, with
+// its pot names and what named its keys without records), wherever that field or list entry
+// still holds what the cut left there, whatever else changed in its record; what the user wrote
+// there meanwhile stays, and a record deleted meanwhile takes nothing back. The module's records
+// and the device's entries stand where they stood. A paste into another device, or into the
+// device after its configuration was replaced, brings the entries alone.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kvr::model {
@@ -28,15 +35,23 @@ class FaderRenumbering;
 
 class HeldModule {
 public:
+    // The keys of a device's setup entries and structures, in the order they stand.
+    struct EntryOrder {
+        std::vector<std::uint8_t> Setup;
+        std::vector<std::uint8_t> Structures;
+        bool operator==(const EntryOrder&) const = default;
+    };
+
     // What Delete Module clears in a device for a key module that leaves it (the entry as it
     // stands, its ID in byte 4): what names its keys, and its pot names.
     using KeyModuleRelease = std::function<void(TDevice&, const std::vector<std::uint8_t>& entry)>;
 
     // Takes the entry of slot and, when above is given, the entry there (the fader overbridge
     // over a fader module). A cut removes both from the device, and a key module cut leaves it
-    // through release. Either way the fader modules are numbered anew.
+    // through release; moduleIDs is how many module IDs, of 32 keys each, a key module takes.
+    // Either way the fader modules are numbered anew.
     static HeldModule Take(TDevice& device, std::uint8_t slot, std::optional<std::uint8_t> above, bool cut,
-                           const KeyModuleRelease& release = {});
+                           const KeyModuleRelease& release = {}, int moduleIDs = 1);
 
     bool Holds() const { return FOwn != nullptr; }
     // The held entries as they stand now.
@@ -69,6 +84,11 @@ private:
     std::shared_ptr<TDevice> FNamed;
     KeyModuleRelease FRelease;
     std::uint8_t FCutModuleID = 0; // a cut key module's ID when it was taken
+    int FModuleIDs = 1;            // and how many IDs it takes
+    // Where a cut fader module's faders had their records (structures 6 and 35): fader of the
+    // module, place among the records.
+    std::array<std::vector<std::pair<int, std::size_t>>, 2> FRecordPlaces;
+    EntryOrder FOrder; // of the device a cut was taken from
     std::uint8_t FSlot = 0;
     std::optional<std::uint8_t> FAbove;
     std::uint64_t FConfiguration = 0;

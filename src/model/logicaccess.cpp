@@ -53,34 +53,44 @@ void SetLogicFunction(TDevice& device, int index, const TLogicFunction* record)
 
 void DeleteLogicFunction(TDevice& device, int index)
 {
-    if (device.IsDummy() || index < 0)
+    if (device.IsDummy() || index < 0 || static_cast<std::size_t>(index) >= LogicFunctionRecords(device.GetData(stLogicFkt)).size())
         return;
-    auto payload = device.GetData(stLogicFkt);
-    const auto records = LogicFunctionRecords(payload);
-    if (static_cast<std::size_t>(index) >= records.size())
-        return;
-    EraseRecord(payload, records, static_cast<std::size_t>(index));
-    device.SetData(stLogicFkt, payload);
-    device.FLogicSourcesChanged = true;
-    AdaptLogics(device, kLogicFunctionFirstID + index, 0, amDelete);
+    // The copies held aside lose the record with the device, so that their records stand where
+    // the device's do.
+    device.RunReferencePass([index](TDevice& d) {
+        auto payload = d.GetData(stLogicFkt);
+        const auto records = LogicFunctionRecords(payload);
+        if (static_cast<std::size_t>(index) < records.size()) {
+            EraseRecord(payload, records, static_cast<std::size_t>(index));
+            d.SetData(stLogicFkt, payload);
+        }
+        d.FLogicSourcesChanged = true;
+        AdaptLogics(d, kLogicFunctionFirstID + index, 0, amDelete);
+    });
 }
 
 void MoveLogicFunction(TDevice& device, int from, int to)
 {
     if (device.IsDummy() || from == to || from < 0 || to < 0)
         return;
-    auto payload = device.GetData(stLogicFkt);
-    const auto records = LogicFunctionRecords(payload);
-    if (static_cast<std::size_t>(from) >= records.size() || static_cast<std::size_t>(to) >= records.size())
+    const std::size_t count = LogicFunctionRecords(device.GetData(stLogicFkt)).size();
+    if (static_cast<std::size_t>(from) >= count || static_cast<std::size_t>(to) >= count)
         return;
-    MoveRecord(payload, records, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
-    device.SetData(stLogicFkt, payload);
-    // Parking the references with a swap first keeps their conditions; the removal then only
-    // renumbers the functions behind the old place.
-    AdaptLogics(device, kLogicFunctionFirstID + from, MovePlaceholderID, amSwap);
-    AdaptLogics(device, kLogicFunctionFirstID + from, 0, amRemoveForMove);
-    AdaptLogics(device, kLogicFunctionFirstID + to, 0, amInsert);
-    AdaptLogics(device, MovePlaceholderID, kLogicFunctionFirstID + to, amSwap);
+    device.RunReferencePass([from, to, count](TDevice& d) {
+        auto payload = d.GetData(stLogicFkt);
+        // A copy held aside lacks the functions added since it was taken: blank ones keep its
+        // records where the device's stand.
+        while (LogicFunctionRecords(payload).size() < count)
+            AppendLogicFunction(payload);
+        MoveRecord(payload, LogicFunctionRecords(payload), static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+        d.SetData(stLogicFkt, payload);
+        // Parking the references with a swap first keeps their conditions; the removal then only
+        // renumbers the functions behind the old place.
+        AdaptLogics(d, kLogicFunctionFirstID + from, MovePlaceholderID, amSwap);
+        AdaptLogics(d, kLogicFunctionFirstID + from, 0, amRemoveForMove);
+        AdaptLogics(d, kLogicFunctionFirstID + to, 0, amInsert);
+        AdaptLogics(d, MovePlaceholderID, kLogicFunctionFirstID + to, amSwap);
+    });
 }
 
 void AddLogicDelay(TDevice& device)
@@ -122,16 +132,19 @@ void SetLogicDelay(TDevice& device, int index, const TLogicDelay& record)
 
 void DeleteLogicDelay(TDevice& device, int index)
 {
-    if (device.IsDummy() || index < 0)
+    if (device.IsDummy() || index < 0 ||
+        static_cast<std::size_t>(index) >= kLogicDelayList.count(device.GetData(stLogicDelay).size()))
         return;
-    auto payload = device.GetData(stLogicDelay);
-    if (static_cast<std::size_t>(index) >= kLogicDelayList.count(payload.size()))
-        return;
-    EraseBytes(payload, kLogicDelayList.offset(static_cast<std::size_t>(index)), kLogicDelaySize);
-    payload.resize(kLogicDelayList.end(payload.size()));
-    device.SetData(stLogicDelay, payload);
-    device.FLogicSourcesChanged = true;
-    AdaptLogics(device, kLogicDelayFirstID + index, 0, amDelete);
+    device.RunReferencePass([index](TDevice& d) {
+        auto payload = d.GetData(stLogicDelay);
+        if (static_cast<std::size_t>(index) < kLogicDelayList.count(payload.size())) {
+            EraseBytes(payload, kLogicDelayList.offset(static_cast<std::size_t>(index)), kLogicDelaySize);
+            payload.resize(kLogicDelayList.end(payload.size()));
+            d.SetData(stLogicDelay, payload);
+        }
+        d.FLogicSourcesChanged = true;
+        AdaptLogics(d, kLogicDelayFirstID + index, 0, amDelete);
+    });
 }
 
 void AddScript(TDevice& device)
@@ -170,14 +183,16 @@ void SetScript(TDevice& device, int index, const TScript& record)
 
 void DeleteScript(TDevice& device, int index)
 {
-    if (device.IsDummy() || index < 0)
+    if (device.IsDummy() || index < 0 || static_cast<std::size_t>(index) >= ScriptRecords(device.GetData(stScript)).size())
         return;
-    auto payload = device.GetData(stScript);
-    const auto records = ScriptRecords(payload);
-    if (static_cast<std::size_t>(index) >= records.size())
-        return;
-    EraseRecord(payload, records, static_cast<std::size_t>(index));
-    device.SetData(stScript, payload);
+    device.RunReferencePass([index](TDevice& d) {
+        auto payload = d.GetData(stScript);
+        const auto records = ScriptRecords(payload);
+        if (static_cast<std::size_t>(index) >= records.size())
+            return;
+        EraseRecord(payload, records, static_cast<std::size_t>(index));
+        d.SetData(stScript, payload);
+    });
 }
 
 int CheckScriptSteps(TDevice& device)
@@ -253,16 +268,23 @@ void DeleteLevelDetect(TDevice& device, int index)
 {
     if (device.IsDummy() || index < 0)
         return;
-    auto payload = device.GetData(stLevelDetect);
-    const FixedList list = LevelDetectList(payload);
-    if (static_cast<std::size_t>(index) >= list.count(payload.size()))
-        return;
-    EraseBytes(payload, list.offset(static_cast<std::size_t>(index)), list.stride);
-    payload.resize(list.end(payload.size()));
-    device.SetData(stLevelDetect, payload);
-    AdaptLogics(device, kLevelDetectFirstID + index, 0, amDelete);
-    AdaptLogics(device, kCorrelationDetectFirstID + index, 0, amDelete);
-    RerunFitting(device);
+    {
+        const auto payload = device.GetData(stLevelDetect);
+        if (static_cast<std::size_t>(index) >= LevelDetectList(payload).count(payload.size()))
+            return;
+    }
+    device.RunReferencePass([index](TDevice& d) {
+        auto payload = d.GetData(stLevelDetect);
+        const FixedList list = LevelDetectList(payload);
+        if (static_cast<std::size_t>(index) < list.count(payload.size())) {
+            EraseBytes(payload, list.offset(static_cast<std::size_t>(index)), list.stride);
+            payload.resize(list.end(payload.size()));
+            d.SetData(stLevelDetect, payload);
+        }
+        AdaptLogics(d, kLevelDetectFirstID + index, 0, amDelete);
+        AdaptLogics(d, kCorrelationDetectFirstID + index, 0, amDelete);
+        RerunFitting(d);
+    });
 }
 
 void FixLevelDetects(TDevice& device)

@@ -236,20 +236,23 @@ void SetOutputFunction(TDevice& dev, int index, const TOutputFunction& fkt)
 
 void DeleteOutputFunction(TDevice& dev, int index)
 {
-    if (dev.IsDummy() || index < 0)
+    if (dev.IsDummy() || index < 0 || static_cast<std::size_t>(index) >= WalkOutputFunctions(dev.GetData(stOutFkt)).size())
         return;
-    FittingAtEnd fitting(dev);
-    std::vector<std::uint8_t> payload = dev.GetData(stOutFkt);
-    const auto records = WalkOutputFunctions(payload);
-    if (static_cast<std::size_t>(index) >= records.size())
-        return;
-    const RecordSpan r = records[static_cast<std::size_t>(index)];
-    EraseBytes(payload, r.offset, r.length);
-    if (!dev.SetData(stOutFkt, payload))
-        return;
-    dev.FAudioSourcesChanged = true;
-    SetHeaderCount(dev, dh::OutFktCount, HeaderByte(dev, dh::OutFktCount) - 1);
-    CallAdaptAudioSources(dev, kOutFktSourceBase + index, 0);
+    // The copies held aside lose the record with the device.
+    dev.RunReferencePass([index](TDevice& d) {
+        FittingAtEnd fitting(d);
+        std::vector<std::uint8_t> payload = d.GetData(stOutFkt);
+        const auto records = WalkOutputFunctions(payload);
+        if (static_cast<std::size_t>(index) >= records.size())
+            return;
+        const RecordSpan r = records[static_cast<std::size_t>(index)];
+        EraseBytes(payload, r.offset, r.length);
+        if (!d.SetData(stOutFkt, payload))
+            return;
+        d.FAudioSourcesChanged = true;
+        SetHeaderCount(d, dh::OutFktCount, HeaderByte(d, dh::OutFktCount) - 1);
+        CallAdaptAudioSources(d, kOutFktSourceBase + index, 0);
+    });
 }
 
 void MoveOutputFunctionCondition(TDevice& dev, int index, int from, int to)
@@ -346,21 +349,25 @@ void SetFixedProcessing(TDevice& dev, int index, const TFixedProcessing& proc)
 
 void DeleteFixedProcessing(TDevice& dev, int index)
 {
-    if (dev.IsDummy() || index < 0)
+    if (dev.IsDummy() || index < 0 ||
+        static_cast<std::size_t>(index) >= WalkFixedProcessings(dev.GetData(stProc), HeaderByte(dev, dh::FixedProcCount)).size())
         return;
-    FittingAtEnd fitting(dev);
-    const int count = HeaderByte(dev, dh::FixedProcCount);
-    std::vector<std::uint8_t> payload = dev.GetData(stProc);
-    const auto records = WalkFixedProcessings(payload, count);
-    if (static_cast<std::size_t>(index) >= records.size())
-        return;
-    const RecordSpan r = records[static_cast<std::size_t>(index)];
-    EraseBytes(payload, r.offset, r.length);
-    if (!dev.SetData(stProc, payload))
-        return;
-    dev.FAudioSourcesChanged = true;
-    SetHeaderCount(dev, dh::FixedProcCount, count - 1);
-    CallAdaptAudioSources(dev, kFixedProcSourceBase + 2 * index, 0);
+    // The copies held aside lose the record with the device.
+    dev.RunReferencePass([index](TDevice& d) {
+        FittingAtEnd fitting(d);
+        const int count = HeaderByte(d, dh::FixedProcCount);
+        std::vector<std::uint8_t> payload = d.GetData(stProc);
+        const auto records = WalkFixedProcessings(payload, count);
+        if (static_cast<std::size_t>(index) >= records.size())
+            return;
+        const RecordSpan r = records[static_cast<std::size_t>(index)];
+        EraseBytes(payload, r.offset, r.length);
+        if (!d.SetData(stProc, payload))
+            return;
+        d.FAudioSourcesChanged = true;
+        SetHeaderCount(d, dh::FixedProcCount, count - 1);
+        CallAdaptAudioSources(d, kFixedProcSourceBase + 2 * index, 0);
+    });
 }
 
 void MoveFixedProcessingFunction(TDevice& dev, int index, int from, int to)

@@ -15,6 +15,8 @@ namespace kvr::model {
 
 inline constexpr std::size_t kPotNamesSize = 1244;
 inline constexpr std::size_t kPotNameWidth = 10;
+// The pots of key module ID n are n x 10 + 1 onwards.
+inline constexpr int kPotsPerModuleID = 10;
 inline constexpr int kMaxPotID = 124;
 inline constexpr int kFirstCleanFeedPotID = 125;
 inline constexpr int kLastCleanFeedPotID = 154;

@@ -271,6 +271,8 @@ void TProject::DeleteDevice(unsigned index)
         }
     }
 
+    if (HasFollowers(*FDevices[index]))
+        FDeparted.push_back(std::move(FDevices[index]));
     FDevices.erase(FDevices.begin() + static_cast<std::ptrdiff_t>(index));
     SyncDeviceCount();
 
@@ -285,14 +287,33 @@ void TProject::DeleteDevice(unsigned index)
         Host().SetProgress(slotsDone);
     }
     // Global pools fed by the deleted device are removed.
-    for (const auto& device : FDevices) {
+    const auto releasePool = [deleted](TDevice& device) {
         TGlobalPoolRecord pool;
-        if (GetGlobalPoolLines(*device, pool) != 0 && pool.SourceDevice == deleted) {
+        if (GetGlobalPoolLines(device, pool) != 0 && pool.SourceDevice == deleted) {
             pool.SourceDevice = 0;
-            SetGlobalPoolLines(*device, pool);
+            SetGlobalPoolLines(device, pool);
         }
-    }
+    };
+    for (const auto& device : FDevices)
+        releasePool(*device);
+    ForEachDepartedDevice([&](TDevice& device) {
+        ClearResourceKeysOfDevice(device, deleted);
+        releasePool(device);
+    });
     FModified = true;
+}
+
+bool TProject::HasFollowers(const TDevice& device)
+{
+    return std::any_of(device.FFollowers.begin(), device.FFollowers.end(),
+                       [](const std::weak_ptr<TDevice>& f) { return !f.expired(); });
+}
+
+void TProject::ForEachDepartedDevice(const std::function<void(TDevice&)>& visit)
+{
+    std::erase_if(FDeparted, [](const std::unique_ptr<TDevice>& d) { return !HasFollowers(*d); });
+    for (const auto& device : FDeparted)
+        visit(*device);
 }
 
 int TProject::CountDevices() const

@@ -93,6 +93,13 @@ public:
     void ChangeDeviceID(std::uint32_t oldId, std::uint32_t newId);
     void SetFitOptions(int options);
 
+    // A deleted device whose records are still held aside (the module clipboard's) stays with
+    // the project, out of its list, for as long as they are: the project-wide changes (device
+    // IDs, global resources, deleted devices and their pools) run on it as on the project's
+    // devices, and so reach what is held. Visits each such device, letting go of those whose
+    // copies have all gone.
+    void ForEachDepartedDevice(const std::function<void(TDevice&)>& visit);
+
     // Files.
     // The new file is written completely to a temporary file beside fileName, which then
     // replaces fileName in one step; place, when given, puts the complete file in place itself
@@ -120,6 +127,8 @@ private:
     void StampTime();
     // Loads the file into this fresh project; on failure the message has been shown.
     bool ReadFile(const std::string& fileName, bool quiet);
+    // True while any copy aside follows the device.
+    static bool HasFollowers(const TDevice& device);
 
     bool FModified = false;
     int FFitOptions = 0;
@@ -127,6 +136,7 @@ private:
     std::uint32_t FFileCrc = 0;
     std::vector<std::uint8_t> FBlock;
     std::vector<std::unique_ptr<TDevice>> FDevices;
+    std::vector<std::unique_ptr<TDevice>> FDeparted;
 };
 
 } // namespace kvr::model

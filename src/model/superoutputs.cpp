@@ -314,20 +314,26 @@ int AddSOF(TDevice& dev, int& index, TSOFRecord& record)
 
 int DeleteSOF(TDevice& dev, int index)
 {
-    if (dev.IsDummy() || index < 0)
+    if (dev.IsDummy() || index < 0 || static_cast<std::size_t>(index) >= WalkSOFs(dev.GetData(stSOF)).size())
         return 0;
-    FittingAtEnd fitting(dev);
-    std::vector<std::uint8_t> payload = dev.GetData(stSOF);
-    const auto sofs = WalkSOFs(payload);
-    if (static_cast<std::size_t>(index) >= sofs.size())
-        return 0;
-    EraseBytes(payload, sofs[static_cast<std::size_t>(index)].offset, sofs[static_cast<std::size_t>(index)].length);
-    if (!dev.SetData(stSOF, payload))
-        return 0;
-    // Stored first, so that the adaptation sees the list without the SOF.
-    CallAdaptAudioSources(dev, kSOFSourceBase + index, 0);
-    dev.FAudioSourcesChanged = true;
-    return 1;
+    int result = 0;
+    // The copies held aside lose the record with the device.
+    dev.RunReferencePass([index, &result, &dev](TDevice& d) {
+        FittingAtEnd fitting(d);
+        std::vector<std::uint8_t> payload = d.GetData(stSOF);
+        const auto sofs = WalkSOFs(payload);
+        if (static_cast<std::size_t>(index) >= sofs.size())
+            return;
+        EraseBytes(payload, sofs[static_cast<std::size_t>(index)].offset, sofs[static_cast<std::size_t>(index)].length);
+        if (!d.SetData(stSOF, payload))
+            return;
+        // Stored first, so that the adaptation sees the list without the SOF.
+        CallAdaptAudioSources(d, kSOFSourceBase + index, 0);
+        d.FAudioSourcesChanged = true;
+        if (&d == &dev)
+            result = 1;
+    });
+    return result;
 }
 
 void FixSOF(TDevice& dev)

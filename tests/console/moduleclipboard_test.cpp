@@ -1,10 +1,20 @@
 #include "console/moduleclipboard.h"
 #include "consolefixture.h"
+#include "kvrdata/byteorder.h"
 #include "model/adaptation.h"
+#include "model/faderaccess.h"
+#include "model/globalresources.h"
+#include "model/inserts.h"
+#include "model/keyrecords.h"
 #include "model/logicaccess.h"
 #include "model/logicrecords.h"
+#include "model/project.h"
 #include "model/sourceids.h"
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 
 using namespace kvr;
@@ -313,6 +323,311 @@ TEST_F(Clipboard, StudioPanelIsNeverPastedAndModulesMoveBetweenDevices)
     EXPECT_EQ(10, ModuleID(0, 4, &other));
     // Its pot names come with it: the other device never had them.
     EXPECT_EQ("Monitor", Pot(101, &other));
+}
+
+} // namespace
+
+namespace {
+
+// A project of three devices. In the first: fader modules at positions 0 and 1 (faders 1-8) and a
+// Main Module at position 2, whose keys name the second fader module's fader 6, the other device,
+// its global resource 1, logic function 3 and fader channel 2; two logic functions of one label
+// name faders 5 and 6, the third the Main Module's key 0 and fader 7; fader channel 1's lamp names
+// the Main Module's key 2, its ready signal fader 5, and it takes global resource 1; fader channel
+// 2's ready signal names fader 6 and its second lamp key 5 of the Main Module, which has no record;
+// the Main Module's pots are named; faders 5 and 6 hold channels and a chain, fader 5 a fixed
+// insert, each in front of another fader's; the pool comes from the other device.
+class Move : public Clipboard {
+protected:
+    static constexpr int kFader = 1;
+    static constexpr int kMain = 2;
+
+    static std::uint16_t FaderStart(int fader)
+    {
+        return static_cast<std::uint16_t>(model::LogicSourceRanges[model::lsFaderStartFader] + fader);
+    }
+    static model::TKeyRecord Key(int key, const std::function<void(model::TKeyRecord&)>& fill)
+    {
+        model::TKeyRecord r{};
+        r[model::kr::Key] = static_cast<std::uint8_t>(key);
+        r[1] = 'K';
+        r[33] = 0x40;
+        fill(r);
+        return r;
+    }
+    static void SetSources(model::TDevice& d, int index, const char* label, std::vector<std::uint16_t> sources)
+    {
+        model::TLogicFunction f{};
+        std::copy_n(label, std::strlen(label), f.Label.begin());
+        std::copy(sources.begin(), sources.end(), f.Source.begin());
+        f.Head = static_cast<std::uint8_t>(sources.size());
+        model::SetLogicFunction(d, index, &f);
+    }
+    static std::vector<int> Sources(model::TDevice& d, int index)
+    {
+        model::TLogicFunction f{};
+        model::GetLogicFunction(d, index, f);
+        return {f.Source.begin(), f.Source.begin() + f.SourceCount()};
+    }
+    static void SetPot(model::TDevice& d, int pot, const char* name)
+    {
+        std::array<std::uint8_t, model::kPotNameWidth> bytes{};
+        std::copy_n(name, std::strlen(name), bytes.begin());
+        model::SetPotName(d, pot, bytes);
+    }
+
+    model::TDevice& Build(model::TProject& project)
+    {
+        model::TDevice& d = *project.Device(project.AddDevice());
+        project.AddDevice();
+        project.AddDevice();
+        const std::uint32_t other = project.Device(1)->GetDeviceID();
+        SetConsoles(d, 2);
+        Add(0, 0, 20, &d);
+        Add(0, kFader, 20, &d);
+        Add(0, kMain, 10, &d);
+        const int id = ModuleID(0, kMain, &d);
+        auto main = ModuleEntryAt(d, 0, kMain);
+        for (const auto& r : {Key(0, [](auto& r) { r[31] = 5, r[32] = 5, writeLE16(r, 36, 6); }),
+                              Key(1, [&](auto& r) { r[31] = model::kr::KindDeviceKey, writeBE32(r, model::kr::DeviceID, other); }),
+                              Key(2,
+                                  [&](auto& r) {
+                                      r[31] = model::kr::KindGlobalResource, r[32] = 1;
+                                      writeBE32(r, model::kr::DeviceID, other);
+                                  }),
+                              Key(3, [](auto& r) { r[31] = 4, writeBE16(r, 36, model::kLogicFunctionFirstID + 3); }),
+                              Key(4, [](auto& r) { r[31] = 15, r[32] = 31, r[36] = 2; })}) {
+            main.insert(main.end(), r.begin(), r.end());
+            ++main[5];
+        }
+        d.SetSetupData(static_cast<std::uint8_t>(ModuleSlotID(0, kMain)), main);
+        for (int i = 0; i < 4; ++i) {
+            model::AddFaderChannel(d);
+            model::AddLogicFunction(d);
+        }
+        SetSources(d, 0, "Twin", {FaderStart(4)});
+        SetSources(d, 1, "Twin", {FaderStart(5)});
+        SetSources(d, 2, "Keys", {static_cast<std::uint16_t>(model::KeyLogicID(id, 0)), FaderStart(6)});
+        model::TFaderChannel channel;
+        model::GetFaderChannel(d, 1, channel);
+        channel.LampSource = static_cast<std::uint16_t>(model::KeyLogicID(id, 2));
+        channel.ReadySignal = FaderStart(4);
+        channel.GlobalResource = 1;
+        model::SetFaderChannel(d, 1, channel);
+        model::GetFaderChannel(d, 2, channel);
+        channel.ReadySignal = FaderStart(5);
+        channel.LampSource2 = static_cast<std::uint16_t>(model::KeyLogicID(id, 5));
+        model::SetFaderChannel(d, 2, channel);
+        for (const int fader : {4, 5, 0}) {
+            model::TFader f;
+            f.FaderChannel = static_cast<std::uint8_t>(fader == 5 ? 2 : 1);
+            f.Count = 1;
+            f.Chain[0] = 10;
+            model::SetFader(d, fader, f);
+        }
+        for (const int fader : {4, 1}) {
+            model::TFixedInsert point{static_cast<std::uint8_t>(fader), 3, 0x0101};
+            model::SetFixedInsert(d, fader, point);
+        }
+        SetPot(d, 10 * id + 1, "MicBoss");
+        SetPot(d, 10 * id + 2, "Phone");
+        model::TGlobalPoolRecord pool;
+        pool.SourceDevice = other;
+        model::SetGlobalPoolLines(d, pool);
+        return d;
+    }
+
+    // Where two images differ: header bytes, setup entries and structures by their keys (each write
+    // puts its entry in front, so the order of the entries is the order of the writes).
+    static std::string Differences(model::TDevice& a, model::TDevice& b)
+    {
+        std::string out;
+        for (std::size_t at = 0; at < model::TDevice::HeaderSize; ++at)
+            if (a.Header()[at] != b.Header()[at])
+                out += " header " + std::to_string(at);
+        for (int id = 0; id < 256; ++id) {
+            if (a.GetSetupData(static_cast<std::uint8_t>(id)) != b.GetSetupData(static_cast<std::uint8_t>(id)))
+                out += " entry " + std::to_string(id);
+            if (a.GetData(static_cast<std::uint8_t>(id)) != b.GetData(static_cast<std::uint8_t>(id)))
+                out += " structure " + std::to_string(id);
+        }
+        return out;
+    }
+};
+
+// Whatever changes in the project between a cut and the paste back into the module's own place,
+// the device comes out of it as from the same change made with the module left in place: the
+// move puts back each reference it took where the change left that place as the cut left it, and
+// the change reaches what the move took as it reaches every placed record.
+TEST_F(Move, AMoveBackEqualsTheSameChangeMadeWithTheModuleInPlace)
+{
+    model::Hooks().AdaptLogics = model::AdaptLogicReferences;
+    struct Change {
+        const char* Name;
+        std::function<void(model::TProject&, model::TDevice&)> Run;
+    };
+    const auto relabel = [](int index) {
+        return [index](model::TProject&, model::TDevice& d) {
+            model::TLogicFunction f{};
+            model::GetLogicFunction(d, index, f);
+            f.Label[0] = 'X';
+            model::SetLogicFunction(d, index, &f);
+        };
+    };
+    const Change changes[] = {
+        {"nothing", [](model::TProject&, model::TDevice&) {}},
+        {"the first of two like logic functions relabelled", relabel(0)},
+        {"the logic function naming both modules relabelled", relabel(2)},
+        {"a source added to it",
+         [](model::TProject&, model::TDevice& d) {
+             model::TLogicFunction f{};
+             model::GetLogicFunction(d, 2, f);
+             f.Source[f.SourceCount()] = 1;
+             ++f.Head;
+             model::SetLogicFunction(d, 2, &f);
+         }},
+        {"a fader channel's short name edited",
+         [](model::TProject&, model::TDevice& d) {
+             model::TFaderChannel c;
+             model::GetFaderChannel(d, 1, c);
+             c.ShortName[0] = 'Q';
+             model::SetFaderChannel(d, 1, c);
+         }},
+        {"the global resource deleted", [](model::TProject& p, model::TDevice&) { model::DeleteGlobalResource(p, 1); }},
+        {"the other device's ID changed",
+         [](model::TProject& p, model::TDevice&) {
+             p.ChangeDeviceID(p.Device(1)->GetDeviceID(), p.Device(1)->GetDeviceID() + 20);
+         }},
+        {"the other device deleted", [](model::TProject& p, model::TDevice&) { p.DeleteDevice(1); }},
+        {"the pool released",
+         [](model::TProject&, model::TDevice& d) {
+             model::TGlobalPoolRecord none;
+             model::SetGlobalPoolLines(d, none);
+         }},
+        {"the first logic function deleted", [](model::TProject&, model::TDevice& d) { model::DeleteLogicFunction(d, 0); }},
+        {"the last logic function moved to the front",
+         [](model::TProject&, model::TDevice& d) { model::MoveLogicFunction(d, 3, 0); }},
+        {"a logic function added and moved to the front",
+         [](model::TProject&, model::TDevice& d) {
+             model::AddLogicFunction(d);
+             model::MoveLogicFunction(d, 4, 0);
+         }},
+        {"the first fader channel deleted", [](model::TProject&, model::TDevice& d) { model::DeleteFaderChannel(d, 1); }},
+        {"the last fader channel deleted", [](model::TProject&, model::TDevice& d) { model::DeleteFaderChannel(d, 4); }},
+        {"the fader module in front deleted",
+         [](model::TProject&, model::TDevice& d) { RemoveConsoleModule(d, 0, 0); }},
+    };
+    for (const int position : {kFader, kMain}) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(position == kFader ? "fader module, " : "Main Module, ") + change.Name);
+            model::TProject moved;
+            model::TDevice& d = Build(moved);
+            clipboard = ModuleClipboard{};
+            ASSERT_FALSE(clipboard.Cut(d, 0, position, Answer(true)).has_value());
+            change.Run(moved, d);
+            ASSERT_FALSE(clipboard.Paste(d, 0, position).has_value());
+
+            model::TProject placed;
+            model::TDevice& same = Build(placed);
+            change.Run(placed, same);
+            EXPECT_EQ("", Differences(d, same));
+        }
+    }
+}
+
+// Cut and pasted back with nothing done meanwhile, a module leaves the saved file as it was.
+TEST_F(Move, AMoveBackWithNothingDoneSavesTheSameFile)
+{
+    const auto saved = [](model::TProject& project, const std::string& name) {
+        const std::string file = ::testing::TempDir() + name;
+        EXPECT_NE(0, project.SaveToDisk(file, false));
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(file.c_str());
+        return bytes;
+    };
+    for (const int position : {kFader, kMain}) {
+        SCOPED_TRACE(position == kFader ? "fader module" : "Main Module");
+        model::TProject project;
+        model::TDevice& d = Build(project);
+        // A save lets the devices' changes go; the move is one, marked as such in the file.
+        saved(project, "move_first.kvp");
+        d.SetChangedFlag(true);
+        const std::string before = saved(project, "move_before.kvp");
+        clipboard = ModuleClipboard{};
+        ASSERT_FALSE(clipboard.Cut(d, 0, position, Answer(true)).has_value());
+        ASSERT_FALSE(clipboard.Paste(d, 0, position).has_value());
+        EXPECT_TRUE(before == saved(project, "move_after.kvp"));
+    }
+}
+
+// A Main Module cut or copied from a device that is deleted afterwards still takes the project's
+// changes: pasted into another device, its keys name what the keys of its twin placed there name.
+TEST_F(Move, AHeldModuleFollowsTheProjectWhenItsDeviceIsGone)
+{
+    struct Change {
+        const char* Name;
+        std::function<void(model::TProject&, std::uint32_t other)> Run;
+    };
+    const Change changes[] = {
+        {"the other device's ID changed",
+         [](model::TProject& p, std::uint32_t other) { p.ChangeDeviceID(other, other + 20); }},
+        {"the global resource deleted", [](model::TProject& p, std::uint32_t) { model::DeleteGlobalResource(p, 1); }},
+        {"the other device deleted",
+         [](model::TProject& p, std::uint32_t other) { p.DeleteDevice(static_cast<unsigned>(p.IndexOfDevice(other))); }},
+    };
+    for (const bool cut : {true, false}) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(cut ? "cut, " : "copied, ") + change.Name);
+            model::TProject project;
+            model::TDevice& d = Build(project);
+            const std::uint32_t other = project.Device(1)->GetDeviceID();
+            model::TDevice& target = *project.Device(2);
+            SetConsoles(target, 1);
+            const auto twin = ModuleEntryAt(d, 0, kMain);
+            target.SetSetupData(static_cast<std::uint8_t>(ModuleSlotID(0, kMain)), twin);
+            clipboard = ModuleClipboard{};
+            if (cut)
+                clipboard.Cut(d, 0, kMain, Answer(true));
+            else
+                clipboard.Copy(d, 0, kMain, Answer(true));
+            project.DeleteDevice(0);
+            change.Run(project, other);
+            ASSERT_FALSE(clipboard.Paste(target, 0, kMain + 1).has_value());
+            const auto placed = ModuleEntryAt(target, 0, kMain);
+            const auto pasted = ModuleEntryAt(target, 0, kMain + 1);
+            EXPECT_NE(std::vector<std::uint8_t>(twin.begin() + model::kModuleHead, twin.end()),
+                      std::vector<std::uint8_t>(placed.begin() + model::kModuleHead, placed.end()))
+                << "the change reached no key";
+            EXPECT_EQ(std::vector<std::uint8_t>(placed.begin() + model::kModuleHead, placed.end()),
+                      std::vector<std::uint8_t>(pasted.begin() + model::kModuleHead, pasted.end()));
+        }
+    }
+}
+
+// A Main Module whose ID a Central Module took while it was cut comes back under a new ID with
+// all that named it: its pot names, and what named its keys, a key without a record included.
+TEST_F(Move, AKeyModuleWhoseIDWasTakenTakesWhatNamedItToItsNewID)
+{
+    model::Hooks().AdaptLogics = model::AdaptLogicReferences;
+    model::TProject project;
+    model::TDevice& d = Build(project);
+    const int id = ModuleID(0, kMain, &d);
+    ASSERT_FALSE(clipboard.Cut(d, 0, kMain, Answer(true)).has_value());
+    Add(1, 0, 12, &d);
+    ASSERT_EQ(id, ModuleID(1, 0, &d));
+    ASSERT_FALSE(clipboard.Paste(d, 0, kMain).has_value());
+    const int now = ModuleID(0, kMain, &d);
+    ASSERT_NE(id, now);
+    EXPECT_EQ("MicBoss", Pot(10 * now + 1, &d));
+    EXPECT_EQ("Phone", Pot(10 * now + 2, &d));
+    EXPECT_EQ("Monitor", Pot(10 * id + 1, &d)); // the Central Module's own
+    model::TFaderChannel channel;
+    model::GetFaderChannel(d, 1, channel);
+    EXPECT_EQ(model::KeyLogicID(now, 2), channel.LampSource);
+    model::GetFaderChannel(d, 2, channel);
+    EXPECT_EQ(model::KeyLogicID(now, 5), channel.LampSource2);
+    EXPECT_EQ((std::vector<int>{model::KeyLogicID(now, 0), FaderStart(6)}), Sources(d, 2));
 }
 
 } // namespace

@@ -311,17 +311,17 @@ TEST_F(Held, EveryChangeOfReferencesReachesAHeldModuleAsAPlacedOne)
     }
 }
 
-// What a cut fader module's faders were named by comes back at the paste record by record: the
-// logic function's source, the monitor bus source and the key, wherever the user left that very
-// record as the cut left it, whatever else was edited meanwhile.
-TEST_F(Held, AMoveBringsBackEveryRecordTheUserLeftAlone)
+// What a cut fader module's faders were named by comes back at the paste reference by reference:
+// the logic function's source, the monitor bus source and the key, wherever the user left that
+// place as the cut left it, whatever else was edited meanwhile, in that record too.
+TEST_F(Held, AMoveBringsBackEveryReferenceWhosePlaceTheUserLeftAlone)
 {
     constexpr int kFaderStartOf5 = 1686 + 4;
     constexpr std::uint16_t kPreFaderOf5 = 18944 + 2 * 4;
     struct Case {
         const char* Name;
         std::function<void(TDevice&)> Meanwhile;
-        bool LogicComesBack;
+        std::vector<int> Sources; // of the logic function that named fader 5
     };
     const auto relabel = [](int index) {
         return [index](TDevice& d) {
@@ -332,19 +332,35 @@ TEST_F(Held, AMoveBringsBackEveryRecordTheUserLeftAlone)
         };
     };
     const Case cases[] = {
-        {"nothing", [](TDevice&) {}, true},
-        {"another logic function relabelled", relabel(2), true},
-        {"a logic function added", [](TDevice& d) { AddLogicFunction(d); }, true},
-        {"another monitor bus source changed", [](TDevice& d) { SetMonitorBusSource(d, 3, 18944); }, true},
+        {"nothing", [](TDevice&) {}, {1, kFaderStartOf5}},
+        {"another logic function relabelled", relabel(2), {1, kFaderStartOf5}},
+        {"a logic function added", [](TDevice& d) { AddLogicFunction(d); }, {1, kFaderStartOf5}},
+        {"another monitor bus source changed", [](TDevice& d) { SetMonitorBusSource(d, 3, 18944); }, {1, kFaderStartOf5}},
         {"another key of the Main Module changed",
          [](TDevice& d) {
              auto entry = d.GetSetupData(kMainSlot);
              entry[kModuleHead + kKeyRecordSize + 1] = 'Y';
              d.SetSetupData(kMainSlot, entry);
          },
-         true},
-        // The user's own edit of that record stands.
-        {"its own logic function relabelled", relabel(0), false},
+         {1, kFaderStartOf5}},
+        {"its own logic function relabelled", relabel(0), {1, kFaderStartOf5}},
+        {"a source added to its own logic function",
+         [](TDevice& d) {
+             TLogicFunction f;
+             GetLogicFunction(d, 0, f);
+             f.Source[f.Head++] = 7;
+             SetLogicFunction(d, 0, &f);
+         },
+         {1, kFaderStartOf5, 7}},
+        // The user's own sources, where the cut's stood, stand.
+        {"its own logic function's sources replaced",
+         [](TDevice& d) {
+             TLogicFunction f;
+             GetLogicFunction(d, 0, f);
+             f.Source[0] = 7;
+             SetLogicFunction(d, 0, &f);
+         },
+         {7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -377,7 +393,7 @@ TEST_F(Held, AMoveBringsBackEveryRecordTheUserLeftAlone)
 
         GetLogicFunction(device, 0, logic);
         const std::vector<int> sources(logic.Source.begin(), logic.Source.begin() + logic.SourceCount());
-        EXPECT_EQ(c.LogicComesBack ? std::vector<int>({1, kFaderStartOf5}) : std::vector<int>{1}, sources);
+        EXPECT_EQ(c.Sources, sources);
         EXPECT_EQ(kPreFaderOf5, GetMonitorBusSource(device, 0));
         EXPECT_EQ(5, readLE16(device.GetSetupData(kMainSlot), kModuleHead + 36));
     }
