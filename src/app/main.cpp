@@ -43,14 +43,15 @@ communication server (rurez, carried beside it) by itself when it first needs on
                   (0: nothing; -debughelp lists them)
   -file:NAME      the diagnostic output goes to the file NAME-DATE-NUMBER-PROCESS.log (without
                   it to no file), in the program's folder, or in $XDG_STATE_HOME/kvrconfig/log
-                  (~/.local/state without that variable) when that folder may not be written
+                  (~/.local/state without that variable) when that folder may not be written;
+                  NAME is 1 to 200 characters
   -csdepth:N      the depth of call stack the diagnostic output traces, 0-255 (50)
   -debughelp      shows the help of the diagnostic output, then ends
   --help          this text
 
 Numbers are decimal, or hexadecimal after $, x or 0x (a mask also a negative decimal number:
 -1 sets every bit); one that is not, or one out of its range, is refused with why and exit code
-64.
+64, as is a NAME of -file: that is empty or too long.
 
 Environment:
   KVR_CONFIG_DIR  the folder of settings.ini (~/.config/kvrconfig)

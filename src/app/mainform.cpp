@@ -751,7 +751,7 @@ void TCX4AppForm::closeEvent(QCloseEvent* Event)
 
 void TCX4AppForm::About1Click()
 {
-    if (AboutForm)
+    if (AboutForm && !platform::RaiseIfOpen(*AboutForm))
         AboutForm->exec();
 }
 
@@ -762,7 +762,7 @@ void TCX4AppForm::Exit1Click()
 
 void TCX4AppForm::Console1Click()
 {
-    if (!PrintForm)
+    if (!PrintForm || platform::RaiseIfOpen(*PrintForm))
         return;
     PrintForm->SetModuleOnly(false);
     PrintForm->exec();
@@ -838,7 +838,7 @@ void TCX4AppForm::checkslotchannels1Click()
 
 void TCX4AppForm::Configuration2Click()
 {
-    if (!OptionForm)
+    if (!OptionForm || platform::RaiseIfOpen(*OptionForm))
         return;
     OptionForm->FPrefs = FPrefs;
     OptionForm->FProgramDir = FProgramDir;
@@ -862,7 +862,7 @@ void TCX4AppForm::RecentFileClick()
 
 void TCX4AppForm::ImportSlotConfig1Click()
 {
-    if (!ImportWin)
+    if (!ImportWin || platform::RaiseIfOpen(*ImportWin))
         return;
     if (!FProject || FCurDevice < 0) {
         platform::prompter().showMessage("Please select a device first!");
@@ -937,7 +937,7 @@ void TCX4AppForm::ProjectClosed()
 
 void TCX4AppForm::ShowCheckList()
 {
-    if (!CFGLockForm)
+    if (!CFGLockForm || platform::RaiseIfOpen(*CFGLockForm))
         return;
     CFGLockForm->RowSource = [this] { return FProject ? CollectCheckListRows(*FProject) : std::vector<CheckListRow>{}; };
     CFGLockForm->exec();

@@ -34,7 +34,7 @@ reports::ModuleSelection TCX4AppForm::ConsoleSelection() const
 // "Print module layout": the print run in module-only mode, the window never shown.
 void TCX4AppForm::PrintSelectedModule()
 {
-    if (!PrintForm)
+    if (!PrintForm || platform::RaiseIfOpen(*PrintForm))
         return;
     PrintForm->SetModuleOnly(true);
     PrintForm->FormShow();

@@ -53,6 +53,10 @@ struct NumberSwitch {
 };
 constexpr NumberSwitch DebugSwitch{"-debug:", -0x80000000LL, 0xFFFFFFFFLL};
 constexpr NumberSwitch DepthSwitch{"-csdepth:", 0, 255};
+constexpr std::string_view FileSwitch = "-file:";
+// The longest NAME of "-file:": the log file's name adds up to 28 characters
+// ("-yyyy-mm-dd-NNNN-PPPPPPP.log") and a file name holds 255.
+constexpr std::size_t FilePrefixMax = 200;
 
 // The value of a switch: from the fixed position behind the switch, or empty when the parameter
 // is shorter.
@@ -68,6 +72,25 @@ std::optional<std::int64_t> ReadSwitch(const std::string& Param, const NumberSwi
     if (Param.find(Switch.Name) == std::string::npos)
         return std::nullopt;
     return kvr::diag::ReadNumber(Switch.Name, SwitchValue(Param, Switch.Name.size()), Switch.Min, Switch.Max, Why);
+}
+
+// The NAME of a "-file:" the parameter holds: none when it holds no such switch, or with Why set
+// when the name is empty or too long for a log file's name.
+std::optional<std::string> ReadFileSwitch(const std::string& Param, std::string& Why)
+{
+    if (Param.find(FileSwitch) == std::string::npos)
+        return std::nullopt;
+    const std::string name = SwitchValue(Param, FileSwitch.size());
+    if (name.empty()) {
+        Why = "-file: without its NAME (-file:NAME)";
+        return std::nullopt;
+    }
+    if (name.size() > FilePrefixMax) {
+        Why = "-file: NAME of " + std::to_string(name.size()) + " characters, more than the " + std::to_string(FilePrefixMax) +
+              " a log file's name leaves it";
+        return std::nullopt;
+    }
+    return name;
 }
 
 bool IsStackLine(const char* Text)
@@ -177,6 +200,8 @@ std::string TKVRInfoFormatter::SwitchRefusal(int Argc, const char* const* Argv)
         for (const NumberSwitch& number : {DebugSwitch, DepthSwitch})
             if (std::string why; !ReadSwitch(Argv[i], number, why) && !why.empty())
                 return why;
+        if (std::string why; !ReadFileSwitch(Argv[i], why) && !why.empty())
+            return why;
     }
     return {};
 }
@@ -199,8 +224,8 @@ void TKVRInfoFormatter::ParseSwitches(int Argc, const char* const* Argv)
         }
         if (const auto value = ReadSwitch(param, DepthSwitch, refused))
             FMaxDepth = static_cast<unsigned>(*value);
-        if (param.find("-file:") != std::string::npos) {
-            FFilePrefix = SwitchValue(param, 6);
+        if (const auto name = ReadFileSwitch(param, refused)) {
+            FFilePrefix = *name;
             for (char& c : FFilePrefix)
                 if (std::strchr(AllowedPrefixChars, c) == nullptr)
                     c = '_';

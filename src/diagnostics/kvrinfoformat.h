@@ -88,7 +88,8 @@ public:
     void ParseSwitches(int Argc, const char* const* Argv);
     void ParseSwitches(int Argc, char** Argv) { ParseSwitches(Argc, const_cast<const char* const*>(Argv)); }
     // Why the first switch among the parameters after the program path whose number is not one
-    // in its range is refused ("-csdepth: 300 is out of its range, from 0 to 255"); empty when none is.
+    // in its range, or whose "-file:" NAME is empty or too long, is refused ("-csdepth: 300 is out
+    // of its range, from 0 to 255"); empty when none is.
     static std::string SwitchRefusal(int Argc, const char* const* Argv);
 
     bool RegisterMessages(const TInfoMessage* Table, int Count);

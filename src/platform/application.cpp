@@ -344,6 +344,15 @@ void ShowForKeyboard(QWidget& Window, QWidget* Focus)
         Focus->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+bool RaiseIfOpen(QWidget& Window)
+{
+    if (!Window.isVisible())
+        return false;
+    Window.raise();
+    Window.activateWindow();
+    return true;
+}
+
 void ShowAssertionReport(const std::string& Report)
 {
     prompter().showMessage(fromCp1252(Report));

@@ -49,6 +49,10 @@ void InstallApplicationFilter(const char* Name, const std::function<QObject*(QAp
 // it; a tool window moves off that control (the list it edits, the button that opened it) where
 // the screen has room beside it.
 void ShowForKeyboard(QWidget& Window, QWidget* Focus = nullptr);
+// A window a command opens and waits for, already open (its key pressed twice in quick
+// succession, the second press reaching the program before the window took the keys): it comes
+// forward with the keys, and true tells the command not to open it again.
+bool RaiseIfOpen(QWidget& Window);
 
 // Shows an assertion report in a plain box with an OK button.
 void ShowAssertionReport(const std::string& Report);

@@ -38,6 +38,16 @@ TEST(DeviceOptions, NamesInTheDevicesCodePage)
     std::string error;
     ASSERT_TRUE(parseDevice("ip=127.0.0.2,name=Pr\xC3\xBC" "f\xE2\x82\xAC\xC3\x9F" "1", d, error)) << error;
     EXPECT_EQ(d.identity.name, "Pr\xFC" "f\x80\xDF" "1");
+    // The limits count what the device holds: 35 characters of a name, 10 of a hardware name.
+    std::string euros = "name=";
+    for (int i = 0; i < 35; ++i)
+        euros += "\xE2\x82\xAC"; // three bytes typed, one held
+    ASSERT_TRUE(parseDevice("hardware=\xE2\x82\xAC" "123456789," + euros + ",pid=abcd,pty,quiet,older-firmware,flash-burn,corrupt-crc", d, error))
+        << error;
+    EXPECT_EQ(d.identity.name, std::string(35, '\x80'));
+    EXPECT_EQ(d.identity.hardwareName, "\x80" "123456789");
+    EXPECT_EQ(d.identity.projectId, 0x61626364u);
+    EXPECT_TRUE(d.serialLine && d.quiet && d.knobs.olderFirmware && d.knobs.flashBurn && d.knobs.corruptCrc);
 }
 
 } // namespace
@@ -45,11 +55,12 @@ TEST(DeviceOptions, NamesInTheDevicesCodePage)
 namespace {
 
 // A number in a key or a knob is read by the one rule of a typed number: anything else is refused
-// with the item and why, never taken as 0, as an octal number or cut to fit.
-TEST(DeviceOptions, RefusesABadNumberInEveryKeyWithWhy)
+// with the item and why, never taken as 0, as an octal number or cut to fit. So is every other
+// value the device cannot hold, a key without its value and a switch given one.
+TEST(DeviceOptions, RefusesABadValueInEveryKeyWithWhy)
 {
     const struct {
-        const char* Item;
+        std::string Item;
         const char* Why; // after "bad device item ITEM: "
     } cases[] = {
         {"port=x", "port \"x\" is not a number"},
@@ -92,6 +103,41 @@ TEST(DeviceOptions, RefusesABadNumberInEveryKeyWithWhy)
         {"bad-id=1.5", "bad-id \"1.5\" is not a number"},
         {"bad-len=0x", "bad-len \"0x\" is not a number"},
         {"flip=4294967296", "flip 4294967296 is out of its range, from 0 to 4294967295"},
+        {"pid=", "pid \"\" is not one to four letters"},
+        {"pid", "pid needs a value: pid=..."},
+        {"pid=-5", "pid \"-5\" is not one to four letters"},
+        {"pid=0x", "pid \"0x\" is not one to four letters"},
+        {"pid=10x", "pid \"10x\" is not one to four letters"},
+        {"pid= ", "pid \" \" is not one to four letters"},
+        {"pid=ABCDE", "pid \"ABCDE\" is not one to four letters"},
+        {"name=", "name holds 0 characters, not 1 to 35"},
+        {"name", "name needs a value: name=..."},
+        {"name=" + std::string(36, 'n'), "name holds 36 characters, not 1 to 35"},
+        {"name=" + std::string(5000, 'n'), "name holds 5000 characters, not 1 to 35"},
+        {"hardware=", "hardware holds 0 characters, not 1 to 10"},
+        {"hardware", "hardware needs a value: hardware=..."},
+        {"hardware=DSP-EMU-123", "hardware holds 11 characters, not 1 to 10"},
+        {"hardware=" + std::string(5000, 'h'), "hardware holds 5000 characters, not 1 to 10"},
+        {"ip=", "ip \"\" is not an address"},
+        {"ip", "ip needs a value: ip=..."},
+        {"port", "port needs a value: port=..."},
+        {"broadcasts=", "broadcasts \"\" is not older, newer or both"},
+        {"broadcasts=all", "broadcasts \"all\" is not older, newer or both"},
+        {"late", "late needs a value: late=..."},
+        {"pty=x", "pty takes no value"},
+        {"pty=", "pty takes no value"},
+        {"quiet=x", "quiet takes no value"},
+        {"quiet=", "quiet takes no value"},
+        {"older-firmware=x", "older-firmware takes no value"},
+        {"older-firmware=", "older-firmware takes no value"},
+        {"flash-burn=x", "flash-burn takes no value"},
+        {"flash-burn=", "flash-burn takes no value"},
+        {"corrupt-crc=x", "corrupt-crc takes no value"},
+        {"corrupt-crc=", "corrupt-crc takes no value"},
+        {"colour=red", "no key colour; devemu --help lists the keys"},
+        {"page=1001:0:", "HEX \"\" is not 1 to 8 pairs of hex digits"},
+        {"page=1001:0:0g", "HEX \"0g\" is not 1 to 8 pairs of hex digits"},
+        {"page=1001:0:001122334455667788", "HEX \"001122334455667788\" is not 1 to 8 pairs of hex digits"},
     };
     for (const auto& c : cases) {
         DeviceOptions d;

@@ -50,6 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{{"-file:run", "-debug:0x8005"}, 0x8105, 50, "run"},
                       SwitchCase{{"-file:c:\\logs\\x.y"}, 0x100, 50, "c__logs_x_y"},
                       SwitchCase{{"-file:a b/c~$!#"}, 0x100, 50, "a_b_c~$!#"},
+                      // a name that makes no log file is refused, and no file is written
+                      SwitchCase{{"-file:"}, 0, 50, "", "-file: without its NAME (-file:NAME)"},
+                      SwitchCase{{"-debug:0x8005", "-file:"}, 0x8005, 50, "", "-file: without its NAME (-file:NAME)"},
+                      SwitchCase{{"-file:" + std::string(200, 'n')}, 0x100, 50, std::string(200, 'n')},
+                      SwitchCase{{"-file:" + std::string(201, 'n')}, 0, 50, "",
+                                 "-file: NAME of 201 characters, more than the 200 a log file's name leaves it"},
                       SwitchCase{{"-csdepth:255"}, 0, 255, ""}, SwitchCase{{"-csdepth:0"}, 0, 0, ""},
                       SwitchCase{{"-csdepth:300"}, 0, 50, "", "-csdepth: 300 is out of its range, from 0 to 255"},
                       SwitchCase{{"-csdepth:-1"}, 0, 50, "", "-csdepth: -1 is out of its range, from 0 to 255"},

@@ -98,11 +98,12 @@ QProcessEnvironment RunEnvironment(const QTemporaryDir& dir)
 
 } // namespace
 
-// A number that is not one, one out of its range, or a value with nothing in it, is refused in
-// every program's options, keys and switches the same way, before the program does anything: exit code 64, and the option with
+// A number that is not one, one out of its range, a value with nothing or too much in it, a value
+// on a switch, or a word the usage does not name, is refused in every program's options, keys and
+// switches the same way, before the program does anything: exit code 64, and the option with
 // why on standard error. Were it taken, each program would end by itself: the emulator with its
 // standard input, the server with its idle time, the tool once started.
-TEST(CommandLines, ABadNumberIsRefusedWithWhy)
+TEST(CommandLines, ABadWordIsRefusedWithWhy)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -135,6 +136,21 @@ TEST(CommandLines, ABadNumberIsRefusedWithWhy)
         {"rurez", server, "KVR_RUREZ_UDP_BIND port 99999 is out of its range, from 0 to 65535", "KVR_RUREZ_UDP_BIND", "127.0.0.1:99999"},
         {"kvrconfig", {"-debug:12ab"}, R"(-debug: "12ab" is not a number)"},
         {"kvrconfig", {"-csdepth:300"}, "-csdepth: 300 is out of its range, from 0 to 255"},
+        // a word with nothing in it, too much in it, or more than the usage names
+        {"devemu", {"--device", ""}, R"(an empty device item in "")"},
+        {"devemu", {"--device", "ip=127.0.0.1,pid=10x"}, R"(bad device item pid=10x: pid "10x" is not one to four letters)"},
+        {"devemu", {"--device", "ip=127.0.0.1,pty=x"}, "bad device item pty=x: pty takes no value"},
+        {"devemu", {"--device", "ip=127.0.0.1,"}, R"(an empty device item in "ip=127.0.0.1,")"},
+        {"devemu", {"--device", "ip=127.0.0.1,,did=2"}, R"(an empty device item in "ip=127.0.0.1,,did=2")"},
+        {"rurez", {"/regserver", "extra"}, "/regserver takes nothing else: rurez /regserver"},
+        {"rurez", {"--idle-exit-ms", "1", "/regserver"}, "/regserver takes nothing else: rurez /regserver"},
+        {"rurez", server + QStringList{"--udp-bind", ":2009"}, R"(--udp-bind ":2009": HOST is missing)"},
+        {"rurez", server + QStringList{"--udp-target", "devices:2009"}, R"(--udp-target "devices:2009": HOST "devices" is not an address)"},
+        {"rurez", server + QStringList{"--remote-listen", ":0"}, R"(--remote-listen ":0": HOST is missing)"},
+        {"rurez", {"--idle-exit-ms", "1", "--dir", ""}, "--dir PATH of 0 characters; a path holds 1 to 4095"},
+        {"rurez", {"--idle-exit-ms", "1", "--dir", QString(5000, 'd')}, "--dir PATH of 5000 characters; a path holds 1 to 4095"},
+        {"rurez", server, R"(KVR_RUREZ_UDP_BIND ":2009": HOST is missing)", "KVR_RUREZ_UDP_BIND", ":2009"},
+        {"kvrconfig", {"-file:"}, "-file: without its NAME (-file:NAME)"},
     };
     for (const auto& c : cases) {
         const QString line = c.Program + ' ' + c.Arguments.join(' ');

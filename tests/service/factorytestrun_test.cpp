@@ -183,7 +183,7 @@ TEST_F(Run, ATimeOutOrNoConnectionStopsTheWalk)
         const char* Status;
     };
     const Case cases[] = {
-        {0, "HTTP Time outhttp://protocols.invalid/7300/12/log12345.txt"},
+        {0, "HTTP Time out http://protocols.invalid/7300/12/log12345.txt"},
         {4, "Could not connect to KVR factory test protocol server"},
     };
     for (const Case& c : cases) {

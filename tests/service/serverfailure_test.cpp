@@ -173,6 +173,98 @@ TEST_F(ServerFailure, RefreshAllDevicesSaysWhyWithoutAServer)
     }
 }
 
+// While no server can be had, every command of the window that needs one says why each time it
+// is chosen, with the cause the program found, also after the retries the program makes meanwhile
+// (each meeting the same cause, which is told once in its own box); none passes it off as the
+// device's failure.
+TEST_F(ServerFailure, EveryCommandSaysWhyEachTimeWhileNoServerCanBeHad)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::vector<unsigned> asked; // the questions it asks first, answered
+        std::uint32_t deviceText = 0;
+        int answer = mrOk;
+    };
+    const std::vector<Case> cases = {
+        {"refresh all devices", [this] { Frame->RefreshAllDevices(); }, {}},
+        {"add device", [this] { Frame->AddDevice(); }, {}, mmCouldNotConnect},
+        {"delete mixer setup names", [this] { Actions->DeleteMixerSetupNames(); }, {mmDeleteMixerNamesQuestion},
+         mmDeleteMixerNamesFailed},
+        {"delete channel setup names", [this] { Actions->DeleteChannelSetupNames(); }, {mmDeleteChannelNamesQuestion},
+         mmDeleteChannelNamesFailed},
+        {"delete channel setups", [this] { Actions->DeleteChannelSetups(); }, {mmDeleteChannelSetupsQuestion},
+         mmDeleteChannelSetupsFailed},
+        {"dhcp", [this] { Actions->SetDHCP(); }, {mmDHCPQuestion}, 0, mrYes},
+        {"device ip", [this] { Actions->SetDeviceIP("1234", "10.0.0.9", "255.0.0.0", false); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Host->CreateResults.assign(256, kvr::client::HrServerExecFailure);
+        MakeFrame();
+        ASSERT_EQ(Shown, std::vector<unsigned>{kvr::client::msgInstallFailed}) << "the program's one box";
+        DialogAddr.IP = 0x0A000009;
+        DialogAddr.CK = Kvrdata_ns::dckFixedIP;
+        DialogResult = mrOk;
+        const int created = Host->Creations;
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(round);
+            Shown.clear();
+            Answers.assign(c.asked.size(), c.answer);
+            c.run();
+            std::vector<unsigned> told = c.asked;
+            told.push_back(kvr::client::msgInstallFailed);
+            EXPECT_EQ(Shown, told);
+            if (c.deviceText) {
+                EXPECT_THAT(Shown, Not(Contains(c.deviceText)));
+            }
+            // The next retry cycle: made by the poll, or by the command itself.
+            Clock.T += 3000;
+            if (round % 2 == 0)
+                Frame->KVRCC().OnTimer(nullptr);
+        }
+        EXPECT_GT(Host->Creations, created + 2) << "the program tried again meanwhile";
+        TearDown();
+    }
+}
+
+// With the server there and no device connected, a delete fails for want of the connection: it
+// says so, as the window's other commands say it.
+TEST_F(ServerFailure, ADeleteWithoutAConnectedDeviceSaysWhy)
+{
+    const struct {
+        const char* name;
+        void (ServiceActions::*run)();
+        std::uint32_t failure;
+        const char* text;
+    } cases[] = {
+        {"mixer setup names", &ServiceActions::DeleteMixerSetupNames, mmDeleteMixerNamesFailed,
+         "Deleting Mixer Setup Names 1-6 failed! \nCould not establish connection to device."},
+        {"channel setup names", &ServiceActions::DeleteChannelSetupNames, mmDeleteChannelNamesFailed,
+         "Deleting Channel Setup Names 1-250 failed! \nCould not establish connection to device."},
+        {"channel setups", &ServiceActions::DeleteChannelSetups, mmDeleteChannelSetupsFailed,
+         "Delete Channel Setups 1-250 failed! \nCould not establish connection to device."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        MakeFrame();
+        ASSERT_FALSE(Frame->Connected());
+        std::vector<std::string> texts;
+        InfoFormatter->SetMessagePresenter([&](int, const std::string& Text, unsigned Code, const std::string&) {
+            Shown.push_back(Code);
+            texts.push_back(Text);
+            return static_cast<int>(mrOk);
+        });
+        ((*Actions).*c.run)();
+        ASSERT_EQ(Shown.size(), 2u);
+        EXPECT_EQ(Shown.back(), c.failure);
+        EXPECT_EQ(texts.back(), c.text);
+        TearDown();
+    }
+}
+
 // The commands that only send (no answer is read back, so a failing device has no message of its
 // own) say why when the server is gone in the middle of them, and stay quiet when the server
 // took the block and the device did not.

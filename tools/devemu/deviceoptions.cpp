@@ -5,8 +5,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
-#include <sstream>
 
 #include "devemu/devicemodel.h"
 #include "diagnostics/codepage.h"
@@ -28,6 +28,10 @@ namespace {
 constexpr std::int64_t Bits32 = 0xFFFFFFFF;
 constexpr std::int64_t Word = 0xFFFF;
 constexpr std::int64_t LongestMs = 0x7FFFFFFF; // what a timer takes
+// What the device holds of a name: its image 35 characters; the newer device record 10 of a
+// hardware name.
+constexpr std::size_t NameMax = 35;
+constexpr std::size_t HardwareNameMax = 10;
 
 // One key being read: the device so far, why it is refused, and whether a serial number was given.
 struct KeyInput {
@@ -44,6 +48,19 @@ struct KeyInput {
         if (value)
             Out = static_cast<T>(*value);
         return value.has_value();
+    }
+
+    // Text typed in a UTF-8 terminal as the device holds it, in its code page: one to Max
+    // characters, into Out; false with the refusal in error.
+    bool text(std::string_view Name, const std::string& Text, std::size_t Max, std::string& Out)
+    {
+        const std::string stored = diag::StoredTextOf(Text);
+        if (stored.empty() || stored.size() > Max) {
+            error = std::string(Name) + " holds " + std::to_string(stored.size()) + " characters, not 1 to " + std::to_string(Max);
+            return false;
+        }
+        Out = stored;
+        return true;
     }
 
     // "N/N/...", each a module number.
@@ -104,11 +121,14 @@ bool readPage(KeyInput& in, const std::string& value)
     std::uint32_t page = 0;
     if (!in.number("MODULE", parts[0].toStdString(), Word, module) || !in.number("PAGE", parts[1].toStdString(), 254, page))
         return false;
-    const QByteArray data = QByteArray::fromHex(parts[2].toUtf8());
-    if (data.size() > 8 || data.size() * 2 != parts[2].size()) {
-        in.error = "HEX \"" + parts[2].toStdString() + "\" is not up to 8 pairs of hex digits";
+    // Every character a hex digit: the decoder skips any other.
+    const QByteArray hex = parts[2].toUtf8();
+    const bool digits = std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    if (!digits || hex.isEmpty() || hex.size() > 16 || hex.size() % 2 != 0) {
+        in.error = "HEX \"" + parts[2].toStdString() + "\" is not 1 to 8 pairs of hex digits";
         return false;
     }
+    const QByteArray data = QByteArray::fromHex(hex);
     auto& pages = in.d.pages[module];
     if (pages.size() <= page)
         pages.resize(page + 1, Bytes(8, 0));
@@ -163,19 +183,32 @@ bool readLate(KeyInput& in, const std::string& value)
            in.number("MS", value.substr(colon + 1), LongestMs, in.d.knobs.lateMs);
 }
 
+// A key that is a switch stands alone; any other takes a value after "=".
+constexpr bool Switch = true;
+
 struct KeyEntry {
     DeviceKey key;
     KeyRule rule;
+    bool isSwitch = false;
 };
 
 // Every key the option takes. The help text and the protocol notes name each (a test holds them to it).
 constexpr KeyEntry KeyTable[] = {
-    {{"ip", KeyKind::Device}, [](KeyInput& in, const std::string& v) { return in.d.address.setAddress(QString::fromStdString(v)); }},
+    {{"ip", KeyKind::Device},
+     [](KeyInput& in, const std::string& v) {
+         if (in.d.address.setAddress(QString::fromStdString(v)))
+             return true;
+         in.error = "ip \"" + v + "\" is not an address";
+         return false;
+     }},
     {{"port", KeyKind::Device}, [](KeyInput& in, const std::string& v) { return in.number("port", v, Word, in.d.port); }},
     {{"pid", KeyKind::Device},
      [](KeyInput& in, const std::string& v) {
-         if (v.size() > 4)
+         const bool letters = std::all_of(v.begin(), v.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+         if (v.empty() || v.size() > 4 || !letters) {
+             in.error = "pid \"" + v + "\" is not one to four letters";
              return false;
+         }
          in.d.identity.projectId = 0;
          for (std::size_t i = 0; i < 4; ++i)
              in.d.identity.projectId = in.d.identity.projectId << 8 | (i < v.size() ? static_cast<std::uint8_t>(v[i]) : 0);
@@ -183,11 +216,7 @@ constexpr KeyEntry KeyTable[] = {
      }},
     {{"did", KeyKind::Device}, [](KeyInput& in, const std::string& v) { return in.number("did", v, Bits32, in.d.identity.deviceId); }},
     // Typed in a UTF-8 terminal; a device holds its name in its code page.
-    {{"name", KeyKind::Device},
-     [](KeyInput& in, const std::string& v) {
-         in.d.identity.name = diag::StoredTextOf(v);
-         return true;
-     }},
+    {{"name", KeyKind::Device}, [](KeyInput& in, const std::string& v) { return in.text("name", v, NameMax, in.d.identity.name); }},
     {{"stamp", KeyKind::Device},
      [](KeyInput& in, const std::string& v) { return in.number("stamp", v, Bits32, in.d.identity.configStamp); }},
     {{"image", KeyKind::Device}, readImage},
@@ -196,16 +225,15 @@ constexpr KeyEntry KeyTable[] = {
     {{"firmware", KeyKind::Device},
      [](KeyInput& in, const std::string& v) { return in.number("firmware", v, Bits32, in.d.identity.firmware); }},
     {{"hardware", KeyKind::Device},
-     [](KeyInput& in, const std::string& v) {
-         in.d.identity.hardwareName = diag::StoredTextOf(v);
-         return true;
-     }},
-    {{"pty", KeyKind::Device}, [](KeyInput& in, const std::string&) { return in.d.serialLine = true; }},
-    {{"quiet", KeyKind::Device}, [](KeyInput& in, const std::string&) { return in.d.quiet = true; }},
+     [](KeyInput& in, const std::string& v) { return in.text("hardware", v, HardwareNameMax, in.d.identity.hardwareName); }},
+    {{"pty", KeyKind::Device}, [](KeyInput& in, const std::string&) { return in.d.serialLine = true; }, Switch},
+    {{"quiet", KeyKind::Device}, [](KeyInput& in, const std::string&) { return in.d.quiet = true; }, Switch},
     {{"broadcasts", KeyKind::Device},
      [](KeyInput& in, const std::string& v) {
-         if (v != "older" && v != "newer" && v != "both")
+         if (v != "older" && v != "newer" && v != "both") {
+             in.error = "broadcasts \"" + v + "\" is not older, newer or both";
              return false;
+         }
          in.d.generation = v == "older" ? 1 : v == "newer" ? 2 : 0;
          return true;
      }},
@@ -214,7 +242,7 @@ constexpr KeyEntry KeyTable[] = {
     {{"page", KeyKind::Device}, readPage},
     {{"status", KeyKind::Device}, readStatusFile},
     {{"cards", KeyKind::Device}, readCards},
-    {{"older-firmware", KeyKind::Knob}, [](KeyInput& in, const std::string&) { return in.d.knobs.olderFirmware = true; }},
+    {{"older-firmware", KeyKind::Knob}, [](KeyInput& in, const std::string&) { return in.d.knobs.olderFirmware = true; }, Switch},
     {{"silent", KeyKind::Knob},
      [](KeyInput& in, const std::string& v) { return in.modules(v, in.d.knobs.silentModules); }},
     {{"burn-fail", KeyKind::Knob},
@@ -223,13 +251,13 @@ constexpr KeyEntry KeyTable[] = {
      [](KeyInput& in, const std::string& v) { return in.modules(v, in.d.knobs.burnSilentModules); }},
     {{"burn-stranger", KeyKind::Knob},
      [](KeyInput& in, const std::string& v) { return in.number("burn-stranger", v, Word, in.d.knobs.burnStranger, 1); }},
-    {{"flash-burn", KeyKind::Knob}, [](KeyInput& in, const std::string&) { return in.d.knobs.flashBurn = true; }},
+    {{"flash-burn", KeyKind::Knob}, [](KeyInput& in, const std::string&) { return in.d.knobs.flashBurn = true; }, Switch},
     {{"delay", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return in.number("delay", v, LongestMs, in.d.knobs.delayMs); }},
     {{"drop", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return in.number("drop", v, Bits32, in.d.knobs.dropEvery); }},
     {{"dup", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return in.number("dup", v, Bits32, in.d.knobs.duplicateEvery); }},
     {{"late", KeyKind::Knob}, readLate},
     {{"cut-after", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return in.number("cut-after", v, Bits32, in.d.knobs.cutAfter); }},
-    {{"corrupt-crc", KeyKind::Knob}, [](KeyInput& in, const std::string&) { return in.d.knobs.corruptCrc = true; }},
+    {{"corrupt-crc", KeyKind::Knob}, [](KeyInput& in, const std::string&) { return in.d.knobs.corruptCrc = true; }, Switch},
     {{"bad-id", KeyKind::Knob}, [](KeyInput& in, const std::string& v) { return in.number("bad-id", v, Bits32, in.d.knobs.wrongIdEvery); }},
     {{"bad-len", KeyKind::Knob},
      [](KeyInput& in, const std::string& v) { return in.number("bad-len", v, Bits32, in.d.knobs.wrongLengthEvery); }},
@@ -248,18 +276,33 @@ std::vector<DeviceKey> deviceKeys()
 
 bool parseDevice(const std::string& text, DeviceOptions& d, std::string& error)
 {
-    std::stringstream items(text);
-    std::string item;
     KeyInput in{d, error};
-    while (std::getline(items, item, ',')) {
+    // Every item is read, an empty one too: "", "ip=...,", ",ip=..." and "a,,b" each hold one.
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         const auto eq = item.find('=');
         const std::string key = item.substr(0, eq);
         const std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);
         const auto entry = std::find_if(std::begin(KeyTable), std::end(KeyTable), [&](const KeyEntry& e) { return e.key.name == key; });
-        if (entry == std::end(KeyTable) || !entry->rule(in, value)) {
+        error.clear();
+        if (item.empty()) {
+            error = "an empty device item in \"" + text + "\"";
+            return false;
+        }
+        if (entry == std::end(KeyTable))
+            error = "no key " + key + "; devemu --help lists the keys";
+        else if (entry->isSwitch && eq != std::string::npos)
+            error = key + " takes no value";
+        else if (!entry->isSwitch && eq == std::string::npos)
+            error = key + " needs a value: " + key + "=...";
+        if (!error.empty() || !entry->rule(in, value)) {
             error = "bad device item " + item + (error.empty() ? "" : ": " + error);
             return false;
         }
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
     }
     if (!in.serialGiven)
         d.identity.serial = defaultSerial(d.address, d.identity.deviceId);

@@ -24,14 +24,16 @@ Options:
 
 Numbers, here and in the commands, are decimal, or hexadecimal after 0x; a number that is not
 one, or one out of its range, is refused: the emulator says which and why, and ends with exit
-code 64. So is an empty place in a list (silent=, silent=1/, cards=).
+code 64. So is an empty place in a list (silent=, silent=1/, cards=, a comma too many), a key
+without its value, a value on a key that stands alone (pty=x) and a text the device cannot hold.
 
 Device keys (the value of a key not given in parentheses):
   ip=ADDRESS                the address to listen at (127.0.0.2)
   port=N                    the TCP port, 0 for any free one (0)
-  pid=ABCD                  the project ID, up to four letters ("TEST")
+  pid=ABCD                  the project ID, one to four letters ("TEST")
   did=N                     the device ID (1)
   name=TEXT                 the device name ("EMU"), typed in UTF-8, held in the device's code page
+                            (1 to 35 characters)
   stamp=N                   the change time of the configuration the device runs (0)
   image=FILE                the configuration, a device file (.kvf: the image as it stands, its
                             header giving its length); without it the device holds a new
@@ -40,7 +42,8 @@ Device keys (the value of a key not given in parentheses):
   serial=N                  the serial number (the last two bytes of ip and did: 127.0.0.2 with
                             did=1 is 000201)
   firmware=N                the firmware version (0x05140000)
-  hardware=TEXT             the hardware name of the newer-generation device record ("DSP-EMU")
+  hardware=TEXT             the hardware name of the newer-generation device record ("DSP-EMU";
+                            1 to 10 characters)
   pty                       serve a pseudo-terminal too, SLIP-framed; its path is printed (none)
   broadcasts=older|newer|both
                             which status records go out every period (both)
@@ -51,7 +54,7 @@ Device keys (the value of a key not given in parentheses):
                             information (at most 32; without it the broadcast lists module 1,
                             the frame's controller, alone)
   pages=N                   made-up status pages per module not in modules= (4)
-  page=MODULE:PAGE:HEX      one status page of a module, up to 8 data bytes (repeatable; a page
+  page=MODULE:PAGE:HEX      one status page of a module, 1 to 8 data bytes (repeatable; a page
                             not given is made up)
   status=MODULE:FILE        a module's status pages from a file, 8 bytes a page (repeatable; as
                             page=)

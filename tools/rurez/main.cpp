@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,10 +47,15 @@ bool parseHostPort(const std::string& name, const std::string& text, HostPort& o
         why = name + " \"" + text + "\" is not HOST:PORT";
         return false;
     }
+    const std::string host = text.substr(0, colon);
+    if (QHostAddress(QString::fromStdString(host)).isNull()) {
+        why = name + " \"" + text + "\": HOST " + (host.empty() ? "is missing" : "\"" + host + "\" is not an address");
+        return false;
+    }
     const auto port = kvr::diag::ReadNumber(name + " port", text.substr(colon + 1), 0, 65535, why);
     if (!port)
         return false;
-    out.host = text.substr(0, colon);
+    out.host = host;
     out.port = static_cast<std::uint16_t>(*port);
     return true;
 }
@@ -182,6 +188,8 @@ int main(int argc, char** argv)
             return 0;
         }
         if (arg == "/regserver" || arg == "-regserver" || arg == "--regserver") {
+            if (argc != 2)
+                return usage(arg + " takes nothing else: rurez /regserver");
             const ServerRegistration r{QCoreApplication::applicationFilePath().toStdString(), KVR_VERSION_TEXT};
             std::string problem = "its own file is no longer there (replaced or removed since it started)";
             // An empty path would stand for no server at all.
@@ -205,6 +213,9 @@ int main(int argc, char** argv)
                 return usage(why);
             number->set(config, *n);
         } else if (arg == "--dir") {
+            if (value.empty() || value.size() >= PATH_MAX)
+                return usage("--dir PATH of " + std::to_string(value.size()) + " characters; a path holds 1 to " +
+                             std::to_string(PATH_MAX - 1));
             config.folder = value;
             folderGiven = true;
         } else if (arg == "--remote-listen") {

@@ -178,7 +178,7 @@ bool FactoryTestRun::FetchProtocols()
             break;
         }
         case 3:
-            SetStatus("HTTP Time out" + url);
+            SetStatus("HTTP Time out " + url);
             stop = true;
             break;
         default:

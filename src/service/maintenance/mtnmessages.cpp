@@ -41,9 +41,9 @@ const TInfoMessage MaintenanceMessages[] = {
     {mmDeleteMixerNamesQuestion, "Delete Mixer Setup Names 1-6?"},
     {mmDeleteChannelNamesQuestion, "Delete Channel Setup Names 1-250?"},
     {mmDeleteChannelSetupsQuestion, "Delete Channel Setups 1-250?"},
-    {mmDeleteMixerNamesFailed, "Deleting Mixer Setup Names 1-6 failed!"},
-    {mmDeleteChannelNamesFailed, "Deleting Channel Setup Names 1-250 failed!"},
-    {mmDeleteChannelSetupsFailed, "Delete Channel Setups 1-250 failed!"},
+    {mmDeleteMixerNamesFailed, "Deleting Mixer Setup Names 1-6 failed! \nCould not establish connection to device."},
+    {mmDeleteChannelNamesFailed, "Deleting Channel Setup Names 1-250 failed! \nCould not establish connection to device."},
+    {mmDeleteChannelSetupsFailed, "Delete Channel Setups 1-250 failed! \nCould not establish connection to device."},
     {mmInternetQuestion, "An Internet connection will be established now to\nretrieve required protocol files.\n\nAre you shure you want to do this?"},
 };
 

@@ -4,7 +4,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -566,6 +568,39 @@ private slots:
         QTimer::singleShot(0, form, [] { qobject_cast<TOptionForm*>(QApplication::activeModalWidget())->Button2->click(); });
         form->Action("Configuration2")->trigger();
         QCOMPARE(prompts->records().size(), std::size_t{1});
+    }
+
+    // A command's key pressed twice in quick succession: the second press may reach the program
+    // before the window the first opened took the keys. That window comes forward; it is not
+    // opened again inside itself.
+    void aWindowOpenAlreadyComesForward_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("print") << "Console1" << "PrintForm";
+        QTest::newRow("about") << "About1" << "AboutForm";
+        QTest::newRow("options") << "Configuration2" << "OptionForm";
+    }
+    void aWindowOpenAlreadyComesForward()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, window);
+        TCX4AppForm* form = Start({});
+        QTest::failOnWarning(QRegularExpression("Recursive call"));
+        QString open;
+        bool stillOpen = false;
+        QTimer::singleShot(0, form, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            open = dialog->objectName();
+            form->Action(command)->trigger();
+            stillOpen = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
+            dialog->reject();
+        });
+        form->Action(command)->trigger();
+        QCOMPARE(open, window);
+        QVERIFY(stillOpen);
     }
 
     void gaugesFollowTheSelectedDevice()
