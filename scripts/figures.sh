@@ -157,9 +157,10 @@ condition() {
     printf '  %-24s %s\n' "$1" "$2"
 }
 
-# The load of the machine now: the 1, 5 and 15 minute averages and the processors.
+# The load of the machine now: the 1, 5 and 15 minute averages and the machine's processors, all
+# of which the averages count (not only those this script was given).
 machine_load() {
-    echo "$(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min) on $(nproc) processors"
+    echo "$(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min) on $(getconf _NPROCESSORS_ONLN) processors"
 }
 
 # The window system the programs a script starts draw on.
@@ -207,9 +208,10 @@ alive() {
     [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
 }
 
-# Every task of the machine that this script can see, a line "PID TID PPID CPU NS COMM": the
+# Every task of the machine that this script can see, a line "PID TID PPID CPU NS TICKS COMM": the
 # process, the thread, the process's parent, the core the thread ran on last, its nanoseconds on
-# a processor so far and its name. A task that ends while it is read is left out.
+# a processor so far, the clock ticks of the process's children that ended and were waited for,
+# and the thread's name. A task that ends while it is read is left out.
 machine_tasks() {
     { grep -sH '' /proc/[0-9]*/task/[0-9]*/stat || true
       grep -sH '' /proc/[0-9]*/task/[0-9]*/schedstat || true; } |
@@ -222,8 +224,24 @@ machine_tasks() {
             o = index(text, "(")
             split(substr(text, j + 2), rest, " ")
             name[key] = substr(text, o + 1, j - o - 1); parent[key] = rest[2]; cpu[key] = rest[37]
+            children[key] = rest[14] + rest[15]
         }
-        END { for (key in name) if (key in ns) print key, parent[key], cpu[key], ns[key], name[key] }'
+        END { for (key in name) if (key in ns) print key, parent[key], cpu[key], ns[key], children[key], name[key] }'
+}
+
+# The busy clock ticks of each core now, a line "CORE TICKS": its time in user programs (a
+# guest's included), niced ones, the kernel, interrupts and stolen by the host, idle and waits
+# for input and output left out; then the time they were read, in microseconds since 1970, on a
+# line "at MICROSECONDS". Read without starting a process, so that the time is the reading's.
+core_ticks() {
+    local lines line at
+    mapfile -t lines </proc/stat
+    at=${EPOCHREALTIME/[.,]/}
+    for line in "${lines[@]}"; do
+        [[ $line =~ ^cpu([0-9]+)\ +([0-9]+)\ +([0-9]+)\ +([0-9]+)\ +[0-9]+\ +[0-9]+\ +([0-9]+)\ +([0-9]+)\ +([0-9]+) ]] || continue
+        echo "${BASH_REMATCH[1]} $((BASH_REMATCH[2] + BASH_REMATCH[3] + BASH_REMATCH[4] + BASH_REMATCH[5] + BASH_REMATCH[6] + BASH_REMATCH[7]))"
+    done
+    echo "at $at"
 }
 
 # Why this script cannot see the other processes of the machine, or nothing when it can.
@@ -238,33 +256,56 @@ others_unseen() {
 }
 
 # The start of a measurement on cores that are to be the measured processes' own: what every
-# task of the machine has run so far, for others_judge.
+# task of the machine and every core has run so far, for others_judge.
 others_watch() {
-    date +%s%N >"$figures_failures.since"
+    echo "${EPOCHREALTIME/[.,]/}" >"$figures_failures.since"
     machine_tasks >"$figures_failures.tasks"
+    waited_ticks >"$figures_failures.waited"
+    core_ticks >"$figures_failures.cores"
 }
 
-# The end of it: every process that is not this script's nor a descendant of it (nor one of the
-# PIDs given, or their descendants: a server the measured program started apart) and that ran
-# on CORES since others_watch fails, named, when its time on them is more than
-# OTHER_CPU_PERCENT (1) percent of the measurement: "NAME (process PID) ran N ms on cores CORES
-# (P% of the M ms WHAT took)". Seen are the tasks alive at the end that ran last on one of the
-# cores at the start or at the end: a process that ended meanwhile, or that ran there and moved
-# on, is not. When the script cannot see the machine's processes, it says so.
+# The clock ticks of the children this script ended and waited for, read without starting one,
+# so that its reading of the machine's tasks is none of it.
+waited_ticks() {
+    local stat fields
+    read -r stat <"/proc/$$/stat"
+    read -ra fields <<<"${stat##*) }"
+    echo $((fields[13] + fields[14]))
+}
+
+# The end of it. The cores CORES are shared, and fail, when they were busier since others_watch
+# than the measured processes were there by more than OTHER_CPU_PERCENT (1) percent of the
+# measurement, whoever used them, a process that ended meanwhile too: "cores CORES were busy B ms
+# in the M ms WHAT took, the measured processes N ms of it: E ms (P%) went to others", naming the
+# other processes seen there. The measured processes are this script and its descendants, and the
+# PIDs given and theirs (a server the measured program started apart), with the children they
+# waited for; the cores' time comes from /proc/stat, in clock ticks, so that a tick a core is
+# allowed beside the bound. Every other process that ran on CORES more than the bound fails too,
+# named by its program (its main thread's name): "NAME (process PID) ran N ms on cores CORES (P%
+# of the M ms WHAT took)". A process is seen on the cores when a thread of it alive at the end
+# ran last on one of them at the start or at the end. When the script cannot see the machine's
+# processes, it says so.
 others_judge() {
-    local what=$1 cores=$2 unseen since now others bound
+    local what=$1 cores=$2 unseen since now core_since core_now waited bound verdict line
     shift 2
     unseen=$(others_unseen)
     if [ -n "$unseen" ]; then
         condition "others on cores $cores" "not seen while $what ran: $unseen"
         return
     fi
-    since=$(cat "$figures_failures.since")
+    core_ticks >"$figures_failures.cores-now"
+    waited=$(waited_ticks)
     machine_tasks >"$figures_failures.tasks-now"
-    now=$(date +%s%N)
+    now=${EPOCHREALTIME/[.,]/}
+    since=$(cat "$figures_failures.since")
+    core_since=$(sed -n 's/^at //p' "$figures_failures.cores")
+    core_now=$(sed -n 's/^at //p' "$figures_failures.cores-now")
+    waited=$((waited - $(cat "$figures_failures.waited")))
     bound=$(bound_of OTHER_CPU_PERCENT 1)
-    others=$(awk -v cores="$cores" -v ours="$$ $*" -v window="$((now - since))" -v bound="$bound" \
-        -v what="$what" -v before_file="$figures_failures.tasks" '
+    verdict=$(awk -v cores="$cores" -v ours="$$ $*" -v window="$(((now - since) * 1000))" -v core_window="$(((core_now - core_since) * 1000))" -v bound="$bound" \
+        -v what="$what" -v tick="$((1000000000 / $(getconf CLK_TCK)))" -v before_file="$figures_failures.tasks" \
+        -v self="$$" -v self_waited="$waited" -v reader="$BASHPID" \
+        -v ticks_before="$figures_failures.cores" -v ticks_now="$figures_failures.cores-now" '
         BEGIN {
             n = split(cores, part, ",")
             for (i = 1; i <= n; ++i) {
@@ -274,29 +315,62 @@ others_judge() {
             n = split(ours, list, " ")
             for (i = 1; i <= n; ++i) own[list[i]] = 1
         }
-        FILENAME == before_file { before[$1 " " $2] = $5; at[$1 " " $2] = $4; next }
+        FILENAME == ticks_before { if ($1 in core) busy -= $2; next }
+        FILENAME == ticks_now { if ($1 in core) { busy += $2; ++counted }; next }
+        FILENAME == before_file {
+            before[$1 " " $2] = $5; at[$1 " " $2] = $4
+            if ($1 == $2) waited_before[$1] = $6
+            started[$1] = 1
+            next
+        }
         {
             parent[$1] = $3
-            text = $6; for (i = 7; i <= NF; ++i) text = text " " $i; name[$1] = text
+            text = $7; for (i = 8; i <= NF; ++i) text = text " " $i
+            # A process is named by its program: its main thread, which the others may rename.
+            if ($1 == $2 || !($1 in name)) name[$1] = text
+            if ($1 == $2) waited[$1] = $6 - ($1 in waited_before ? waited_before[$1] : 0)
             key = $1 " " $2
             if (!(($4 in core) || ((key in at) && (at[key] in core)))) next
             ran[$1] += $5 - (key in before ? before[key] : 0)
         }
+        function mine(p,    q, depth) {
+            q = p
+            for (depth = 0; q + 0 > 0 && !(q in own) && depth < 64; ++depth) q = parent[q] ""
+            return q in own
+        }
         END {
+            measured = 0; seen = ""
+            # The tasks that read the machine at the end are none of the measured ones.
+            for (p in name)
+                if (mine(p) && !(parent[p] == reader && !(p in started)))
+                    measured += ran[p] + (p == self ? self_waited : waited[p]) * tick
             for (p in ran) {
-                # One of ours when it or an ancestor is.
-                q = p
-                for (depth = 0; q + 0 > 0 && !(q in own) && depth < 64; ++depth) q = parent[q] ""
-                if ((q in own) || ran[p] <= window * bound / 100) continue
-                printf "%s (process %s) ran %.0f ms on cores %s (%.1f%% of the %.0f ms %s took)\n",
-                    name[p], p, ran[p] / 1e6, cores, 100 * ran[p] / window, window / 1e6, what
+                if (mine(p) || ran[p] <= 0) continue
+                if (ran[p] > window * bound / 100)
+                    printf "fails\t%s (process %s) ran %.0f ms on cores %s (%.1f%% of the %.0f ms %s took)\n",
+                        name[p], p, ran[p] / 1e6, cores, 100 * ran[p] / window, window / 1e6, what
+                other[p] = ran[p]
             }
-        }' "$figures_failures.tasks" "$figures_failures.tasks-now")
-    if [ -z "$others" ]; then
-        condition "others on cores $cores" "none ran more than $bound% of the time $what took"
-        return
-    fi
-    while IFS= read -r line; do fails "$line"; done <<<"$others"
+            # The others seen, the busiest first.
+            for (k = 0; k < 5; ++k) {
+                top = ""
+                for (p in other) if (top == "" || other[p] > other[top]) top = p
+                if (top == "") break
+                seen = seen (k ? ", " : "") sprintf("%s (process %s) %.0f ms", name[top], top, other[top] / 1e6)
+                delete other[top]
+            }
+            busy *= tick
+            summary = sprintf("cores %s were busy %.0f ms in the %.0f ms %s took, the measured processes %.0f ms of it",
+                cores, busy / 1e6, core_window / 1e6, what, measured / 1e6)
+            if (busy - measured > core_window * bound / 100 + counted * tick)
+                printf "fails\t%s: %.0f ms (%.1f%%) went to others (%s)\n", summary, (busy - measured) / 1e6,
+                    100 * (busy - measured) / core_window, seen == "" ? "none of them left to name: they ended meanwhile" : "seen there: " seen
+            else
+                printf "held\t%s; no other process used more than %s%% of it\n", summary, bound
+        }' "$figures_failures.cores" "$figures_failures.cores-now" "$figures_failures.tasks" "$figures_failures.tasks-now")
+    while IFS=$'\t' read -r kind line; do
+        if [ "$kind" = fails ]; then fails "$line"; else condition "others on cores $cores" "$line"; fi
+    done <<<"$verdict"
 }
 
 # The conditions of a start in fresh user folders (measure-first-start, measure-large-settings):

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -150,6 +151,39 @@ public:
 
 private:
     const std::array<editors::SourceWindow*, 2> FWindows;
+};
+
+// The view of the pages beside the tree: never narrower than the page it shows needs, so that
+// the tree's edge stops where the page would no longer fit, and a page that needs more when it
+// shows moves the edge back; but never wider than MostWidth leaves it (the room beside the
+// tree at its width as the program opens), so that the tree keeps that width in a small window,
+// where a wide page scrolls sideways instead.
+class PageView : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    std::function<int()> MostWidth;
+
+    QSize minimumSizeHint() const override
+    {
+        QSize hint = QScrollArea::minimumSizeHint();
+        if (const QWidget* page = widget()) {
+            const QScrollBar* bar = verticalScrollBar();
+            int needed = page->minimumSizeHint().width() + 2 * frameWidth() + (bar->isVisibleTo(this) ? bar->sizeHint().width() : 0);
+            if (MostWidth)
+                needed = std::min(needed, MostWidth());
+            hint.setWidth(std::max(hint.width(), needed));
+        }
+        return hint;
+    }
+
+protected:
+    bool event(QEvent* Event) override
+    {
+        // The page's layout changed (another page, a group shown): the splitter asks again.
+        if (Event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::event(Event);
+    }
 };
 
 } // namespace
@@ -454,7 +488,10 @@ void TCX4AppForm::BuildPanels()
     }
     // A page larger than the room the window leaves it is laid out at its own minimum size and
     // scrolls, instead of having its groups squeezed over each other.
-    auto* pageScroll = new QScrollArea(panel1);
+    auto* pageScroll = new PageView(panel1);
+    pageScroll->MostWidth = [this, treeWidth = DefaultTreePanelWidth()] {
+        return Splitter1->width() - Splitter1->handleWidth() - treeWidth;
+    };
     pageScroll->setObjectName("PageScroll");
     pageScroll->setFrameShape(QFrame::NoFrame);
     // A frameless area shows no focus: the keys pass over it to the pages' controls, which it

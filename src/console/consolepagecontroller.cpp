@@ -218,9 +218,14 @@ bool ConsolePageController::ChooseSlot(const SlotCell& cell)
 
 bool ConsolePageController::PlaceModule(const SlotCell& cell, int paletteType)
 {
+    // Without a module chosen the keys are told what to do: nothing else answers them.
+    if (paletteType < 0) {
+        Tell({"Choose a module under \"Available Modules\" first, then press Return on the slot to put it there.", false});
+        return false;
+    }
     // A row that takes no module of the type says so, as pasting one there does: a drag is
     // refused by the pointer's shape, the keys have no such answer.
-    if (paletteType >= 0 && !StudioPanelConsole()) {
+    if (!StudioPanelConsole()) {
         if (const std::string refusal = RowRefusal(cell.Position, paletteType); !refusal.empty()) {
             Tell({refusal, true});
             return false;
@@ -228,7 +233,7 @@ bool ConsolePageController::PlaceModule(const SlotCell& cell, int paletteType)
     }
     // The palette's module dropped on the slot.
     StartPaletteDrag();
-    const bool placed = paletteType >= 0 && Drop(cell.Left + cell.Width / 2, cell.Top + cell.Height / 2, paletteType, paletteType);
+    const bool placed = Drop(cell.Left + cell.Width / 2, cell.Top + cell.Height / 2, paletteType, paletteType);
     EndDrag();
     return placed;
 }

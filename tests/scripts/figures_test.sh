@@ -162,6 +162,16 @@ if [ "$group" = fed ]; then
     expect "measure-idle, a bound missed" 1 'program cpu ms/s +1\.6 \[1\.5-1\.7\] \(3 runs\) +bound 1\.5: fails' \
         'server cpu ms/s +1\.3 .* bound 1\.5: held' '^1 failure\(s\)'
 
+    # A floor that itself costs what the program does hides it: program 9 ms/s against a floor of
+    # 8 is no 1 ms/s beyond it that holds.
+    kept_copy
+    printf '%s\n' "1 8.1 9.0 5.2 9.2 4.0 8.0 2" "2 8.5 9.1 5.4 9.1 4.1 8.1 2" "3 7.9 8.9 5.1 9.3 3.9 7.9 2" >"$input/idle.txt"
+    run "$scripts/measure-idle" "$work/build" 3
+    expect "measure-idle, a floor too high" 1 'program cpu ms/s +1 \[1-1\] \(3 runs\) +bound 2: held' \
+        'floor wakeups/s +4 \[3\.9-4\.1\] \(3 runs\) +bound 5: held' 'floor cpu ms/s +8 \[7\.9-8\.1\] \(3 runs\) +bound 0\.5: fails' \
+        '^fails: floor cpu ms/s: median 8 over its bound 0\.5$' '^1 failure\(s\)'
+    input=$work/in
+
     run "$scripts/measure-first-start" "$work/build/kvrconfig" 2
     expect "measure-first-start" 0 'main window shown, offscreen +200 \[190-210\] \(2 runs\) +bound 500 ms: held' \
         "main window's first Expose, X display +251 \[240-262\] \(2 runs\) +bound 500 ms: held" \
@@ -208,7 +218,7 @@ CASES
     expect "measure-idle, runs without the devices" 1 \
         '^  fails: run 1: the server heard 0 of the 2 devices; its figures are left out$' \
         '^  fails: run 3: the server heard 1 of the 2 devices' '^  fails: run 4: no count of the devices its server heard' \
-        'server cpu ms/s +1\.2 \[1\.2-1\.2\] \(1 run\) +bound 2: fails: 1 of 4 runs' '^7 failure\(s\)'
+        'server cpu ms/s +1\.2 \[1\.2-1\.2\] \(1 run\) +bound 2: fails: 1 of 4 runs' '^9 failure\(s\)'
     # The ends of the round trip on shared cores.
     kept_copy
     sed -i 's/,ms,,,,,,1,1000,1.00,/,ms,,,,,,0,1000,1.00,/' "$input/rpcpath.csv"
@@ -288,16 +298,34 @@ if [ "$group" = measuring ]; then
         '^  fails: run 1: the emulator did not say "devemu ready": devemu: cannot listen on 127\.0\.77\.2$' \
         '^  fails: run 2: the emulator did not say' \
         'program wakeups/s +none \(0 runs\) +bound 20: fails: no run' '^  load after '
-    [ "$(tail -n1 <<<"$out")" = "11 failure(s): the figures do not stand" ] || fail "measure-figures, the failures: last line $(tail -n1 <<<"$out")"
+    [ "$(tail -n1 <<<"$out")" = "13 failure(s): the figures do not stand" ] || fail "measure-figures, the failures: last line $(tail -n1 <<<"$out")"
 
-    # A busy loop on a measured core, none of the benchmark's, named: the round trip's stand-in
-    # ends only once the loop has run since it began.
+    # A busy loop on a measured core, none of the benchmark's, named by its program (its main
+    # thread's name), not by the thread that spins: the round trip's stand-in ends only once the
+    # loop has run since it began.
     core=${cores%%[,-]*}
-    printf '#!/bin/bash\nwhile :; do :; done\n' >"$work/busy-loop" && chmod +x "$work/busy-loop"
-    taskset -c "$core" "$work/busy-loop" &
+    taskset -c "$core" python3 -c '
+import threading
+def name(text):
+    with open("/proc/self/task/%d/comm" % threading.get_native_id(), "w") as comm:
+        comm.write(text)
+def spin():
+    name("QThread")
+    while True:
+        pass
+def wait():
+    name("QThread")
+    threading.Event().wait()
+name("busy-loop")
+for _ in range(4):
+    threading.Thread(target=wait, daemon=True).start()
+threading.Thread(target=spin, daemon=True).start()
+threading.Event().wait()' &
     loop=$!
+    # Named, and its threads started.
+    for _ in $(seq 1 500); do [ "$(ls /proc/$loop/task 2>/dev/null | wc -l)" -ge 6 ] && break; sleep 0.01; done
     stand_in bench/bench_rpcpath "
-    ran() { cut -d' ' -f1 /proc/$loop/schedstat; }
+    ran() { cat /proc/$loop/task/*/schedstat | awk '{ s += \$1 } END { print s }'; }
     began=\$(ran)
     while [ \"\$(ran)\" = \"\$began\" ]; do sleep 0.01; done"
     live env KVR_FIGURES_CORES="$core" KVR_BOUND_OTHER_CPU_PERCENT=0 QT_QPA_PLATFORM=offscreen "$scripts/measure-figures" "$build" 1
@@ -305,6 +333,22 @@ if [ "$group" = measuring ]; then
     wait "$loop" 2>/dev/null
     expect "measure-figures, a busy loop on a measured core" 1 \
         "^  fails: busy-loop \\(process $loop\\) ran [0-9]+ ms on cores $core \\([0-9.]+% of the [0-9]+ ms bench_rpcpath took\\)$"
+
+    # Short processes one after another on a measured core, none alive long enough to be seen by
+    # itself: the core's own busy time tells them, beyond what the benchmark used there.
+    printf '#!/bin/bash\nwhile :; do bash -c "for ((i = 0; i < 5000; ++i)); do :; done"; echo >>"%s"; done\n' \
+        "$work/short-done" >"$work/short-loop" && chmod +x "$work/short-loop"
+    taskset -c "$core" "$work/short-loop" &
+    loop=$!
+    stand_in bench/bench_rpcpath "
+    finished() { cat '$work/short-done' 2>/dev/null | wc -l; }
+    began=\$(finished)
+    while [ \"\$(finished)\" -lt \$((began + 20)) ]; do sleep 0.01; done"
+    live env KVR_FIGURES_CORES="$core" KVR_BOUND_OTHER_CPU_PERCENT=5 QT_QPA_PLATFORM=offscreen "$scripts/measure-figures" "$build" 1
+    kill "$loop"
+    wait "$loop" 2>/dev/null
+    expect "measure-figures, short processes on a measured core" 1 \
+        "^  fails: cores $core were busy [0-9]+ ms in the [0-9]+ ms bench_rpcpath took, the measured processes [0-9]+ ms of it: [0-9]+ ms \\([0-9.]+%\\) went to others \\((seen there|none of them left)"
 
     # The variables that measure-idle sets itself for its runs are none of the environment's doing.
     stand_in tools/devemu/devemu 'echo "devemu ready"; exec cat >/dev/null'
@@ -324,7 +368,8 @@ if [ "$group" = measuring ]; then
     allowed=$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)
     if [ "$allowed" != "$core" ]; then
         live taskset -c "$core" "$scripts/measure-large-settings" "$build/src/app/kvrconfig" 1 0
-        expect "measure-large-settings under taskset" 1 "^  cores +$core \\(the cores this script was given\\)$"
+        expect "measure-large-settings under taskset" 1 "^  cores +$core \\(the cores this script was given\\)$" \
+            "^  load before .* on $(getconf _NPROCESSORS_ONLN) processors$"
     fi
 fi
 

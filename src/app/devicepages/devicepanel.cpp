@@ -35,6 +35,9 @@ namespace {
 // Digits that may stay blank, shown as "_"; a mask edit keeps every character in its place.
 constexpr const char* AddressMask = "000.000.000.000;_";
 constexpr const char* PINMask = "0000;_";
+// The controls of a user group's row: its name, "Label:", the label, "PIN:", the PIN, "Autolock
+// after", the lock time and "Display".
+constexpr int GroupRowColumns = 8;
 
 template <typename T> T* Named(T* Widget, const char* Name)
 {
@@ -274,7 +277,14 @@ QWidget* DevicePanel::BuildAuthorisation()
     AuthOptChipCard->setLayoutDirection(Qt::RightToLeft);
     AuthOptChipCard->hide(); // never shown
     Panel38 = Named(new QWidget(tab), "Panel38");
-    Panel38->setFixedSize(650, 260);
+    Panel38->setMinimumSize(650, 260);
+    // A row a group, its controls in columns as wide as their texts need, left-aligned.
+    auto* rowGrid = new QGridLayout(Panel38);
+    rowGrid->setContentsMargins(15, 10, 10, 4);
+    rowGrid->setHorizontalSpacing(10);
+    rowGrid->setVerticalSpacing(6);
+    rowGrid->setColumnStretch(GroupRowColumns, 1);
+    rowGrid->setRowStretch(UserGroupCount, 1);
     // The rows keep their places; where the window is narrower than they are, they scroll
     // sideways within their own view, not the page.
     auto* rows = Named(new QScrollArea(tab), "Panel38View");
@@ -282,13 +292,13 @@ QWidget* DevicePanel::BuildAuthorisation()
     // A view to scroll, no control: Tab goes to the rows' own fields.
     rows->setFocusPolicy(Qt::NoFocus);
     rows->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rows->setWidgetResizable(true);
     rows->setWidget(Panel38);
     // Drawn on the tab's own ground, as the rows were before they had a view.
     rows->viewport()->setAutoFillBackground(false);
     Panel38->setAutoFillBackground(false);
     rows->setMinimumWidth(0);
-    rows->setMaximumWidth(Panel38->width());
-    rows->setFixedHeight(Panel38->height() + rows->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, rows));
+    rows->setFixedHeight(Panel38->minimumHeight() + rows->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, rows));
     rows->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(tab);
     layout->addWidget(sources);
@@ -440,30 +450,30 @@ void DevicePanel::BuildUserGroupRows()
         return;
     }
     DestroyUserGroupRows();
-    auto place = [this](QWidget* Control, int Left, int Top, int Width = -1) {
+    auto* grid = static_cast<QGridLayout*>(Panel38->layout());
+    auto place = [this, grid](QWidget* Control, int Row, int Column, int Width = -1) {
         Control->hide();
         Control->setParent(Panel38);
-        Control->move(Left, Top);
         if (Width > 0)
             Control->setFixedWidth(Width);
+        grid->addWidget(Control, Row, Column, Qt::AlignLeft | Qt::AlignVCenter);
         FRows.push_back(Control);
     };
     for (int i = 0; i < UserGroupCount; ++i) {
-        const int top = 10 + 30 * i;
         GroupRowControls row{new QLineEdit, new QLineEdit, new QComboBox, new QCheckBox("Display")};
         row.Label->setMaxLength(UserGroupLabelMaxLength);
         platform::RefuseBeyondCp1252(row.Label);
         for (int t = 0; t < static_cast<int>(LockTimes.size()); ++t)
             row.Autolock->addItem(Q(LockTimeText(t)));
         FillUserGroupRow(row, values.Rows[static_cast<std::size_t>(i)]);
-        place(new QLabel(QString("Group %1").arg(i + 1)), 15, top + 3);
-        place(new QLabel("Label:"), 80, top + 3);
-        place(row.Label, 115, top, 145);
-        place(new QLabel("PIN:"), 270, top + 3);
-        place(row.PIN, 295, top, 40);
-        place(new QLabel("Autolock after"), 350, top + 3);
-        place(row.Autolock, 420, top, 60);
-        place(row.Display, 490, top, 60);
+        place(new QLabel(QString("Group %1").arg(i + 1)), i, 0);
+        place(new QLabel("Label:"), i, 1);
+        place(row.Label, i, 2, 145);
+        place(new QLabel("PIN:"), i, 3);
+        place(row.PIN, i, 4, 40);
+        place(new QLabel("Autolock after"), i, 5);
+        place(row.Autolock, i, 6, 60);
+        place(row.Display, i, 7, 60);
         FGroupRows.push_back(row);
         // Handlers only once the values are in, so building writes nothing.
         connect(row.Label, &QLineEdit::textEdited, this, [this, i](const QString& Text) {
@@ -491,6 +501,10 @@ void DevicePanel::BuildUserGroupRows()
     }
     for (QWidget* control : FRows)
         control->show();
+    // The view is as high as the rows are, its scroll bar under them.
+    if (auto* view = Panel38->parentWidget() ? qobject_cast<QScrollArea*>(Panel38->parentWidget()->parentWidget()) : nullptr)
+        view->setFixedHeight(std::max(Panel38->minimumHeight(), grid->minimumSize().height()) +
+                             view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view));
 }
 
 void DevicePanel::AcceptSourceDrops(QWidget* Target, PageSource Source)

@@ -211,7 +211,7 @@ void ConsolePage::BuildKeys()
                      return;
                  if (state_.PageMode == pmConsole) {
                      const std::vector<SlotCell> cells = controller_.SlotCells();
-                     if (controller_.PlaceModule(cells[static_cast<std::size_t>(cell)], ListView2->SelectedType()))
+                     if (controller_.PlaceModule(cells[static_cast<std::size_t>(cell)], ListView2->TakeCurrentType()))
                          Refresh();
                  } else if (ModuleImg->isVisible()) {
                      ModuleImg->setFocus(Qt::TabFocusReason);

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -216,6 +217,25 @@ int ModulePaletteView::SelectedType() const
 {
     const QList<QListWidgetItem*> selected = selectedItems();
     return selected.isEmpty() ? -1 : selected.front()->data(Qt::UserRole).toInt();
+}
+
+int ModulePaletteView::TakeCurrentType()
+{
+    if (selectedItems().isEmpty() && currentItem() != nullptr)
+        currentItem()->setSelected(true);
+    return SelectedType();
+}
+
+void ModulePaletteView::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier &&
+        currentItem() != nullptr) {
+        currentItem()->setSelected(true);
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 // Only a module dragged from the picture is taken here, and it is deleted as it enters: the

@@ -55,8 +55,13 @@ public:
     std::function<void()> Changed;
     // The module type of the selected item, -1 for none.
     int SelectedType() const;
+    // The module the keys chose: the selected item, or else the current one, which is selected
+    // then as Space selects it; -1 for none.
+    int TakeCurrentType();
 
 protected:
+    // Return takes the current module, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
     // The face pictures are drawn when the palette is first shown, not with the main window.
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

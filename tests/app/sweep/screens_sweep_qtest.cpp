@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -274,7 +275,9 @@ private slots:
 
     // As the program opens on the screen, every page fits the room beside the tree: none is wider
     // than its view, so that no page scrolls sideways and Tab never cuts its labels at the left
-    // (a table that needs more room scrolls within itself).
+    // (a table that needs more room scrolls within itself). Again with the tree's edge moved by
+    // keys as far as it goes on the Audio System page: it stops where that page still fits, and
+    // every other page fits there too, its tabs whole.
     void everyPageFitsTheWidthOfTheWindowAsItOpens()
     {
         test::SweepWindow sweep;
@@ -284,19 +287,38 @@ private slots:
         auto* scroll = form->findChild<QScrollArea*>("PageScroll");
         QVERIFY(scroll != nullptr);
         const QString size = QString("%1x%2").arg(form->width()).arg(form->height());
-        int pages = 0;
-        test::ForEachPage(*form, [&](const QString& Page) {
-            ++pages;
-            test::ChooseFirstRows(*form);
-            const int needed = scroll->widget()->minimumSizeHint().width();
-            const int room = scroll->viewport()->width();
-            const bool fits = needed <= room;
-            table << QString("%1 | %2 | %3 of %4").arg(Page, size).arg(needed).arg(room);
-            if (!fits)
-                faults << Page + QString(": %1 wide in a view of %2").arg(needed).arg(room) + test::WidestText(scroll->widget());
-        });
+        const auto everyPage = [&](const QString& Edge) {
+            int pages = 0;
+            test::ForEachPage(*form, [&](const QString& Page) {
+                ++pages;
+                test::ChooseFirstRows(*form);
+                const int needed = scroll->widget()->minimumSizeHint().width();
+                const int room = scroll->viewport()->width();
+                table << QString("%1 | %2, %3 | %4 of %5").arg(Page, size, Edge).arg(needed).arg(room);
+                if (needed > room)
+                    faults << Page + ", " + Edge + QString(": %1 wide in a view of %2").arg(needed).arg(room) + test::WidestText(scroll->widget());
+                for (const QString& f : test::TabRowFaults(scroll->widget()))
+                    faults << Page + ", " + Edge + ": " + f;
+            });
+            return pages;
+        };
+        QVERIFY(everyPage("edge as it opens") > 30);
+
+        auto* edge = form->findChild<QSplitter*>("Splitter1");
+        QVERIFY(edge != nullptr);
+        const int opened = form->LeftPanel->width();
+        const auto nodes = form->ProjectTree->findItems("Audio System", Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY(!nodes.isEmpty());
+        form->ProjectTree->setCurrentItem(nodes.front());
+        test::Settle(*form);
+        edge->handle(1)->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 40; ++i)
+            QTest::keyClick(edge->handle(1), Qt::Key_Right, Qt::ControlModifier);
+        test::Settle(*form);
+        QVERIFY2(form->LeftPanel->width() > opened, "the edge does not move by keys");
+        QVERIFY(everyPage(QString("tree %1 wide (%2 as it opened)").arg(form->LeftPanel->width()).arg(opened)) > 30);
+
         sweep.Close();
-        QVERIFY(pages > 30);
         qInfo().noquote() << "Page widths on" << Screen() + ":\n" + table.join('\n');
         if (!faults.isEmpty())
             qWarning().noquote() << "Pages wider than their view:\n" + faults.join('\n');

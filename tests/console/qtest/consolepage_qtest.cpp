@@ -272,6 +272,62 @@ private slots:
         QCOMPARE(state.SelectedConsole, page.TabControl2->currentIndex());
     }
 
+    // By keys in "Console": Return on a slot puts the palette's current module there though it
+    // only has the keyboard's focus (the module is then selected, as Space selects it), Return in
+    // the palette takes its current module as Space does, and without a module Return on a slot
+    // says what to do.
+    void returnTakesThePalettesCurrentModule()
+    {
+        auto* prompts = new platform::ScriptedPrompter;
+        platform::setPrompter(std::unique_ptr<platform::Prompter>(prompts));
+        DeviceHost host;
+        ShownPage shown(host);
+        ConsolePage& page = shown.page;
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QCOMPARE(page.TabControl1->currentIndex(), int(pmConsole));
+        ModulePaletteView& palette = *page.ListView2;
+        const auto rowOf = [&palette](int type) {
+            for (int row = 0; row < palette.count(); ++row)
+                if (palette.item(row)->data(Qt::UserRole).toInt() == type)
+                    return row;
+            return -1;
+        };
+        const auto currentOnly = [&palette](int row) {
+            palette.clearSelection();
+            palette.setCurrentRow(row, QItemSelectionModel::NoUpdate);
+            QVERIFY(palette.selectedItems().isEmpty());
+        };
+        // The first slot the keys come to is in the upper row, which takes 2.
+        QVERIFY(rowOf(2) >= 0 && rowOf(1) >= 0);
+        currentOnly(rowOf(2));
+        page.ConsoleImg->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(page.ConsoleImg, Qt::Key_Home, Qt::ControlModifier);
+        const int slot = shown.state.SelectedSlot;
+        QVERIFY(slot >= 0);
+        QTest::keyClick(page.ConsoleImg, Qt::Key_Return);
+        QCOMPARE(TypeAt(host.device, 0, slot), 2);
+        QCOMPARE(palette.SelectedType(), 2);
+        QVERIFY(prompts->records().empty());
+
+        currentOnly(rowOf(1));
+        palette.setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&palette, Qt::Key_Return);
+        QCOMPARE(palette.SelectedType(), 1);
+        page.ConsoleImg->setFocus(Qt::TabFocusReason);
+
+        // Nothing current, nothing selected: the next slot stays empty, and the user is told.
+        palette.clearSelection();
+        palette.setCurrentItem(nullptr);
+        QTest::keyClick(page.ConsoleImg, Qt::Key_Right);
+        const int next = shown.state.SelectedSlot;
+        QVERIFY(next != slot);
+        QTest::keyClick(page.ConsoleImg, Qt::Key_Return);
+        QCOMPARE(TypeAt(host.device, 0, next), 0);
+        QCOMPARE(prompts->records().size(), std::size_t{1});
+        QVERIFY2(prompts->records().front().text.contains("Available Modules"), qPrintable(prompts->records().front().text));
+    }
+
     // A right press on another module that the colour warning refuses leaves the labelled key's
     // module selected, and opens no popup whose commands would act on either.
     void aRefusedRightPressOpensNoPopup()

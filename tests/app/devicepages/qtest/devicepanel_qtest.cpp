@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -153,6 +154,10 @@ private slots:
 
     void authorisationRowsOnceAndPINWithBlanks()
     {
+        // A font larger than the toolkit's default here, as a desktop's or a scaled screen's.
+        QFont larger = panel->font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.5);
+        panel->setFont(larger);
         panel->show();
         panel->FillDevicePage();
         auto* tabs = panel->PageControl3;
@@ -163,6 +168,18 @@ private slots:
         tabs->setCurrentIndex(2);
         auto* rows = Child<QWidget>("Panel38");
         QCOMPARE(rows->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), qsizetype(64));
+        // Every text of the rows shows whole: no control covers another ("Autolock after" stood
+        // under its lock time, placed at a fixed x), and every label is as wide as its text.
+        if (QLayout* grid = rows->layout())
+            grid->activate();
+        const auto controls = rows->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (QWidget* control : controls) {
+            if (const auto* label = qobject_cast<QLabel*>(control))
+                QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()), qPrintable(label->text()));
+            for (QWidget* other : controls)
+                QVERIFY2(other == control || !other->geometry().intersects(control->geometry()),
+                         qPrintable(control->metaObject()->className() + QString(" under ") + other->metaObject()->className()));
+        }
         QVERIFY(Dev().GetData(kvr::model::stUserGroups).empty()); // building wrote nothing
         auto edits = rows->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly);
         QLineEdit* pin = edits[1]; // group 1: label edit, then PIN edit
