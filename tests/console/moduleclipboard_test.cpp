@@ -8,6 +8,7 @@
 #include "model/keyrecords.h"
 #include "model/logicaccess.h"
 #include "model/logicrecords.h"
+#include "model/outputfunctions.h"
 #include "model/project.h"
 #include "model/sourceids.h"
 
@@ -429,6 +430,13 @@ protected:
             model::TFixedInsert point{static_cast<std::uint8_t>(fader), 3, 0x0101};
             model::SetFixedInsert(d, fader, point);
         }
+        // The second output function switches to fader 5's pre-fader source when fader 6 starts.
+        for (int i = 0; i < 2; ++i)
+            model::AddOutputFunction(d);
+        model::TOutputFunction output;
+        model::GetOutputFunction(d, 1, output);
+        output.Cond.push_back({FaderStart(5), static_cast<model::TAudioRef>(model::AudioSourceRanges[model::asPreFader] + 8), 0, {}});
+        model::SetOutputFunction(d, 1, output);
         SetPot(d, 10 * id + 1, "MicBoss");
         SetPot(d, 10 * id + 2, "Phone");
         model::TGlobalPoolRecord pool;
@@ -512,6 +520,8 @@ TEST_F(Move, AMoveBackEqualsTheSameChangeMadeWithTheModuleInPlace)
              model::AddLogicFunction(d);
              model::MoveLogicFunction(d, 4, 0);
          }},
+        {"the first output function deleted",
+         [](model::TProject&, model::TDevice& d) { model::DeleteOutputFunction(d, 0); }},
         {"the first fader channel deleted", [](model::TProject&, model::TDevice& d) { model::DeleteFaderChannel(d, 1); }},
         {"the last fader channel deleted", [](model::TProject&, model::TDevice& d) { model::DeleteFaderChannel(d, 4); }},
         {"the fader module in front deleted",
