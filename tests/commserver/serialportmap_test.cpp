@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <future>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -122,13 +124,18 @@ TEST(SerialPortMap, StoredEntriesAreReadAgainWhenTheFileChanges)
     store("/tmp/pty-bb"); // another size
     EXPECT_EQ(stored.current(), (std::map<int, std::string>{{3, "/tmp/pty-bb"}}));
 
-    // The same size and time as before: the file is taken as unchanged and not read again.
+    // The same size and modification time as before, as a rewrite within one clock tick leaves
+    // it: the change time still tells that the file changed, and it is read again.
     struct stat before {};
     ASSERT_EQ(::stat(settingsFileName().c_str(), &before), 0);
+    // (The file system's clock moves on before the rewrite, so that its change time differs.)
+    for (timespec now{}; ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+                         std::tie(now.tv_sec, now.tv_nsec) <= std::tie(before.st_ctim.tv_sec, before.st_ctim.tv_nsec);)
+        ::usleep(1000);
     store("/tmp/pty-cc");
     const timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, settingsFileName().c_str(), times, 0), 0);
-    EXPECT_EQ(stored.current().at(3), "/tmp/pty-bb");
+    EXPECT_EQ(stored.current().at(3), "/tmp/pty-cc");
     ::unlink(settingsFileName().c_str());
     EXPECT_TRUE(stored.current().empty()) << "the file is gone";
 }
