@@ -30,8 +30,8 @@ void PlainMessage(const char* Text)
 // What a transfer says when another long operation keeps it from starting.
 void RefuseWhileProcessing(bool ToDevice)
 {
-    PlainMessage(ToDevice ? "Cannot load configuration to device while processing!"
-                          : "Cannot load configuration from device while processing!");
+    platform::prompter().refuse(platform::fromCp1252(ToDevice ? "Cannot load configuration to device while processing!"
+                                                              : "Cannot load configuration from device while processing!"));
 }
 
 // Marks a transfer command as running for as long as it lasts. Until its waits for the device are

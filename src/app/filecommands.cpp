@@ -95,7 +95,7 @@ std::string ProjectFileCommands::DocumentFolder() const
 bool ProjectFileCommands::CloseProject()
 {
     if (Host.IsProcessing()) {
-        Ask().showMessage("Unable to create, open or close a project while processing!");
+        Ask().refuse("Unable to create, open or close a project while processing!");
         return false;
     }
     Host.CommitPageEditors();
@@ -320,7 +320,7 @@ bool ProjectFileCommands::OpenFile(const std::string& GivenName, bool StopTimers
 {
     const std::string FileName = AbsoluteFileName(GivenName);
     if (Host.IsProcessing()) {
-        Ask().showMessage("Unable to create, open or close a project while processing!");
+        Ask().refuse("Unable to create, open or close a project while processing!");
         return false;
     }
     std::unique_ptr<ProjectAccess> loaded = CreateProject ? CreateProject() : nullptr;

@@ -360,7 +360,7 @@ bool TCX4AppForm::RefusedWhileProcessing(const QString& Command)
     const std::string_view refusal = RefusalWhileProcessing(Command.toStdString());
     if (refusal.empty())
         return false;
-    platform::prompter().showMessage(Q(refusal));
+    platform::prompter().refuse(Q(refusal));
     return true;
 }
 

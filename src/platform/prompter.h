@@ -63,6 +63,8 @@ public:
     virtual Answer messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon) = 0;
     // A plain box with one OK button and the program's title as caption.
     virtual void showMessage(const QString& text) = 0;
+    // A plain box that says why a command cannot run now; without a box of its own, showMessage.
+    virtual void refuse(const QString& text) { showMessage(text); }
     virtual std::optional<QString> inputQuery(const QString& caption, const QString& prompt, const QString& value) = 0;
     virtual std::optional<QString> openFileName(const FileChoice& choice) = 0;
     virtual std::optional<QString> saveFileName(const FileChoice& choice) = 0;
@@ -120,6 +122,9 @@ class QtPrompter : public Prompter {
 public:
     Answer messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon) override;
     void showMessage(const QString& text) override;
+    // While a long operation runs, every command refused says why in one box: the box shown
+    // takes the latest reason and is raised, and no other is stacked on it.
+    void refuse(const QString& text) override;
     std::optional<QString> inputQuery(const QString& caption, const QString& prompt, const QString& value) override;
     std::optional<QString> openFileName(const FileChoice& choice) override;
     std::optional<QString> saveFileName(const FileChoice& choice) override;

@@ -118,6 +118,16 @@ std::unique_ptr<QMessageBox> NewBox(QMessageBox::Icon Icon, const QString& Capti
     return box;
 }
 
+// A box with an OK button shown without waiting for it; it goes when it is closed.
+QMessageBox* ShowOpen(QMessageBox::Icon Icon, const QString& Caption, const QString& Text)
+{
+    QMessageBox* box = NewBox(Icon, Caption, Text, QMessageBox::Ok).release();
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    return box;
+}
+
 // The toolkit's open dialog calls a name it cannot follow "not found": a symbolic link to
 // nothing, a loop of links. Such a name is handed on, so that its reader says why it cannot be
 // opened, as for any other file that cannot be read; a name that is not there at all is still
@@ -195,10 +205,29 @@ void QtPrompter::showMessage(const QString& text)
     NewBox(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok)->exec();
 }
 
+void QtPrompter::refuse(const QString& text)
+{
+    if (diag::QuitRequested())
+        return;
+    if (!LongOperationRunning()) {
+        showMessage(text);
+        return;
+    }
+    // One box for every refusal of the operation: a command refused anew says its reason in it.
+    static QPointer<QMessageBox> refusal;
+    if (refusal != nullptr && refusal->isVisible()) {
+        SetWholeLines(*refusal, text);
+        refusal->raise();
+        refusal->activateWindow();
+        return;
+    }
+    refusal = ShowOpen(QMessageBox::NoIcon, QApplication::applicationName(), text);
+}
+
 void QtPrompter::showWithoutWaiting(QMessageBox::Icon icon, const QString& caption, const QString& text)
 {
-    // A box says a thing once: while it is shown, the same thing said again (a command refused
-    // anew in the same wait) raises it instead of stacking another box on it.
+    // A box says a thing once: while it is shown, the same thing said again raises it instead of
+    // stacking another box on it.
     static std::vector<QPointer<QMessageBox>> shown;
     std::erase_if(shown, [](const QPointer<QMessageBox>& box) { return box == nullptr || !box->isVisible(); });
     const QString said = caption + '\n' + text;
@@ -208,11 +237,8 @@ void QtPrompter::showWithoutWaiting(QMessageBox::Icon icon, const QString& capti
             box->activateWindow();
             return;
         }
-    QMessageBox* box = NewBox(icon, caption, text, QMessageBox::Ok).release();
+    QMessageBox* box = ShowOpen(icon, caption, text);
     box->setProperty(SaidProperty, said);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
     shown.emplace_back(box);
 }
 

@@ -62,7 +62,7 @@ bool RefusedWhileTransfer(const TransferDeviceFn& Running, const TDeviceAddr* De
 {
     if (!TransferRunsTo(Running, Device))
         return false;
-    platform::prompter().showMessage(platform::fromCp1252(platform::NotPossibleWhileProcessing));
+    platform::prompter().refuse(platform::fromCp1252(platform::NotPossibleWhileProcessing));
     return true;
 }
 

@@ -834,7 +834,8 @@ private slots:
     }
 
     // A command that cannot run while a wait stands says why once, however it is chosen and how
-    // often: chosen again while its box is shown, it raises that box instead of stacking another.
+    // often: chosen again while its box is shown, it raises that box instead of stacking another,
+    // and a command refused for another reason says so in that box.
     void aCommandRefusedInAWaitSaysWhyInOneBox_data()
     {
         QTest::addColumn<QString>("command");
@@ -907,6 +908,14 @@ private slots:
             choose();
             QCoreApplication::processEvents();
             QCOMPARE(boxes(), QList<QMessageBox*>{box});
+            // Another command refused for another reason says it in the same box.
+            const bool project = refusal.startsWith("Unable");
+            form->Action(project ? "LoadFromDevice1" : "New2")->trigger();
+            QCoreApplication::processEvents();
+            QCOMPARE(boxes(), QList<QMessageBox*>{box});
+            const QString other = project ? "Cannot load configuration from device while processing!"
+                                          : "Unable to create, open or close a project while processing!";
+            QVERIFY2(box->text().contains(other.toHtmlEscaped()), qPrintable(box->text()));
         }
         for (QMessageBox* box : boxes())
             box->close();
