@@ -66,6 +66,7 @@
 #include "controls/keysplitter.h"
 #include "controls/shownrow.h"
 #include "platform/application.h"
+#include "platform/closerequests.h"
 #include "platform/currentprompter.h"
 #include "platform/keyboardmenus.h"
 #include "platform/screenfit.h"
@@ -198,6 +199,10 @@ TCX4AppForm::TCX4AppForm(QWidget* Parent) : QMainWindow(Parent)
     FFileCommands = std::make_unique<ProjectFileCommands>(
         ProjectFields{FProject, FProjectFileName, FCurDevice, FPrefs, FAutoSaveSeconds}, *this,
         [this] { return FProjectFactory(); });
+
+    // The close button during a wait under a modal dialog (the project summary's reads) ends the
+    // waits as it does under none (closeEvent), where the toolkit alone would drop it.
+    platform::TakeCloseRequests(*this, [] { return diag::Busy(); });
 
     BuildMenus();
     BuildToolBar();
@@ -930,7 +935,15 @@ void TCX4AppForm::CloseAfterWaits()
         FCloseAfterWaits->setInterval(10);
         connect(FCloseAfterWaits, &QTimer::timeout, this, [this] {
             // Back in the application's own loop, where nothing waits any more.
-            if (diag::Busy() || QThread::currentThread()->loopLevel() > 1)
+            if (diag::Busy())
+                return;
+            // A dialog the waits ran under closes by its own rule first (a close asked for under
+            // the project summary's reads).
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                dialog->close();
+                return;
+            }
+            if (QThread::currentThread()->loopLevel() > 1)
                 return;
             FCloseAfterWaits->stop();
             diag::ClearQuitRequest();

@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
+#include <QAbstractEventDispatcher>
+#include <xcb/xcb.h>
 
 #include <optional>
 
@@ -38,6 +40,7 @@
 #include "model/modelhost.h"
 #include "model/project.h"
 #include "platform/application.h"
+#include "platform/closerequests.h"
 #include "platform/keyboardmenus.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
@@ -920,6 +923,66 @@ private slots:
         for (QMessageBox* box : boxes())
             box->close();
         QCoreApplication::processEvents();
+    }
+
+    // The window manager's request to close the main window, which a modal dialog blocks, during
+    // a wait of the dialog's (the project summary's reads) ends the wait as a close does without
+    // a dialog: the dialog closes, then the main window. Outside a wait the request, and any
+    // other message, are left to the toolkit.
+    void theCloseButtonUnderADialogInAWaitEndsTheWaitAndTheProgram()
+    {
+        constexpr std::uint32_t Protocols = 301;
+        constexpr std::uint32_t DeleteWindow = 302;
+        constexpr std::uint32_t Ping = 303;
+        kvr::platform::setAtomSource([](const QString& Name) -> std::optional<std::uint32_t> {
+            if (Name == "WM_PROTOCOLS")
+                return Protocols;
+            if (Name == "WM_DELETE_WINDOW")
+                return DeleteWindow;
+            return std::nullopt;
+        });
+        TCX4AppForm* form = Start({});
+        kvr::platform::setAtomSource({});
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        const auto request = [form](std::uint32_t Protocol) {
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = static_cast<xcb_window_t>(form->windowHandle()->winId());
+            message.type = Protocols;
+            message.data.data32[0] = Protocol;
+            qintptr result = 0;
+            return QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &message, &result);
+        };
+        QVERIFY(!request(DeleteWindow));
+        QDialog dialog(form);
+        bool pingTaken = true;
+        bool closeTaken = false;
+        bool waitEnded = false;
+        bool dialogLeftOpen = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            QTimer::singleShot(0, &dialog, [&] {
+                pingTaken = request(Ping);
+                closeTaken = request(DeleteWindow);
+            });
+            // Without the close it would wait for five seconds.
+            kvr::client::RunAside([&waitEnded] {
+                for (int i = 0; i < 1000 && !kvr::diag::QuitRequested(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                waitEnded = kvr::diag::QuitRequested();
+            });
+            QTimer::singleShot(10000, &dialog, [&] {
+                dialogLeftOpen = true;
+                dialog.reject();
+            });
+        });
+        dialog.exec();
+        QVERIFY(!pingTaken);
+        QVERIFY(closeTaken);
+        QVERIFY(waitEnded);
+        QVERIFY(!dialogLeftOpen);
+        QTRY_VERIFY(!form->isVisible());
+        QVERIFY(!kvr::diag::QuitRequested());
     }
 
     // Exit in a wait that would last long ends it at once.
