@@ -118,11 +118,15 @@ std::unique_ptr<QMessageBox> NewBox(QMessageBox::Icon Icon, const QString& Capti
     return box;
 }
 
-// A box with an OK button shown without waiting for it; it goes when it is closed.
-QMessageBox* ShowOpen(QMessageBox::Icon Icon, const QString& Caption, const QString& Text)
+enum class Activation { Take, Leave };
+
+// A box with an OK button shown without waiting for it; it goes when it is closed. Left, the
+// activation stays with the window that has it.
+QMessageBox* ShowOpen(QMessageBox::Icon Icon, const QString& Caption, const QString& Text, Activation Keys = Activation::Take)
 {
     QMessageBox* box = NewBox(Icon, Caption, Text, QMessageBox::Ok).release();
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating, Keys == Activation::Leave);
     box->setWindowModality(Qt::NonModal);
     box->show();
     return box;
@@ -214,14 +218,18 @@ void QtPrompter::refuse(const QString& text)
         return;
     }
     // One box for every refusal of the operation: a command refused anew says its reason in it.
+    // The keyboard stays in the window the command was chosen in, so that the user's next keys
+    // (another command's) reach that window and not the box.
     static QPointer<QMessageBox> refusal;
+    QWidget* working = QApplication::activeWindow();
     if (refusal != nullptr && refusal->isVisible()) {
         SetWholeLines(*refusal, text);
         refusal->raise();
-        refusal->activateWindow();
-        return;
+    } else {
+        refusal = ShowOpen(QMessageBox::NoIcon, QApplication::applicationName(), text, Activation::Leave);
     }
-    refusal = ShowOpen(QMessageBox::NoIcon, QApplication::applicationName(), text);
+    if (working != nullptr && working != refusal)
+        working->activateWindow();
 }
 
 void QtPrompter::showWithoutWaiting(QMessageBox::Icon icon, const QString& caption, const QString& text)

@@ -838,7 +838,8 @@ private slots:
 
     // A command that cannot run while a wait stands says why once, however it is chosen and how
     // often: chosen again while its box is shown, it raises that box instead of stacking another,
-    // and a command refused for another reason says so in that box.
+    // and a command refused for another reason says so in that box. The keyboard stays in the
+    // main window, where the next command is chosen.
     void aCommandRefusedInAWaitSaysWhyInOneBox_data()
     {
         QTest::addColumn<QString>("command");
@@ -880,20 +881,24 @@ private slots:
                     shown << box;
             return shown;
         };
-        // The command chosen as the user does, with the keyboard in the main window.
+        // The command chosen as the user does: the keys go to the window that has the keyboard,
+        // which a box saying why leaves in the main window.
+        form->activateWindow();
+        QTRY_VERIFY(form->isActiveWindow());
         const auto choose = [&] {
-            form->activateWindow();
-            QTRY_VERIFY(form->isActiveWindow());
+            QCoreApplication::processEvents();
+            QWindow* keyboard = QGuiApplication::focusWindow();
+            QVERIFY(keyboard != nullptr);
             if (way == "item") {
                 item->trigger();
             } else if (way == "short-cut") {
-                QTest::keySequence(form->windowHandle(), item->shortcut());
+                QTest::keySequence(keyboard, item->shortcut());
             } else {
                 auto* menu = qobject_cast<QMenu*>(item->associatedObjects().value(0));
                 QVERIFY(menu != nullptr);
                 const QChar menuKey = kvr::platform::AccessKeyOf(menu->menuAction()->text());
                 QVERIFY2(!menuKey.isNull(), qPrintable(menu->menuAction()->text()));
-                QTest::keyClick(form->windowHandle(), Qt::Key(menuKey.toUpper().unicode()), Qt::AltModifier);
+                QTest::keyClick(keyboard, Qt::Key(menuKey.toUpper().unicode()), Qt::AltModifier);
                 QTRY_COMPARE(QApplication::activePopupWidget(), menu);
                 // The menu's items have their keys once it is shown.
                 const QChar itemKey = kvr::platform::AccessKeyOf(item->text());
@@ -908,6 +913,7 @@ private slots:
             QTRY_COMPARE(boxes().size(), 1);
             QMessageBox* box = boxes().front();
             QVERIFY2(box->text().contains(refusal.toHtmlEscaped()), qPrintable(box->text()));
+            QTRY_VERIFY(form->isActiveWindow());
             choose();
             QCoreApplication::processEvents();
             QCOMPARE(boxes(), QList<QMessageBox*>{box});
