@@ -23,7 +23,7 @@ AtomSource& SetSource()
     return Source;
 }
 
-std::optional<std::uint32_t> DisplayAtom(const QString& Name)
+std::optional<std::uint32_t> DisplayAtom(std::string_view Name)
 {
     if (SetSource())
         return SetSource()(Name);
@@ -31,8 +31,7 @@ std::optional<std::uint32_t> DisplayAtom(const QString& Name)
     xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
     if (connection == nullptr)
         return std::nullopt;
-    const QByteArray name = Name.toLatin1();
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.constData());
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(Name.size()), Name.data());
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(connection, cookie, nullptr),
                                                                               &std::free);
     if (!reply || reply->atom == XCB_ATOM_NONE)

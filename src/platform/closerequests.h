@@ -4,18 +4,17 @@
 // modal one blocks; a window whose close has a rule of its own for such a time takes the
 // request here instead.
 
-#include <QString>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 class QWidget;
 
 namespace kvr::platform {
 
 // The X atom of a name on the X display the program is shown on; none on another desktop.
-using AtomSource = std::function<std::optional<std::uint32_t>(const QString& Name)>;
+using AtomSource = std::function<std::optional<std::uint32_t>(std::string_view Name)>;
 // The atoms come from the X display unless a source is set (tests); an empty one gives that back.
 void setAtomSource(AtomSource Source);
 

@@ -940,7 +940,7 @@ private slots:
         constexpr std::uint32_t Protocols = 301;
         constexpr std::uint32_t DeleteWindow = 302;
         constexpr std::uint32_t Ping = 303;
-        kvr::platform::setAtomSource([](const QString& Name) -> std::optional<std::uint32_t> {
+        kvr::platform::setAtomSource([](std::string_view Name) -> std::optional<std::uint32_t> {
             if (Name == "WM_PROTOCOLS")
                 return Protocols;
             if (Name == "WM_DELETE_WINDOW")
