@@ -123,7 +123,8 @@ public:
     Answer messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon) override;
     void showMessage(const QString& text) override;
     // While a long operation runs, every command refused says why in one box: the box shown
-    // takes the latest reason and is raised, and no other is stacked on it.
+    // takes the latest reason and is raised, and no other is stacked on it; the keyboard stays
+    // in the window the command was chosen in.
     void refuse(const QString& text) override;
     std::optional<QString> inputQuery(const QString& caption, const QString& prompt, const QString& value) override;
     std::optional<QString> openFileName(const FileChoice& choice) override;
