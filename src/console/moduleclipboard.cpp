@@ -60,7 +60,7 @@ std::optional<ClipboardRefusal> ModuleClipboard::DiscardEarlierCut(const Confirm
         return std::nullopt;
     if (!confirm("You cut a module but you did not paste it anywhere.\nDo you want to delete the previous cut module?"))
         return Error("The selected module was not cut because there is already data in the clipboard!");
-    // The cut module left its device as Delete Module leaves it already: nothing is left to clear.
+    // What named the cut module goes as Delete Module takes it.
     Module = {};
     return std::nullopt;
 }
@@ -71,14 +71,12 @@ void ModuleClipboard::Take(model::TDevice& device, int console, int position, bo
     if (!IsUpperRow(position) && IsIn(FaderModuleTypes, model::ModuleType(ModuleEntryAt(device, console, position))) &&
         IsIn(FaderOverbridgeTypes, model::ModuleType(ModuleEntryAt(device, console, position + 10))))
         above = static_cast<std::uint8_t>(ModuleSlotID(console, position + 10));
-    // A key module leaves its device as Delete Module takes it; a paste back brings back what
-    // named it.
+    // A key module cut and never pasted back goes as Delete Module takes it.
     const int type = model::ModuleType(ModuleEntryAt(device, console, position));
-    model::HeldModule::KeyModuleRelease release;
+    model::KeyModuleRelease release;
     if (IsKeyModule(type))
         release = ReleaseKeyModule;
-    Module = model::HeldModule::Take(device, static_cast<std::uint8_t>(ModuleSlotID(console, position)), above, cut, release,
-                                     IsIn(TwoIDModuleTypes, type) ? 2 : 1);
+    Module = model::HeldModule::Take(device, static_cast<std::uint8_t>(ModuleSlotID(console, position)), above, cut, release);
     CutPending = cut;
 }
 
@@ -139,8 +137,9 @@ std::optional<ClipboardRefusal> ModuleClipboard::Paste(model::TDevice& device, i
         }
     }
     if (IsKeyModule(type) && held.size() > 4) {
-        // A pending cut keeps its ID only while no other module has taken it in this device.
-        const bool keepsID = CutPending && ModuleIDsFree(device, type, held[4]);
+        // A pending cut keeps its ID, which its device kept for it, or which is free elsewhere.
+        const bool waits = Module.WaitsIn(device);
+        const bool keepsID = CutPending && (waits || ModuleIDsFree(device, type, held[4]));
         int id = held[4];
         if (!keepsID) {
             id = FindFreeModuleID(device, type);
@@ -148,8 +147,8 @@ std::optional<ClipboardRefusal> ModuleClipboard::Paste(model::TDevice& device, i
                 return Plain("No module id available. Cannot add this module!");
             Module.SetModuleID(static_cast<std::uint8_t>(id));
         }
-        // Its pot names are still in place only in the device it was cut from.
-        if (!keepsID || !Module.IsFrom(device))
+        // Its pot names wait in place only in the device it was cut from.
+        if (!waits)
             NameModulePots(device, type, id);
     }
     KeepOneConsole(device);

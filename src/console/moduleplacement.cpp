@@ -4,6 +4,7 @@
 #include "model/device.h"
 #include "model/faderaccess.h"
 #include "model/fadernumbers.h"
+#include "model/heldmodule.h"
 #include "model/keyfunctions.h"
 #include "model/keyrecords.h"
 #include "model/potaccess.h"
@@ -74,12 +75,12 @@ bool HasStudioPanel(const model::TDevice& device, int console)
 
 namespace {
 
-// IDs held by the key modules placed on the consoles.
+// IDs held by the key modules placed on the consoles, and by a cut one whose references wait in
+// the device for its paste.
 std::bitset<kModuleIDCount> UsedModuleIDs(const model::TDevice& device)
 {
     std::bitset<kModuleIDCount> used;
-    model::ForEachModuleSlot([&](std::uint8_t slot) {
-        const auto entry = device.GetSetupData(slot);
+    const auto take = [&used](std::span<const std::uint8_t> entry) {
         if (entry.size() <= 4)
             return;
         const int placed = model::ModuleType(entry);
@@ -90,7 +91,10 @@ std::bitset<kModuleIDCount> UsedModuleIDs(const model::TDevice& device)
             if (IsIn(TwoIDModuleTypes, placed) && id + 1 < kModuleIDCount)
                 used.set(static_cast<std::size_t>(id + 1));
         }
-    });
+    };
+    model::ForEachModuleSlot([&](std::uint8_t slot) { take(device.GetSetupData(slot)); });
+    if (const model::HeldReferences* held = device.Held())
+        take(held->KeyModule);
     return used;
 }
 

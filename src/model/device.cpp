@@ -6,6 +6,7 @@
 #include "model/cardrecords.h"
 #include "model/dspfitdevice.h"
 #include "model/entrylist.h"
+#include "model/heldmodule.h"
 #include "model/modelhost.h"
 #include "model/modelutil.h"
 
@@ -21,6 +22,15 @@ const std::array<TFrameTypeInfo, 2> FrameTypeTable = {{{"KX730-061", 10}, {"KX73
 namespace {
 
 constexpr std::size_t MaxEntriesPerArea = 255; // the counts are single header bytes
+
+// While one stands, the device's changes are not stamped.
+struct NoStampScope {
+    int& count;
+    explicit NoStampScope(int& c) : count(c) { ++count; }
+    ~NoStampScope() { --count; }
+    NoStampScope(const NoStampScope&) = delete;
+    NoStampScope& operator=(const NoStampScope&) = delete;
+};
 
 std::vector<std::uint8_t> defaultBusRecords(int count)
 {
@@ -78,13 +88,53 @@ TDevice::TDevice(int)
     InitDevice();
 }
 
-TDevice::~TDevice() = default;
+TDevice::~TDevice()
+{
+    if (FHeld)
+        FHeld->Device = nullptr;
+}
 
 void TDevice::NewConfiguration()
 {
     static std::uint64_t last = 0;
     FConfigurationID = ++last;
     FFollowers.clear();
+    // What a cut left waiting went with the old configuration.
+    if (FHeld)
+        FHeld->Device = nullptr;
+    FHeld.reset();
+}
+
+void TDevice::Hold(std::shared_ptr<HeldReferences> held)
+{
+    EndHeld(true);
+    if (!held || !held->Any())
+        return;
+    held->Device = this;
+    FHeld = std::move(held);
+}
+
+void TDevice::EndHeld(bool letGo)
+{
+    if (!FHeld)
+        return;
+    // Ended first: the passes that let it go see nothing waiting any more.
+    const auto held = std::move(FHeld);
+    FHeld.reset();
+    held->Device = nullptr;
+    if (!letGo)
+        return;
+    const NoStampScope noStamp(FNoStamp);
+    held->LetGoIn(*this);
+}
+
+void TDevice::EndHeldFaders()
+{
+    if (!FHeld)
+        return;
+    FHeld->Faders = false;
+    if (!FHeld->Any())
+        EndHeld(false);
 }
 
 std::shared_ptr<TDevice> TDevice::CopyAside() const
@@ -441,6 +491,14 @@ bool TDevice::IsChanged()
 std::vector<std::uint8_t> TDevice::GetAllData()
 {
     CheckSize(0);
+    if (FHeld && FHeld->Any()) {
+        // What a pending cut left waiting never leaves the program.
+        const auto copy = CopyAside();
+        FHeld->LetGoIn(*copy);
+        auto image = copy->GetAllData();
+        image[dh::DummyDevModel] = FImage[dh::DummyDevModel];
+        return image;
+    }
     const std::size_t total = readBE16(FImage, dh::TotalSize);
     return std::vector<std::uint8_t>(FImage.begin(), FImage.begin() + static_cast<std::ptrdiff_t>(total));
 }
@@ -457,11 +515,7 @@ bool TDevice::SetAllData(std::span<const std::uint8_t> image)
     const std::size_t total = HeaderSize + readBE16(image, dh::SetupSize) + readBE16(image, dh::StructSize);
     // Repairs of an image being read are no edit: the image keeps the change time it was saved or
     // sent with, so a device running it is not shown modified after every open.
-    struct NoStampScope {
-        int& count;
-        explicit NoStampScope(int& c) : count(c) { ++count; }
-        ~NoStampScope() { --count; }
-    } noStamp(FNoStamp);
+    const NoStampScope noStamp(FNoStamp);
     std::copy_n(image.begin(), total, FImage.begin());
     std::fill(FImage.begin() + static_cast<std::ptrdiff_t>(total), FImage.end(), 0);
     ClearCache();

@@ -17,6 +17,8 @@
 
 namespace kvr::model {
 
+struct HeldReferences;
+
 // Byte offsets of the device header.
 namespace dh {
 inline constexpr std::size_t Magic = 0;
@@ -131,7 +133,8 @@ public:
     bool IsChanged();
     void SetChangedFlag(bool flag) { FChanged = flag; }
 
-    // The image of TotalSize bytes.
+    // The image of TotalSize bytes, as it is saved and sent: what a pending cut left waiting in
+    // it let go, as Delete Module would have.
     std::vector<std::uint8_t> GetAllData();
     // Takes a whole image after checking its framing; false (with the message) when it is damaged,
     // and for a dummy device. Bytes behind the new image are zero.
@@ -183,6 +186,19 @@ public:
     // Runs a pass over the references of the image on the device and, unless it is part of a
     // larger pass of the device, on the copies that follow it.
     void RunReferencePass(const std::function<void(TDevice&)>& pass);
+
+    // What a module cut from the consoles and not pasted yet left waiting in the image (see
+    // HeldModule); null when nothing waits. GetAllData and Save hand out the image without it.
+    const HeldReferences* Held() const { return FHeld.get(); }
+    // Waits for held from now on; what waited before goes first, as EndHeld(true) lets it go.
+    void Hold(std::shared_ptr<HeldReferences> held);
+    // Ends the wait: letGo lets what waited go as Delete Module would have, else the paste took it
+    // back. Letting go is no edit of the user's: the device is neither stamped nor marked changed,
+    // as what it hands out stays the same.
+    void EndHeld(bool letGo);
+    // A placed module took the numbers the faders of a cut waited under: what named them went with
+    // the renumbering, as for a module deleted.
+    void EndHeldFaders();
 
     // Flag words and counters of the fitting and the limit checks.
     std::uint32_t FLimitExceeded = 0;
@@ -244,6 +260,7 @@ private:
     bool FAside = false;
     std::vector<std::weak_ptr<TDevice>> FFollowers;
     int FPassDepth = 0;
+    std::shared_ptr<HeldReferences> FHeld;
     // One-entry read cache of area B: type (-1 empty), payload offset and length.
     mutable int FCacheType = -1;
     mutable std::size_t FCacheOffset = 0;

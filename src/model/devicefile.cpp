@@ -20,16 +20,15 @@ int TDevice::Save(const std::string& fileName)
     if (IsDummy())
         return 0;
     FixFaderChannelSources(*this);
-    CheckSize(0);
-    const std::size_t length = readBE16(FImage, dh::TotalSize);
     writeBE64(FImage, dh::Version, ProgramVersion);
+    const std::vector<std::uint8_t> image = GetAllData();
 
     AtomicFileWriter file(fileName);
     if (!file.Open()) {
         ShowError("Device", "Save", "Unable to create file! " + file.Cause() + " (" + kvr::diag::PathText(fileName) + ")");
         return 0;
     }
-    if (!file.Write({FImage.data(), length}) || !file.Commit()) {
+    if (!file.Write(image) || !file.Commit()) {
         ShowError("Device", "Save", "Unable to write file! " + file.Cause() + " (" + kvr::diag::PathText(fileName) + ")");
         return 0;
     }

@@ -8,12 +8,10 @@ namespace kvr::model {
 
 void TProject::ChangeDeviceID(std::uint32_t oldId, std::uint32_t newId)
 {
-    for (const auto& device : FDevices) {
+    for (const auto& device : FDevices)
         if (device->GetDeviceID() == oldId)
             device->WriteDeviceID(newId);
-        ChangeDeviceIDInRecords(*device, oldId, newId);
-    }
-    ForEachDepartedDevice([&](TDevice& device) { ChangeDeviceIDInRecords(device, oldId, newId); });
+    ForEachDevice([&](TDevice& device) { ChangeDeviceIDInRecords(device, oldId, newId); });
 
     // The project information names devices in little-endian numbers.
     std::vector<std::uint8_t> info;

@@ -3,7 +3,9 @@
 
 #include "model/cardrecords.h"
 #include "model/device.h"
+#include "model/faderchannels.h"
 #include "model/fadernumbers.h"
+#include "model/heldmodule.h"
 #include "model/keyaccess.h"
 #include "model/keyrecords.h"
 #include "model/recordhooks.h"
@@ -11,6 +13,7 @@
 #include "model/smallrecordaccess.h"
 
 #include <algorithm>
+#include <set>
 
 namespace kvr::model {
 
@@ -207,8 +210,12 @@ void DeleteFaderChannelOf(TDevice& device, int number)
 
     SetFaderChannelLabel(device, number, TFaderChannelLabel{});
 
-    const int faders = device.Header()[dh::FaderCount];
-    for (int f = 0; f < faders; ++f) {
+    // Every fader that holds an assignment, also one of a cut module waiting for its paste.
+    std::set<int> assigned;
+    const auto assignments = device.GetData(stChannelAssign);
+    for (const RecordSpan& r : FaderRecords(assignments))
+        assigned.insert(assignments[r.offset + 2]);
+    for (const int f : assigned) {
         TFader fader;
         if (GetFader(device, f, fader) == 0 || fader.FaderChannel != number)
             continue;
@@ -349,12 +356,16 @@ void RemoveFaderModule(TDevice& device, int moduleSlot)
     SetBothFlags(device);
 }
 
-FaderRenumbering RenumberFaderModules(TDevice& device)
+FaderRenumbering RenumberFaderModules(TDevice& device, std::optional<int> cut)
 {
     // The numbers the modules held so far tell where their faders' records go.
     const int oldModules = (device.Header()[dh::FaderCount] + kFaderStripsPerModule - 1) / kFaderStripsPerModule;
     std::vector<std::pair<int, int>> carried;
     std::array<bool, kMaxFaderModules> claimed{};
+    if (cut && *cut >= 0 && *cut < kMaxFaderModules) {
+        claimed[static_cast<std::size_t>(*cut)] = true;
+        carried.emplace_back(*cut, kMovingFaderModule);
+    }
     int k = 0;
     for (int console = 0; console < 6; ++console) {
         for (int position = 0; position < 9; ++position) {
@@ -385,6 +396,11 @@ FaderRenumbering RenumberFaderModules(TDevice& device)
     device.WriteHeaderCount(dh::FaderCount, static_cast<std::uint8_t>(std::min(4 * k, 255)));
     const FaderRenumbering renumbering = FaderRenumbering::OfModules(oldModules, k, carried);
     RenumberFaderRecords(device, renumbering);
+    // A placed module took the numbers the faders of a cut waited under, and what named them went
+    // with the renumbering as it goes for a module deleted.
+    if (const HeldReferences* held = device.Held();
+        held && held->Faders && k > kMovingFaderModule && !claimed[static_cast<std::size_t>(kMovingFaderModule)])
+        device.EndHeldFaders();
     return renumbering;
 }
 

@@ -7,6 +7,7 @@
 #include "model/fadernumbers.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,8 +42,9 @@ int GetPoolNameStr(TDevice& device, int pool, std::string& out);
 
 void RemoveFaderModule(TDevice& device, int moduleSlot);
 // Numbers the fader modules in console and slot order; what the faders held follows them. Returns
-// where each fader number went.
-FaderRenumbering RenumberFaderModules(TDevice& device);
+// where each fader number went. cut is the number of a fader module just cut from the consoles:
+// what its faders held waits under the numbers of kMovingFaderModule (see HeldModule).
+FaderRenumbering RenumberFaderModules(TDevice& device, std::optional<int> cut = std::nullopt);
 
 // Display name: the long label when the channel has one, else its short name; at most 16
 // characters without trailing blanks; empty when the channel does not exist.

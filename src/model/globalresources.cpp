@@ -285,16 +285,15 @@ int SyncGlobalResources(TProject& project)
     std::vector<std::uint8_t> source;
     const bool present = dev0->GetData(stGlobalRes, source);
     std::vector<std::uint8_t> copy;
-    for (int i = 1; i < project.DeviceCount(); ++i) {
-        TDevice& dev = *project.Device(i);
-        if (dev.IsDummy())
-            continue;
+    project.ForEachDevice([&](TDevice& dev) {
+        if (&dev == dev0 || dev.IsDummy())
+            return;
         const bool has = dev.GetData(stGlobalRes, copy);
         if (present && (!has || copy != source))
             dev.SetData(stGlobalRes, source);
         else if (!present && has)
             dev.SetData(stGlobalRes, {});
-    }
+    });
     return 1;
 }
 
@@ -392,10 +391,10 @@ int RemoveGlobalResourceSubscriber(TProject& project, int resourceId, int subscr
     r.Subscribers.back() = {};
     --r.Count;
     SetGlobalResource(project, r);
-    for (int i = 0; i < project.DeviceCount(); ++i)
-        if (!project.Device(i)->IsDummy())
-            AdaptLogics(*project.Device(i), removed.LogicID, 0, amDelete);
-    project.ForEachDepartedDevice([&](TDevice& dev) { AdaptLogics(dev, removed.LogicID, 0, amDelete); });
+    project.ForEachDevice([&](TDevice& dev) {
+        if (!dev.IsDummy())
+            AdaptLogics(dev, removed.LogicID, 0, amDelete);
+    });
     return 1;
 }
 
@@ -408,18 +407,16 @@ int DeleteGlobalResource(TProject& project, int id)
     const bool existed = GetGlobalResource(*dev0, id, r) != 0;
     const int result = DeleteGlobalResource(*dev0, id);
     SyncGlobalResources(project);
-    const auto release = [&](TDevice& dev) {
+    project.ForEachDevice([&](TDevice& dev) {
+        if (dev.IsDummy())
+            return;
         DeferredFitting deferred(dev);
         ClearFaderChannelResources(dev, [id](int resource) { return resource == id; });
         if (existed)
             for (std::size_t k = 0; k < r.Count; ++k)
                 AdaptLogics(dev, r.Subscribers[k].LogicID, 0, amDelete);
         ClearResourceKeys(dev, id);
-    };
-    for (int i = 0; i < project.DeviceCount(); ++i)
-        if (!project.Device(i)->IsDummy())
-            release(*project.Device(i));
-    project.ForEachDepartedDevice(release);
+    });
     MarkProjectModified(project);
     return result;
 }

@@ -1,37 +1,60 @@
 #pragma once
 // A console module held aside from its device, as the module clipboard holds it: its entry with
-// its key records, the fader overbridge above a fader module, what the module's faders hold (their
-// channels with their chains, their fixed inserts) and, for a fader module cut out, what named its
-// faders elsewhere in the device. All of it names things of the device by number, so it is kept in
-// copies of the device that follow it (TDevice::Follow): every pass that moves or clears
-// references in the device moves or clears them alike, and what is held names at a paste what it
-// named when it was taken, or nothing.
+// its key records, the fader overbridge above a fader module, and what the module's faders hold
+// (their channels with their chains, their fixed inserts). All of it names things of the device by
+// number, so it is kept in a copy of the device that follows it (TDevice::Follow): every pass that
+// moves or clears references in the device moves or clears them alike.
 //
-// A cut leaves the device as Delete Module leaves it: no reference to a fader that no longer
-// exists stays behind, and nothing names the keys or the pots of a key module that went. What the
-// cut took is where a copy of the device as it stood, which follows the device, differs from that
-// copy with the module let go as the cut let it go; the passes that delete or move records run on
-// the copy too, so each of its records stands where the device's does. A paste into the same device ends the move: each reference the cut took comes
-// back at the module's new numbers (its new ID, should another module have taken its own, with
-// its pot names and what named its keys without records), wherever that field or list entry
-// still holds what the cut left there, whatever else changed in its record; what the user wrote
-// there meanwhile stays, and a record deleted meanwhile takes nothing back. The module's records
-// and the device's entries stand where they stood. A paste into another device, or into the
-// device after its configuration was replaced, brings the entries alone.
+// A cut takes the module out of the consoles and leaves what named it where it stands, in the
+// rows that named it (HeldReferences): what names the faders of a cut fader module, with its
+// faders' own records, under the numbers of kMovingFaderModule, which no placed module has
+// meanwhile; what names the keys of a cut key module, and its pot names, under its module ID,
+// which no other module takes meanwhile. So every edit of the device, whichever command makes it,
+// carries them along with their rows as it carries any reference: a row removed takes its
+// reference with it, a row moved or inserted moves it, and nothing comes back into a row the user
+// made. A paste into the same device ends the move: the fader module takes the waiting numbers
+// along to its new ones, the key module its ID. A cut that ends otherwise (thrown away, pasted
+// into another device) lets them go as Delete Module does. What leaves the program (a save, a
+// send, a copy of the device) never holds them: it is the device as Delete Module would leave it.
 
-#include <array>
+#include "model/fadernumbers.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace kvr::model {
 
 class TDevice;
-class FaderRenumbering;
+
+// A cut fader module's faders wait under the numbers of the last module a console can hold, which
+// no placed module has while it is out: the logic sources of every fader kind reach that far.
+// Should the device fill all its places meanwhile, a placed module takes those numbers and what
+// named the cut faders goes as the cut would have let it go.
+inline constexpr int kMovingFaderModule = kMaxFaderModules - 1;
+
+// What Delete Module clears in a device for a key module that leaves it (the entry as it stands,
+// its ID in byte 4): what names its keys, and its pot names.
+using KeyModuleRelease = std::function<void(TDevice&, const std::vector<std::uint8_t>& entry)>;
+
+// What a cut left waiting in its device; the device holds it (TDevice::Held) until the move ends.
+struct HeldReferences {
+    // The faders of kMovingFaderModule are the cut fader module's.
+    bool Faders = false;
+    // A cut key module's entry as it was cut: its type, module ID and keys. Empty: none.
+    std::vector<std::uint8_t> KeyModule;
+    KeyModuleRelease Release;
+    // The device that holds them; null once the move ended there.
+    TDevice* Device = nullptr;
+
+    bool Any() const { return Faders || !KeyModule.empty(); }
+    bool HoldsFader(int fader) const;
+    // Lets them go in device as Delete Module lets the module go.
+    void LetGoIn(TDevice& device) const;
+};
 
 class HeldModule {
 public:
@@ -42,16 +65,18 @@ public:
         bool operator==(const EntryOrder&) const = default;
     };
 
-    // What Delete Module clears in a device for a key module that leaves it (the entry as it
-    // stands, its ID in byte 4): what names its keys, and its pot names.
-    using KeyModuleRelease = std::function<void(TDevice&, const std::vector<std::uint8_t>& entry)>;
+    HeldModule() = default;
+    HeldModule(HeldModule&& other) noexcept = default;
+    // Either lets go what a cut held waiting, as Delete Module would.
+    HeldModule& operator=(HeldModule&& other) noexcept;
+    ~HeldModule();
 
     // Takes the entry of slot and, when above is given, the entry there (the fader overbridge
-    // over a fader module). A cut removes both from the device, and a key module cut leaves it
-    // through release; moduleIDs is how many module IDs, of 32 keys each, a key module takes.
+    // over a fader module). A cut removes both from the consoles and leaves what named the module
+    // waiting in the device; release is how a key module is let go should the cut end elsewhere.
     // Either way the fader modules are numbered anew.
     static HeldModule Take(TDevice& device, std::uint8_t slot, std::optional<std::uint8_t> above, bool cut,
-                           const KeyModuleRelease& release = {}, int moduleIDs = 1);
+                           const KeyModuleRelease& release = {});
 
     bool Holds() const { return FOwn != nullptr; }
     // The held entries as they stand now.
@@ -62,32 +87,22 @@ public:
 
     // The device it was taken from, with the configuration it had then.
     bool IsFrom(const TDevice& device) const;
-    // A cut module not pasted yet: what named its faders, or its keys and pots, waits for it.
-    bool Moving() const { return FNamed != nullptr; }
+    // A cut not pasted yet whose references wait in device (a key module's ID kept for it there).
+    bool WaitsIn(const TDevice& device) const;
 
     // Writes the entry into the empty slot, and the overbridge into the slot above when asked,
-    // and numbers the fader modules anew. Into the device it was taken from, a fader module
-    // brings what its faders held and, after a cut, what named them. The first paste ends a move:
-    // the module is held as a copy of the one placed.
+    // and numbers the fader modules anew. Into the device it was taken from, a cut brings back
+    // what named it; a copy of a fader module brings what its faders held. A cut pasted anywhere
+    // is held as a copy of the one placed from then on.
     void Place(TDevice& device, std::uint8_t slot, bool withOverbridge);
 
 private:
-    // Names its faders again where the device stands as the cut left it; without is the
-    // renumbering that lets them go, with the one that gives them their new numbers.
-    void BringBackFaderNames(TDevice& device, const FaderRenumbering& without, const FaderRenumbering& with);
-    // Names the keys and pots of a key module again, now placed with the module ID in entry.
-    void BringBackKeyNames(TDevice& device, const std::vector<std::uint8_t>& entry);
+    // Ends a pending cut elsewhere than its device: what waited for it there goes as Delete Module
+    // takes it, and the module's own keys no longer name its faders there.
+    void LetGoOfMove();
 
-    std::shared_ptr<TDevice> FOwn;   // the entries, and the faders' records under kParkedFaderModule
-    // A pending move: the device with the cut faders under kMovingFaderModule, or with what named
-    // the cut key module's keys and pots.
-    std::shared_ptr<TDevice> FNamed;
-    KeyModuleRelease FRelease;
-    std::uint8_t FCutModuleID = 0; // a cut key module's ID when it was taken
-    int FModuleIDs = 1;            // and how many IDs it takes
-    // Where a cut fader module's faders had their records (structures 6 and 35): fader of the
-    // module, place among the records.
-    std::array<std::vector<std::pair<int, std::size_t>>, 2> FRecordPlaces;
+    std::shared_ptr<TDevice> FOwn; // the entries, and the faders' records under kParkedFaderModule
+    std::shared_ptr<HeldReferences> FMove; // a pending cut
     EntryOrder FOrder; // of the device a cut was taken from
     std::uint8_t FSlot = 0;
     std::optional<std::uint8_t> FAbove;

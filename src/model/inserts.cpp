@@ -11,6 +11,7 @@
 #include "model/dspfitdevice.h"
 #include "model/faderaccess.h"
 #include "model/faderchannels.h"
+#include "model/heldmodule.h"
 #include "model/keyfunctions.h"
 #include "model/keyrecords.h"
 #include "model/linkaccess.h"
@@ -207,9 +208,11 @@ void TrimFixedInsertPoints(TDevice& dev)
     bool present = false;
     Bytes payload = EntryBlock(dev, stFixedInsert, kFixedHead, kFixedEntry, present);
     const int faders = HeaderByte(dev, dh::FaderCount);
+    const HeldReferences* held = dev.Held();
     const std::size_t entry = payload[1];
     for (std::size_t at = payload[0]; payload.size() - at >= entry;) {
-        if (payload[at] >= faders)
+        // A cut module's faders wait for its paste.
+        if (payload[at] >= faders && !(held && held->HoldsFader(payload[at])))
             EraseBytes(payload, at, entry);
         else
             at += entry;
@@ -558,12 +561,11 @@ void ClearSlotReferences(TProject& project, std::uint32_t deviceId, int slot, in
     for (const std::uint16_t c : channels) {
         if ((c & mask) == (value & mask))
             CallAdaptAudioSources(dev, c, 0);
-        for (int i = 0; i < project.DeviceCount(); ++i) {
-            TDevice& other = *project.Device(i);
+        project.ForEachDevice([&](TDevice& other) {
             TGlobalPoolRecord pool;
             if (GetGlobalPoolLines(other, pool) != 0 && pool.SourceDevice == deviceId)
                 ReleasePoolFedChannels(other, [c](std::uint16_t poolSource) { return poolSource == c; });
-        }
+        });
     }
 }
 

@@ -276,29 +276,21 @@ void TProject::DeleteDevice(unsigned index)
     FDevices.erase(FDevices.begin() + static_cast<std::ptrdiff_t>(index));
     SyncDeviceCount();
 
-    // Global resource keys that sent to the deleted device send nowhere now.
+    // Global resource keys that sent to the deleted device send nowhere now, and global pools fed
+    // by it are removed.
     int slotsDone = 0;
     Host().SetProgress(0);
-    for (const auto& device : FDevices) {
-        if (device->IsDummy())
-            continue;
-        ClearResourceKeysOfDevice(*device, deleted);
-        slotsDone += kConsoleModuleSlotCount;
-        Host().SetProgress(slotsDone);
-    }
-    // Global pools fed by the deleted device are removed.
-    const auto releasePool = [deleted](TDevice& device) {
+    ForEachDevice([&](TDevice& device) {
         TGlobalPoolRecord pool;
         if (GetGlobalPoolLines(device, pool) != 0 && pool.SourceDevice == deleted) {
             pool.SourceDevice = 0;
             SetGlobalPoolLines(device, pool);
         }
-    };
-    for (const auto& device : FDevices)
-        releasePool(*device);
-    ForEachDepartedDevice([&](TDevice& device) {
+        if (device.IsDummy())
+            return;
         ClearResourceKeysOfDevice(device, deleted);
-        releasePool(device);
+        slotsDone += kConsoleModuleSlotCount;
+        Host().SetProgress(slotsDone);
     });
     FModified = true;
 }
@@ -309,10 +301,15 @@ bool TProject::HasFollowers(const TDevice& device)
                        [](const std::weak_ptr<TDevice>& f) { return !f.expired(); });
 }
 
-void TProject::ForEachDepartedDevice(const std::function<void(TDevice&)>& visit)
+void TProject::ForEachDevice(const std::function<void(TDevice&)>& visit)
 {
     std::erase_if(FDeparted, [](const std::unique_ptr<TDevice>& d) { return !HasFollowers(*d); });
-    for (const auto& device : FDeparted)
+    // Copies of the lists: a visit may delete or add nothing, but keeps the order it found.
+    std::vector<TDevice*> devices;
+    for (const auto& list : {&FDevices, &FDeparted})
+        for (const auto& device : *list)
+            devices.push_back(device.get());
+    for (TDevice* device : devices)
         visit(*device);
 }
 
@@ -374,8 +371,7 @@ void TProject::FixLargeDeviceIDs()
 void TProject::SetFitOptions(int options)
 {
     FFitOptions = options;
-    for (const auto& device : FDevices)
-        device->FFitOptions = options;
+    ForEachDevice([options](TDevice& device) { device.FFitOptions = options; });
 }
 
 } // namespace kvr::model

@@ -93,12 +93,13 @@ public:
     void ChangeDeviceID(std::uint32_t oldId, std::uint32_t newId);
     void SetFitOptions(int options);
 
-    // A deleted device whose records are still held aside (the module clipboard's) stays with
-    // the project, out of its list, for as long as they are: the project-wide changes (device
-    // IDs, global resources, deleted devices and their pools) run on it as on the project's
-    // devices, and so reach what is held. Visits each such device, letting go of those whose
-    // copies have all gone.
-    void ForEachDepartedDevice(const std::function<void(TDevice&)>& visit);
+    // Visits every device that the project's changes reach: the project's devices in order, then
+    // each deleted one whose records are still held aside (a module the module clipboard holds
+    // was taken from it), which stays with the project, out of its list, for as long as they are:
+    // the project-wide changes (device IDs, global resources, deleted devices, slots and links,
+    // pools) run on it as on the others, and so reach what is held. Every pass of the project over
+    // its devices that changes records goes through here.
+    void ForEachDevice(const std::function<void(TDevice&)>& visit);
 
     // Files.
     // The new file is written completely to a temporary file beside fileName, which then

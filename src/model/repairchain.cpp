@@ -299,19 +299,18 @@ void CheckLoadedImage(TDevice& dev)
 void FixGLSources(TProject& project)
 {
     std::array<bool, kGlobalLogicCount> sent{};
-    for (int d = 0; d < project.DeviceCount(); ++d) {
-        TDevice* dev = project.Device(d);
-        if (dev == nullptr || dev->IsDummy())
-            continue;
-        const auto assigned = dev->GetData(stGLAssign);
+    project.ForEachDevice([&sent](TDevice& dev) {
+        if (dev.IsDummy())
+            return;
+        const auto assigned = dev.GetData(stGLAssign);
         for (int logic = 0; logic < kGlobalLogicCount; ++logic) {
             if (ReadGLSource(assigned, logic) == 0)
                 continue;
             if (sent[static_cast<std::size_t>(logic)])
-                SetGLSource(*dev, logic, 0);
+                SetGLSource(dev, logic, 0);
             sent[static_cast<std::size_t>(logic)] = true;
         }
-    }
+    });
 }
 
 void RepairLoadedProject(TProject& project)
@@ -319,8 +318,7 @@ void RepairLoadedProject(TProject& project)
     FixGLSources(project);
     // Repairs of an image that was just read are no edit of the user's: a project just opened
     // does not ask to be saved.
-    for (int d = 0; d < project.DeviceCount(); ++d)
-        project.Device(d)->SetChangedFlag(false);
+    project.ForEachDevice([](TDevice& dev) { dev.SetChangedFlag(false); });
 }
 
 } // namespace kvr::model

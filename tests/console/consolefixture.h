@@ -12,10 +12,22 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace kvr::console::test {
+
+// A key record of a key that shows a label and a colour, with what fill puts in.
+inline model::TKeyRecord KeyRecord(int key, const std::function<void(model::TKeyRecord&)>& fill)
+{
+    model::TKeyRecord r{};
+    r[0] = static_cast<std::uint8_t>(key);
+    r[1] = 'K';
+    r[33] = 0x40;
+    fill(r);
+    return r;
+}
 
 class ConsoleTest : public ::testing::Test {
 protected:

@@ -397,20 +397,23 @@ public:
     void ExpectEveryModuleHoldsItsOwn(const std::string& after)
     {
         SCOPED_TRACE("after " + after);
+        // The device as it is saved and sent: what a cut left waiting for its paste is not in it.
+        model::TDevice stored;
+        ASSERT_TRUE(stored.SetAllData(device.GetAllData()));
         std::map<int, int> numberOf; // by tag
         std::map<int, const FaderHeld*> insertsOf; // by fader, what its insert should be
         std::map<int, std::pair<bool, model::TFixedInsert>> pointOf; // by fader, what it is
         int k = 0;
         for (const auto& [console, position, number] : FaderModules()) {
             ASSERT_EQ(k, number) << "module at console " << console << " position " << position;
-            const int tag = TagOf(ModuleEntryAt(device, console, position));
+            const int tag = TagOf(ModuleEntryAt(stored, console, position));
             numberOf[tag] = number;
             for (int s = 0; s < 4; ++s) {
                 const int x = 4 * number + s;
                 model::TFader fader;
                 model::TFixedInsert point;
-                const bool assigned = model::GetFader(device, x, fader) == 1;
-                const bool inserted = model::GetFixedInsert(device, x, point);
+                const bool assigned = model::GetFader(stored, x, fader) == 1;
+                const bool inserted = model::GetFixedInsert(stored, x, point);
                 const auto it = expected.find(tag);
                 if (it == expected.end()) {
                     EXPECT_FALSE(assigned) << "a new module's fader " << x + 1 << " has channel " << int(fader.FaderChannel);
@@ -445,13 +448,13 @@ public:
             EXPECT_EQ(stays ? f.Option : 0, point.Option) << "fader " << x + 1;
             EXPECT_EQ(source, point.Source) << "fader " << x + 1;
         }
-        EXPECT_EQ(4 * k, device.Header()[model::dh::FaderCount]);
+        EXPECT_EQ(4 * k, stored.Header()[model::dh::FaderCount]);
 
         // Nothing stays under a number no module holds.
-        const auto assignments = device.GetData(model::stChannelAssign);
+        const auto assignments = stored.GetData(model::stChannelAssign);
         for (const auto& r : model::FaderRecords(assignments))
             EXPECT_LT(assignments[r.offset + 2], 4 * k) << "an assignment of a fader no module holds";
-        const auto inserts = device.GetData(model::stFixedInsert);
+        const auto inserts = stored.GetData(model::stFixedInsert);
         for (std::size_t at = 2; at + 4 <= inserts.size(); at += 4)
             EXPECT_LT(inserts[at], 4 * k) << "a fixed insert of a fader no module holds";
 
@@ -464,7 +467,7 @@ public:
         for (const auto& [number, owner] : channels) {
             const int x = faderOf(owner);
             model::TFaderChannel c;
-            ASSERT_EQ(1, model::GetFaderChannel(device, number, c));
+            ASSERT_EQ(1, model::GetFaderChannel(stored, number, c));
             const std::vector<int> names{c.LampSource, c.MuteCondition, c.LampSource2, c.MonitorL, c.MonitorR};
             if (x < 0)
                 EXPECT_EQ(std::vector<int>(5, 0), names) << "channel " << number << " of a module that went";
@@ -477,12 +480,12 @@ public:
         for (const auto& [n, owner] : insertReturns) {
             const int x = faderOf(owner);
             model::TSwitchableInsert point;
-            model::GetSwitchableInsert(device, n, point);
+            model::GetSwitchableInsert(stored, n, point);
             EXPECT_EQ(x < 0 ? 0 : kPreFader + 2 * x, point.Source) << "switchable insert " << n + 1;
         }
         for (const auto& [w, owner] : monitorSources) {
             const int x = faderOf(owner);
-            EXPECT_EQ(x < 0 ? 0 : kPreFader + 2 * x + w % 2, model::GetMonitorBusSource(device, w))
+            EXPECT_EQ(x < 0 ? 0 : kPreFader + 2 * x + w % 2, model::GetMonitorBusSource(stored, w))
                 << "monitor bus source " << w;
         }
         // The logic function names the fader start of every fader the start gave a channel.
@@ -490,18 +493,18 @@ public:
             if (const int x = faderOf(owner); x >= 0)
                 starts.insert(kFaderStart + x);
         model::TLogicFunction logic;
-        model::GetLogicFunction(device, 0, logic);
+        model::GetLogicFunction(stored, 0, logic);
         EXPECT_EQ(starts, std::multiset<int>(logic.Source.begin(), logic.Source.begin() + logic.SourceCount()));
 
         if (const auto central = CentralModule()) {
-            EXPECT_EQ(addressed, *AddressedBy(ModuleEntryAt(device, central->first, central->second)))
+            EXPECT_EQ(addressed, *AddressedBy(ModuleEntryAt(stored, central->first, central->second)))
                 << "what the Central Module's keys address";
         }
 
         const auto [console, position] = MainModule();
         if (console < 0)
             return;
-        const auto entry = ModuleEntryAt(device, console, position);
+        const auto entry = ModuleEntryAt(stored, console, position);
         const model::ModuleEntryView main(entry);
         for (std::size_t i = 0; i < main.KeyRecords(); ++i) {
             const auto r = main.KeyRecord(i);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <functional>
 
 using namespace kvr;
@@ -44,6 +45,14 @@ protected:
         EXPECT_EQ(errorDialog, refused->ErrorDialog) << text;
         EXPECT_EQ(before, device.GetAllData()) << text;
         EXPECT_EQ(held, clipboard.Held());
+    }
+
+    // The device as it is saved and sent.
+    std::unique_ptr<model::TDevice> Stored()
+    {
+        auto stored = std::make_unique<model::TDevice>();
+        EXPECT_TRUE(stored->SetAllData(device.GetAllData()));
+        return stored;
     }
 
     ModuleClipboard clipboard;
@@ -78,7 +87,8 @@ TEST_F(Clipboard, CutKeyModuleKeepsItsIDAndPotNames)
     clipboard.Cut(device, 0, 0, Answer(true));
     EXPECT_TRUE(ModuleEntryAt(device, 0, 0).empty());
     EXPECT_TRUE(clipboard.IsCutPending());
-    EXPECT_EQ("", Pot(101)); // out of the device while the cut waits
+    EXPECT_EQ("Monitor", Pot(101)); // waiting for the paste
+    EXPECT_EQ("", Pot(101, Stored().get())); // but never saved or sent
     EXPECT_FALSE(clipboard.Paste(device, 0, 5).has_value());
     EXPECT_EQ(10, ModuleID(0, 5));
     EXPECT_EQ("Monitor", Pot(101)); // and back with the paste
@@ -89,16 +99,18 @@ TEST_F(Clipboard, CutKeyModuleKeepsItsIDAndPotNames)
     EXPECT_EQ("Monitor", Pot(61));
 }
 
-// The fault mended: a pending cut kept its ID although another module took it meanwhile.
-TEST_F(Clipboard, PendingCutWhoseIDWasTakenGetsANewOne)
+// A pending cut's ID is kept for it: what names its keys waits under it, which a module added
+// meanwhile must not inherit.
+TEST_F(Clipboard, PendingCutKeepsItsIDFromModulesAddedMeanwhile)
 {
     Add(0, 0, 13); // ID 0
     clipboard.Cut(device, 0, 0, Answer(true));
-    Add(0, 1, 26); // takes ID 0
-    EXPECT_EQ(0, ModuleID(0, 1));
+    Add(0, 1, 26);
+    EXPECT_EQ(1, ModuleID(0, 1));
     EXPECT_FALSE(clipboard.Paste(device, 0, 12).has_value());
-    EXPECT_EQ(1, ModuleID(0, 12));
-    EXPECT_EQ("Level A", Pot(11));
+    EXPECT_EQ(0, ModuleID(0, 12));
+    EXPECT_EQ("Level A", Pot(1));
+    EXPECT_EQ("Level 1", Pot(11));
 }
 
 TEST_F(Clipboard, FaderModuleTravelsWithItsFaderOverbridge)
@@ -205,10 +217,9 @@ TEST_F(Clipboard, EarlierCutQuestion)
     deletedLogics.clear();
     clipboard.Cut(device, 0, 0, Answer(true));
     EXPECT_TRUE(questions.empty());
-    // The cut module leaves its device as Delete Module takes it: its key references and pot
-    // names go with it.
-    EXPECT_EQ((std::vector<int>{1 + 32 * 10 + 4}), deletedLogics);
-    EXPECT_EQ("", Pot(101));
+    // What names the cut module's keys, and its pot names, wait for its paste.
+    EXPECT_TRUE(deletedLogics.empty());
+    EXPECT_EQ("Monitor", Pot(101));
 
     // No: the second module stays, nothing changes.
     const auto before = device.GetAllData();
@@ -222,29 +233,31 @@ TEST_F(Clipboard, EarlierCutQuestion)
               questions);
     EXPECT_TRUE(clipboard.Copy(device, 0, 1, Answer(false)).has_value());
 
-    // Yes: the first module is gone for good, with nothing left of it to clear; the second is held.
+    // Yes: the first module is gone for good, as Delete Module takes it; the second is held.
     deletedLogics.clear();
     EXPECT_FALSE(clipboard.Cut(device, 0, 1, Answer(true)).has_value());
-    EXPECT_TRUE(deletedLogics.empty());
+    EXPECT_EQ((std::vector<int>{1 + 32 * 10 + 4}), deletedLogics);
+    EXPECT_EQ("", Pot(101));
     EXPECT_EQ(12, model::ModuleType(*clipboard.Held()));
     EXPECT_EQ(0, Type(0, 1));
 }
 
-TEST_F(Clipboard, DiscardedCutReleasesNothingWhereItsIDIsTaken)
+// A cut thrown away lets its ID go with its pot names; the pots of a module added meanwhile stay.
+TEST_F(Clipboard, DiscardedCutReleasesItsIDAndPotsOnly)
 {
     Add(0, 0, 13); // ID 0
     clipboard.Cut(device, 0, 0, Answer(true));
-    Add(0, 1, 13); // takes ID 0 and names its pots
+    Add(0, 1, 13); // ID 1
     Add(0, 2, 1);
-    deletedLogics.clear();
     clipboard.Copy(device, 0, 2, Answer(true));
-    EXPECT_TRUE(deletedLogics.empty());
-    EXPECT_EQ("Level A", Pot(1));
+    EXPECT_EQ("", Pot(1));
+    EXPECT_EQ("Level A", Pot(11));
+    EXPECT_EQ(0, ModuleID(0, Add(0, 3, 13)));
 }
 
 // A Central Module whose key 4 logic function 1 names, and whose pots are named, leaves the
 // device: what named it goes as Delete Module takes it, unless it comes back into the device,
-// which takes back what named it (under a new ID when another module took its own meanwhile).
+// which names it again under the ID it kept.
 TEST_F(Clipboard, AKeyModuleTakesWhatNamesItWhereverItGoes)
 {
     model::Hooks().AdaptLogics = model::AdaptLogicReferences;
@@ -266,12 +279,12 @@ TEST_F(Clipboard, AKeyModuleTakesWhatNamesItWhereverItGoes)
          [this](model::TDevice& other) { clipboard.Paste(other, 0, 0); }, 0, ""},
         {"cut and pasted back", [this](model::TDevice&) { clipboard.Paste(device, 1, 2); }, key4,
          "Monitor"},
-        {"cut, its ID taken meanwhile, pasted back",
+        {"cut, another Central Module added meanwhile, pasted back",
          [this](model::TDevice&) {
-             Add(1, 1, 12); // IDs 10-11
+             EXPECT_EQ(8, ModuleID(1, Add(1, 1, 12)));
              clipboard.Paste(device, 1, 2);
          },
-         model::KeyLogicID(8, 4), "Monitor"},
+         key4, "Monitor"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -347,15 +360,7 @@ protected:
     {
         return static_cast<std::uint16_t>(model::LogicSourceRanges[model::lsFaderStartFader] + fader);
     }
-    static model::TKeyRecord Key(int key, const std::function<void(model::TKeyRecord&)>& fill)
-    {
-        model::TKeyRecord r{};
-        r[model::kr::Key] = static_cast<std::uint8_t>(key);
-        r[1] = 'K';
-        r[33] = 0x40;
-        fill(r);
-        return r;
-    }
+    static model::TKeyRecord Key(int key, const std::function<void(model::TKeyRecord&)>& fill) { return KeyRecord(key, fill); }
     static void SetSources(model::TDevice& d, int index, const char* label, std::vector<std::uint16_t> sources)
     {
         model::TLogicFunction f{};
@@ -615,9 +620,9 @@ TEST_F(Move, AHeldModuleFollowsTheProjectWhenItsDeviceIsGone)
     }
 }
 
-// A Main Module whose ID a Central Module took while it was cut comes back under a new ID with
-// all that named it: its pot names, and what named its keys, a key without a record included.
-TEST_F(Move, AKeyModuleWhoseIDWasTakenTakesWhatNamedItToItsNewID)
+// A Main Module cut keeps its ID from a Central Module added meanwhile: pasted back it is named
+// again by what named it, its pot names, and what named its keys, a key without a record included.
+TEST_F(Move, ACutKeyModuleKeepsItsIDFromAModuleAddedMeanwhile)
 {
     model::Hooks().AdaptLogics = model::AdaptLogicReferences;
     model::TProject project;
@@ -625,19 +630,19 @@ TEST_F(Move, AKeyModuleWhoseIDWasTakenTakesWhatNamedItToItsNewID)
     const int id = ModuleID(0, kMain, &d);
     ASSERT_FALSE(clipboard.Cut(d, 0, kMain, Answer(true)).has_value());
     Add(1, 0, 12, &d);
-    ASSERT_EQ(id, ModuleID(1, 0, &d));
-    ASSERT_FALSE(clipboard.Paste(d, 0, kMain).has_value());
-    const int now = ModuleID(0, kMain, &d);
-    ASSERT_NE(id, now);
-    EXPECT_EQ("MicBoss", Pot(10 * now + 1, &d));
-    EXPECT_EQ("Phone", Pot(10 * now + 2, &d));
-    EXPECT_EQ("Monitor", Pot(10 * id + 1, &d)); // the Central Module's own
+    const int central = ModuleID(1, 0, &d);
+    ASSERT_NE(id, central);
+    ASSERT_NE(id, central + 1);
+    ASSERT_FALSE(clipboard.Paste(d, 0, kMain + 1).has_value());
+    ASSERT_EQ(id, ModuleID(0, kMain + 1, &d));
+    EXPECT_EQ("MicBoss", Pot(10 * id + 1, &d));
+    EXPECT_EQ("Phone", Pot(10 * id + 2, &d));
     model::TFaderChannel channel;
     model::GetFaderChannel(d, 1, channel);
-    EXPECT_EQ(model::KeyLogicID(now, 2), channel.LampSource);
+    EXPECT_EQ(model::KeyLogicID(id, 2), channel.LampSource);
     model::GetFaderChannel(d, 2, channel);
-    EXPECT_EQ(model::KeyLogicID(now, 5), channel.LampSource2);
-    EXPECT_EQ((std::vector<int>{model::KeyLogicID(now, 0), FaderStart(6)}), Sources(d, 2));
+    EXPECT_EQ(model::KeyLogicID(id, 5), channel.LampSource2);
+    EXPECT_EQ((std::vector<int>{model::KeyLogicID(id, 0), FaderStart(6)}), Sources(d, 2));
 }
 
 } // namespace

@@ -311,9 +311,10 @@ TEST_F(Held, EveryChangeOfReferencesReachesAHeldModuleAsAPlacedOne)
     }
 }
 
-// What a cut fader module's faders were named by comes back at the paste reference by reference:
-// the logic function's source, the monitor bus source and the key, wherever the user left that
-// place as the cut left it, whatever else was edited meanwhile, in that record too.
+// What names a cut fader module's faders waits in the rows it stands in and comes back with the
+// paste: the logic function's source, the monitor bus source and the key, whatever else was
+// edited meanwhile, in that record too; a source the user replaced stays replaced. What is saved
+// or sent meanwhile names none of it.
 TEST_F(Held, AMoveBringsBackEveryReferenceWhosePlaceTheUserLeftAlone)
 {
     constexpr int kFaderStartOf5 = 1686 + 4;
@@ -331,6 +332,15 @@ TEST_F(Held, AMoveBringsBackEveryReferenceWhosePlaceTheUserLeftAlone)
             SetLogicFunction(d, index, &f);
         };
     };
+    // The logic function that names fader 5, edited.
+    const auto ownSources = [](void (*edit)(TLogicFunction&)) {
+        return [edit](TDevice& d) {
+            TLogicFunction f;
+            GetLogicFunction(d, 0, f);
+            edit(f);
+            SetLogicFunction(d, 0, &f);
+        };
+    };
     const Case cases[] = {
         {"nothing", [](TDevice&) {}, {1, kFaderStartOf5}},
         {"another logic function relabelled", relabel(2), {1, kFaderStartOf5}},
@@ -344,23 +354,18 @@ TEST_F(Held, AMoveBringsBackEveryReferenceWhosePlaceTheUserLeftAlone)
          },
          {1, kFaderStartOf5}},
         {"its own logic function relabelled", relabel(0), {1, kFaderStartOf5}},
-        {"a source added to its own logic function",
-         [](TDevice& d) {
-             TLogicFunction f;
-             GetLogicFunction(d, 0, f);
-             f.Source[f.Head++] = 7;
-             SetLogicFunction(d, 0, &f);
-         },
+        {"a source added to its own logic function", ownSources([](TLogicFunction& f) { f.Source[f.Head++] = 7; }),
          {1, kFaderStartOf5, 7}},
-        // The user's own sources, where the cut's stood, stand.
-        {"its own logic function's sources replaced",
-         [](TDevice& d) {
-             TLogicFunction f;
-             GetLogicFunction(d, 0, f);
-             f.Source[0] = 7;
-             SetLogicFunction(d, 0, &f);
-         },
-         {7}},
+        {"its own logic function's key replaced", ownSources([](TLogicFunction& f) { f.Source[0] = 7; }),
+         {7, kFaderStartOf5}},
+        {"its own logic function's key removed",
+         ownSources([](TLogicFunction& f) {
+             f.Source[0] = f.Source[1];
+             f.Head = 1;
+         }),
+         {kFaderStartOf5}},
+        // The user's own source, where the cut's stood, stands.
+        {"the held source replaced", ownSources([](TLogicFunction& f) { f.Source[1] = 7; }), {1, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -387,7 +392,11 @@ TEST_F(Held, AMoveBringsBackEveryReferenceWhosePlaceTheUserLeftAlone)
         device.SetSetupData(kMainSlot, main);
 
         HeldModule held = HeldModule::Take(device, 101, std::nullopt, true);
-        ASSERT_EQ(0, GetMonitorBusSource(device, 0));
+        TDevice stored;
+        ASSERT_TRUE(stored.SetAllData(device.GetAllData()));
+        ASSERT_EQ(0, GetMonitorBusSource(stored, 0));
+        GetLogicFunction(stored, 0, logic);
+        ASSERT_EQ(1, logic.SourceCount());
         c.Meanwhile(device);
         held.Place(device, 101, false);
 
@@ -396,6 +405,94 @@ TEST_F(Held, AMoveBringsBackEveryReferenceWhosePlaceTheUserLeftAlone)
         EXPECT_EQ(c.Sources, sources);
         EXPECT_EQ(kPreFaderOf5, GetMonitorBusSource(device, 0));
         EXPECT_EQ(5, readLE16(device.GetSetupData(kMainSlot), kModuleHead + 36));
+    }
+}
+
+// A deleted device whose module is held stays with the project for as long as it is held: every
+// project-wide change reaches it as it reaches a twin still in the project, so that what is held
+// follows the project.
+TEST_F(Held, EveryProjectWideChangeReachesADeletedDeviceStillHeld)
+{
+    constexpr std::uint8_t kLinkCardSlot = 0;
+    constexpr std::uint16_t kLinkInput = 0x0105;
+    struct Change {
+        const char* Name;
+        std::function<void(TProject&, std::uint32_t other)> Run;
+        std::function<bool(TDevice&)> Reached;
+    };
+    const Change changes[] = {
+        {"the other device's ID changes", [](TProject& p, std::uint32_t other) { p.ChangeDeviceID(other, other + 20); },
+         [](TDevice& d) {
+             TGlobalPoolRecord pool;
+             GetGlobalPoolLines(d, pool);
+             return pool.Count == 1 && pool.SourceDevice > 20;
+         }},
+        {"the other device is deleted",
+         [](TProject& p, std::uint32_t other) { p.DeleteDevice(static_cast<unsigned>(p.IndexOfDevice(other))); },
+         [](TDevice& d) {
+             TGlobalPoolRecord pool;
+             GetGlobalPoolLines(d, pool);
+             return pool.SourceDevice == 0;
+         }},
+        {"the other device's link card is taken out",
+         [](TProject& p, std::uint32_t other) { ClearSlotReferences(p, other, kLinkCardSlot, 0, 0); },
+         [](TDevice& d) {
+             TFaderChannel channel;
+             GetFaderChannel(d, 1, channel);
+             return channel.PoolSource == 0;
+         }},
+        {"the global resources are brought in line with the first device's",
+         [](TProject& p, std::uint32_t) {
+             TGlobalResource resource;
+             ASSERT_NE(0, AddGlobalResource(p, resource));
+         },
+         [](TDevice& d) { return !d.GetData(stGlobalRes).empty(); }},
+        {"the fitting options change", [](TProject& p, std::uint32_t) { p.SetFitOptions(2); },
+         [](TDevice& d) { return d.FFitOptions == 2; }},
+    };
+    for (const bool cut : {true, false}) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(cut ? "cut, " : "copied, ") + change.Name);
+            TProject project;
+            project.AddDevice();
+            TDevice& gone = *project.Device(project.AddDevice());
+            const std::uint32_t other = project.Device(project.AddDevice())->GetDeviceID();
+            TDevice& twin = *project.Device(project.AddDevice());
+            // The other device's link card brings input 0x0105 into the pools of both.
+            std::vector<std::uint8_t> card(28, 0);
+            card[1] = 111;
+            card[2] = 1;
+            writeBE16(card, 4 + 16, kLinkInput);
+            project.Device(2)->SetSetupData(kLinkCardSlot, card);
+            for (TDevice* d : {&gone, &twin}) {
+                d->SetSetupData(100, Module(20, 0));
+                RenumberFaderModules(*d);
+                AddFaderChannel(*d);
+                TGlobalPoolRecord pool;
+                pool.SourceDevice = other;
+                pool.Count = 1;
+                pool.Lines[0].LocalInput = kLinkInput;
+                SetGlobalPoolLines(*d, pool);
+                TFaderChannel channel;
+                GetFaderChannel(*d, 1, channel);
+                channel.Source = kPoolFedSource + 1;
+                channel.PoolSource = kLinkInput;
+                SetFaderChannel(*d, 1, channel);
+            }
+            HeldModule held = HeldModule::Take(gone, 100, std::nullopt, cut);
+            project.DeleteDevice(1);
+            ASSERT_FALSE(change.Reached(twin));
+            change.Run(project, other);
+            ASSERT_TRUE(change.Reached(twin)) << "the change reached no device";
+            int departed = 0;
+            project.ForEachDevice([&](TDevice& d) {
+                if (&d != &gone)
+                    return;
+                ++departed;
+                EXPECT_TRUE(change.Reached(d));
+            });
+            EXPECT_EQ(1, departed);
+        }
     }
 }
 

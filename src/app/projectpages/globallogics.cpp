@@ -121,8 +121,7 @@ void GlobalLogics::AssignSender(std::uint16_t Source, int Device, std::string_vi
         return;
     // The node's condition bits mean nothing to a sender.
     Source &= 0x3FFF;
-    for (int d = 0; d < FProject.DeviceCount(); ++d)
-        model::SetGLSource(*FProject.Device(d), FSelected, 0);
+    FProject.ForEachDevice([this](model::TDevice& device) { model::SetGLSource(device, FSelected, 0); });
     model::SetGLSource(*FProject.Device(Device), FSelected, Source);
     GlobalLogicRow& row = FRows[static_cast<std::size_t>(FSelected)];
     SetRowSender(row, Source, Device);

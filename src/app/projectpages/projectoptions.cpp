@@ -34,12 +34,11 @@ void ProjectOptions::SetProjectID(std::string_view Text)
     auto header = FProject.GetHeader();
     std::copy(id.begin(), id.end(), header.begin() + model::ph::ProjectID);
     FProject.SetHeader(header);
-    for (int d = 0; d < FProject.DeviceCount(); ++d) {
-        model::TDevice& device = *FProject.Device(d);
+    FProject.ForEachDevice([&id](model::TDevice& device) {
         auto deviceHeader = device.GetHeader();
         std::copy(id.begin(), id.end(), deviceHeader.begin() + model::dh::ProjectID);
         device.SetHeader(deviceHeader, true);
-    }
+    });
 }
 
 std::vector<std::string> ProjectOptions::PotNames()

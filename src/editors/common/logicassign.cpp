@@ -230,8 +230,7 @@ AssignOutcome AssignGlobalLogic(TProject& project, const PickedSource& source, S
         return {};
     PickedSource shown = source;
     shown.Ref = static_cast<std::uint16_t>(source.Ref & LogicIDMask);
-    for (int d = 0; d < project.DeviceCount(); ++d)
-        SetGLSource(*project.Device(d), logic, 0);
+    project.ForEachDevice([logic](TDevice& device) { SetGLSource(device, logic, 0); });
     if (sender != nullptr) {
         SetGLSource(*sender, logic, shown.Ref);
         if (GetGlobalLogicName(project, logic).rfind("GL ", 0) == 0)

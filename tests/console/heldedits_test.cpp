@@ -1,0 +1,755 @@
+// A module on the clipboard takes whatever the project goes through meanwhile as a placed module
+// takes it. Random sequences of one to three edits, drawn from the commands that edit, remove,
+// insert or move records and rows (the ones the windows call, with the rows they name), are made
+// between a cut or a copy and its paste (back into its place, onto another console, into another
+// device); the project must come out of it as from the same edits made with the module in place,
+// then cut or copied and pasted. Held are a fader module with its fader overbridge, and the Main
+// Module; both are named from logic functions, output functions, super output functions, source
+// lists, global logics, monitor buses, fader channels, delays, scripts, level detects, insert
+// points, user groups, the header and other modules' keys.
+
+#include "console/moduleclipboard.h"
+#include "consolefixture.h"
+#include "console/moduleplacement.h"
+#include "editincludes.inc"
+#include "editors/audio/insertpoints.h"
+#include "editors/audio/mixingfunctions.h"
+#include "editors/audio/sofeditor.h"
+#include "editors/audio/sourcelists.h"
+#include "kvrdata/byteorder.h"
+#include "model/adaptation.h"
+#include "model/faderaccess.h"
+#include "model/fadermoduletypes.h"
+#include "model/globalresources.h"
+#include "model/inserts.h"
+#include "model/keyfunctions.h"
+#include "model/keyrecords.h"
+#include "model/logicaccess.h"
+#include "model/modelhost.h"
+#include "model/outputfunctions.h"
+#include "model/potaccess.h"
+#include "model/project.h"
+#include "model/quiethost.h"
+#include "model/recordhooks.h"
+#include "model/sourceids.h"
+#include "model/sourcewalks.h"
+#include "model/summingbuses.h"
+#include "model/superoutputs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace kvr;
+using namespace kvr::console;
+using model::TDevice;
+using model::TProject;
+
+namespace {
+
+constexpr int kFaderPosition = 1; // faders 5-8, with a fader overbridge above
+constexpr int kMainPosition = 2;
+constexpr int kCentralConsole = 1; // the Central Module at its position 0
+// What the edits write where they name something: a system signal and a slot channel, neither
+// of them a module's.
+constexpr std::uint16_t kPlainLogic = 1281;
+constexpr std::uint16_t kPlainAudio = 0x0101;
+
+std::uint16_t FaderStart(int fader) { return static_cast<std::uint16_t>(model::LogicSourceRanges[model::lsFaderStartFader] + fader); }
+std::uint16_t PreFader(int fader) { return static_cast<std::uint16_t>(model::AudioSourceRanges[model::asPreFader] + 2 * fader); }
+
+TDevice& Home(TProject& p);
+
+// The numbers an edit picks: those given first, then drawn. The same numbers make the same edit
+// in both projects, which hold the same rows. A fader or a module slot is one of a module placed
+// in both, never the held one.
+class Picks {
+public:
+    Picks(std::uint32_t seed, std::uint8_t heldSlot, std::deque<int> given = {})
+        : rng_(seed), held_(heldSlot), given_(std::move(given))
+    {
+    }
+    // 0 .. n - 1; 0 when there is nothing to pick from.
+    int operator()(int n)
+    {
+        if (!given_.empty()) {
+            const int v = given_.front();
+            given_.pop_front();
+            return n > 0 ? v % n : 0;
+        }
+        return n > 0 ? static_cast<int>(rng_() % static_cast<unsigned>(n)) : 0;
+    }
+
+    // A number for a command's parameter, by the parameter's name.
+    int Number(TProject& p, std::string_view name)
+    {
+        std::string lower(name);
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (lower.find("fader") != std::string::npos && lower.find("channel") == std::string::npos) {
+            const auto slot = PlacedSlot(p, true);
+            return slot ? 4 * Home(p).GetSetupData(*slot)[4] + (*this)(4) : -1;
+        }
+        if (lower == "moduleslot")
+            return PlacedSlot(p, false).value_or(-1);
+        if (lower == "deviceindex")
+            return (*this)(p.DeviceCount());
+        return (*this)(8);
+    }
+
+private:
+    // A module of the first device's consoles other than the held one and its overbridge.
+    std::optional<std::uint8_t> PlacedSlot(TProject& p, bool faderModule)
+    {
+        std::vector<std::uint8_t> slots;
+        for (const std::uint8_t slot : model::ConsoleModuleSlots()) {
+            const auto entry = Home(p).GetSetupData(slot);
+            if (entry.size() > 4 && slot != held_ && slot != held_ + 10 &&
+                (!faderModule || model::IsFaderModule(model::ModuleType(entry))))
+                slots.push_back(slot);
+        }
+        if (slots.empty())
+            return std::nullopt;
+        return slots[static_cast<std::size_t>((*this)(static_cast<int>(slots.size())))];
+    }
+
+    std::mt19937 rng_;
+    std::uint8_t held_;
+    std::deque<int> given_;
+};
+
+struct Edit {
+    const char* Name;
+    std::function<void(TProject&, Picks&)> Run;
+};
+
+// The first device of the project, where the module is held from.
+TDevice& Home(TProject& p)
+{
+    return *p.Device(0);
+}
+
+int LogicFunctions(TDevice& d)
+{
+    model::TLogicFunction f;
+    int n = 0;
+    while (model::GetLogicFunction(d, n, f) == 1)
+        ++n;
+    return n;
+}
+int OutputFunctions(TDevice& d)
+{
+    model::TOutputFunction f;
+    int n = 0;
+    while (model::GetOutputFunction(d, n, f) == 1)
+        ++n;
+    return n;
+}
+int SOFs(TDevice& d) { return static_cast<int>(model::WalkSOFs(d.GetData(model::stSOF)).size()); }
+
+void ChangeLogicFunction(TDevice& d, Picks& pick, const std::function<void(model::TLogicFunction&, Picks&)>& change)
+{
+    const int index = pick(LogicFunctions(d));
+    model::TLogicFunction f;
+    if (model::GetLogicFunction(d, index, f) != 1)
+        return;
+    change(f, pick);
+    model::SetLogicFunction(d, index, &f);
+}
+
+void ChangeOutputFunction(TDevice& d, Picks& pick, const std::function<void(model::TOutputFunction&, Picks&)>& change)
+{
+    const int index = pick(OutputFunctions(d));
+    model::TOutputFunction f;
+    if (model::GetOutputFunction(d, index, f) != 1)
+        return;
+    change(f, pick);
+    model::SetOutputFunction(d, index, f);
+}
+
+template <typename Record, typename Get, typename Set>
+void ChangeRecord(TDevice& d, int index, Get get, Set set, const std::function<void(Record&)>& change)
+{
+    Record r{};
+    if (get(d, index, r) != 1)
+        return;
+    change(r);
+    set(d, index, r);
+}
+
+// Every command that edits, removes, inserts or moves a record or a row of the device the module
+// comes from, or of the project, with the rows it names: those that change a record the windows
+// read and write back (a row removed, dragged or dropped on), listed here, and every command the
+// model's and the editors' headers declare to add, delete, insert, move, remove or clear, drawn
+// from the declarations themselves (editcommands.cmake).
+const std::vector<Edit>& Edits()
+{
+    using namespace model;
+    static const std::vector<Edit> edits = [] {
+        std::vector<Edit> all = {
+        // Logic functions and their sources (the logic page: drop a source on a row or below the
+        // last, Remove Source).
+        {"relabel a logic function",
+         [](TProject& p, Picks& pick) { ChangeLogicFunction(Home(p), pick, [](TLogicFunction& f, Picks&) { f.Label[0] = 'Z'; }); }},
+        {"remove a logic function's source",
+         [](TProject& p, Picks& pick) {
+             ChangeLogicFunction(Home(p), pick, [](TLogicFunction& f, Picks& pick) {
+                 const int count = f.SourceCount();
+                 if (count == 0)
+                     return;
+                 const int row = pick(count);
+                 std::copy(f.Source.begin() + row + 1, f.Source.begin() + count, f.Source.begin() + row);
+                 f.Source[static_cast<std::size_t>(count - 1)] = 0;
+                 f.Head = static_cast<std::uint8_t>((f.Head & 0xC0) | (count - 1));
+             });
+         }},
+        {"drop a source below a logic function's last",
+         [](TProject& p, Picks& pick) {
+             ChangeLogicFunction(Home(p), pick, [](TLogicFunction& f, Picks&) {
+                 const int count = f.SourceCount();
+                 if (count >= 63)
+                     return;
+                 f.Source[static_cast<std::size_t>(count)] = kPlainLogic;
+                 f.Head = static_cast<std::uint8_t>((f.Head & 0xC0) | (count + 1));
+             });
+         }},
+        {"drop a source on a logic function's row",
+         [](TProject& p, Picks& pick) {
+             ChangeLogicFunction(Home(p), pick, [](TLogicFunction& f, Picks& pick) {
+                 if (f.SourceCount() > 0)
+                     f.Source[static_cast<std::size_t>(pick(f.SourceCount()))] = kPlainLogic;
+             });
+         }},
+        // Output functions and their rows (Insert Source, Remove Source, a row dragged, a
+        // condition or source dropped on a row).
+        {"insert an output function's source",
+         [](TProject& p, Picks& pick) {
+             ChangeOutputFunction(Home(p), pick, [](TOutputFunction& f, Picks&) {
+                 if (f.Cond.size() < 255)
+                     f.Cond.emplace_back();
+             });
+         }},
+        {"remove an output function's source",
+         [](TProject& p, Picks& pick) {
+             ChangeOutputFunction(Home(p), pick, [](TOutputFunction& f, Picks& pick) {
+                 if (f.Cond.size() > 1)
+                     f.Cond.erase(f.Cond.begin() + 1 + pick(static_cast<int>(f.Cond.size()) - 1));
+             });
+         }},
+        {"drag an output function's row",
+         [](TProject& p, Picks& pick) {
+             const int index = pick(OutputFunctions(Home(p)));
+             TOutputFunction f;
+             if (GetOutputFunction(Home(p), index, f) != 1 || f.Cond.size() < 3)
+                 return;
+             const int rows = static_cast<int>(f.Cond.size()) - 1;
+             const int from = 1 + pick(rows);
+             MoveOutputFunctionCondition(Home(p), index, from, 1 + pick(rows));
+         }},
+        {"drop a condition on an output function's row",
+         [](TProject& p, Picks& pick) {
+             ChangeOutputFunction(Home(p), pick, [](TOutputFunction& f, Picks& pick) {
+                 if (f.Cond.size() > 1)
+                     f.Cond[static_cast<std::size_t>(1 + pick(static_cast<int>(f.Cond.size()) - 1))].ConditionID = kPlainLogic;
+             });
+         }},
+        {"drop a source on an output function's row",
+         [](TProject& p, Picks& pick) {
+             ChangeOutputFunction(Home(p), pick, [](TOutputFunction& f, Picks& pick) {
+                 f.Cond[static_cast<std::size_t>(pick(static_cast<int>(f.Cond.size())))].Source1 = kPlainAudio;
+             });
+         }},
+        // Super output functions and the sources of their inputs.
+        {"drop a condition on a super output function's source",
+         [](TProject& p, Picks& pick) {
+             const int sof = pick(SOFs(Home(p)));
+             const int input = pick(2);
+             editors::SOFEditor(p, 0).SetCondition(sof, input, pick(5), kPlainLogic);
+         }},
+        // Selector source lists.
+        {"copy a source list entry to another list",
+         [](TProject& p, Picks& pick) {
+             const int from = pick(4);
+             const int row = pick(3);
+             editors::SelectorSourceLists(p, 0).Copy(from, row, pick(4));
+         }},
+        // Global logics: a sender dropped on a global logic, or taken off.
+        {"send a global logic",
+         [](TProject& p, Picks& pick) {
+             const int logic = pick(8);
+             for (int d = 0; d < p.DeviceCount(); ++d)
+                 SetGLSource(*p.Device(d), logic, 0);
+             SetGLSource(Home(p), logic, kPlainLogic);
+         }},
+        {"clear a global logic's sender", [](TProject& p, Picks& pick) { SetGLSource(Home(p), pick(8), 0); }},
+        // Monitor buses and insert points.
+        {"drop a source on a monitor bus", [](TProject& p, Picks& pick) { SetMonitorBusSource(Home(p), pick(4), kPlainAudio); }},
+        {"drop a return on a switchable insert point",
+         [](TProject& p, Picks& pick) { editors::InsertPoints(p, 0).SetSwitchableInsertReturn(pick(3), kPlainAudio); }},
+        {"drop a source on the first fader's fixed insert",
+         [](TProject& p, Picks&) { editors::InsertPoints(p, 0).SetFixedInsertSource(0, kPlainAudio); }},
+        // Fader channels.
+        {"drop a lamp source on a fader channel",
+         [](TProject& p, Picks& pick) {
+             ChangeRecord<TFaderChannel>(Home(p), 1 + pick(4), GetFaderChannel, SetFaderChannel,
+                                         [](TFaderChannel& c) { c.LampSource = kPlainLogic; });
+         }},
+        // Delays, scripts, level detects, fixed processings.
+        {"drop a source on a logic delay",
+         [](TProject& p, Picks& pick) {
+             ChangeRecord<TLogicDelay>(Home(p), pick(3), GetLogicDelay, SetLogicDelay, [](TLogicDelay& r) { r.Source = kPlainLogic; });
+         }},
+        // Buses: a program bus deleted renumbers the group logic and what names the buses after it.
+        {"one program bus fewer", [](TProject& p, Picks&) { editors::MixingFunctionsTab(p, 0).SetProgramBuses(1); }},
+        {"one program bus more", [](TProject& p, Picks&) { editors::MixingFunctionsTab(p, 0).SetProgramBuses(3); }},
+        // Pot names, user groups, the header's logic sources.
+        {"rename a pot",
+         [](TProject& p, Picks& pick) {
+             std::array<std::uint8_t, kPotNameWidth> name{};
+             std::memcpy(name.data(), "Renamed", 7);
+             SetPotName(Home(p), 1 + pick(120), name);
+         }},
+        {"drop a PIN logic on the user groups",
+         [](TProject& p, Picks&) {
+             TUserGroups groups;
+             GetUserGroups(Home(p), groups);
+             groups.PinLogic1 = kPlainLogic;
+             SetUserGroups(Home(p), groups);
+         }},
+        {"drop a preparation logic on the device",
+         [](TProject& p, Picks&) {
+             auto header = Home(p).GetHeader();
+             writeBE16(header, dh::PreparationLogic, kPlainLogic);
+             Home(p).SetHeader(header, true);
+         }},
+        // The Central Module's keys: a key's function cleared.
+        {"clear a key of the Central Module",
+         [](TProject& p, Picks& pick) {
+             const auto slot = static_cast<std::uint8_t>(ModuleSlotID(kCentralConsole, 0));
+             auto entry = Home(p).GetSetupData(slot);
+             const std::size_t keys = KeyRecordCount(entry);
+             if (keys == 0)
+                 return;
+             const std::size_t at = kModuleHead + kKeyRecordSize * static_cast<std::size_t>(pick(static_cast<int>(keys)));
+             std::fill_n(entry.begin() + static_cast<std::ptrdiff_t>(at) + 31, kKeyRecordSize - 31, 0);
+             Home(p).SetSetupData(slot, entry);
+         }},
+        // The consoles: other modules removed and added.
+        {"delete the fader module in front", [](TProject& p, Picks&) { RemoveConsoleModule(Home(p), 0, 0); }},
+        {"add a fader module on the second console", [](TProject& p, Picks&) { AddConsoleModule(Home(p), 1, 2, 20); }},
+        {"add a key module on the second console", [](TProject& p, Picks&) { AddConsoleModule(Home(p), 1, 3, 26); }},
+        // The project.
+        {"change the other device's ID",
+         [](TProject& p, Picks&) { p.ChangeDeviceID(p.Device(1)->GetDeviceID(), p.Device(1)->GetDeviceID() + 20); }},
+        {"delete the other device", [](TProject& p, Picks&) { p.DeleteDevice(1); }},
+        {"release the pool",
+         [](TProject& p, Picks&) {
+             TGlobalPoolRecord none;
+             SetGlobalPoolLines(Home(p), none);
+         }},
+        };
+        const std::vector<Edit> declared = {
+#include "editcommands.inc"
+        };
+        all.insert(all.end(), declared.begin(), declared.end());
+        return all;
+    }();
+    return edits;
+}
+
+// Where the module is held from and where it goes.
+struct Case {
+    int Position;  // of the module held on console 0
+    bool Cut;
+    int Console;   // where it is pasted; -1: into the third device's console 0
+    int Target;
+};
+
+std::string CaseName(const Case& c)
+{
+    std::string name = c.Position == kFaderPosition ? "the fader module" : "the Main Module";
+    name += c.Cut ? " cut, pasted " : " copied, pasted ";
+    if (c.Console < 0)
+        return name + "into another device";
+    if (c.Console == 0 && c.Target == c.Position)
+        return name + "back into its place";
+    return name + "onto console " + std::to_string(c.Console + 1) + " position " + std::to_string(c.Target + 1);
+}
+
+const Case kCases[] = {
+    {kFaderPosition, true, 0, kFaderPosition}, {kFaderPosition, true, 1, 5}, {kFaderPosition, true, -1, 4},
+    {kFaderPosition, false, 0, 6},            {kFaderPosition, false, 1, 5}, {kFaderPosition, false, -1, 4},
+    {kMainPosition, true, 0, kMainPosition},   {kMainPosition, true, 1, 5},   {kMainPosition, true, -1, 4},
+    {kMainPosition, false, 0, 6},             {kMainPosition, false, 1, 5},  {kMainPosition, false, -1, 4},
+};
+
+class HeldEdits : public ::testing::Test {
+protected:
+    HeldEdits() : saved(model::Hooks())
+    {
+        model::SetModelHost(&host);
+        model::InstallAdaptation();
+    }
+    ~HeldEdits() override
+    {
+        model::Hooks() = saved;
+        model::SetModelHost(nullptr);
+    }
+
+    static void SetConsoles(TDevice& d, int count)
+    {
+        auto header = d.GetHeader();
+        header[model::dh::ConsoleCount] = static_cast<std::uint8_t>(count);
+        d.SetHeader(header, false);
+    }
+    static void Place(TDevice& d, int console, int position, int type)
+    {
+        ASSERT_EQ("", AddConsoleModule(d, console, position, type).Refusal) << "type " << type;
+    }
+    static void SetSources(TDevice& d, int index, std::vector<std::uint16_t> sources)
+    {
+        model::TLogicFunction f{};
+        f.Label[0] = 'L';
+        std::copy(sources.begin(), sources.end(), f.Source.begin());
+        f.Head = static_cast<std::uint8_t>(sources.size());
+        model::SetLogicFunction(d, index, &f);
+    }
+    // A new record of a list at its end, naming source.
+    template <typename Record, typename Add, typename Get, typename Set>
+    static void AddWithSource(TDevice& d, Add add, Get get, Set set, std::uint16_t source)
+    {
+        add(d);
+        Record r{};
+        int n = 0;
+        while (get(d, n, r) == 1)
+            ++n;
+        get(d, n - 1, r);
+        r.Source = source;
+        set(d, n - 1, r);
+    }
+    static void AddKeys(TDevice& d, int console, int position, const std::vector<model::TKeyRecord>& keys)
+    {
+        auto entry = ModuleEntryAt(d, console, position);
+        for (const auto& r : keys) {
+            entry.insert(entry.end(), r.begin(), r.end());
+            ++entry[5];
+        }
+        d.SetSetupData(static_cast<std::uint8_t>(ModuleSlotID(console, position)), entry);
+    }
+
+    // Three devices; in the first, fader modules at positions 1 and 2 of console 1 (faders 1-8),
+    // the second with a fader overbridge, the Main Module at position 3 and the Central Module on
+    // console 2. What names the second fader module's faders 5-7 and the Main Module's keys
+    // stands everywhere a logic or audio source stands, among rows that name other things.
+    static void Build(TProject& project)
+    {
+        using namespace model;
+        TDevice& d = *project.Device(project.AddDevice());
+        project.AddDevice();
+        TDevice& third = *project.Device(project.AddDevice());
+        const std::uint32_t other = project.Device(1)->GetDeviceID();
+        SetConsoles(d, 2);
+        SetConsoles(third, 2);
+        Place(d, 0, 0, 20);
+        Place(d, 0, kFaderPosition, 20);
+        Place(d, 0, kFaderPosition + 10, 23);
+        Place(d, 0, kMainPosition, 10);
+        Place(d, kCentralConsole, 0, 12);
+        const int id = ModuleEntryAt(d, 0, kMainPosition)[4];
+        const auto key = [id](int k) { return static_cast<std::uint16_t>(KeyLogicID(id, k)); };
+        AddKeys(d, 0, kMainPosition,
+                {test::KeyRecord(0, [](auto& r) { r[31] = 5, r[32] = 5, writeLE16(r, 36, 6); }),
+                 test::KeyRecord(1, [&](auto& r) { r[31] = kr::KindDeviceKey, writeBE32(r, kr::DeviceID, other); }),
+                 test::KeyRecord(2,
+                     [&](auto& r) {
+                         r[31] = kr::KindGlobalResource, r[32] = 1;
+                         writeBE32(r, kr::DeviceID, other);
+                     }),
+                 test::KeyRecord(3, [](auto& r) { r[31] = 4, writeBE16(r, 36, kLogicFunctionFirstID + 3); }),
+                 test::KeyRecord(4, [](auto& r) { r[31] = 15, r[32] = 31, r[36] = 2; })});
+        AddKeys(d, kCentralConsole, 0,
+                {test::KeyRecord(0, [](auto& r) { r[31] = 5, r[32] = 5, writeLE16(r, 36, 6); }),
+                 test::KeyRecord(1, [&](auto& r) { r[31] = 4, writeBE16(r, 36, key(3)); }),
+                 test::KeyRecord(2, [](auto& r) { r[31] = 5, r[32] = 5, writeLE16(r, 36, 2); })});
+
+        for (int i = 0; i < 4; ++i)
+            AddFaderChannel(d);
+        for (int i = 0; i < 5; ++i)
+            AddLogicFunction(d);
+        SetSources(d, 0, {key(0), FaderStart(5)});
+        SetSources(d, 1, {FaderStart(4)});
+        SetSources(d, 2, {FaderStart(1), FaderStart(6), key(3)});
+        SetSources(d, 3, {kPlainLogic, FaderStart(5), FaderStart(6)});
+        SetSources(d, 4, {key(1), key(2)});
+
+        for (int i = 0; i < 3; ++i)
+            AddOutputFunction(d);
+        TOutputFunction out;
+        GetOutputFunction(d, 1, out);
+        out.Cond.push_back({FaderStart(5), PreFader(5), 0, {}});
+        out.Cond.push_back({key(3), PreFader(1), 0, {}});
+        out.Cond.push_back({FaderStart(4), kPlainAudio, 0, {}});
+        SetOutputFunction(d, 1, out);
+        GetOutputFunction(d, 2, out);
+        out.Cond.push_back({key(0), PreFader(6), 0, {}});
+        SetOutputFunction(d, 2, out);
+
+        for (int i = 0; i < 2; ++i)
+            editors::SOFEditor(project, 0).Add();
+        TSOFRecord sof;
+        GetSOF(d, 0, sof);
+        sof.Inputs[0].Count = 3;
+        sof.Inputs[0].Sources[0] = {PreFader(4), {}, 0};
+        sof.Inputs[0].Sources[1] = {PreFader(5), {}, FaderStart(5)};
+        sof.Inputs[0].Sources[2] = {kPlainAudio, {}, key(1)};
+        sof.Inputs[1].Count = 2;
+        sof.Inputs[1].Sources[0] = {PreFader(0), {}, 0};
+        sof.Inputs[1].Sources[1] = {PreFader(6), {}, FaderStart(6)};
+        SetSOF(d, 0, sof);
+
+        for (const auto& [list, entries] : std::vector<std::pair<int, std::vector<std::uint16_t>>>{
+                 {0, {PreFader(1)}}, {1, {PreFader(4), kPlainAudio}}, {2, {PreFader(5), PreFader(0)}}}) {
+            TSourceList l = DefaultSourceList(list);
+            for (const std::uint16_t e : entries)
+                l.Entries[l.Count++] = {e, static_cast<std::uint16_t>(e + 1), {'E'}};
+            SetSourceList(d, list, l);
+        }
+        SetGLSource(d, 0, kPlainLogic);
+        SetGLSource(d, 1, FaderStart(4));
+        SetGLSource(d, 2, key(2));
+        SetGLSource(d, 3, FaderStart(0));
+        SetMonitorBusSource(d, 0, PreFader(4));
+        SetMonitorBusSource(d, 1, PreFader(0));
+        SetMonitorBusSource(d, 2, PreFader(5));
+
+        TFaderChannel channel;
+        GetFaderChannel(d, 1, channel);
+        channel.LampSource = key(2);
+        channel.ReadySignal = FaderStart(4);
+        channel.GlobalResource = 1;
+        SetFaderChannel(d, 1, channel);
+        GetFaderChannel(d, 2, channel);
+        channel.ReadySignal = FaderStart(5);
+        channel.LampSource2 = key(4);
+        SetFaderChannel(d, 2, channel);
+        for (const int fader : {4, 5, 0}) {
+            TFader f;
+            f.FaderChannel = static_cast<std::uint8_t>(fader == 5 ? 2 : 1);
+            f.Count = 1;
+            f.Chain[0] = 10;
+            SetFader(d, fader, f);
+        }
+        for (const int fader : {4, 1}) {
+            TFixedInsert point{static_cast<std::uint8_t>(fader), 3, 0x0101};
+            SetFixedInsert(d, fader, point);
+        }
+        for (const auto& [number, source] : std::vector<std::pair<int, std::uint16_t>>{{0, PreFader(5)}, {1, PreFader(1)}, {2, PreFader(6)}}) {
+            TSwitchableInsert point;
+            point.Number = static_cast<std::uint8_t>(number);
+            point.Source = source;
+            point.Label[0] = 'I';
+            SetSwitchableInsert(d, number, point);
+        }
+
+        for (const std::uint16_t source : {FaderStart(6), key(1), kPlainLogic})
+            AddWithSource<TLogicDelay>(d, AddLogicDelay, GetLogicDelay, SetLogicDelay, source);
+        for (const std::uint16_t source : {FaderStart(5), key(0)})
+            AddWithSource<TScript>(d, AddScript, GetScript, SetScript, source);
+        for (const std::uint16_t source : {PreFader(4), PreFader(0), PreFader(6)})
+            AddWithSource<TLevelDetect>(d, AddLevelDetect, GetLevelDetect, SetLevelDetect, source);
+        TUserGroups groups;
+        GetUserGroups(d, groups);
+        groups.PinLogic1 = key(0);
+        groups.PinLogic2 = FaderStart(6);
+        SetUserGroups(d, groups);
+        auto header = d.GetHeader();
+        writeBE16(header, dh::PreparationLogic, key(4));
+        d.SetHeader(header, true);
+
+        std::array<std::uint8_t, kPotNameWidth> name{};
+        std::memcpy(name.data(), "MicBoss", 7);
+        SetPotName(d, 10 * id + 1, name);
+        TGlobalResource resource;
+        AddGlobalResource(project, resource);
+        TGlobalPoolRecord pool;
+        pool.SourceDevice = other;
+        SetGlobalPoolLines(d, pool);
+    }
+
+    // A shared key table of fader-type modules is written empty when a key of a placed module of
+    // its type is first read: an empty table and none hold the same.
+    static std::vector<std::uint8_t> Entry(TDevice& d, int id)
+    {
+        auto entry = d.GetSetupData(static_cast<std::uint8_t>(id));
+        if (id >= 96 && id <= 99 && model::KeyRecordCount(entry) == 0)
+            entry.clear();
+        return entry;
+    }
+    // Where two devices differ: header bytes, setup entries and structures by their keys (each
+    // write puts its entry in front, so the order of the entries is the order of the writes, and
+    // the sizes of the areas follow the entries).
+    static std::string Differences(TDevice& a, TDevice& b)
+    {
+        std::string out;
+        for (std::size_t at = 0; at < TDevice::HeaderSize; ++at)
+            if (a.Header()[at] != b.Header()[at] && (at < model::dh::SetupCount || at > model::dh::StructCount))
+                out += " header " + std::to_string(at);
+        for (int id = 0; id < 256; ++id) {
+            if (Entry(a, id) != Entry(b, id))
+                out += " entry " + std::to_string(id);
+            if (a.GetData(static_cast<std::uint8_t>(id)) != b.GetData(static_cast<std::uint8_t>(id)))
+                out += " structure " + std::to_string(id);
+        }
+        return out;
+    }
+
+    // The project after the edits made while the module is held (held first), or with the module
+    // in place (held after): the same picks make the same edits.
+    struct Run {
+        TProject Project;
+        ModuleClipboard Clipboard;
+    };
+    void Play(Run& run, const Case& c, const std::vector<int>& sequence, std::uint32_t seed, std::deque<int> given,
+              bool heldFirst)
+    {
+        Build(run.Project);
+        TDevice& home = Home(run.Project);
+        TDevice* target = run.Project.Device(2);
+        const auto yes = [](const std::string&) { return true; };
+        const auto take = [&] {
+            const auto refused = c.Cut ? run.Clipboard.Cut(home, 0, c.Position, yes) : run.Clipboard.Copy(home, 0, c.Position, yes);
+            ASSERT_FALSE(refused.has_value()) << refused->Text;
+        };
+        if (heldFirst)
+            take();
+        Picks pick(seed, static_cast<std::uint8_t>(ModuleSlotID(0, c.Position)), std::move(given));
+        for (const int e : sequence)
+            Edits()[static_cast<std::size_t>(e)].Run(run.Project, pick);
+        if (!heldFirst)
+            take();
+        const auto refused = run.Clipboard.Paste(c.Console < 0 ? *target : home, std::max(c.Console, 0), c.Target, yes);
+        ASSERT_FALSE(refused.has_value()) << refused->Text;
+    }
+
+    // True when the edits leave the project as with the module in place.
+    bool Same(const Case& c, const std::vector<int>& sequence, std::uint32_t seed, const std::deque<int>& given = {})
+    {
+        std::string edits;
+        for (const int e : sequence)
+            edits += std::string(" / ") + Edits()[static_cast<std::size_t>(e)].Name;
+        SCOPED_TRACE(CaseName(c) + ", seed " + std::to_string(seed) + ":" + edits);
+        Run held;
+        Run placed;
+        Play(held, c, sequence, seed, given, true);
+        Play(placed, c, sequence, seed, given, false);
+        if (HasFatalFailure())
+            return false;
+        std::string differences;
+        for (int d = 0; d < held.Project.DeviceCount(); ++d)
+            if (const std::string diff = Differences(*held.Project.Device(d), *placed.Project.Device(d)); !diff.empty())
+                differences += " device " + std::to_string(d + 1) + ":" + diff;
+        if (held.Project.DeviceCount() != placed.Project.DeviceCount())
+            differences += " a device more or less";
+        // Byte 4 of a fader module is the number a paste gives it.
+        const auto asMade = [](std::optional<std::vector<std::uint8_t>> entry) {
+            if (entry && entry->size() > 4 && model::IsFaderFamily(model::ModuleType(*entry)))
+                (*entry)[4] = 0;
+            return entry;
+        };
+        if (asMade(held.Clipboard.Held()) != asMade(placed.Clipboard.Held()))
+            differences += " the module held";
+        EXPECT_EQ("", differences);
+        return differences.empty();
+    }
+
+    static int EditNamed(const char* name)
+    {
+        for (std::size_t e = 0; e < Edits().size(); ++e)
+            if (std::strcmp(Edits()[e].Name, name) == 0)
+                return static_cast<int>(e);
+        ADD_FAILURE() << "no edit " << name;
+        return 0;
+    }
+
+    model::RecordHooks saved;
+    model::QuietModelHost host;
+};
+
+// What users met: a reference taken by a cut and lost, or put into another row, by an edit of
+// the rows around it; the rows named as the windows name them.
+TEST_F(HeldEdits, TheRowsAroundAHeldReferenceMoveAsAroundAPlacedOne)
+{
+    struct Reproduction {
+        int Position;
+        std::vector<const char*> Edits;
+        std::deque<int> Picks;
+    };
+    const Reproduction reproductions[] = {
+        // The function names Main key 0 and fader 6's start; the row of the key removed.
+        {kFaderPosition, {"remove a logic function's source"}, {0, 0}},
+        {kMainPosition, {"remove a logic function's source"}, {0, 1}},
+        // [Default, fader 6's start and pre-fader, Main key 3, ...]: the fader's row dragged
+        // below the key's, one row removed in front of the key's.
+        {kFaderPosition, {"drag an output function's row"}, {1, 0, 1}},
+        {kMainPosition, {"drag an output function's row"}, {1, 1, 0}},
+        {kMainPosition, {"remove an output function's source"}, {1, 0}},
+        // A row inserted, then the key's row removed: the new row stays the user's.
+        {kMainPosition, {"insert an output function's source", "remove an output function's source"}, {1, 1, 1}},
+        // A super output function's source removed in front of the held ones.
+        {kFaderPosition, {"SOFEditor::RemoveSource(int SOF, int Input, int Row)"}, {0, 0, 2}},
+        {kMainPosition, {"SOFEditor::RemoveSource(int SOF, int Input, int Row)"}, {0, 0, 1}},
+        // Source list 1 emptied: lists 2 and 3 keep their own entries.
+        {kFaderPosition, {"SelectorSourceLists::Clear(int List)"}, {0}},
+        // Global logic 1's sender changed: global logic 2 keeps fader 5's start.
+        {kFaderPosition, {"send a global logic"}, {0}},
+        // A program bus deleted, a pot renamed, an insert point cleared.
+        {kFaderPosition, {"DeleteProgramBus(TDevice&, int bus)"}, {0}},
+        {kMainPosition, {"rename a pot"}, {0}},
+        {kFaderPosition, {"InsertPoints::Clear(int Point)"}, {0}},
+    };
+    for (const Reproduction& r : reproductions) {
+        std::vector<int> sequence;
+        for (const char* name : r.Edits)
+            sequence.push_back(EditNamed(name));
+        for (const Case& c : kCases)
+            if (c.Position == r.Position && c.Cut && c.Console == 0)
+                Same(c, sequence, 0, r.Picks);
+    }
+}
+
+// One to three edits drawn from every command above, between each way of holding and pasting a
+// module.
+TEST_F(HeldEdits, RandomEditsWhileAModuleIsHeldLeaveTheProjectAsWithTheModuleInPlace)
+{
+    constexpr std::uint32_t kSequences = 40;
+    int failed = 0;
+    for (std::uint32_t seed = 1; seed <= kSequences && failed < 5; ++seed) {
+        std::mt19937 draw(seed);
+        std::vector<int> sequence(1 + draw() % 3);
+        for (int& e : sequence)
+            e = static_cast<int>(draw() % Edits().size());
+        for (const Case& c : kCases)
+            if (!Same(c, sequence, seed))
+                ++failed;
+    }
+}
+
+// Each command once, alone, for each way of holding and pasting.
+TEST_F(HeldEdits, EachEditAloneWhileAModuleIsHeldLeavesTheProjectAsWithTheModuleInPlace)
+{
+    int failed = 0;
+    for (std::size_t e = 0; e < Edits().size() && failed < 5; ++e)
+        for (const Case& c : kCases)
+            if (!Same(c, {static_cast<int>(e)}, static_cast<std::uint32_t>(e)))
+                ++failed;
+}
+
+} // namespace
