@@ -371,11 +371,16 @@ TEST_F(ProxyCalls, ALastOwnerLetGoDuringAWaitLeavesTheCallWhole)
             }
             int pumps = 0;
             proxy.setWaitPump([&] {
-                if (pumps++ == 0)
+                if (pumps++ == 0) {
                     owner.reset();
+                    server.held = false;
+                }
                 return true;
             });
+            // Answered once the wait has let events through, however busy the machine.
+            server.held = true;
             EXPECT_EQ(call(proxy), HrOk) << what;
+            server.held = false;
             EXPECT_GE(pumps, 1) << what;
             ASSERT_FALSE(seen.expired()) << what << ": the proxy went before its call was over";
             QCoreApplication::processEvents();
