@@ -118,15 +118,26 @@ bool makeBlocking(int fd, int sendTimeoutMs)
 
 } // namespace
 
-// The events a wait lets through may drop the last owner of the proxy (a client that lets its
-// server go): the proxy is held from the start of each exchange, and one that is its own last
-// owner at the end goes only once control is back in the event loop of its thread, where no
-// code of the proxy runs (the exchange's callers up to the typed method still run after it).
+// One exchange's wait, from its write to its last reply. It lets the thread's events through
+// (the wait pump), and what runs there may call the proxy again or drop its last owner (a client
+// that lets its server go). While it stands it is the one call on the connection: it reads what
+// comes meanwhile itself (the notices too, so the notifier is held off), and another exchange is
+// refused (exchangeOnce). The proxy is held from its start, and one that is its own last owner at
+// the end goes only once control is back in the event loop of its thread, where no code of the
+// proxy runs (the exchange's callers up to the typed method still run after it).
 class CommServerProxy::CallHold {
 public:
-    explicit CallHold(CommServerProxy& proxy) : keep_(proxy.weak_from_this().lock()) {}
+    explicit CallHold(CommServerProxy& proxy) : proxy_(proxy), keep_(proxy.weak_from_this().lock())
+    {
+        proxy_.calling_ = true;
+        if (proxy_.notifier_)
+            proxy_.notifier_->setEnabled(false);
+    }
     ~CallHold()
     {
+        proxy_.calling_ = false;
+        if (proxy_.notifier_)
+            proxy_.notifier_->setEnabled(true);
         if (keep_ && keep_.use_count() == 1)
             letGoLater(std::move(keep_));
     }
@@ -147,6 +158,7 @@ private:
         lastLetGo = std::move(last);
     }
 
+    CommServerProxy& proxy_;
     std::shared_ptr<CommServerProxy> keep_;
 };
 
@@ -381,6 +393,10 @@ bool CommServerProxy::receiveTimeoutAtMost(int ms)
 
 bool CommServerProxy::connectToServer()
 {
+    // The connection a call waits on stays its own until the call is over: a connect asked from
+    // the events its wait lets through would take it away from under the call.
+    if (calling_)
+        return fd_ >= 0;
     if (isConnected())
         return true;
     dropConnection();
@@ -410,13 +426,18 @@ bool CommServerProxy::WatchQueues(std::function<void()> Wake)
         connectToServer();
     else if (!notifier_)
         askToWatch();
-    return !watchRefused_;
+    // Watching, or to be asked at the next connect; not when the server refused, nor when the
+    // request was refused because another call waits on the connection.
+    return !watchRefused_ && (fd_ < 0 || notifier_ != nullptr);
 }
 
 void CommServerProxy::askToWatch()
 {
     bool closedUnread = false;
     const std::vector<RpcReply> replies = exchangeOnce({makeCall(RpcMethod::WatchQueues, {std::int32_t{1}})}, {0}, closedUnread);
+    // Not made: another call waits on the connection. That says nothing of the server.
+    if (calling_)
+        return;
     const RpcReply& reply = replies.back();
     if (fd_ >= 0 && reply.hresult == HrOk && rpcInt(reply.outputs, 0) == ResultOk) {
         trustNotices(true);
@@ -565,7 +586,12 @@ CommServerProxy::Clock::time_point CommServerProxy::replyDeadline(Clock::time_po
 std::vector<RpcReply> CommServerProxy::exchangeOnce(const std::vector<RpcFrame>& calls, const std::vector<std::int32_t>& waitHintsMs,
                                                     bool& closedUnread)
 {
-    // Every wait is in here: the proxy outlives it and every call it is part of.
+    // Every wait is in here, so this is where a call made from the events a wait lets through
+    // (a typed call, a watch request, whatever waits) is refused: it would take the waiting
+    // call's answer, and its own would pass for garbage after it. It is not made, the connection
+    // is left as it is, and the waiting call keeps its answer and the notices that come with it.
+    if (calling_)
+        return {RpcReply{HrFail, {}}};
     const CallHold hold(*this);
     Bytes frames;
     for (const RpcFrame& call : calls) {
@@ -595,23 +621,6 @@ std::vector<RpcReply> CommServerProxy::exchangeOnce(const std::vector<RpcFrame>&
 
 std::vector<RpcReply> CommServerProxy::exchange(const std::vector<RpcFrame>& calls, const std::vector<std::int32_t>& waitHintsMs)
 {
-    // A call made while another waits (from the events its wait lets through) would take that
-    // one's answer: it is not made.
-    if (calling_)
-        return {RpcReply{HrFail, {}}};
-    calling_ = true;
-    struct Done {
-        CommServerProxy& proxy;
-        ~Done()
-        {
-            proxy.calling_ = false;
-            if (proxy.notifier_)
-                proxy.notifier_->setEnabled(true);
-        }
-    } done{*this};
-    // The call reads what comes meanwhile itself.
-    if (notifier_)
-        notifier_->setEnabled(false);
     const bool kept = fd_ >= 0;
     if (!kept && !connectToServer())
         return {failAndDrop(HrServerUnavailable)};

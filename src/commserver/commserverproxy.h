@@ -48,7 +48,8 @@ public:
     // local socket is connected to only when it and its folder are this user's (the folder one
     // that nobody else may write), and used only when its server runs as this user (its peer's
     // credentials) and passes the endpoint's serverCheck, at every connect: another socket is
-    // refused, and refusal() says why.
+    // refused, and refusal() says why. While a call waits, the connection it waits on is left as
+    // it is: true when there is one.
     bool connectToServer();
     // Why the last connect was refused, as a sentence that names the socket; empty when it was not.
     const std::string& refusal() const { return refusal_; }
@@ -61,14 +62,15 @@ public:
 
     // The server's notices come between calls on the connection; the event loop of the thread
     // that watches hands them over (a server that closes its end is noticed the same way). A
-    // server without notices refuses the watch: it is asked once.
+    // server without notices refuses the watch: it is asked once. Asking is a call like any
+    // other: while another call waits it is not made, and the answer is false.
     bool WatchQueues(std::function<void()> Wake) override;
     HResult LastCallEnd() const override { return lastEnd_; }
     bool CallWaiting() const override { return calling_; }
 
     // Called between looks at the socket while a call waits for its answer (so that the thread's
-    // windows paint and take their Cancel meanwhile); a call made from it is not made and fails
-    // with HrFail. When it answers false the call is given up as timed out.
+    // windows paint and take their Cancel meanwhile); a call made from it, a watch request too,
+    // is not made and fails with HrFail. When it answers false the call is given up as timed out.
     void setWaitPump(std::function<bool()> pump) { waitPump_ = std::move(pump); }
 
 protected:
@@ -84,6 +86,7 @@ private:
     // Writes the calls' frames in one write and returns their replies in order (fewer when the
     // exchange failed: the last one then carries the failure). A connection kept from earlier
     // calls that the server turns out to have closed before it read anything is made anew once.
+    // exchangeOnce is the one that waits: while it does, no other exchange is made (HrFail).
     std::vector<RpcReply> exchange(const std::vector<RpcFrame>& calls, const std::vector<std::int32_t>& waitHintsMs);
     std::vector<RpcReply> exchangeOnce(const std::vector<RpcFrame>& calls, const std::vector<std::int32_t>& waitHintsMs,
                                        bool& closedUnread);
@@ -120,7 +123,7 @@ private:
     long long peerPid_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<bool()> waitPump_;
-    bool calling_ = false; // a call waits for its answer
+    bool calling_ = false; // an exchange waits for its answer (CallHold)
 };
 
 // The local socket of the server of the current user: <folder>/rurez.sock. The folder is

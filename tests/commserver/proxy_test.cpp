@@ -205,43 +205,16 @@ TEST(CommServerProxy, AWaitingCallLetsEventsThroughAndKeepsItsAnswer)
     EXPECT_FALSE(proxy.CallWaiting());
 }
 
-// Answers each call on client after a pause, with values of its shape: numbers 0 (a send's
-// result ResultLinkBusy, so that a read sent along with it is kept), texts empty, byte arrays of
-// one byte.
-void servePatiently(int client, const std::atomic<bool>& stop)
-{
-    RpcFrameReader reader;
-    std::uint8_t buffer[4096];
-    while (!stop) {
-        pollfd p{client, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0)
-            continue;
-        const ssize_t n = ::read(client, buffer, sizeof(buffer));
-        if (n <= 0)
-            return;
-        reader.append({buffer, static_cast<std::size_t>(n)});
-        RpcFrame call;
-        Bytes replies;
-        while (reader.next(call) == RpcFrameReader::Status::Frame) {
-            RpcValues values{std::int32_t{HrOk}};
-            for (const char* kind = rpcMethodInfo(static_cast<std::uint8_t>(call.method))->outputs; *kind; ++kind) {
-                if (*kind == 'i')
-                    values.emplace_back(std::int32_t{call.method == RpcMethod::SendBlock ? ResultLinkBusy : ResultOk});
-                else if (*kind == 's')
-                    values.emplace_back(std::string());
-                else
-                    values.emplace_back(Bytes{1});
-            }
-            const Bytes reply = replyFrame(call.method, call.callNumber, std::move(values));
-            replies.insert(replies.end(), reply.begin(), reply.end());
-        }
-        // Long enough that the caller's wait lets events through first.
-        ::usleep(40000);
-        [[maybe_unused]] auto w = ::write(client, replies.data(), replies.size());
-    }
-}
+// The handle a patient server tells of with every answer: nothing queued for it. A proxy that
+// trusts the notices of its connection then finds nothing to read for it.
+constexpr std::int32_t NoticedHandle = 7;
 
-// A server on its own thread that serves connection after connection (servePatiently).
+// A server on its own thread that serves connection after connection, one at a time. It answers
+// each call with values of its shape: numbers 0 (a send's result ResultLinkBusy, so that a read
+// sent along with it is kept), texts empty, byte arrays of one byte. The answers to what came in
+// one read go together after a pause, long enough that the caller's wait lets events through
+// first, or, while held, once let go (at most after 5 s); a notice that nothing is queued for
+// NoticedHandle comes ahead of them.
 class PatientServers {
 public:
     explicit PatientServers(const std::string& path)
@@ -259,7 +232,7 @@ public:
                 const int client = ::accept(fd_, nullptr, nullptr);
                 if (client < 0)
                     return;
-                servePatiently(client, stop_);
+                serve(client);
                 ::close(client);
             }
         });
@@ -272,29 +245,83 @@ public:
     }
     bool ok() const { return ok_; }
 
+    std::atomic<int> calls{0};    // calls read
+    std::atomic<int> answered{0}; // reads answered
+    std::atomic<bool> held{false};
+
 private:
+    void serve(int client)
+    {
+        RpcFrameReader reader;
+        std::uint8_t buffer[4096];
+        while (!stop_) {
+            pollfd p{client, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const ssize_t n = ::read(client, buffer, sizeof(buffer));
+            if (n <= 0)
+                return;
+            reader.append({buffer, static_cast<std::size_t>(n)});
+            RpcFrame notice;
+            notice.kind = RpcKind::Notice;
+            notice.method = RpcMethod::WatchQueues;
+            notice.values = {NoticedHandle, std::int32_t{0}};
+            Bytes answers = encodeRpcFrame(notice);
+            RpcFrame call;
+            const int before = calls;
+            while (reader.next(call) == RpcFrameReader::Status::Frame) {
+                ++calls;
+                RpcValues values{std::int32_t{HrOk}};
+                for (const char* kind = rpcMethodInfo(static_cast<std::uint8_t>(call.method))->outputs; *kind; ++kind) {
+                    if (*kind == 'i')
+                        values.emplace_back(std::int32_t{call.method == RpcMethod::SendBlock ? ResultLinkBusy : ResultOk});
+                    else if (*kind == 's')
+                        values.emplace_back(std::string());
+                    else
+                        values.emplace_back(Bytes{1});
+                }
+                const Bytes reply = replyFrame(call.method, call.callNumber, std::move(values));
+                answers.insert(answers.end(), reply.begin(), reply.end());
+            }
+            if (calls == before)
+                continue;
+            ::usleep(40000);
+            for (int waited = 0; held && waited < 500 && !stop_; ++waited)
+                ::usleep(10000);
+            // A caller that went first is no reason to end the tests.
+            [[maybe_unused]] auto w = ::send(client, answers.data(), answers.size(), MSG_NOSIGNAL);
+            ++answered;
+        }
+    }
+
     int fd_ = -1;
     bool ok_ = false;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
-// The events a call's wait lets through may let the proxy's last owner go (a window that drops
-// its client): every call that waits, watched or not, ends as it would have and the proxy goes
-// once the call is over, back in the event loop.
-TEST(CommServerProxy, ALastOwnerLetGoDuringAWaitLeavesTheCallWhole)
-{
+// A patient server in a folder of its own, and where the calls' inputs and answers are kept.
+class ProxyCalls : public ::testing::Test {
+protected:
+    using Call = std::function<HResult(CommServerProxy&)>;
+    void SetUp() override { ASSERT_TRUE(server.ok()); }
+
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/s.sock").toStdString();
-    PatientServers server(path);
-    ASSERT_TRUE(server.ok());
-    using Call = std::function<HResult(CommServerProxy&)>;
+    PatientServers server{path};
     const Bytes b{1, 2, 3};
     std::int32_t r = 0;
     std::int32_t r2 = 0;
     HResult readHr = 0;
     Bytes out;
-    const auto watch = [](CommServerProxy& p) { return p.WatchQueues([] {}) ? HrOk : HrFail; };
+    const Call watch = [](CommServerProxy& p) { return p.WatchQueues([] {}) ? HrOk : HrFail; };
+};
+
+// The events a call's wait lets through may let the proxy's last owner go (a window that drops
+// its client): every call that waits, watched or not, ends as it would have and the proxy goes
+// once the call is over, back in the event loop.
+TEST_F(ProxyCalls, ALastOwnerLetGoDuringAWaitLeavesTheCallWhole)
+{
     const std::vector<std::pair<const char*, Call>> calls{
         {"CloseConnection", [&](CommServerProxy& p) { return p.CloseConnection(1, r); }},
         {"GetUDPStatus", [&](CommServerProxy& p) { return p.GetUDPStatus(1, r); }},
@@ -344,15 +371,95 @@ TEST(CommServerProxy, ALastOwnerLetGoDuringAWaitLeavesTheCallWhole)
             }
             int pumps = 0;
             proxy.setWaitPump([&] {
-                if (pumps++ == 0)
+                if (pumps++ == 0) {
                     owner.reset();
+                    server.held = false;
+                }
                 return true;
             });
+            // Answered once the wait has let events through, however busy the machine.
+            server.held = true;
             EXPECT_EQ(call(proxy), HrOk) << what;
+            server.held = false;
             EXPECT_GE(pumps, 1) << what;
             ASSERT_FALSE(seen.expired()) << what << ": the proxy went before its call was over";
             QCoreApplication::processEvents();
             EXPECT_TRUE(seen.expired()) << what << ": the proxy stays after its call";
+        }
+    }
+}
+
+// A call's wait lets the thread's events through. Whatever is asked of the proxy from there, at
+// whichever wait (a typed call, a watch request, a connect that asks for the watch, several calls
+// in one write), no second call is made and the connection is left as it is: a call asked
+// meanwhile fails at once, and the waiting one gets its answer in its time, keeps its connection
+// and its watch, and the notices that come later are taken.
+TEST_F(ProxyCalls, NothingIsCalledWhileACallWaits)
+{
+    const Call connect = [](CommServerProxy& p) { return p.connectToServer() ? HrOk : HrFail; };
+    const Call version = [&](CommServerProxy& p) { return p.GetVersion(r); };
+    const Call watchThenDisconnect = [&](CommServerProxy& p) {
+        const HResult hr = watch(p);
+        p.disconnectFromServer();
+        return hr;
+    };
+    const struct {
+        const char* name;
+        Call before;  // brings the proxy to where the call waits from
+        Call call;    // the call that waits
+        int calls;    // the calls it makes
+        bool watched; // whether the proxy takes the server's notices after it
+    } waits[] = {
+        {"a watch request on a connection made unwatched", connect, watch, 1, true},
+        {"a watch request that connects", nullptr, watch, 1, true},
+        {"a connect that asks for the watch", watchThenDisconnect, connect, 1, true},
+        {"a typed call", nullptr, version, 1, false},
+        {"a typed call, watched", watch, version, 1, true},
+        {"a typed call that connects and asks for the watch", watchThenDisconnect, version, 2, true},
+        {"two calls in one write", watch, [&](CommServerProxy& p) { return p.SendBlockThenRead(1, b, r, 100, out, r2, readHr); }, 2,
+         true},
+        {"a burst of datagram reads", watch, [&](CommServerProxy& p) { return p.ReadUDPBlock(1, out, r); }, 8, true},
+    };
+    const struct {
+        const char* name;
+        Call call;
+        std::optional<HResult> expected; // none: refused or not needed, as the proxy stands
+    } meanwhile[] = {
+        {"a typed call", version, HrFail},
+        {"a watch request", watch, std::nullopt},
+        {"a connect", connect, HrOk},
+    };
+    for (const auto& w : waits) {
+        for (const auto& m : meanwhile) {
+            SCOPED_TRACE(std::string(m.name) + " during " + w.name);
+            CommServerProxy proxy(ProxyEndpoint{path, {}, 0}, ProxyTimeouts{2000, 3000});
+            if (w.before) {
+                ASSERT_EQ(w.before(proxy), HrOk);
+            }
+            const int callsBefore = server.calls;
+            const int answeredBefore = server.answered;
+            std::optional<HResult> asked;
+            proxy.setWaitPump([&] {
+                if (!asked) {
+                    // Once the waiting call's answer is there: the most a second call could take.
+                    server.held = false;
+                    for (int waited = 0; server.answered == answeredBefore && waited < 500; ++waited)
+                        ::usleep(10000);
+                    asked = m.call(proxy);
+                }
+                return true;
+            });
+            server.held = true;
+            EXPECT_EQ(w.call(proxy), HrOk) << "the call that waited";
+            server.held = false;
+            ASSERT_TRUE(asked.has_value()) << "the wait let no events through";
+            if (m.expected) {
+                EXPECT_EQ(*asked, *m.expected) << "the call asked meanwhile";
+            }
+            EXPECT_EQ(server.calls - callsBefore, w.calls) << "calls that reached the server";
+            EXPECT_FALSE(proxy.CallWaiting());
+            EXPECT_EQ(version(proxy), HrOk) << "the next call";
+            EXPECT_EQ(proxy.QueueMayHold(NoticedHandle, QueueBlocks), !w.watched) << "the notices taken";
         }
     }
 }

@@ -305,6 +305,17 @@ public:
 };
 using CountingHost = ProxyHostOf<CountingProxy>;
 
+// Makes Client anew on a host of proxies of type P to the server of the test in Dir.
+template <class P>
+std::shared_ptr<ProxyHostOf<P>> NewClientOn(const QTemporaryDir& Dir, std::unique_ptr<TKVRCommunicationClient>& Client)
+{
+    auto Host = std::make_shared<ProxyHostOf<P>>(kvr::commserver::serverSocketPath((Dir.path() + "/run").toStdString()));
+    kvr::client::TClientServices S = kvr::client::SystemServices();
+    S.Host = Host;
+    Client = std::make_unique<TKVRCommunicationClient>(nullptr, S);
+    return Host;
+}
+
 // Lets the event loop run for Ms.
 void RunFor(int Ms)
 {
@@ -315,10 +326,7 @@ TEST_F(ClientLoopback, PollCallsTheServerOnlyWhenSomethingIsQueuedAndDeliversBur
 {
     // Both devices stop their broadcasts: nothing comes unless the test sends it.
     Programs.emulator->send("quiet 1\nquiet 2");
-    auto Host = std::make_shared<CountingHost>(kvr::commserver::serverSocketPath((Dir.path() + "/run").toStdString()));
-    kvr::client::TClientServices S = kvr::client::SystemServices();
-    S.Host = Host;
-    Client = std::make_unique<TKVRCommunicationClient>(nullptr, S);
+    auto Host = NewClientOn<CountingProxy>(Dir, Client);
     Client->DeviceGeneration = dgKX7500;
     std::vector<std::uint32_t> Events; // block IDs, and 0xB000 + number for a broadcast
     Client->OnCANBlockReceived = [&](TKVRCommunicationClient*, KVRCANBlock CB) { Events.push_back(CB.ID); };
@@ -368,10 +376,7 @@ TEST_F(ClientLoopback, PollCallsTheServerOnlyWhenSomethingIsQueuedAndDeliversBur
 // waiting call, and tells nothing of the server or the link.
 TEST_F(ClientLoopback, NoSecondCallIsMadeWhileACallWaits)
 {
-    auto Host = std::make_shared<CountingHost>(kvr::commserver::serverSocketPath((Dir.path() + "/run").toStdString()));
-    kvr::client::TClientServices S = kvr::client::SystemServices();
-    S.Host = Host;
-    Client = std::make_unique<TKVRCommunicationClient>(nullptr, S);
+    auto Host = NewClientOn<CountingProxy>(Dir, Client);
     Client->OnStatusChanged = [this](QObject*) { Statuses.push_back(Client->GetStatus()); };
     OpenTCP("127.0.0.2");
     Statuses.clear();
@@ -414,14 +419,59 @@ TEST_F(ClientLoopback, NoSecondCallIsMadeWhileACallWaits)
     EXPECT_TRUE(Statuses.empty()) << static_cast<int>(Statuses.front());
 }
 
+// The client asks its server to tell it what is queued at its poll's first tick, a call that
+// waits for its answer as every other does. What the windows ask of the client while it waits (the
+// watch window drains its datagrams every 20 ms, the maintenance window reads the broadcasts every
+// 500 ms, the bus monitor sets its filter as it is typed) makes no call, so the request keeps its
+// answer on the connection and the client its watch: with nothing queued its poll rests.
+TEST_F(ClientLoopback, NoCallIsMadeWhileTheWatchRequestWaits)
+{
+    Programs.emulator->send("quiet 1\nquiet 2");
+    // It asks for the server's version: connected, not watching yet.
+    auto Host = NewClientOn<CountingProxy>(Dir, Client);
+    ASSERT_TRUE(Host->Proxy);
+    ASSERT_EQ(Host->Proxy->LastCallEnd(), kvr::commserver::HrOk);
+    // The server stops, so that the request waits; the windows go on with it stopped no longer
+    // than until their first event.
+    const auto ServerPid = static_cast<pid_t>(Programs.server->pid());
+    struct Stopped {
+        pid_t Pid;
+        ~Stopped() { ::kill(Pid, SIGCONT); }
+    } Stop{ServerPid};
+    ASSERT_EQ(::kill(ServerPid, SIGSTOP), 0);
+    const std::vector<std::pair<const char*, std::function<void()>>> Windows{
+        {"the watch window's drain", [&] { TUDPMsg M; Client->ReadUDPBlock(M); }},
+        {"the maintenance window's list", [&] { TUDPMsgVector V; Client->ReadUDPBroadCasts(V); }},
+        {"the bus monitor's filter", [&] { Client->SetFilter(0x100); }},
+    };
+    std::vector<std::string> Made;
+    bool Came = false;
+    QTimer Window;
+    Window.setSingleShot(true);
+    Window.setInterval(0);
+    QObject::connect(&Window, &QTimer::timeout, [&] {
+        Came = true;
+        ::kill(ServerPid, SIGCONT);
+        for (const auto& [What, Call] : Windows) {
+            const int Before = Host->Proxy->Calls;
+            Call();
+            if (Host->Proxy->Calls != Before)
+                Made.push_back(What);
+        }
+    });
+    Window.start();
+    Client->GetTimer().DoTimer();
+    ASSERT_TRUE(Came) << "no event came while the request waited";
+    EXPECT_TRUE(Made.empty()) << Made.front() << " made a call";
+    EXPECT_EQ(Host->Proxy->LastCallEnd(), kvr::commserver::HrOk);
+    EXPECT_TRUE(RunUntil([&] { return Client->GetTimer().GetResting(); })) << "the poll does not rest: no watch";
+}
+
 // A transfer to a device that went (its frame killed) pauses after each send the server could
 // not make: the window's events go on meanwhile, not once per pause.
 TEST_F(ClientLoopback, PausesAfterFailedSendsLetTheEventsThrough)
 {
-    auto Host = std::make_shared<ProxyHostOf<SendPauseProxy>>(kvr::commserver::serverSocketPath((Dir.path() + "/run").toStdString()));
-    kvr::client::TClientServices S = kvr::client::SystemServices();
-    S.Host = Host;
-    Client = std::make_unique<TKVRCommunicationClient>(nullptr, S);
+    auto Host = NewClientOn<SendPauseProxy>(Dir, Client);
     OpenTCP("127.0.0.2");
     int Ticks = 0;
     QTimer Probe;
