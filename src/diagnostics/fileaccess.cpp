@@ -941,8 +941,11 @@ pid_t ProgramFile::Start(const std::vector<std::string>& Words, int Output, int&
     argv.push_back(nullptr);
     const long openMax = ::sysconf(_SC_OPEN_MAX);
     const int limit = openMax > 0 && openMax < INT_MAX ? static_cast<int>(openMax) : 1024;
-    // Its own copies, above the standard three that the started program's are put at.
+    // Its own copies, above the standard three that the started program's are put at: an output
+    // that is one of them (the first file a program opens when its own standard output was
+    // closed) would else be put at its own number, where it stays closed on exec.
     const int program = ::fcntl(Fd, F_DUPFD_CLOEXEC, 3);
+    const int output = Output >= 0 ? ::fcntl(Output, F_DUPFD_CLOEXEC, 3) : -1;
     const int nothing = AboveStandard(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     int report[2] = {-1, -1};
     if (::pipe2(report, O_CLOEXEC) == 0) {
@@ -951,7 +954,7 @@ pid_t ProgramFile::Start(const std::vector<std::string>& Words, int Output, int&
     }
     pid_t pid = -1;
     Error = 0;
-    if (program < 0 || nothing < 0 || report[0] < 0 || report[1] < 0) {
+    if (program < 0 || (Output >= 0 && output < 0) || nothing < 0 || report[0] < 0 || report[1] < 0) {
         Error = errno;
     } else {
         // Signals wait until the copy has let go of this program's handlers.
@@ -961,11 +964,11 @@ pid_t ProgramFile::Start(const std::vector<std::string>& Words, int Output, int&
         ::pthread_sigmask(SIG_SETMASK, &all, &before);
         pid = ::fork();
         if (pid == 0)
-            RunStarted(program, nothing, Output, report[1], argv.data(), limit);
+            RunStarted(program, nothing, output, report[1], argv.data(), limit);
         Error = pid < 0 ? errno : 0;
         ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
-    for (const int fd : {program, nothing, report[1]})
+    for (const int fd : {program, output, nothing, report[1]})
         if (fd >= 0)
             ::close(fd);
     if (pid > 0) {

@@ -409,3 +409,33 @@ TEST_F(FileAccess, TheProgramStartedIsTheFileJudgedWhereverItsNameLeadsSince)
     EXPECT_EQ(missing.Start({P("missing")}, -1, error), 0);
     EXPECT_EQ(error, ENOENT);
 }
+
+// The program started writes to the output it was given whatever number that has: a program whose
+// own standard output is closed gets the first file it opens there, and a descriptor put at its
+// own number keeps its close-on-exec, which would close it in the program started.
+TEST_F(FileAccess, TheProgramStartedGetsTheOutputItWasGivenAtAnyNumber)
+{
+    ASSERT_TRUE(fs::copy_file(fs::canonical("/bin/sh"), P("sh")));
+    ASSERT_EQ(::chmod(P("sh").c_str(), 0700), 0);
+    if (const std::string above = UntrustedProgramReason(P("sh")); !above.empty())
+        GTEST_SKIP() << "the folders above the test's own are not closed: " << above;
+    const ProgramFile program(P("sh"));
+    ASSERT_TRUE(program.IsOpen()) << program.Refusal() << " " << program.Error();
+    for (const int number : {0, 1, 2}) {
+        SCOPED_TRACE("output at " + std::to_string(number));
+        const std::string said = P("said" + std::to_string(number));
+        // In a process of its own: the test's standard descriptors stay as they are.
+        ts::ChildProcess starter([&] {
+            const int file = ::open(said.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (file < 0 || ::dup3(file, number, O_CLOEXEC) != number)
+                return 2;
+            ::close(file);
+            int error = 0;
+            const pid_t pid = program.Start({P("sh"), "-c", "echo out; echo err >&2"}, number, error);
+            return pid > 0 && ::waitpid(pid, nullptr, 0) == pid ? 0 : 3;
+        });
+        starter.Kill();
+        std::ifstream text(said);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(text), {}), "out\nerr\n");
+    }
+}
