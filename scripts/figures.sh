@@ -19,6 +19,31 @@
 figures_failures=$(mktemp "${TMPDIR:-/tmp}/figures.XXXXXX")
 # The runs asked of each figure; a figure with fewer (or more) fails.
 figures_runs=
+# The most runs a script is asked for.
+figures_most_runs=1000
+
+# Takes VALUE, the RUNS of the script's command line, as figures_runs: a whole number from 1 to
+# figures_most_runs. Any other value ends the script before anything is measured, as the programs
+# end on a value of theirs they do not take: why and the usage line on standard error
+# ("measure-idle: RUNS "x" is not a number"), status 64. USAGE: the script's arguments.
+#   figures_take_runs VALUE USAGE
+figures_take_runs() {
+    local value=$1 usage=$2 name=${0##*/} digits why=
+    digits=${value#-}
+    while [[ $digits == 0?* ]]; do digits=${digits#0}; done
+    if [ -z "$digits" ] || [[ $digits == *[!0123456789]* ]]; then
+        why="\"$value\" is not a number"
+    elif [[ $value == -* ]] || [ "${#digits}" -gt "${#figures_most_runs}" ] || [ "$digits" -lt 1 ] ||
+        [ "$digits" -gt "$figures_most_runs" ]; then
+        why="$value is out of its range, from 1 to $figures_most_runs"
+    fi
+    if [ -n "$why" ]; then
+        printf '%s: RUNS %s\nusage: %s %s\n' "$name" "$why" "$name" "$usage" >&2
+        rm -f "$figures_failures"
+        exit 64
+    fi
+    figures_runs=$digits
+}
 
 # Notes a failure with its cause, and says it: "  fails: CAUSE".
 fails() {

@@ -137,14 +137,16 @@ bool OurServer(pid_t Pid)
 // started (diag::ProgramFile): anyone else who could would run his own program as this user. The
 // file judged is the file started, opened once: a link on its way that changes meanwhile leads
 // nowhere else. Its process number, or 0 with Error set (ECANCELED when the program is to end),
-// and Refusal saying why when it was not tried.
+// and Refusal saying why when it was not tried, Cause why it could not be started otherwise.
 pid_t StartProcess(const std::string& Path, const std::vector<std::string>& Arguments, int Output, int& Error,
-                   std::string& Refusal)
+                   std::string& Refusal, std::string& Cause)
 {
     Refusal.clear();
+    Cause.clear();
     // A program that is to end starts nothing more: its waits would give the process up at once.
     if (diag::QuitRequested()) {
         Error = ECANCELED;
+        Cause = kvr::diag::FileErrorCause(Error);
         return 0;
     }
     const kvr::diag::ProgramFile Program(Path);
@@ -169,6 +171,8 @@ pid_t StartProcess(const std::string& Path, const std::vector<std::string>& Argu
     }
     if (Pid != 0)
         WatchChild(Pid);
+    else
+        Cause = Program.StartFailure(Error);
     return Pid;
 }
 
@@ -362,7 +366,8 @@ HResult TLocalServerHost::ReachOrStart(const std::string& Folder, std::shared_pt
         ::unlinkat(Private.Descriptor(), OutputName.c_str(), 0);
     int Error = 0;
     std::string Untrusted;
-    const pid_t Pid = StartProcess(Path, {"--dir", Private.Path()}, Output, Error, Untrusted);
+    std::string Cause;
+    const pid_t Pid = StartProcess(Path, {"--dir", Private.Path()}, Output, Error, Untrusted, Cause);
     if (Pid == 0) {
         if (Output >= 0)
             ::close(Output);
@@ -373,7 +378,7 @@ HResult TLocalServerHost::ReachOrStart(const std::string& Folder, std::shared_pt
             // The program installs its own copy in its place; what was passed over is the user's to know.
             TellOnce(FFailureCause);
         } else {
-            FFailureCause = Quoted(Path) + " cannot be started. " + kvr::diag::FileErrorCause(Error, Path);
+            FFailureCause = Quoted(Path) + " cannot be started. " + Cause;
         }
         return HrServerExecFailure;
     }
@@ -529,7 +534,8 @@ void TLocalServerHost::RunRegistration(const std::string& Path)
             kvr::commserver::registerServer({Resolved, KVR_VERSION_TEXT});
         int Error = 0;
         std::string Untrusted;
-        const pid_t Pid = StartProcess(Path, {"/regserver"}, -1, Error, Untrusted);
+        std::string Cause;
+        const pid_t Pid = StartProcess(Path, {"/regserver"}, -1, Error, Untrusted, Cause);
         if (Pid != 0 && !WaitFor([Pid] { return ProcessEnded(Pid); }))
             EndProcess(Pid);
     });

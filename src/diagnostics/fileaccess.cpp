@@ -799,6 +799,53 @@ int AboveStandard(int Fd)
     return copy;
 }
 
+// A script's first line from "#!" on, as far as the system reads it to find the interpreter;
+// empty for any other file. Name, in Folder, is read only when it is still the entry Judged.
+std::string ScriptLineOf(int Folder, const std::string& Name, const struct stat& Judged)
+{
+    const int fd = ::openat(Folder, Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    struct stat info {};
+    std::string head(256, '\0');
+    const ssize_t got = ::fstat(fd, &info) == 0 && info.st_dev == Judged.st_dev && info.st_ino == Judged.st_ino
+                            ? ::pread(fd, head.data(), head.size(), 0)
+                            : -1;
+    ::close(fd);
+    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (!head.starts_with("#!"))
+        return {};
+    return head.substr(0, head.find('\n'));
+}
+
+// The interpreter a script's first line names: its first word after "#!".
+std::string InterpreterOf(const std::string& ScriptLine)
+{
+    const std::size_t begin = ScriptLine.find_first_not_of(" \t", 2);
+    if (begin == std::string::npos)
+        return {};
+    return ScriptLine.substr(begin, ScriptLine.find_first_of(" \t", begin) - begin);
+}
+
+// Why the script open at Program, whose first line is ScriptLine, cannot be started, known before
+// it is tried: ENOENT when the interpreter it names is not there, ENOSYS when the name in
+// DescriptorNames that the interpreter would be given to read it by does not lead to it. 0 when
+// neither, and for anything else than a script.
+int ScriptStartError(const std::string& ScriptLine, const std::string& DescriptorNames, int Program)
+{
+    if (ScriptLine.empty())
+        return 0;
+    if (const std::string interpreter = InterpreterOf(ScriptLine); !interpreter.empty() && KindOf(interpreter) == FileKind::None)
+        return ENOENT;
+    struct stat named {};
+    struct stat open {};
+    const std::string name = DescriptorNames + "/" + std::to_string(Program);
+    if (::stat(name.c_str(), &named) == 0 && ::fstat(Program, &open) == 0 && named.st_dev == open.st_dev &&
+        named.st_ino == open.st_ino)
+        return 0;
+    return ENOSYS;
+}
+
 // The started process up to the program: only calls a forked copy of a threaded program may make.
 // What fails is written to Report as an error number, and the process ends.
 [[noreturn]] void RunStarted(int Program, int Nothing, int Output, int Report, char* const* Argv, int Limit)
@@ -840,7 +887,8 @@ int AboveStandard(int Fd)
 
 } // namespace
 
-ProgramFile::ProgramFile(const std::string& Path)
+ProgramFile::ProgramFile(const std::string& Path, std::string DescriptorNames)
+    : FPath(Path), FDescriptorNames(std::move(DescriptorNames))
 {
     if (Path.empty() || Path.find('\0') != std::string::npos) {
         Err = Path.empty() ? ENOENT : EINVAL;
@@ -916,6 +964,7 @@ ProgramFile::ProgramFile(const std::string& Path)
             Err = ENOTDIR;
         } else {
             Fd = entry;
+            FScriptLine = ScriptLineOf(folder, name, info);
         }
     }
     if (folder >= 0)
@@ -941,8 +990,11 @@ pid_t ProgramFile::Start(const std::vector<std::string>& Words, int Output, int&
     argv.push_back(nullptr);
     const long openMax = ::sysconf(_SC_OPEN_MAX);
     const int limit = openMax > 0 && openMax < INT_MAX ? static_cast<int>(openMax) : 1024;
-    // Its own copies, above the standard three that the started program's are put at.
+    // Its own copies, above the standard three that the started program's are put at: an output
+    // that is one of them (the first file a program opens when its own standard output was
+    // closed) would else be put at its own number, where it stays closed on exec.
     const int program = ::fcntl(Fd, F_DUPFD_CLOEXEC, 3);
+    const int output = Output >= 0 ? ::fcntl(Output, F_DUPFD_CLOEXEC, 3) : -1;
     const int nothing = AboveStandard(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     int report[2] = {-1, -1};
     if (::pipe2(report, O_CLOEXEC) == 0) {
@@ -951,8 +1003,10 @@ pid_t ProgramFile::Start(const std::vector<std::string>& Words, int Output, int&
     }
     pid_t pid = -1;
     Error = 0;
-    if (program < 0 || nothing < 0 || report[0] < 0 || report[1] < 0) {
+    if (program < 0 || (Output >= 0 && output < 0) || nothing < 0 || report[0] < 0 || report[1] < 0) {
         Error = errno;
+    } else if (const int script = ScriptStartError(FScriptLine, FDescriptorNames, program); script != 0) {
+        Error = script;
     } else {
         // Signals wait until the copy has let go of this program's handlers.
         sigset_t all;
@@ -961,11 +1015,11 @@ pid_t ProgramFile::Start(const std::vector<std::string>& Words, int Output, int&
         ::pthread_sigmask(SIG_SETMASK, &all, &before);
         pid = ::fork();
         if (pid == 0)
-            RunStarted(program, nothing, Output, report[1], argv.data(), limit);
+            RunStarted(program, nothing, output, report[1], argv.data(), limit);
         Error = pid < 0 ? errno : 0;
         ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
-    for (const int fd : {program, nothing, report[1]})
+    for (const int fd : {program, output, nothing, report[1]})
         if (fd >= 0)
             ::close(fd);
     if (pid > 0) {
@@ -985,6 +1039,21 @@ pid_t ProgramFile::Start(const std::vector<std::string>& Words, int Output, int&
     if (report[0] >= 0)
         ::close(report[0]);
     return pid > 0 ? pid : 0;
+}
+
+std::string ProgramFile::StartFailure(int Error) const
+{
+    if (Fd >= 0 && Error == ENOSYS && !FScriptLine.empty())
+        return "A script is read by its interpreter through " + Quoted(FDescriptorNames) +
+               ", which does not lead to the open files here: is /proc mounted?";
+    if (Fd < 0 || Error != ENOENT)
+        return FileErrorCause(Error, FPath);
+    // A file that was opened is there: what is missing is something it needs to run.
+    if (const std::string interpreter = InterpreterOf(FScriptLine); !interpreter.empty())
+        return KindOf(interpreter) == FileKind::None
+                   ? "Its first line names the interpreter " + Quoted(PathText(interpreter)) + ", which does not exist!"
+                   : "Its interpreter " + Quoted(PathText(interpreter)) + " cannot be run: a file it needs does not exist!";
+    return "A file it needs to run does not exist!";
 }
 
 std::string UntrustedProgramReason(const std::string& Path) { return ProgramFile(Path).Refusal(); }

@@ -153,7 +153,10 @@ std::string UntrustedProgramReason(const std::string& Path);
 // leads to meanwhile. Only a program the rule takes is kept open.
 class ProgramFile {
 public:
-    explicit ProgramFile(const std::string& Path);
+    // DescriptorNames: the folder in which the system names this process's open files by their
+    // numbers ("/dev/fd/5"); a script started from its descriptor is read by its interpreter
+    // through that name.
+    explicit ProgramFile(const std::string& Path, std::string DescriptorNames = "/dev/fd");
     ~ProgramFile();
     ProgramFile(const ProgramFile&) = delete;
     ProgramFile& operator=(const ProgramFile&) = delete;
@@ -169,11 +172,22 @@ public:
     // nowhere, standard output and standard error to Output (ours when -1), and no other
     // descriptor of ours; a script's interpreter alone gets the descriptor it reads the script
     // through. Its process number, or 0 with Error set: the error opening it, or why it could not
-    // be run (EACCES, ENOEXEC, ...).
+    // be run (EACCES, ENOEXEC, ...). A script is not tried when the interpreter its first line
+    // names is not there (ENOENT) or when the name of its descriptor in DescriptorNames does not
+    // lead to it (ENOSYS: no /proc), which its interpreter would then not find.
     pid_t Start(const std::vector<std::string>& Words, int Output, int& Error) const;
+    // Why Start failed with Error, as one sentence for a message: FileErrorCause's for the file
+    // as named, and for a file that was opened what the error means there: a script's missing
+    // interpreter by its name ("Its first line names the interpreter \"x\", which does not
+    // exist!"), a script that its interpreter could not read, a file the program needs to run.
+    std::string StartFailure(int Error) const;
 
 private:
+    std::string FPath;
+    std::string FDescriptorNames;
     std::string FRefusal;
+    // A script's first line from "#!" on (the interpreter and its argument); empty for anything else.
+    std::string FScriptLine;
     int Fd = -1;
     int Err = 0;
 };

@@ -409,3 +409,88 @@ TEST_F(FileAccess, TheProgramStartedIsTheFileJudgedWhereverItsNameLeadsSince)
     EXPECT_EQ(missing.Start({P("missing")}, -1, error), 0);
     EXPECT_EQ(error, ENOENT);
 }
+
+// The program started writes to the output it was given whatever number that has: a program whose
+// own standard output is closed gets the first file it opens there, and a descriptor put at its
+// own number keeps its close-on-exec, which would close it in the program started.
+TEST_F(FileAccess, TheProgramStartedGetsTheOutputItWasGivenAtAnyNumber)
+{
+    ASSERT_TRUE(fs::copy_file(fs::canonical("/bin/sh"), P("sh")));
+    ASSERT_EQ(::chmod(P("sh").c_str(), 0700), 0);
+    if (const std::string above = UntrustedProgramReason(P("sh")); !above.empty())
+        GTEST_SKIP() << "the folders above the test's own are not closed: " << above;
+    const ProgramFile program(P("sh"));
+    ASSERT_TRUE(program.IsOpen()) << program.Refusal() << " " << program.Error();
+    for (const int number : {0, 1, 2}) {
+        SCOPED_TRACE("output at " + std::to_string(number));
+        const std::string said = P("said" + std::to_string(number));
+        // In a process of its own: the test's standard descriptors stay as they are.
+        ts::ChildProcess starter([&] {
+            const int file = ::open(said.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (file < 0 || ::dup3(file, number, O_CLOEXEC) != number)
+                return 2;
+            ::close(file);
+            int error = 0;
+            const pid_t pid = program.Start({P("sh"), "-c", "echo out; echo err >&2"}, number, error);
+            return pid > 0 && ::waitpid(pid, nullptr, 0) == pid ? 0 : 3;
+        });
+        starter.Kill();
+        std::ifstream text(said);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(text), {}), "out\nerr\n");
+    }
+}
+
+// What keeps a file that was opened from running is told as it is, and a script that could only
+// fail is not started: an interpreter that is not there is named, not taken for the file; a
+// system where the name the interpreter is given for the script leads nowhere (no /proc) is told
+// before the start, not seen as a started program that fails at once. A compiled program needs no
+// such name.
+TEST_F(FileAccess, WhatKeepsAProgramFromRunningIsToldAsItIs)
+{
+    Write("probe", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(P("probe").c_str(), 0700), 0);
+    if (const std::string above = UntrustedProgramReason(P("probe")); !above.empty())
+        GTEST_SKIP() << "the folders above the test's own are not closed: " << above;
+    ASSERT_TRUE(fs::copy_file(fs::canonical("/bin/sh"), P("compiled")));
+    const struct {
+        const char* what;
+        const char* program;
+        std::string text; // the script's; the shell's copy when empty
+        std::string descriptorNames;
+        int error; // 0: started
+        std::string cause;
+    } cases[] = {
+        {"a script whose interpreter is not there", "lost", "#!" + P("no-shell") + " -e\necho started\n", "/dev/fd", ENOENT,
+         "Its first line names the interpreter \"" + P("no-shell") + "\", which does not exist!"},
+        {"a script without names of open files", "script", "#!/bin/sh\necho started\n", P("no-fd"), ENOSYS,
+         "A script is read by its interpreter through \"" + P("no-fd") +
+             "\", which does not lead to the open files here: is /proc mounted?"},
+        {"a compiled program without them", "compiled", "", P("no-fd"), 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.text.empty())
+            Write(c.program, c.text);
+        ASSERT_EQ(::chmod(P(c.program).c_str(), 0700), 0);
+        const ProgramFile program(P(c.program), c.descriptorNames);
+        ASSERT_TRUE(program.IsOpen()) << program.Refusal() << " " << program.Error();
+        int error = 0;
+        const pid_t pid = program.Start({P(c.program), "-c", "exit 0"}, -1, error);
+        int status = -1;
+        if (pid > 0)
+            ::waitpid(pid, &status, 0);
+        if (c.error == 0) {
+            EXPECT_GT(pid, 0) << error;
+            EXPECT_EQ(status, 0);
+        } else {
+            EXPECT_EQ(pid, 0) << "started, and ended with status " << status;
+            EXPECT_EQ(error, c.error);
+            EXPECT_EQ(program.StartFailure(error), c.cause);
+        }
+    }
+    // A name that leads to nothing is still told as one.
+    const ProgramFile missing(P("missing"));
+    int error = 0;
+    EXPECT_EQ(missing.Start({P("missing")}, -1, error), 0);
+    EXPECT_EQ(missing.StartFailure(error), "The file does not exist!");
+}

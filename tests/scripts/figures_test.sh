@@ -9,13 +9,13 @@
 #
 #   figures_test.sh SCRIPTS_FOLDER GROUP
 #
-# GROUP is one of parsing, fed, nothing, fewer and measuring: the cases of the section of that name
-# below.
+# GROUP is one of parsing, fed, nothing, fewer, measuring and arguments: the cases of the section
+# of that name below.
 set -uo pipefail
 scripts=$1
 group=$2
 case $group in
-parsing | fed | nothing | fewer | measuring) ;;
+parsing | fed | nothing | fewer | measuring | arguments) ;;
 *) echo "no group of cases named '$group'"; exit 2 ;;
 esac
 work=$(mktemp -d)
@@ -371,6 +371,38 @@ threading.Event().wait()' &
         expect "measure-large-settings under taskset" 1 "^  cores +$core \\(the cores this script was given\\)$" \
             "^  load before .* on $(getconf _NPROCESSORS_ONLN) processors$"
     fi
+fi
+
+if [ "$group" = arguments ]; then
+    # --- RUNS that is no count of runs: refused with why before anything is measured -------------
+    # The scripts take their turns at the values (they share the rule), each with runs kept to
+    # judge, so that one that took the value would end at once too.
+    scripts_in_turn=(measure-figures measure-idle measure-first-start measure-large-settings)
+    long=$(printf '9%.0s' $(seq 1 5000))
+    turn=0
+    while IFS='|' read -r value why; do
+        [ "$value" = LONG ] && value=$long && why="$long is out of its range, from 1 to 1000"
+        script=${scripts_in_turn[turn++ % ${#scripts_in_turn[@]}]}
+        said=$(KVR_FIGURES_INPUT="$input" "$scripts/$script" "$work/build" "$value" 2>"$work/stderr") status=$?
+        out=$(cat "$work/stderr")
+        expect "$script, RUNS '${value:0:20}'" 64 "^$script: RUNS $(sed 's/[][\.*^$]/\\&/g' <<<"$why")\$" "^usage: $script \\["
+        [ -z "$said" ] || fail "$script, RUNS '${value:0:20}': measured before refusing:"$'\n'"$said"
+    done <<'CASES'
+x|"x" is not a number
+10x|"10x" is not a number
+ |" " is not a number
+=|"=" is not a number
+1.5|"1.5" is not a number
+-|"-" is not a number
+-5|-5 is out of its range, from 1 to 1000
+0|0 is out of its range, from 1 to 1000
+1001|1001 is out of its range, from 1 to 1000
+99999999999|99999999999 is out of its range, from 1 to 1000
+LONG|
+CASES
+    # A count within the range is taken as the number it is.
+    run "$scripts/measure-idle" "$work/build" 03
+    expect "measure-idle, RUNS 03" 0 'program wakeups/s +8\.1 \[7\.9-8\.5\] \(3 runs\)$'
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -42,12 +42,13 @@ protected:
     // Under the folder's own name, links resolved, as the causes name it.
     std::string Path(const std::string& Name) const { return (QDir(Dir.path()).canonicalPath() + "/").toStdString() + Name; }
 
-    // A registered server program at Name that writes what it was given into "said", then ends.
-    void Register(const std::string& Name, const std::string& Body)
+    // A registered server program at Name that writes what it was given into "said", then ends:
+    // a script of the shell, or of the interpreter given.
+    void Register(const std::string& Name, const std::string& Body, const std::string& Interpreter = "/bin/sh")
     {
         QFile File(QString::fromStdString(Path(Name)));
         ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(("#!/bin/sh\n" + Body + " > '" + Path("said") + "'\nexit 3\n").c_str());
+        File.write(("#!" + Interpreter + "\n" + Body + " > '" + Path("said") + "'\nexit 3\n").c_str());
         File.close();
         ASSERT_EQ(::chmod(Path(Name).c_str(), 0700), 0);
         ASSERT_TRUE(kvr::commserver::registerServer({Path(Name), "5.1.9.409"}));
@@ -113,6 +114,23 @@ TEST_F(ServerStart, OnlyAProgramNobodyElseCanChangeIsStarted)
             EXPECT_NE(Host.FailureCause().find("ended without serving (exit status 3)"), std::string::npos) << Host.FailureCause();
         }
     }
+}
+
+// A registered server that cannot run is told as it is: a script whose interpreter is not there
+// names that, not the server's file as missing.
+TEST_F(ServerStart, AServerWhoseInterpreterIsNotThereNamesIt)
+{
+    Register("rurez", "echo started", Path("no-shell"));
+    kvr::client::TLocalServerHost Host;
+    std::shared_ptr<kvr::client::ICommServer> Server;
+    EXPECT_NE(Host.CreateLocal(Server), 0);
+    if (const std::string Above = kvr::diag::UntrustedProgramReason(Path("probe")); !Above.empty())
+        GTEST_SKIP() << "the folders above the test's own are not closed: " << Above;
+    EXPECT_EQ(Said(), "(not started)");
+    EXPECT_NE(Host.FailureCause().find("\"" + Path("rurez") + "\" cannot be started. Its first line names the interpreter \"" +
+                                       Path("no-shell") + "\", which does not exist!"),
+              std::string::npos)
+        << Host.FailureCause();
 }
 
 // Descriptors the program inherited, or opened without close-on-exec, stay the program's: the
