@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QMenuBar>
 #include <QUrl>
 
@@ -24,6 +23,7 @@
 #include "editors/sources/reswindow.h"
 #include "client/kvrcommunicationclient.h"
 #include "commserver/commserverproxy.h"
+#include "platform/application.h"
 #include "platform/settledpaint.h"
 #include "service/maintenance/mtnform.h"
 #include "service/watch/watchform.h"
@@ -100,10 +100,12 @@ void StartMaintenanceWindow()
         return ConnectionDialog(*kvrcc, Addr, false, QtConnectionDialog(*kvrcc, parent));
     };
     services.ServerLogFile = [] {
-        const QString path = QString::fromStdString(commserver::defaultServerFolder() + "/rurez.log");
-        return QFileInfo::exists(path) ? path.toStdString() : std::string();
+        const std::string folder = commserver::defaultServerFolder();
+        return folder.empty() ? std::string() : folder + "/rurez.log";
     };
-    services.OpenFile = [](const std::string& Path) { QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Path))); };
+    services.OpenFile = [](const std::string& Path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(platform::FromNativePath(Path)));
+    };
     // Its commands that would change a device keep out of the main window's transfers.
     services.TransferDevice = []() -> std::optional<TDeviceAddr> {
         return CX4AppForm ? CX4AppForm->FTransferDevice : std::nullopt;

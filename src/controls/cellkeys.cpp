@@ -268,12 +268,15 @@ void CellKeys::MoveTo(int Cell, bool Anchor)
 void CellKeys::ShowCurrent()
 {
     const QRect cell = CurrentRect();
-    for (QWidget* w = FArea->parentWidget(); w != nullptr && !cell.isEmpty(); w = w->parentWidget()) {
+    // Every scroll area the cells lie in, the innermost first: the page a table stands on may
+    // scroll too.
+    for (QWidget* w = FArea->parentWidget(); w != nullptr && !cell.isEmpty(); w = w->isWindow() ? nullptr : w->parentWidget()) {
         auto* scroll = qobject_cast<QScrollArea*>(w);
-        if (scroll != nullptr && scroll->widget() == FArea) {
-            scroll->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2 + 2, cell.height() / 2 + 2);
-            break;
-        }
+        if (scroll == nullptr || scroll->widget() == nullptr ||
+            (scroll->widget() != FArea && !scroll->widget()->isAncestorOf(FArea)))
+            continue;
+        const QPoint centre = FArea->mapTo(scroll->widget(), cell.center());
+        scroll->ensureVisible(centre.x(), centre.y(), cell.width() / 2 + 2, cell.height() / 2 + 2);
     }
     Refresh();
 }
@@ -364,18 +367,30 @@ bool CellKeys::eventFilter(QObject* Watched, QEvent* Event)
     case QEvent::FocusIn:
         if (Watched == FKeys) {
             // Nothing current or chosen: the keys start at the start cell (the first one without
-            // a start of the widget's own), chosen or not, and it is scrolled into view.
+            // a start of the widget's own), chosen or not.
+            bool started = false;
             if (Current() < 0) {
                 const std::vector<QRect> cells = FHooks.Cells ? FHooks.Cells() : std::vector<QRect>{};
                 const int start = FHooks.Start ? FHooks.Start() : 0;
-                if (start >= 0 && start < static_cast<int>(cells.size())) {
+                started = start >= 0 && start < static_cast<int>(cells.size());
+                if (started)
                     SetCurrentAt(cells[static_cast<std::size_t>(start)].center());
-                    // A click chooses its own cell right after: the view stays where it was.
-                    if (static_cast<QFocusEvent*>(Event)->reason() != Qt::MouseFocusReason)
-                        ShowCurrent();
-                }
             }
             Refresh();
+            // Keys that come here find their cell in view. A scroll area the keys passed through
+            // shows the widget that took them as a whole after this (centred where it is larger
+            // than the view, which may leave the cell outside): the cell is shown after that. A
+            // click chooses its own cell right after, and a window or popup given back the
+            // activation keeps its view as the user left it.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(Event)->reason();
+            if (reason != Qt::MouseFocusReason &&
+                (started || (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason))) {
+                ShowCurrent();
+                QMetaObject::invokeMethod(this, [this] {
+                    if (FKeys->hasFocus())
+                        ShowCurrent();
+                }, Qt::QueuedConnection);
+            }
         }
         return false;
     case QEvent::FocusOut:

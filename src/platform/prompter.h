@@ -137,9 +137,10 @@ private:
 };
 
 // The window a box or dialog is shown over: the window of a DialogOwnerScope while one lives and
-// its window is shown; else the active window, or when that is hidden (a progress window closed
-// at the end of its work, before the desktop moved the activation on), the nearest shown window
-// it belongs to, else the shown main window. Null when none is shown.
+// its window is shown (or a window opened over it that has the activation); else the active
+// window, or when that is hidden (a progress window closed at the end of its work, before the
+// desktop moved the activation on), the nearest shown window it belongs to, else the shown main
+// window. Null when none is shown.
 QWidget* DialogParent();
 
 // While it lives, boxes and dialogs are shown over Owner's window: a command that hands its work

@@ -161,6 +161,17 @@ QPointer<QWidget>& ScopedOwner()
     return owner;
 }
 
+// Whether Window belongs to Owner: opened over it, or over a window of its own.
+bool OpenedOver(const QWidget& Window, const QWidget& Owner)
+{
+    for (const QWidget* w = &Window; w->parentWidget() != nullptr;) {
+        w = w->parentWidget()->window();
+        if (w == &Owner)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 DialogOwnerScope::DialogOwnerScope(QWidget* Owner) : Previous(ScopedOwner())
@@ -172,8 +183,12 @@ DialogOwnerScope::~DialogOwnerScope() { ScopedOwner() = Previous; }
 
 QWidget* DialogParent()
 {
-    if (QWidget* owner = ScopedOwner(); owner != nullptr && owner->isVisible())
-        return owner;
+    if (QWidget* owner = ScopedOwner(); owner != nullptr && owner->isVisible()) {
+        // A window the owner opened over itself (a dialog of its command) keeps the boxes of
+        // its own work while it has the activation.
+        QWidget* active = QApplication::activeWindow();
+        return active != nullptr && active->isVisible() && OpenedOver(*active, *owner) ? active : owner;
+    }
     for (QWidget* w = QApplication::activeWindow(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
         if (w->isVisible())
             return w;

@@ -2,6 +2,10 @@
 // node and the access code.
 
 #include "service/framefixture.h"
+
+#include <cstdio>
+#include <fstream>
+
 #include "service/maintenance/mtnactions.h"
 #include "service/maintenance/mtnmessages.h"
 
@@ -292,23 +296,51 @@ TEST_F(FrameTest, AddAndCloseDevice)
     EXPECT_EQ(CallCount(kvr::commserver::RpcMethod::RemoveKnownDevice), 1u);
 }
 
-TEST_F(FrameTest, OpenInEditorOpensTheServerLogWhenThereIsOne)
+// "Open in editor ..." opens the server's log with the desktop's program, and says why when it
+// cannot: no log written yet (it names the file and how to get one), no program that opens it.
+TEST_F(FrameTest, OpenInEditorOpensTheServerLogOrSaysWhy)
 {
-    std::vector<std::string> opened;
-    std::string log;
-    MakeFrame();
-    // Rebuilt with the two services.
-    kvr::service::TMaintenanceServices s;
-    s.ServerLogFile = [&log] { return log; };
-    s.OpenFile = [&opened](const std::string& Path) { opened.push_back(Path); };
-    s.Settings = &Store;
-    Actions.reset();
-    Frame = std::make_unique<MaintenanceFrame>(std::make_unique<TKVRCommunicationClient>(nullptr, Services()), s);
-    Frame->ShowFile();
-    EXPECT_TRUE(opened.empty());
-    log = "/run/kvr/rurez.log";
-    Frame->ShowFile();
-    EXPECT_EQ(opened, (std::vector<std::string>{"/run/kvr/rurez.log"}));
+    const struct {
+        const char* name;
+        bool logWritten;
+        bool opener;
+        std::vector<unsigned> told;
+    } cases[] = {
+        {"log opened", true, true, {}},
+        {"no log yet", false, true, {mmNoServerLog}},
+        {"no program opens it", true, false, {mmServerLogNotOpened}},
+    };
+    const std::string log = ::testing::TempDir() + "kvr-frame-test-rurez.log";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::remove(log.c_str());
+        if (c.logWritten)
+            std::ofstream(log) << "1 send 1 len 0\n";
+        ServerLog = log;
+        Opener = c.opener;
+        Opened.clear();
+        MakeFrame();
+        std::vector<std::string> texts;
+        InfoFormatter->SetMessagePresenter([&](int, const std::string& Text, unsigned Code, const std::string&) {
+            Shown.push_back(Code);
+            texts.push_back(Text);
+            return static_cast<int>(mrOk);
+        });
+        Shown.clear();
+        Frame->ShowFile();
+        EXPECT_EQ(Opened, c.logWritten ? std::vector<std::string>{log} : std::vector<std::string>{});
+        EXPECT_EQ(Shown, c.told);
+        // The box names the file, and without one how to have it written.
+        for (const std::string& text : texts) {
+            EXPECT_NE(text.find("\"" + log + "\""), std::string::npos) << text;
+            if (!c.logWritten) {
+                EXPECT_NE(text.find("\"Enable CAN Protocol\""), std::string::npos) << text;
+            }
+        }
+        std::remove(log.c_str());
+        TearDown();
+    }
 }
 
 } // namespace

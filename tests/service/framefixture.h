@@ -53,6 +53,11 @@ protected:
         };
         s.Settings = &Store;
         s.TransferDevice = [this] { return Transferring; };
+        s.ServerLogFile = [this] { return ServerLog; };
+        s.OpenFile = [this](const std::string& Path) {
+            Opened.push_back(Path);
+            return Opener;
+        };
         Frame = std::make_unique<kvr::service::MaintenanceFrame>(std::make_unique<TKVRCommunicationClient>(nullptr, Services()),
                                                                  std::move(s));
         Actions = std::make_unique<kvr::service::ServiceActions>(*Frame);
@@ -96,6 +101,11 @@ protected:
     TDeviceAddr DialogAddr;
     std::optional<TDeviceAddr> Transferring; // the device the main window transfers to
     int DialogResult = 2;
+    // Where the server writes its log (no file there unless a test makes one), the files the
+    // desktop was asked to open, and whether a program of its opens them.
+    std::string ServerLog = ::testing::TempDir() + "kvr-frame-test-no-such-log";
+    std::vector<std::string> Opened;
+    bool Opener = true;
     std::unique_ptr<kvr::service::MaintenanceFrame> Frame;
     std::unique_ptr<kvr::service::ServiceActions> Actions;
 };

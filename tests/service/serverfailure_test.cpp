@@ -197,6 +197,8 @@ TEST_F(ServerFailure, EveryCommandSaysWhyEachTimeWhileNoServerCanBeHad)
          mmDeleteChannelSetupsFailed},
         {"dhcp", [this] { Actions->SetDHCP(); }, {mmDHCPQuestion}, 0, mrYes},
         {"device ip", [this] { Actions->SetDeviceIP("1234", "10.0.0.9", "255.0.0.0", false); }, {}},
+        // No log written: the server that cannot be had is why.
+        {"open in editor", [this] { Frame->ShowFile(); }, {}, mmNoServerLog},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

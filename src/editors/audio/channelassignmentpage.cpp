@@ -17,6 +17,7 @@
 #include "controls/dragtarget.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
+#include "controls/wholeheadings.h"
 #include "editors/audio/channelassignment.h"
 #include "editors/dsp/dspicons.h"
 #include "editors/common/editorhost.h"
@@ -110,6 +111,13 @@ TChannelAssignmentPage::TChannelAssignmentPage(EditorHost& Host, QWidget* Parent
     bottom->addLayout(available, 1);
     layout->addWidget(GroupBox22, 2);
     GroupBox22->hide();
+    // However far the tree's edge is moved, the lists keep their headings whole: the fader's
+    // number and a function's figure take no more room than their headings, the channel's and
+    // the function's names the rest.
+    controls::keepHeadingsWhole(*ListView6, 1);
+    controls::keepHeadingsWhole(*ListView7, 0);
+    for (QTreeWidget* functions : {ListView9, ListView8})
+        controls::keepHeadingsWhole(*functions, 0);
 
     controls::followShownRow(ListView6, [this](int) { ListView6SelectItem(); });
     controls::followShownRow(ListView7);

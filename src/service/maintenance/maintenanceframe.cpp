@@ -3,9 +3,11 @@
 #include <QThread>
 
 #include <chrono>
+#include <filesystem>
 
 #include "client/eventpump.h"
 #include "diagnostics/busywait.h"
+#include "diagnostics/codepage.h"
 #include "diagnostics/highrestime.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "diagnostics/platform.h"
@@ -458,8 +460,15 @@ void MaintenanceFrame::ShowFile()
     if (!S.ServerLogFile || !S.OpenFile)
         return;
     const std::string path = S.ServerLogFile();
-    if (!path.empty())
-        S.OpenFile(path);
+    std::error_code error;
+    if (!path.empty() && std::filesystem::is_regular_file(path, error)) {
+        if (!S.OpenFile(path))
+            InfoFormatter->ShowMessage(mmServerLogNotOpened, "", diag::PathText(path).c_str());
+        return;
+    }
+    // No log yet: a server that cannot be had is the cause to tell.
+    if (!FClient->TellServerFailure())
+        InfoFormatter->ShowMessage(mmNoServerLog, "", diag::PathText(path).c_str());
 }
 
 void MaintenanceFrame::SetProtocol(bool On)

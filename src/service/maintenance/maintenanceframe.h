@@ -33,8 +33,8 @@ struct TMaintenanceServices {
     std::function<std::string()> DateTimeText;         // status panel 0
     std::function<std::string()> LogStamp;             // time stamp of message lines
     std::function<int(TDeviceAddr& Addr)> ConnectionDialog; // Add Device; 1 is OK
-    std::function<std::string()> ServerLogFile;        // the server's log file, "" when unknown
-    std::function<void(const std::string& Path)> OpenFile; // opens a file with the desktop handler
+    std::function<std::string()> ServerLogFile;        // where the server writes its log, "" when unknown
+    std::function<bool(const std::string& Path)> OpenFile; // opens a file with the desktop handler; false when none did
     platform::SettingsStore* Settings = nullptr;       // null: the program's store
     TransferDeviceFn TransferDevice;                   // the device the main window transfers to
 };
@@ -92,7 +92,9 @@ public:
     void AddDevice();
     void CloseDevice();
     void RefreshAllDevices();
-    // Opens the server's log file with the desktop handler; nothing when there is none.
+    // Opens the server's log file with the desktop handler. Without a server, without the log
+    // (the server writes it only while a client logs) or without a program that opens it, says
+    // why.
     void ShowFile();
 
     // "Enable CAN Protocol" and "Filter Foreign UDP Blocks".

@@ -321,6 +321,9 @@ void TMtnForm::Run(const TMtnActionSpec& Spec)
     // A command runs only while a frame (and its service actions) is there.
     if (!FFrame)
         return;
+    // What a command says comes over this window, wherever the activation went meanwhile (a
+    // question box that closed before the desktop gave it back).
+    const platform::DialogOwnerScope over(this);
     using C = MtnCommand;
     switch (Spec.Command) {
     case C::CloseFormActn: hide(); break;

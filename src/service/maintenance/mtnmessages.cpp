@@ -45,6 +45,8 @@ const TInfoMessage MaintenanceMessages[] = {
     {mmDeleteChannelNamesFailed, "Deleting Channel Setup Names 1-250 failed! \nCould not establish connection to device."},
     {mmDeleteChannelSetupsFailed, "Delete Channel Setups 1-250 failed! \nCould not establish connection to device."},
     {mmInternetQuestion, "An Internet connection will be established now to\nretrieve required protocol files.\n\nAre you shure you want to do this?"},
+    {mmNoServerLog, "Open in editor failed! \nThe communication server has written no log yet: \n\"%s\" \nIt logs the control blocks while \"Enable CAN Protocol\" is checked."},
+    {mmServerLogNotOpened, "Open in editor failed! \nNo program of the desktop opened \"%s\"."},
 };
 
 } // namespace

@@ -45,6 +45,9 @@ enum TMtnMessage : std::uint32_t {
     mmDeleteChannelNamesFailed = 0xA1070026,
     mmDeleteChannelSetupsFailed = 0xA1070027,
     mmInternetQuestion = 0x21070028,
+    // Open in editor ... without the server's log, or without a program that opens it.
+    mmNoServerLog = 0xA1070029,
+    mmServerLogNotOpened = 0xA107002A,
 };
 
 // Registers the table with the global info formatter; later calls do nothing.

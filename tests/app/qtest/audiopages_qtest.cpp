@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -470,6 +472,55 @@ private slots:
         QVERIFY(!frame->FCHList->horizontalScrollBar()->isVisible());
         QVERIFY2(frame->FCHList->header()->length() <= frame->FCHList->viewport()->width(),
                  qPrintable(QString("%1 > %2").arg(frame->FCHList->header()->length()).arg(frame->FCHList->viewport()->width())));
+    }
+
+    // In a window as narrow as a 1024 x 768 screen scaled by 1.5 leaves it, with the tree's edge
+    // moved by keys as far as it goes, the Channel Assignment page shows every heading of its
+    // lists whole and in view ("Assigned channel", "Defined Channels"), a fader chosen or not.
+    void channelAssignmentKeepsItsHeadingsBesideAWideTree()
+    {
+        form->resize(683, 537);
+        QTRY_COMPARE(form->width(), 683);
+        kvr::model::TDevice& device = *form->Project()->Device(1);
+        auto header = device.GetHeader();
+        header[kvr::model::dh::FaderCount] = 4;
+        device.SetHeader(header, true);
+        Select(1, "Channel Assignment");
+        TChannelAssignmentPage* page = form->AssignmentPage;
+        QVERIFY(page->ListView6->topLevelItemCount() > 0);
+        QWidget* edge = form->Splitter1->handle(1);
+        edge->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 40; ++i)
+            QTest::keyClick(edge, Qt::Key_Right, Qt::ControlModifier);
+        auto* view = form->findChild<QScrollArea*>("PageScroll");
+        QVERIFY(view != nullptr);
+        for (const bool fader : {false, true}) {
+            if (fader) {
+                kvr::controls::showRow(page->ListView6, 0);
+                page->ListView6SelectItem();
+                QTRY_VERIFY(page->GroupBox22->isVisible());
+            }
+            QApplication::processEvents();
+            for (QTreeWidget* list : {page->ListView6, page->ListView7, page->ListView8, page->ListView9}) {
+                if (!list->isVisible())
+                    continue;
+                const QRect shown(list->mapTo(view->viewport(), QPoint(0, 0)), list->size());
+                QVERIFY2(shown.left() >= 0 && shown.right() < view->viewport()->width(),
+                         qPrintable(list->objectName() + " reaches out of the page's view"));
+                const QHeaderView* header = list->header();
+                for (int column = 0; column < header->count(); ++column) {
+                    const int at = header->sectionViewportPosition(column);
+                    QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column) && at >= 0 &&
+                                 at + header->sectionSize(column) <= header->viewport()->width(),
+                             qPrintable(QString("%1 \"%2\": %3 px at %4 in %5 (tree %6 wide)")
+                                            .arg(list->objectName(), list->headerItem()->text(column))
+                                            .arg(header->sectionSize(column))
+                                            .arg(at)
+                                            .arg(header->viewport()->width())
+                                            .arg(form->LeftPanel->width())));
+                }
+            }
+        }
     }
 
     // Closing the project while a frame's refresh is pending (a field's edit committed on the

@@ -15,6 +15,9 @@
 
 #include "app/processform.h"
 #include "app/watchwindow.h"
+#include "console/pages/consolepage.h"
+#include "console/pages/consolewidgets.h"
+#include "controls/cellkeys.h"
 #include "controls/shownrow.h"
 #include "editors/audio/outputroutingwidget.h"
 #include "editors/logic/logicpagewidget.h"
@@ -247,6 +250,41 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(watch));
         QVERIFY(OpensByKeys(watch->AddButton, Qt::Key_Space, "watch window / \"Add\"", failures));
         watch->close();
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+    }
+
+    // The console picture takes the keys with its current slot in view: by Tab from the console
+    // tabs, and by Shift+Tab from the palette, though the picture's box showed it as a whole
+    // (centred, on a small screen) as the keys left it.
+    void theConsolePictureShowsItsSlotWhenItTakesTheKeys()
+    {
+        test::ShowNode(*form, {"Frame 1", "Console"});
+        kvr::console::ConsolePage* page = form->ConsolePageWidget;
+        page->TabControl1->setCurrentIndex(1); // "Console", with the palette
+        test::Settle(*form);
+        QVERIFY(ActivateAsAClick(form));
+        page->TabControl2->setFocus(Qt::TabFocusReason);
+        QStringList failures;
+        const auto slotShown = [&](const QString& How) {
+            QTest::qWait(0);
+            if (QApplication::focusWidget() != page->ConsoleImg) {
+                failures << How + ": the keys are in " +
+                                (QApplication::focusWidget() ? test::FieldPath(QApplication::focusWidget()) : "nothing");
+                return;
+            }
+            const QRect slot = kvr::controls::CellKeys::Of(page->ConsoleImg)->CurrentRect();
+            const QRect seen = page->ConsoleImg->visibleRegion().boundingRect();
+            if (!seen.contains(slot.center()))
+                failures << How + QString(": the slot at %1,%2 %3x%4 is out of the view of %5,%6 %7x%8")
+                                      .arg(slot.x()).arg(slot.y()).arg(slot.width()).arg(slot.height())
+                                      .arg(seen.x()).arg(seen.y()).arg(seen.width()).arg(seen.height());
+        };
+        QVERIFY(KeyThroughWindow(Qt::Key_Tab));
+        slotShown("Tab from the console tabs");
+        QVERIFY(KeyThroughWindow(Qt::Key_Tab));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page->ListView2));
+        QVERIFY(KeyThroughWindow(Qt::Key_Tab, Qt::ShiftModifier));
+        slotShown("Shift+Tab from the palette");
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
     }
 

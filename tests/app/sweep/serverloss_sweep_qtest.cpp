@@ -227,7 +227,7 @@ class ServerLossSweepTest : public QObject {
                     kvr::service::TMaintenanceServices s;
                     s.Settings = &mtnSettings;
                     s.ConnectionDialog = [](TDeviceAddr&) { return 0; };
-                    s.OpenFile = [](const std::string&) {};
+                    s.OpenFile = [](const std::string&) { return true; };
                     s.ServerLogFile = [] { return std::string(); };
                     mtn = new kvr::service::TMtnForm;
                     mtn->SetCommunicationClient(NewClient(), s);

@@ -322,7 +322,7 @@ class WindowListsSweepTest : public QObject {
         services.LogStamp = [] { return std::string("2026-01-02 03:04:05.678"); };
         services.DateTimeText = [] { return std::string("02.01.2026 03:04"); };
         services.ConnectionDialog = [](TDeviceAddr&) { return 0; };
-        services.OpenFile = [](const std::string&) {};
+        services.OpenFile = [](const std::string&) { return true; };
         services.ServerLogFile = [] { return std::string(); };
         auto* mtn = new kvr::service::TMtnForm;
         mtn->SetCommunicationClient(std::make_unique<TKVRCommunicationClient>(nullptr, loopback::ServerServices(serverFolder.path())),

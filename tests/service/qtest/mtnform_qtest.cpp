@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -373,6 +374,70 @@ private slots:
             if (width == 1060)
                 QCOMPARE(form.StatusPanels[1]->width(), std::max(200, form.StatusPanels[1]->sizeHint().width()));
         }
+    }
+
+    // The boxes of the three deletes of the Options menu (the question, then the failure: no
+    // device is connected) and of "Open in editor ..." (Ctrl+E, no log written yet) come over the
+    // maintenance window, also when the desktop gave the activation to the main window as the
+    // question closed.
+    void itsBoxesComeOverTheMaintenanceWindow()
+    {
+        QMainWindow main;
+        main.setObjectName("main window");
+        main.resize(400, 300);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto server = std::make_shared<kvr::commserver::FakeCommServer>();
+        auto clock = std::make_shared<std::uint64_t>(1000);
+        kvr::platform::MemorySettingsStore store;
+        TMaintenanceServices services;
+        services.Settings = &store;
+        services.ServerLogFile = [] { return QDir::temp().filePath("kvr-mtnform-no-such-log").toStdString(); };
+        services.OpenFile = [](const std::string&) { return true; };
+        auto* form = new TMtnForm(&main);
+        form->SetCommunicationClient(
+            std::make_unique<TKVRCommunicationClient>(nullptr, servicetest::FakeClientServices(server, clock)), services);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        struct Box {
+            unsigned code;
+            QWidget* over;
+        };
+        std::vector<Box> boxes;
+        InfoFormatter->SetMessagePresenter([&](int, const std::string&, unsigned Code, const std::string&) {
+            boxes.push_back({Code, kvr::platform::DialogParent()});
+            QApplication::setActiveWindow(&main);
+            return static_cast<int>(mrOk);
+        });
+        const struct {
+            const char* action;
+            std::vector<unsigned> told;
+        } commands[] = {
+            {"DeleteMixerSetupNamesActn", {mmDeleteMixerNamesQuestion, mmDeleteMixerNamesFailed}},
+            {"DeleteChannelSetupNames", {mmDeleteChannelNamesQuestion, mmDeleteChannelNamesFailed}},
+            {"DeleteChannelSetups", {mmDeleteChannelSetupsQuestion, mmDeleteChannelSetupsFailed}},
+            {"ShowFileAct", {mmNoServerLog}},
+        };
+        for (const auto& c : commands) {
+            boxes.clear();
+            QApplication::setActiveWindow(form);
+            QAction* action = form->Action(c.action);
+            QVERIFY2(action && action->isEnabled(), c.action);
+            if (action->shortcut().isEmpty())
+                action->trigger();
+            else
+                QTest::keySequence(form, action->shortcut());
+            std::vector<unsigned> told;
+            for (const Box& b : boxes) {
+                told.push_back(b.code);
+                QVERIFY2(b.over == form, qPrintable(QString("%1: box %2 over %3")
+                                                        .arg(c.action)
+                                                        .arg(b.code, 8, 16)
+                                                        .arg(b.over ? b.over->objectName() : QString("nothing"))));
+            }
+            QCOMPARE(told, c.told);
+        }
+        InfoFormatter->SetMessagePresenter(nullptr);
     }
 
     // Every command the form runs is an action of its menus, popup or keys, under its own name.
