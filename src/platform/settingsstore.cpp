@@ -27,6 +27,13 @@ namespace {
 
 std::string valuePath(const std::string& key, const std::string& name) { return diag::SettingsValuePath(key, name); }
 
+// What the user is told of a settings file that lies where another user could replace it.
+std::string unsafePlaceText(const std::string& fileName, const std::string& why)
+{
+    return "The settings file \"" + fileName + "\" lies where another user could replace it: " + why +
+           " The program reads its settings from it but writes no changes there.";
+}
+
 // Whether writing value would leave the file as it is: the file keeps numbers as text, so a
 // number and its text are the same value; bytes are bytes.
 bool sameStoredValue(const QVariant& stored, const QVariant& value)
@@ -144,6 +151,11 @@ QSettings* IniSettingsStore::settings() const
             settings_ = ParseOwnSettings(fileName_);
         seen_ = now;
     }
+    if (!placeJudged_) {
+        placeJudged_ = true;
+        if (const std::string unsafe = diag::UnsafeFilePlaceReason(fileName_); !unsafe.empty())
+            tell(unsafePlaceText(fileName_, unsafe));
+    }
     return settings_.get();
 }
 
@@ -192,15 +204,31 @@ bool IniSettingsStore::writePending()
         lockTold_ = false;
         return true;
     }
-    if (written.Error == EWOULDBLOCK && !lockTold_) {
-        lockTold_ = true;
-        const std::string text = "The settings were not written. " + written.Problem + " The change is kept and written with the next one.";
-        if (notice_)
-            notice_(text);
-        else
-            diag::WriteDebugOutput(text);
+    if (written.Error == EWOULDBLOCK) {
+        if (!lockTold_) {
+            lockTold_ = true;
+            say("The settings were not written. " + written.Problem + " The change is kept and written with the next one.");
+        }
+        return false;
     }
+    tell(written.UnsafePlace.empty()
+             ? "The settings were not written. " + written.Problem + " The program keeps its changes while it runs."
+             : unsafePlaceText(fileName_, written.UnsafePlace));
     return false;
+}
+
+void IniSettingsStore::tell(const std::string& text) const
+{
+    if (told_.insert(text).second)
+        say(text);
+}
+
+void IniSettingsStore::say(const std::string& text) const
+{
+    if (notice_)
+        notice_(text);
+    else
+        diag::WriteDebugOutput(text);
 }
 
 std::string IniSettingsStore::unusableReason() const

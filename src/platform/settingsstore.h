@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,10 +93,13 @@ private:
 // then reads nothing (the defaults stand) and refuses every write. Only the program's own values
 // (Software\KVR, CLSID) are parsed, once and again only when the file changes (another file, size
 // or time): values of others in a shared or large file are kept in it but cost no parse. A change
-// costs one write of the file (diag::WriteOwnSettings), none when the value stands already. While
-// another program holds the file's lock beyond diag::SettingsLockWait the write is given up, the
-// cause told once through the notice, and the change kept: reads find it, and the next write
-// writes it with its own (so does the end of the store).
+// costs one write of the file (diag::WriteOwnSettings), none when the value stands already. A file that
+// lies where another user could replace it is read, but nothing is written there
+// (diag::UnsafeFilePlaceReason); that is told once through the notice, at the first lookup, as
+// is every other cause of a write given up, once. While another program holds the file's lock
+// beyond diag::SettingsLockWait the write is given up, the cause told once through the notice, and
+// the change kept: reads find it, and the next write writes it with its own (so does the end of
+// the store); a change another cause kept from the file is kept so as well.
 class IniSettingsStore : public SettingsStore {
 public:
     IniSettingsStore();
@@ -131,10 +135,16 @@ private:
     bool writeVariant(const std::string& key, const std::string& name, const QVariant& value);
     // Writes every change not yet written.
     bool writePending();
+    // Says text through the notice (by default the debug output); tell says each text once for
+    // the store's life.
+    void say(const std::string& text) const;
+    void tell(const std::string& text) const;
 
     std::string fileName_;
     mutable std::unique_ptr<QSettings> settings_;
     mutable diag::FileStamp seen_;
+    mutable bool placeJudged_ = false;
+    mutable std::set<std::string> told_;
     // Changes not yet in the file by value path; an invalid value is a removal.
     std::map<QString, QVariant> pending_;
     int batchDepth_ = 0;

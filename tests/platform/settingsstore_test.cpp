@@ -11,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +26,13 @@ using namespace kvr::platform;
 namespace ts = kvr::testsupport;
 
 namespace {
+
+// What File holds; empty when it is not there.
+std::string Contents(const std::string& File)
+{
+    std::ifstream in(File, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // Every store must behave alike; each case runs on the memory store and on an INI file.
 class SettingsStoreTest : public ::testing::TestWithParam<bool> {
@@ -346,4 +355,61 @@ TEST(IniSettingsStore, AStartReadsTheFileOnceAndWritesItsChangesOnce)
     std::ifstream in(file, std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written.substr(0, others.size()), others) << "the others' lines as they stood";
+}
+
+// A write the file cannot take is said once, with why: where another user could replace the file
+// (here a folder everybody may write), the folder and its owner are named at the first lookup,
+// the values are read but nothing is made or replaced there, and the writes that follow say it no
+// more; a link into a folder that is not there says so at the first write. The changes hold while
+// the store lives.
+TEST(IniSettingsStore, AWriteThatCannotBeMadeIsToldOnceWithWhy)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    const std::string open = dir.filePath("open").toStdString();
+    ASSERT_TRUE(fs::create_directory(open) && ::chmod(open.c_str(), 0777) == 0);
+    std::ofstream(open + "/settings.ini", std::ios::binary) << "[software]\nkvr\\kx7300\\definition\\level=3\n";
+    const std::string link = dir.filePath("link.ini").toStdString();
+    fs::create_symlink(dir.filePath("gone/new.ini").toStdString(), link);
+    const std::string me = "(user number " + std::to_string(::geteuid()) + ").";
+    struct Case {
+        std::string file;
+        std::optional<int> level;     // what the file holds
+        std::string toldAtFirstLookup; // empty: nothing
+        std::string toldAtFirstWrite;
+    } const cases[] = {
+        {open + "/settings.ini", 3,
+         "The settings file \"" + open + "/settings.ini\" lies where another user could replace it: \"" + fs::canonical(open).string() +
+             "\" may be written by other users; its owner is ",
+         ""},
+        {link, std::nullopt, "",
+         "The settings were not written. \"" + link + "\" could not be written. It is a symbolic link to \"" +
+             dir.filePath("gone/new.ini").toStdString() + "\", whose folder does not exist! The program keeps its changes while it runs."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string before = Contents(c.file);
+        std::vector<std::string> told;
+        {
+            IniSettingsStore store(c.file);
+            store.setNotice([&](const std::string& Text) { told.push_back(Text); });
+            EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), c.level);
+            ASSERT_EQ(told.size(), c.toldAtFirstLookup.empty() ? 0u : 1u);
+            if (!c.toldAtFirstLookup.empty()) {
+                EXPECT_EQ(told[0].rfind(c.toldAtFirstLookup, 0), 0u) << told[0];
+                EXPECT_NE(told[0].find(me + " The program reads its settings from it but writes no changes there."), std::string::npos) << told[0];
+            }
+            EXPECT_FALSE(store.writeInteger(DefinitionKey, "Level", 4));
+            EXPECT_FALSE(store.writeInteger(DefinitionKey, "Width", 5));
+            EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 4) << "kept while the store lives";
+            ASSERT_EQ(told.size(), 1u) << "told once";
+            if (!c.toldAtFirstWrite.empty()) {
+                EXPECT_EQ(told[0], c.toldAtFirstWrite);
+            }
+        }
+        EXPECT_EQ(told.size(), 1u) << "nor again at the store's end";
+        EXPECT_EQ(Contents(c.file), before) << "made or replaced";
+        EXPECT_FALSE(fs::exists(c.file + ".lock"));
+    }
+    EXPECT_FALSE(fs::exists(dir.filePath("gone").toStdString()));
 }
