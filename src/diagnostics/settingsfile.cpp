@@ -368,7 +368,8 @@ SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange&
     ReadOnlyFile file(Path);
     if (!file.IsOpen() && file.Error() != ENOENT)
         return notWritten(file.Error(), Path);
-    std::optional<FileLayout> layout = file.IsOpen() ? Remembered(Path, StampOfOpen(file)) : std::nullopt;
+    const FileStamp opened = StampOfOpen(file);
+    std::optional<FileLayout> layout = file.IsOpen() ? Remembered(Path, opened) : std::nullopt;
     if (!layout) {
         SettingsLines lines(true);
         if (file.IsOpen()) {
@@ -381,8 +382,12 @@ SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange&
     const std::optional<std::string> own = Change(layout->Own);
     if (!own)
         return notWritten(EIO, Path);
-    if (*own == layout->Own)
-        return {};
+    if (*own == layout->Own) {
+        SettingsWrite stood;
+        stood.Own = *own;
+        stood.Stamp = opened; // as it was before it was read
+        return stood;
+    }
     // The program's values follow the others' on lines of their own.
     std::string gap;
     if (!layout->Others.empty() && !layout->OthersEndInLineFeed)
@@ -409,11 +414,15 @@ SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange&
         written.Others.push_back({0, before});
     // Only the file just written, by its own stamp: one that took its place since is read when
     // next looked at.
-    if (placed.Exists && placed.Size == static_cast<unsigned long long>(before) + own->size())
+    SettingsWrite done;
+    done.Own = *own;
+    if (placed.Exists && placed.Size == static_cast<unsigned long long>(before) + own->size()) {
+        done.Stamp = placed;
         Remember(Path, placed, std::move(written), true);
-    else
+    } else {
         Forget();
-    return {};
+    }
+    return done;
 }
 
 } // namespace kvr::diag

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "diagnostics/platform.h"
+
 namespace kvr::diag {
 
 // $KVR_CONFIG_DIR/settings.ini when that variable is set, else kvrconfig/settings.ini in the
@@ -44,6 +46,10 @@ struct SettingsWrite {
                             // EPERM when the file lies where another user could replace it
     std::string Problem;    // else why not, as a sentence that names the file
     std::string UnsafePlace; // with EPERM: why the place is refused (diag::UnsafeFilePlaceReason)
+    // When written (or left as it stood): the program's own lines as the file now holds them, and
+    // its stamp then (none when it could not be told).
+    std::string Own;
+    FileStamp Stamp;
 };
 
 // Changes the program's own values in the settings file at Path. Under the file's lock (Path +

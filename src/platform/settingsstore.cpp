@@ -143,9 +143,13 @@ IniSettingsStore::~IniSettingsStore()
 
 QSettings* IniSettingsStore::settings() const
 {
+    // A look stands for the lookups within its interval: they cost not even a look at the file's
+    // entry, however often another program writes the file meanwhile.
+    if (lookedAt_ && clock_() - *lookedAt_ < LookInterval)
+        return settings_.get();
     // One look at the file's entry decides: it costs no read and never blocks.
     const diag::FileStamp now = diag::StampOf(fileName_);
-    if (!settings_ || now != seen_) {
+    if (!lookedAt_ || now != seen_) {
         settings_.reset(); // the old parse goes before the new one is made
         if (diag::UnreadableFileReason(fileName_, diag::MaxSettingsFileSize).empty())
             settings_ = ParseOwnSettings(fileName_);
@@ -156,6 +160,8 @@ QSettings* IniSettingsStore::settings() const
         if (const std::string unsafe = diag::UnsafeFilePlaceReason(fileName_); !unsafe.empty())
             tell(unsafePlaceText(fileName_, unsafe));
     }
+    // From when the values are had: a long read does not shorten the time they stand.
+    lookedAt_ = clock_();
     return settings_.get();
 }
 
@@ -173,8 +179,9 @@ bool IniSettingsStore::writeVariant(const std::string& key, const std::string& n
     if (!settings())
         return false;
     const QString path = QString::fromStdString(valuePath(key, name));
-    // A value that stands already costs no write, unless changes wait for one.
-    if (sameStoredValue(readVariant(key, name), value) && pending_.empty())
+    // A value that stands already costs no write, unless changes wait for one. It stands in the
+    // file as it is: a parse of the file before another program's change does not tell.
+    if (pending_.empty() && sameStoredValue(readVariant(key, name), value) && diag::StampOf(fileName_) == seen_)
         return true;
     pending_.insert_or_assign(path, value);
     return batchDepth_ > 0 || writePending();
@@ -202,6 +209,11 @@ bool IniSettingsStore::writePending()
     if (written.Error == 0) {
         pending_.clear();
         lockTold_ = false;
+        // The write read the file under its lock: its values, another program's changes to ours
+        // among them, are had without reading it again, and stand as a look's do.
+        settings_ = ParseOwnLines(written.Own, fileName_);
+        seen_ = written.Stamp;
+        lookedAt_ = clock_();
         return true;
     }
     if (written.Error == EWOULDBLOCK) {
@@ -331,8 +343,13 @@ QString CopyPattern() { return QDir::tempPath() + QStringLiteral("/kvr-settings-
 
 std::unique_ptr<QSettings> ParseOwnSettings(const std::string& fileName)
 {
+    return ParseOwnLines(diag::OwnSettingsLines(fileName), fileName);
+}
+
+std::unique_ptr<QSettings> ParseOwnLines(const std::string& ownLines, const std::string& fileName)
+{
     QTemporaryFile copy(CopyPattern());
-    std::unique_ptr<QSettings> parsed = SettingsOverCopy(copy, diag::OwnSettingsLines(fileName));
+    std::unique_ptr<QSettings> parsed = SettingsOverCopy(copy, ownLines);
     return parsed ? std::move(parsed) : std::make_unique<QSettings>(QString::fromStdString(fileName), QSettings::IniFormat);
 }
 

@@ -34,6 +34,15 @@ std::string Contents(const std::string& File)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Another program's values under Header, enough of them to make the file's reads count.
+std::string OthersValues(const std::string& Header)
+{
+    std::string text = Header;
+    for (int i = 0; i < 2000; ++i)
+        text += "other\\vendor\\entry" + std::to_string(i) + "=value " + std::to_string(i) + "\n";
+    return text;
+}
+
 // Every store must behave alike; each case runs on the memory store and on an INI file.
 class SettingsStoreTest : public ::testing::TestWithParam<bool> {
 protected:
@@ -235,7 +244,7 @@ TEST(IniSettingsStore, AChangeALockHoldsUpIsToldOnceAndWrittenLater)
 
 // A start reads many values: the file is parsed once and again only when it changes, also when
 // it was rewritten in place to the same size and given its old modification time back (its change
-// time tells).
+// time tells), at the first lookup once the last look has stood its time.
 TEST(IniSettingsStore, TheFileIsParsedOnceAndAgainOnlyWhenItChanges)
 {
     QTemporaryDir dir;
@@ -257,10 +266,14 @@ TEST(IniSettingsStore, TheFileIsParsedOnceAndAgainOnlyWhenItChanges)
     struct stat first {};
     ASSERT_EQ(::stat(file.c_str(), &first), 0);
     IniSettingsStore store(file);
+    auto now = std::chrono::steady_clock::time_point{};
+    store.setClock([&] { return now; });
     const long before = reads();
     EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 1);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        now += IniSettingsStore::LookInterval;
         EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 1);
+    }
     EXPECT_EQ(reads(), before + 1) << "read again although the file did not change";
 
     // Until the clock that stamps files has moved on, as between two real writes.
@@ -272,6 +285,7 @@ TEST(IniSettingsStore, TheFileIsParsedOnceAndAgainOnlyWhenItChanges)
     writeFile('2');
     const timespec times[2] = {first.st_atim, first.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    now += IniSettingsStore::LookInterval;
     EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 2) << "a file rewritten in place under its old time is read again";
     ASSERT_TRUE(store.writeInteger(DefinitionKey, "Level", 3));
     EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 3);
@@ -315,9 +329,7 @@ TEST(IniSettingsStore, AStartReadsTheFileOnceAndWritesItsChangesOnce)
 {
     QTemporaryDir dir;
     const std::string file = dir.filePath("settings.ini").toStdString();
-    std::string others = "[General]\nshared=1\n\n[software]\n";
-    for (int i = 0; i < 2000; ++i)
-        others += "other\\vendor\\entry" + std::to_string(i) + "=value " + std::to_string(i) + "\n";
+    const std::string others = OthersValues("[General]\nshared=1\n\n[software]\n");
     {
         std::ofstream out(file, std::ios::binary);
         out << others;
@@ -355,6 +367,54 @@ TEST(IniSettingsStore, AStartReadsTheFileOnceAndWritesItsChangesOnce)
     std::ifstream in(file, std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written.substr(0, others.size()), others) << "the others' lines as they stood";
+}
+
+// How often the file is read is bounded by the program's lookups, not by another program that
+// writes it all the time: a look stands for its interval, every lookup within it takes the values
+// it found; another program's change is taken at the first lookup after the interval, or at the
+// program's next write, which hands on what it read. A value the program writes is written when
+// the file no longer holds it, whatever the look before said. (The store's clock is moved by hand.)
+TEST(IniSettingsStore, ReadsAreBoundedByLookupsNotByAnotherProgramsWrites)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("settings.ini").toStdString();
+    const std::string others = OthersValues("[General]\n");
+    const auto rewrite = [&](const std::string& Own) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << others << "[software]\n" << Own;
+    };
+    const auto append = [&](int I) { std::ofstream(file, std::ios::binary | std::ios::app) << "[Other]\nline" << I << "=1\n"; };
+    const auto reads = [start = kvr::diag::SettingsFileAccessCount().Reads] { return kvr::diag::SettingsFileAccessCount().Reads - start; };
+    rewrite("kvr\\kx7300\\definition\\level=1\n");
+    IniSettingsStore store(file);
+    auto now = std::chrono::steady_clock::time_point{};
+    store.setClock([&] { return now; });
+    const auto step = IniSettingsStore::LookInterval / 20;
+
+    EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 1);
+    for (int i = 0; i < 19; ++i) {
+        append(i);
+        now += step;
+        EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 1);
+        EXPECT_FALSE(store.valueExists(DefinitionKey, "Width"));
+    }
+    EXPECT_EQ(reads(), 1) << "read again within the look's interval, for a file changed between lookups";
+    rewrite("kvr\\kx7300\\definition\\level=2\n");
+    now += step;
+    EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 2) << "another program's change after the interval";
+    EXPECT_EQ(reads(), 2);
+
+    // Taken at the program's next write, with no read of its own.
+    rewrite("kvr\\kx7300\\definition\\level=2\nkvr\\kx7300\\definition\\width=300\n");
+    ASSERT_TRUE(store.writeInteger(DefinitionKey, "Service", 1));
+    EXPECT_EQ(reads(), 3) << "the write reads the file it changes";
+    EXPECT_EQ(store.readInteger(DefinitionKey, "Width"), 300);
+    EXPECT_EQ(reads(), 3);
+
+    // The look says Level is 2, the file says 9 by now: writing 2 writes it.
+    rewrite("kvr\\kx7300\\definition\\level=9\n");
+    now += step;
+    ASSERT_TRUE(store.writeInteger(DefinitionKey, "Level", 2));
+    EXPECT_EQ(IniSettingsStore(file).readInteger(DefinitionKey, "Level"), 2);
 }
 
 // A write the file cannot take is said once, with why: where another user could replace the file
