@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -789,6 +791,118 @@ std::string Joined(const std::vector<std::string>& Folders, const std::string& N
     return path.empty() ? std::string("/") : path;
 }
 
+// A path gone name by name as the system goes it, each name looked up in the folder opened before
+// it (never by the whole name again) and judged before the walk goes on: a symbolic link met is
+// followed from its own folder, or from the root, name by name as well. Judge says why an entry
+// met is refused (empty when it is not): Shown is its name from the root, Info its entry (the link
+// itself, not what it names), Last whether the walk ends at it. The walk stops at the first
+// refusal, at the first name that cannot be gone (Error), or at its end.
+class NamesWalk {
+public:
+    using Judge = std::function<std::string(const std::string& Shown, const struct stat& Info, bool Last)>;
+
+    NamesWalk(const std::string& Path, const Judge& Judged)
+    {
+        if (Path.empty() || Path.find('\0') != std::string::npos) {
+            Error = Path.empty() ? ENOENT : EINVAL;
+            return;
+        }
+        std::string whole = Path;
+        if (whole.front() != '/') {
+            char here[PATH_MAX];
+            if (::getcwd(here, sizeof here) == nullptr) {
+                Error = errno;
+                return;
+            }
+            whole = std::string(here) + "/" + whole;
+        }
+        // The names still to be gone, the next on top.
+        std::vector<std::string> names;
+        PushNames(names, whole);
+        bool fromRoot = true;
+        int links = 0;
+        while (Entry < 0 && Error == 0 && Refusal.empty()) {
+            struct stat info {};
+            if (fromRoot) {
+                fromRoot = false;
+                At.clear();
+                if (Folder >= 0)
+                    ::close(Folder);
+                Folder = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                if (Folder < 0 || ::fstat(Folder, &info) != 0)
+                    Error = errno;
+                else
+                    Refusal = Judged("/", info, names.empty());
+                continue;
+            }
+            if (names.empty()) {
+                EndsAtFolder = true;
+                break;
+            }
+            const std::string name = names.back();
+            names.pop_back();
+            const int entry = ::openat(Folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (entry < 0 || ::fstat(entry, &info) != 0) {
+                Error = errno;
+                Free = Error == ENOENT && names.empty();
+                if (entry >= 0)
+                    ::close(entry);
+                break;
+            }
+            if (name == ".." && !At.empty())
+                At.pop_back();
+            const std::string shown = name == ".." ? Joined(At) : Joined(At, name);
+            const bool link = S_ISLNK(info.st_mode);
+            Refusal = Judged(shown, info, names.empty() && !link);
+            if (!Refusal.empty()) {
+                ::close(entry);
+            } else if (link) {
+                // What it points to is gone name by name as well, from its own folder or the root.
+                std::string target(PATH_MAX, '\0');
+                const ssize_t length = ::readlinkat(entry, "", target.data(), target.size());
+                Error = length < 0 ? errno : length == 0 ? ENOENT : ++links > 40 ? ELOOP : 0;
+                ::close(entry);
+                target.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+                PushNames(names, target);
+                fromRoot = !target.empty() && target.front() == '/';
+            } else if (S_ISDIR(info.st_mode)) {
+                ::close(Folder);
+                Folder = entry;
+                if (name != "..")
+                    At.push_back(name);
+            } else if (!names.empty()) {
+                ::close(entry);
+                Error = ENOTDIR;
+            } else {
+                Entry = entry;
+                LastName = name;
+            }
+        }
+    }
+    ~NamesWalk()
+    {
+        for (const int fd : {Entry, Folder})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    NamesWalk(const NamesWalk&) = delete;
+    NamesWalk& operator=(const NamesWalk&) = delete;
+
+    // The entry the walk ended at, no folder (opened O_PATH); the caller's to close from now on.
+    int TakeEntry() { return std::exchange(Entry, -1); }
+
+    std::string Refusal;
+    int Error = 0;
+    bool Free = false;          // the last name is not there (Error is ENOENT): a file may be made there
+    bool EndsAtFolder = false;  // the names ended at a folder (a link that leads to a folder)
+    int Folder = -1;            // the folder the walk stands in at its end (opened O_PATH)
+    std::vector<std::string> At; // that folder's names from the root
+    std::string LastName;       // the entry's name in that folder
+
+private:
+    int Entry = -1;
+};
+
 // A descriptor above the standard three (its copy when it was one of them), or -1.
 int AboveStandard(int Fd)
 {
@@ -890,85 +1004,19 @@ int ScriptStartError(const std::string& ScriptLine, const std::string& Descripto
 ProgramFile::ProgramFile(const std::string& Path, std::string DescriptorNames)
     : FPath(Path), FDescriptorNames(std::move(DescriptorNames))
 {
-    if (Path.empty() || Path.find('\0') != std::string::npos) {
-        Err = Path.empty() ? ENOENT : EINVAL;
+    NamesWalk walk(Path, ProgramEntryRefusal);
+    FRefusal = walk.Refusal;
+    Err = FRefusal.empty() ? walk.Error : 0;
+    if (!FRefusal.empty() || Err != 0)
+        return;
+    if (walk.EndsAtFolder) {
+        FRefusal = Quoted(Joined(walk.At)) + " is not a file."; // a link that leads to the folder it lies in
         return;
     }
-    std::string whole = Path;
-    if (whole.front() != '/') {
-        char folder[PATH_MAX];
-        if (::getcwd(folder, sizeof folder) == nullptr) {
-            Err = errno;
-            return;
-        }
-        whole = std::string(folder) + "/" + whole;
-    }
-    // The names still to be gone, the next on top; the folders the walk stands in, from the root.
-    std::vector<std::string> names;
-    PushNames(names, whole);
-    std::vector<std::string> at;
-    int folder = -1;
-    bool fromRoot = true;
-    int links = 0;
-    while (Fd < 0 && Err == 0 && FRefusal.empty()) {
-        struct stat info {};
-        if (fromRoot) {
-            fromRoot = false;
-            at.clear();
-            if (folder >= 0)
-                ::close(folder);
-            folder = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (folder < 0 || ::fstat(folder, &info) != 0)
-                Err = errno;
-            else
-                FRefusal = ProgramEntryRefusal("/", info, names.empty());
-            continue;
-        }
-        if (names.empty()) {
-            // A link that leads to the folder it lies in.
-            FRefusal = Quoted(Joined(at)) + " is not a file.";
-            break;
-        }
-        const std::string name = names.back();
-        names.pop_back();
-        const int entry = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (entry < 0 || ::fstat(entry, &info) != 0) {
-            Err = errno;
-            if (entry >= 0)
-                ::close(entry);
-            break;
-        }
-        if (name == ".." && !at.empty())
-            at.pop_back();
-        const std::string shown = name == ".." ? Joined(at) : Joined(at, name);
-        const bool link = S_ISLNK(info.st_mode);
-        FRefusal = ProgramEntryRefusal(shown, info, names.empty() && !link);
-        if (!FRefusal.empty()) {
-            ::close(entry);
-        } else if (link) {
-            // What it points to is gone name by name as well, from its own folder or the root.
-            std::string target(PATH_MAX, '\0');
-            const ssize_t length = ::readlinkat(entry, "", target.data(), target.size());
-            Err = length < 0 ? errno : length == 0 ? ENOENT : ++links > 40 ? ELOOP : 0;
-            ::close(entry);
-            target.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-            PushNames(names, target);
-            fromRoot = !target.empty() && target.front() == '/';
-        } else if (S_ISDIR(info.st_mode)) {
-            ::close(folder);
-            folder = entry;
-            if (name != "..")
-                at.push_back(name);
-        } else if (!names.empty()) {
-            ::close(entry);
-            Err = ENOTDIR;
-        } else {
-            Fd = entry;
-            FScriptLine = ScriptLineOf(folder, name, info);
-        }
-    }
-    if (folder >= 0)
-        ::close(folder);
+    Fd = walk.TakeEntry();
+    struct stat info {};
+    if (::fstat(Fd, &info) == 0)
+        FScriptLine = ScriptLineOf(walk.Folder, walk.LastName, info);
 }
 
 ProgramFile::~ProgramFile()
@@ -1057,6 +1105,71 @@ std::string ProgramFile::StartFailure(int Error) const
 }
 
 std::string UntrustedProgramReason(const std::string& Path) { return ProgramFile(Path).Refusal(); }
+
+std::string FolderOwnerText(const std::string& Path)
+{
+    int error = 0;
+    std::string written = WrittenName(Path, error);
+    if (written.empty())
+        written = Path;
+    const std::string folder = FolderOf(written);
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return {};
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return "Its folder " + Quoted(folder) + " belongs to " + UserText(info.st_uid) + ", mode " + mode + ".";
+}
+
+std::string UserText(long long Uid)
+{
+    passwd account {};
+    passwd* found = nullptr;
+    std::vector<char> room(16384);
+    const std::string number = "user number " + std::to_string(Uid);
+    if (Uid >= 0 && ::getpwuid_r(static_cast<uid_t>(Uid), &account, room.data(), room.size(), &found) == 0 && found &&
+        found->pw_name && *found->pw_name)
+        return std::string(found->pw_name) + " (" + number + ")";
+    return number;
+}
+
+std::string UnsafeFilePlaceReason(const std::string& Path, long long Self)
+{
+    const uid_t self = Self >= 0 ? static_cast<uid_t>(Self) : ::geteuid();
+    // Who else may own what is on the way: the administrator (and, for a test that plays another
+    // user, the user it runs as, whose folders it makes the way of).
+    const auto trusted = [self, real = ::geteuid()](uid_t Owner) { return Owner == self || Owner == 0 || Owner == real; };
+    const auto othersUser = [](const std::string& Shown, const struct stat& Info) {
+        return Quoted(Shown) + " belongs to another user, " + UserText(Info.st_uid) + ".";
+    };
+    const auto othersWrite = [](const std::string& Shown, const struct stat& Info) {
+        return Quoted(Shown) + " may be written by other users; its owner is " + UserText(Info.st_uid) + ".";
+    };
+    // The way to the file as a program's way is judged: a shared folder on it (the sticky bit) is
+    // closed, since nobody removes or renames there what is not his.
+    const NamesWalk walk(Path, [&](const std::string& Shown, const struct stat& Info, bool Last) {
+        if (!trusted(Info.st_uid))
+            return othersUser(Shown, Info);
+        // A link is never written; the file itself is closed to others by the write.
+        if (Last || !S_ISDIR(Info.st_mode) || (Info.st_mode & S_ISVTX) != 0)
+            return std::string();
+        return (Info.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? othersWrite(Shown, Info) : std::string();
+    });
+    if (!walk.Refusal.empty())
+        return walk.Refusal;
+    // A name that leads nowhere is the write's to report.
+    struct stat folder {};
+    if ((walk.Error != 0 && !walk.Free) || walk.EndsAtFolder || ::fstat(walk.Folder, &folder) != 0)
+        return {};
+    // The folder the file lies in is this user's and closed to everybody else, shared or not:
+    // anyone who may put a file there could put his own under its name first.
+    const std::string shown = Joined(walk.At);
+    if (folder.st_uid != self)
+        return othersUser(shown, folder);
+    if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return othersWrite(shown, folder);
+    return {};
+}
 
 FolderChoice FirstUsableFolder(const std::vector<std::string>& Candidates,
                                const std::function<std::string(const std::string&)>& MoreRefusal)

@@ -147,6 +147,26 @@ std::string PrivateFolderRefusal(const std::string& Folder);
 // file.". A name that leads to nothing is the starter's to report.
 std::string UntrustedProgramReason(const std::string& Path);
 
+// A user as a sentence names him: "alice (user number 1001)", or "user number 1001" for a
+// number without an account.
+std::string UserText(long long Uid);
+
+// The folder a write of Path puts its file in (its links followed), with its owner and mode, as a
+// sentence for a write that was refused: "Its folder \"x\" belongs to alice (user number 1001),
+// mode 0555."; empty when that folder is not there.
+std::string FolderOwnerText(const std::string& Path);
+
+// Empty when a file written at Path (its links followed) lies where nobody but this user (or the
+// administrator) can put another file in its place or change it: the way to it is judged as a
+// program's is (UntrustedProgramReason), and the folder it lies in is this user's and closed to
+// everybody else, shared (sticky) or not. Else why not, as a sentence that names the folder, the
+// link or the file and its owner: "\"x\" may be written by other users; its owner is root (user
+// number 0).", "\"x\" belongs to another user, bob (user number 1002).". A file that others may
+// write in a place that is this user's is not refused: the write closes it. A name that leads
+// nowhere is the write's to report. Self, when not -1, is the user taken as this one (for tests:
+// the user the test runs as then stands for the administrator on the way).
+std::string UnsafeFilePlaceReason(const std::string& Path, long long Self = -1);
+
 // A program opened to be started, judged as it was opened: each name of its way is looked up in
 // the folder opened before it, never by the whole name again, and judged as UntrustedProgramReason
 // says; the file opened at its end is the file judged and the one Start starts, whatever the name

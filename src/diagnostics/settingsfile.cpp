@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace kvr::diag {
 
 namespace {
@@ -262,6 +264,17 @@ FileStamp StampOfOpen(const ReadOnlyFile& File)
     return File.IsOpen() ? StampOfOpenFile(File.Descriptor()) : FileStamp{};
 }
 
+// The permissions of the file written in place of File: a new one is this user's alone (it holds
+// what the program acts on, the access code among it); one that is there keeps its own, except
+// that nobody else may write it any more.
+int ClosedMode(const ReadOnlyFile& File)
+{
+    struct stat info {};
+    if (!File.IsOpen() || ::fstat(File.Descriptor(), &info) != 0)
+        return 0600;
+    return static_cast<int>(info.st_mode & 0777 & ~static_cast<mode_t>(S_IWGRP | S_IWOTH));
+}
+
 std::atomic<long> Scans{0};
 std::atomic<long> Writes{0};
 
@@ -320,41 +333,61 @@ void SetSettingsReadHook(std::function<void()> Hook) { ReadHook() = std::move(Ho
 
 SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange& Change, std::chrono::milliseconds LockWait)
 {
-    const auto notWritten = [&](int Error) {
-        return SettingsWrite{Error, "\"" + Path + "\" could not be written. " + FileErrorCause(Error, Path)};
+    const auto refused = [](int Error, std::string Problem, std::string UnsafePlace = {}) {
+        SettingsWrite write;
+        write.Error = Error;
+        write.Problem = std::move(Problem);
+        write.UnsafePlace = std::move(UnsafePlace);
+        return write;
+    };
+    // About: the file the error is of (the file itself, or its lock).
+    const auto notWritten = [&](int Error, const std::string& About) {
+        std::string problem = "\"" + Path + "\" could not be written. " + FileErrorCause(Error, About);
+        // Whose folder it is tells the user whom to ask, or what to change.
+        if (Error == EACCES || Error == EPERM || Error == EROFS)
+            if (const std::string folder = FolderOwnerText(Path); !folder.empty())
+                problem += " " + folder;
+        return refused(Error, problem);
     };
     if (const std::string reason = UnreadableFileReason(Path, MaxSettingsFileSize); !reason.empty())
-        return {KindOf(Path) == FileKind::Regular ? EACCES : NotAFileError, reason};
+        return refused(KindOf(Path) == FileKind::Regular ? EACCES : NotAFileError, reason);
+    if (std::string unsafe = UnsafeFilePlaceReason(Path); !unsafe.empty())
+        return refused(EPERM, "\"" + Path + "\" is not written: another user could replace it there. " + unsafe, unsafe);
     const std::string lockFile = Path + ".lock";
     FileLock lock(lockFile);
     if (!lock.Take(LockWait)) {
         if (lock.Error() != EWOULDBLOCK)
-            return {lock.Error(), "\"" + Path + "\" could not be written. " + FileErrorCause(lock.Error(), lockFile)};
+            return notWritten(lock.Error(), lockFile);
         const long long holder = LockHolder(lockFile);
-        return {EWOULDBLOCK, "Another program" + (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
-                                 " holds the lock of \"" + Path + "\" (\"" + lockFile + "\")."};
+        return refused(EWOULDBLOCK, "Another program" + (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+                                        " holds the lock of \"" + Path + "\" (\"" + lockFile + "\").");
     }
     // Looked at under the lock, so a change another program wrote meanwhile is kept. A file as it
     // was when this process last read or wrote it is not read again: where the values of others
     // stand is known, and they are copied as they stand.
     ReadOnlyFile file(Path);
     if (!file.IsOpen() && file.Error() != ENOENT)
-        return notWritten(file.Error());
-    std::optional<FileLayout> layout = file.IsOpen() ? Remembered(Path, StampOfOpen(file)) : std::nullopt;
+        return notWritten(file.Error(), Path);
+    const FileStamp opened = StampOfOpen(file);
+    std::optional<FileLayout> layout = file.IsOpen() ? Remembered(Path, opened) : std::nullopt;
     if (!layout) {
         SettingsLines lines(true);
         if (file.IsOpen()) {
             ++Scans;
             if (!file.ForEachLine(MaxSettingsFileSize, [&](std::string_view Line, long long Offset) { lines.Add(Line, Offset); }))
-                return notWritten(file.Failed() ? file.ReadErrorNumber() : EFBIG);
+                return notWritten(file.Failed() ? file.ReadErrorNumber() : EFBIG, Path);
         }
         layout = LayoutOf(std::move(lines));
     }
     const std::optional<std::string> own = Change(layout->Own);
     if (!own)
-        return notWritten(EIO);
-    if (*own == layout->Own)
-        return {};
+        return notWritten(EIO, Path);
+    if (*own == layout->Own) {
+        SettingsWrite stood;
+        stood.Own = *own;
+        stood.Stamp = opened; // as it was before it was read
+        return stood;
+    }
     // The program's values follow the others' on lines of their own.
     std::string gap;
     if (!layout->Others.empty() && !layout->OthersEndInLineFeed)
@@ -370,8 +403,8 @@ SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange&
     pieces.push_back(FilePiece{gap});
     pieces.push_back(FilePiece{*own});
     FileStamp placed;
-    if (const int error = ReplaceFile(Path, pieces, -1, &placed); error != 0)
-        return notWritten(error);
+    if (const int error = ReplaceFile(Path, pieces, ClosedMode(file), &placed); error != 0)
+        return notWritten(error, Path);
     ++Writes;
     // What was written is what the next read finds, and the next write: the others' lines stand
     // together at the start, whole lines now.
@@ -381,11 +414,15 @@ SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange&
         written.Others.push_back({0, before});
     // Only the file just written, by its own stamp: one that took its place since is read when
     // next looked at.
-    if (placed.Exists && placed.Size == static_cast<unsigned long long>(before) + own->size())
+    SettingsWrite done;
+    done.Own = *own;
+    if (placed.Exists && placed.Size == static_cast<unsigned long long>(before) + own->size()) {
+        done.Stamp = placed;
         Remember(Path, placed, std::move(written), true);
-    else
+    } else {
         Forget();
-    return {};
+    }
+    return done;
 }
 
 } // namespace kvr::diag

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "diagnostics/platform.h"
+
 namespace kvr::diag {
 
 // $KVR_CONFIG_DIR/settings.ini when that variable is set, else kvrconfig/settings.ini in the
@@ -40,8 +42,14 @@ inline constexpr std::chrono::milliseconds SettingsLockWait{2000};
 using OwnSettingsChange = std::function<std::optional<std::string>(const std::string& OwnLines)>;
 
 struct SettingsWrite {
-    int Error = 0;       // 0 when written; EWOULDBLOCK when another program held the lock all along
-    std::string Problem; // else why not, as a sentence that names the file
+    int Error = 0;          // 0 when written; EWOULDBLOCK when another program held the lock all along;
+                            // EPERM when the file lies where another user could replace it
+    std::string Problem;    // else why not, as a sentence that names the file
+    std::string UnsafePlace; // with EPERM: why the place is refused (diag::UnsafeFilePlaceReason)
+    // When written (or left as it stood): the program's own lines as the file now holds them, and
+    // its stamp then (none when it could not be told).
+    std::string Own;
+    FileStamp Stamp;
 };
 
 // Changes the program's own values in the settings file at Path. Under the file's lock (Path +
@@ -49,7 +57,9 @@ struct SettingsWrite {
 // Change makes of them and the whole file is written anew in place of the old one; the values of
 // others are kept as they stand and cost no parse. A file that is still as this process last read
 // or wrote it is not read again: its lines are known. A change that leaves the lines as they were
-// writes nothing.
+// writes nothing. Nothing is made or replaced where another user could put his own file in its
+// place (diag::UnsafeFilePlaceReason): neither the file nor its lock. A new file may be read and
+// written by this user only; a file that others could write is written closed to them.
 SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange& Change,
                                std::chrono::milliseconds LockWait = SettingsLockWait);
 

@@ -27,6 +27,13 @@ namespace {
 
 std::string valuePath(const std::string& key, const std::string& name) { return diag::SettingsValuePath(key, name); }
 
+// What the user is told of a settings file that lies where another user could replace it.
+std::string unsafePlaceText(const std::string& fileName, const std::string& why)
+{
+    return "The settings file \"" + fileName + "\" lies where another user could replace it: " + why +
+           " The program reads its settings from it but writes no changes there.";
+}
+
 // Whether writing value would leave the file as it is: the file keeps numbers as text, so a
 // number and its text are the same value; bytes are bytes.
 bool sameStoredValue(const QVariant& stored, const QVariant& value)
@@ -136,14 +143,25 @@ IniSettingsStore::~IniSettingsStore()
 
 QSettings* IniSettingsStore::settings() const
 {
+    // A look stands for the lookups within its interval: they cost not even a look at the file's
+    // entry, however often another program writes the file meanwhile.
+    if (lookedAt_ && clock_() - *lookedAt_ < LookInterval)
+        return settings_.get();
     // One look at the file's entry decides: it costs no read and never blocks.
     const diag::FileStamp now = diag::StampOf(fileName_);
-    if (!settings_ || now != seen_) {
+    if (!lookedAt_ || now != seen_) {
         settings_.reset(); // the old parse goes before the new one is made
         if (diag::UnreadableFileReason(fileName_, diag::MaxSettingsFileSize).empty())
             settings_ = ParseOwnSettings(fileName_);
         seen_ = now;
     }
+    if (!placeJudged_) {
+        placeJudged_ = true;
+        if (const std::string unsafe = diag::UnsafeFilePlaceReason(fileName_); !unsafe.empty())
+            tell(unsafePlaceText(fileName_, unsafe));
+    }
+    // From when the values are had: a long read does not shorten the time they stand.
+    lookedAt_ = clock_();
     return settings_.get();
 }
 
@@ -161,8 +179,9 @@ bool IniSettingsStore::writeVariant(const std::string& key, const std::string& n
     if (!settings())
         return false;
     const QString path = QString::fromStdString(valuePath(key, name));
-    // A value that stands already costs no write, unless changes wait for one.
-    if (sameStoredValue(readVariant(key, name), value) && pending_.empty())
+    // A value that stands already costs no write, unless changes wait for one. It stands in the
+    // file as it is: a parse of the file before another program's change does not tell.
+    if (pending_.empty() && sameStoredValue(readVariant(key, name), value) && diag::StampOf(fileName_) == seen_)
         return true;
     pending_.insert_or_assign(path, value);
     return batchDepth_ > 0 || writePending();
@@ -190,17 +209,38 @@ bool IniSettingsStore::writePending()
     if (written.Error == 0) {
         pending_.clear();
         lockTold_ = false;
+        // The write read the file under its lock: its values, another program's changes to ours
+        // among them, are had without reading it again, and stand as a look's do.
+        settings_ = ParseOwnLines(written.Own, fileName_);
+        seen_ = written.Stamp;
+        lookedAt_ = clock_();
         return true;
     }
-    if (written.Error == EWOULDBLOCK && !lockTold_) {
-        lockTold_ = true;
-        const std::string text = "The settings were not written. " + written.Problem + " The change is kept and written with the next one.";
-        if (notice_)
-            notice_(text);
-        else
-            diag::WriteDebugOutput(text);
+    if (written.Error == EWOULDBLOCK) {
+        if (!lockTold_) {
+            lockTold_ = true;
+            say("The settings were not written. " + written.Problem + " The change is kept and written with the next one.");
+        }
+        return false;
     }
+    tell(written.UnsafePlace.empty()
+             ? "The settings were not written. " + written.Problem + " The program keeps its changes while it runs."
+             : unsafePlaceText(fileName_, written.UnsafePlace));
     return false;
+}
+
+void IniSettingsStore::tell(const std::string& text) const
+{
+    if (told_.insert(text).second)
+        say(text);
+}
+
+void IniSettingsStore::say(const std::string& text) const
+{
+    if (notice_)
+        notice_(text);
+    else
+        diag::WriteDebugOutput(text);
 }
 
 std::string IniSettingsStore::unusableReason() const
@@ -303,8 +343,13 @@ QString CopyPattern() { return QDir::tempPath() + QStringLiteral("/kvr-settings-
 
 std::unique_ptr<QSettings> ParseOwnSettings(const std::string& fileName)
 {
+    return ParseOwnLines(diag::OwnSettingsLines(fileName), fileName);
+}
+
+std::unique_ptr<QSettings> ParseOwnLines(const std::string& ownLines, const std::string& fileName)
+{
     QTemporaryFile copy(CopyPattern());
-    std::unique_ptr<QSettings> parsed = SettingsOverCopy(copy, diag::OwnSettingsLines(fileName));
+    std::unique_ptr<QSettings> parsed = SettingsOverCopy(copy, ownLines);
     return parsed ? std::move(parsed) : std::make_unique<QSettings>(QString::fromStdString(fileName), QSettings::IniFormat);
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,12 +91,19 @@ private:
 // this user may read, is read or written: a pipe or a device there would block the program at its
 // first read, and a file that cannot be read would lose its values at the first write; the store
 // then reads nothing (the defaults stand) and refuses every write. Only the program's own values
-// (Software\KVR, CLSID) are parsed, once and again only when the file changes (another file, size
-// or time): values of others in a shared or large file are kept in it but cost no parse. A change
-// costs one write of the file (diag::WriteOwnSettings), none when the value stands already. While
-// another program holds the file's lock beyond diag::SettingsLockWait the write is given up, the
-// cause told once through the notice, and the change kept: reads find it, and the next write
-// writes it with its own (so does the end of the store).
+// (Software\KVR, CLSID) are parsed, and only when the file changed (another file, size or time):
+// values of others in a shared or large file are kept in it but cost no parse. How often the file
+// is read is bounded by the program's own lookups, not by how often others write it: a look at
+// the file stands for LookInterval, within which every lookup takes the values as that look found
+// them; another program's change is taken at the first lookup after it, or at the program's next
+// write, which reads the file anyway and hands its values on. A change costs one write of the file
+// (diag::WriteOwnSettings), none when the value stands already in the file as it is. A file that
+// lies where another user could replace it is read, but nothing is written there
+// (diag::UnsafeFilePlaceReason); that is told once through the notice, at the first lookup, as
+// is every other cause of a write given up, once. While another program holds the file's lock
+// beyond diag::SettingsLockWait the write is given up, the cause told once through the notice, and
+// the change kept: reads find it, and the next write writes it with its own (so does the end of
+// the store); a change another cause kept from the file is kept so as well.
 class IniSettingsStore : public SettingsStore {
 public:
     IniSettingsStore();
@@ -124,6 +132,12 @@ public:
     // How long a write waits for the file's lock.
     void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
+    // How long a look at the file stands for the lookups after it.
+    static constexpr std::chrono::milliseconds LookInterval{2000};
+    // The clock that interval is measured by (the steady clock unless a test moves its own).
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
 private:
     // The program's values as the file holds them, or null when the file is not usable.
     QSettings* settings() const;
@@ -131,21 +145,31 @@ private:
     bool writeVariant(const std::string& key, const std::string& name, const QVariant& value);
     // Writes every change not yet written.
     bool writePending();
+    // Says text through the notice (by default the debug output); tell says each text once for
+    // the store's life.
+    void say(const std::string& text) const;
+    void tell(const std::string& text) const;
 
     std::string fileName_;
     mutable std::unique_ptr<QSettings> settings_;
-    mutable diag::FileStamp seen_;
+    mutable diag::FileStamp seen_;   // the file's stamp when settings_ was parsed
+    mutable std::optional<std::chrono::steady_clock::time_point> lookedAt_; // the last look at the file
+    mutable bool placeJudged_ = false;
+    mutable std::set<std::string> told_;
     // Changes not yet in the file by value path; an invalid value is a removal.
     std::map<QString, QVariant> pending_;
     int batchDepth_ = 0;
     bool lockTold_ = false;
     std::function<void(const std::string&)> notice_;
     std::chrono::milliseconds lockWait_ = diag::SettingsLockWait;
+    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
 };
 
 // A parse of the program's own values in a settings file (diag::OwnSettingsLines): they are copied
 // to a file of their own, which goes again as soon as it is parsed. Nothing is written through it.
 std::unique_ptr<QSettings> ParseOwnSettings(const std::string& fileName);
+// The same of the program's own lines of the settings file fileName as given.
+std::unique_ptr<QSettings> ParseOwnLines(const std::string& ownLines, const std::string& fileName);
 // The program's own lines of the settings file with changes made (by value path; an invalid value
 // removes the value), as a parse of them writes them back; nothing when that fails.
 std::optional<std::string> ChangedOwnSettings(const std::string& ownLines, const std::map<QString, QVariant>& changes);

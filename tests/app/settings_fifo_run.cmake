@@ -1,6 +1,7 @@
 # Starts the program with a named pipe where its settings file belongs: it must start at once
 # (a read would block until someone writes into the pipe), say why its settings are not used,
-# and leave the pipe as it was.
+# and leave the pipe as it was. Then with a settings folder that every user may write: it says
+# so once, naming the folder and its owner, and makes no settings file there.
 set(ENV{QT_QPA_PLATFORM} offscreen)
 set(ENV{KVR_EXIT_AFTER_START} 1)
 set(ENV{KVR_MESSAGE_LOG} ${WORK}/messages.log)
@@ -23,4 +24,28 @@ endif()
 execute_process(COMMAND test -p ${WORK}/config/settings.ini RESULT_VARIABLE pipe)
 if(NOT pipe EQUAL 0)
   message(FATAL_ERROR "the pipe was replaced")
+endif()
+
+set(ENV{KVR_CONFIG_DIR} ${WORK}/open)
+file(MAKE_DIRECTORY ${WORK}/open)
+execute_process(COMMAND chmod 0777 ${WORK}/open RESULT_VARIABLE opened)
+if(NOT opened EQUAL 0)
+  message(FATAL_ERROR "chmod failed: ${opened}")
+endif()
+file(REMOVE ${WORK}/messages.log)
+execute_process(COMMAND ${PROGRAM} RESULT_VARIABLE rc TIMEOUT 20)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "program ended with ${rc}")
+endif()
+set(shown "")
+if(EXISTS ${WORK}/messages.log)
+  file(READ ${WORK}/messages.log shown)
+endif()
+string(REGEX MATCHALL "lies where another user could replace it" said "${shown}")
+list(LENGTH said times)
+if(NOT times EQUAL 1 OR NOT shown MATCHES "/open\" may be written by other users; its owner is [^\n]*user number ")
+  message(FATAL_ERROR "the settings folder open to everybody was not told once, with its owner: ${shown}")
+endif()
+if(EXISTS ${WORK}/open/settings.ini OR EXISTS ${WORK}/open/settings.ini.lock)
+  message(FATAL_ERROR "a settings file was made in a folder every user may write")
 endif()

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -320,4 +321,96 @@ TEST_F(SettingsFileAt, ALinkIsWrittenThroughOrRefusedNeverReplaced)
             EXPECT_FALSE(std::filesystem::exists(P("gone")));
         }
     }
+}
+
+// The settings file holds what the program acts on: it is never made or replaced where another
+// user could put his own in its place, judged through its links as a program's way is. The folder
+// it lands in is this user's and closed to everybody else, shared (sticky) or not; a folder above
+// it may be shared. A refused write names the folder and its owner, and makes nothing (no file, no
+// lock). A new file is this user's alone; a file others could write is closed to them.
+TEST_F(SettingsFileAt, NothingIsMadeOrReplacedWhereAnotherUserCouldReplaceIt)
+{
+    namespace fs = std::filesystem;
+    const auto folder = [&](const std::string& Name, mode_t Mode) {
+        return fs::create_directories(P(Name)) && ::chmod(P(Name).c_str(), Mode) == 0;
+    };
+    const auto link = [&](const std::string& Name, const std::string& Target) {
+        std::error_code error;
+        fs::create_symlink(Target, P(Name), error);
+        return !error;
+    };
+    const auto file = [&](const std::string& Name, mode_t Mode) {
+        std::ofstream(P(Name), std::ios::binary) << "[General]\nx=1\n";
+        return ::chmod(P(Name).c_str(), Mode) == 0;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        const char* settings; // the settings file's name
+        const char* written;  // the file the write lands in
+        const char* refused;  // the folder named in the refusal; null when written
+        mode_t mode;          // the written file's permissions
+    } const cases[] = {
+        {"a link to a file not yet made, in a folder open to everybody",
+         [&] { return folder("a", 0700) && folder("open", 0777) && link("a/settings.ini", P("open/new.ini")); },
+         "a/settings.ini", "open/new.ini", "open", 0},
+        {"a link to a file not yet made, in a shared folder",
+         [&] { return folder("b", 0700) && folder("shared", 01777) && link("b/settings.ini", "../shared/new.ini"); },
+         "b/settings.ini", "shared/new.ini", "shared", 0},
+        {"a settings folder open to everybody", [&] { return folder("wide", 0777) && file("wide/settings.ini", 0600); },
+         "wide/settings.ini", "wide/settings.ini", "wide", 0},
+        {"a settings folder open to its group", [&] { return folder("group", 0770); }, "group/settings.ini",
+         "group/settings.ini", "group", 0},
+        {"a folder above open to everybody", [&] { return folder("above", 0777) && folder("above/mine", 0700); },
+         "above/mine/settings.ini", "above/mine/settings.ini", "above", 0},
+        {"a link in a folder open to everybody, to a file of the user",
+         [&] { return folder("own", 0700) && file("own/real.ini", 0600) && folder("links", 0777) && link("links/settings.ini", P("own/real.ini")); },
+         "links/settings.ini", "own/real.ini", "links", 0},
+        {"a shared folder above the user's own", [&] { return folder("tmp", 01777) && folder("tmp/mine", 0700); },
+         "tmp/mine/settings.ini", "tmp/mine/settings.ini", nullptr, 0600},
+        {"a file others may write, in the user's folder", [&] { return folder("c", 0700) && file("c/settings.ini", 0666); },
+         "c/settings.ini", "c/settings.ini", nullptr, 0644},
+        {"a link to a file of the user, made now", [&] { return folder("d", 0700) && link("d/settings.ini", "new.ini"); },
+         "d/settings.ini", "d/new.ini", nullptr, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        const std::string settings = P(c.settings);
+        const bool existed = fs::exists(P(c.written));
+        const std::string before = existed ? Contents(P(c.written)) : std::string();
+        const auto written = kvr::diag::WriteOwnSettings(settings, SetA(5));
+        if (c.refused) {
+            EXPECT_EQ(written.Error, EPERM);
+            const std::string named = "\"" + fs::canonical(P(c.refused)).string() + "\" may be written by other users; its owner is ";
+            EXPECT_EQ(written.UnsafePlace.rfind(named, 0), 0u) << written.UnsafePlace;
+            EXPECT_NE(written.UnsafePlace.find("(user number " + std::to_string(::geteuid()) + ")."), std::string::npos)
+                << written.UnsafePlace;
+            EXPECT_EQ(written.Problem, "\"" + settings + "\" is not written: another user could replace it there. " + written.UnsafePlace);
+            EXPECT_EQ(fs::exists(P(c.written)), existed) << "made";
+            EXPECT_EQ(existed ? Contents(P(c.written)) : std::string(), before) << "replaced";
+            EXPECT_FALSE(fs::exists(settings + ".lock")) << "its lock was made";
+            continue;
+        }
+        ASSERT_EQ(written.Error, 0) << written.Problem;
+        EXPECT_EQ(Contents(P(c.written)), before + "[software]\nkvr\\a=5\n");
+        struct stat info {};
+        ASSERT_EQ(::stat(P(c.written).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.mode);
+    }
+}
+
+// A folder of another user on the way, or the folder itself, is named with its owner. (The test
+// plays another user: the user it runs as stands for the administrator then.)
+TEST_F(SettingsFileAt, AFolderOfAnotherUserIsNamedWithItsOwner)
+{
+    const std::string mine = P("mine");
+    ASSERT_TRUE(std::filesystem::create_directory(mine) && ::chmod(mine.c_str(), 0700) == 0);
+    const long long other = static_cast<long long>(::geteuid()) + 1;
+    EXPECT_EQ(kvr::diag::UnsafeFilePlaceReason(mine + "/settings.ini"), "") << "the user's own folder";
+    const std::string reason = kvr::diag::UnsafeFilePlaceReason(mine + "/settings.ini", other);
+    const std::string named = "\"" + std::filesystem::canonical(mine).string() + "\" belongs to another user, ";
+    EXPECT_EQ(reason.rfind(named, 0), 0u) << reason;
+    const std::string owner = "(user number " + std::to_string(::geteuid()) + ").";
+    EXPECT_EQ(reason.substr(reason.size() - std::min(reason.size(), owner.size())), owner) << reason;
 }

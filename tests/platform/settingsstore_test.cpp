@@ -11,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +26,22 @@ using namespace kvr::platform;
 namespace ts = kvr::testsupport;
 
 namespace {
+
+// What File holds; empty when it is not there.
+std::string Contents(const std::string& File)
+{
+    std::ifstream in(File, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Another program's values under Header, enough of them to make the file's reads count.
+std::string OthersValues(const std::string& Header)
+{
+    std::string text = Header;
+    for (int i = 0; i < 2000; ++i)
+        text += "other\\vendor\\entry" + std::to_string(i) + "=value " + std::to_string(i) + "\n";
+    return text;
+}
 
 // Every store must behave alike; each case runs on the memory store and on an INI file.
 class SettingsStoreTest : public ::testing::TestWithParam<bool> {
@@ -226,7 +244,7 @@ TEST(IniSettingsStore, AChangeALockHoldsUpIsToldOnceAndWrittenLater)
 
 // A start reads many values: the file is parsed once and again only when it changes, also when
 // it was rewritten in place to the same size and given its old modification time back (its change
-// time tells).
+// time tells), at the first lookup once the last look has stood its time.
 TEST(IniSettingsStore, TheFileIsParsedOnceAndAgainOnlyWhenItChanges)
 {
     QTemporaryDir dir;
@@ -248,10 +266,14 @@ TEST(IniSettingsStore, TheFileIsParsedOnceAndAgainOnlyWhenItChanges)
     struct stat first {};
     ASSERT_EQ(::stat(file.c_str(), &first), 0);
     IniSettingsStore store(file);
+    auto now = std::chrono::steady_clock::time_point{};
+    store.setClock([&] { return now; });
     const long before = reads();
     EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 1);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        now += IniSettingsStore::LookInterval;
         EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 1);
+    }
     EXPECT_EQ(reads(), before + 1) << "read again although the file did not change";
 
     // Until the clock that stamps files has moved on, as between two real writes.
@@ -263,6 +285,7 @@ TEST(IniSettingsStore, TheFileIsParsedOnceAndAgainOnlyWhenItChanges)
     writeFile('2');
     const timespec times[2] = {first.st_atim, first.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    now += IniSettingsStore::LookInterval;
     EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 2) << "a file rewritten in place under its old time is read again";
     ASSERT_TRUE(store.writeInteger(DefinitionKey, "Level", 3));
     EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 3);
@@ -306,9 +329,7 @@ TEST(IniSettingsStore, AStartReadsTheFileOnceAndWritesItsChangesOnce)
 {
     QTemporaryDir dir;
     const std::string file = dir.filePath("settings.ini").toStdString();
-    std::string others = "[General]\nshared=1\n\n[software]\n";
-    for (int i = 0; i < 2000; ++i)
-        others += "other\\vendor\\entry" + std::to_string(i) + "=value " + std::to_string(i) + "\n";
+    const std::string others = OthersValues("[General]\nshared=1\n\n[software]\n");
     {
         std::ofstream out(file, std::ios::binary);
         out << others;
@@ -346,4 +367,109 @@ TEST(IniSettingsStore, AStartReadsTheFileOnceAndWritesItsChangesOnce)
     std::ifstream in(file, std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written.substr(0, others.size()), others) << "the others' lines as they stood";
+}
+
+// How often the file is read is bounded by the program's lookups, not by another program that
+// writes it all the time: a look stands for its interval, every lookup within it takes the values
+// it found; another program's change is taken at the first lookup after the interval, or at the
+// program's next write, which hands on what it read. A value the program writes is written when
+// the file no longer holds it, whatever the look before said. (The store's clock is moved by hand.)
+TEST(IniSettingsStore, ReadsAreBoundedByLookupsNotByAnotherProgramsWrites)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("settings.ini").toStdString();
+    const std::string others = OthersValues("[General]\n");
+    const auto rewrite = [&](const std::string& Own) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << others << "[software]\n" << Own;
+    };
+    const auto append = [&](int I) { std::ofstream(file, std::ios::binary | std::ios::app) << "[Other]\nline" << I << "=1\n"; };
+    const auto reads = [start = kvr::diag::SettingsFileAccessCount().Reads] { return kvr::diag::SettingsFileAccessCount().Reads - start; };
+    rewrite("kvr\\kx7300\\definition\\level=1\n");
+    IniSettingsStore store(file);
+    auto now = std::chrono::steady_clock::time_point{};
+    store.setClock([&] { return now; });
+    const auto step = IniSettingsStore::LookInterval / 20;
+
+    EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 1);
+    for (int i = 0; i < 19; ++i) {
+        append(i);
+        now += step;
+        EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 1);
+        EXPECT_FALSE(store.valueExists(DefinitionKey, "Width"));
+    }
+    EXPECT_EQ(reads(), 1) << "read again within the look's interval, for a file changed between lookups";
+    rewrite("kvr\\kx7300\\definition\\level=2\n");
+    now += step;
+    EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 2) << "another program's change after the interval";
+    EXPECT_EQ(reads(), 2);
+
+    // Taken at the program's next write, with no read of its own.
+    rewrite("kvr\\kx7300\\definition\\level=2\nkvr\\kx7300\\definition\\width=300\n");
+    ASSERT_TRUE(store.writeInteger(DefinitionKey, "Service", 1));
+    EXPECT_EQ(reads(), 3) << "the write reads the file it changes";
+    EXPECT_EQ(store.readInteger(DefinitionKey, "Width"), 300);
+    EXPECT_EQ(reads(), 3);
+
+    // The look says Level is 2, the file says 9 by now: writing 2 writes it.
+    rewrite("kvr\\kx7300\\definition\\level=9\n");
+    now += step;
+    ASSERT_TRUE(store.writeInteger(DefinitionKey, "Level", 2));
+    EXPECT_EQ(IniSettingsStore(file).readInteger(DefinitionKey, "Level"), 2);
+}
+
+// A write the file cannot take is said once, with why: where another user could replace the file
+// (here a folder everybody may write), the folder and its owner are named at the first lookup,
+// the values are read but nothing is made or replaced there, and the writes that follow say it no
+// more; a link into a folder that is not there says so at the first write. The changes hold while
+// the store lives.
+TEST(IniSettingsStore, AWriteThatCannotBeMadeIsToldOnceWithWhy)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    const std::string open = dir.filePath("open").toStdString();
+    ASSERT_TRUE(fs::create_directory(open) && ::chmod(open.c_str(), 0777) == 0);
+    std::ofstream(open + "/settings.ini", std::ios::binary) << "[software]\nkvr\\kx7300\\definition\\level=3\n";
+    const std::string link = dir.filePath("link.ini").toStdString();
+    fs::create_symlink(dir.filePath("gone/new.ini").toStdString(), link);
+    const std::string me = "(user number " + std::to_string(::geteuid()) + ").";
+    struct Case {
+        std::string file;
+        std::optional<int> level;     // what the file holds
+        std::string toldAtFirstLookup; // empty: nothing
+        std::string toldAtFirstWrite;
+    } const cases[] = {
+        {open + "/settings.ini", 3,
+         "The settings file \"" + open + "/settings.ini\" lies where another user could replace it: \"" + fs::canonical(open).string() +
+             "\" may be written by other users; its owner is ",
+         ""},
+        {link, std::nullopt, "",
+         "The settings were not written. \"" + link + "\" could not be written. It is a symbolic link to \"" +
+             dir.filePath("gone/new.ini").toStdString() + "\", whose folder does not exist! The program keeps its changes while it runs."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string before = Contents(c.file);
+        std::vector<std::string> told;
+        {
+            IniSettingsStore store(c.file);
+            store.setNotice([&](const std::string& Text) { told.push_back(Text); });
+            EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), c.level);
+            ASSERT_EQ(told.size(), c.toldAtFirstLookup.empty() ? 0u : 1u);
+            if (!c.toldAtFirstLookup.empty()) {
+                EXPECT_EQ(told[0].rfind(c.toldAtFirstLookup, 0), 0u) << told[0];
+                EXPECT_NE(told[0].find(me + " The program reads its settings from it but writes no changes there."), std::string::npos) << told[0];
+            }
+            EXPECT_FALSE(store.writeInteger(DefinitionKey, "Level", 4));
+            EXPECT_FALSE(store.writeInteger(DefinitionKey, "Width", 5));
+            EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 4) << "kept while the store lives";
+            ASSERT_EQ(told.size(), 1u) << "told once";
+            if (!c.toldAtFirstWrite.empty()) {
+                EXPECT_EQ(told[0], c.toldAtFirstWrite);
+            }
+        }
+        EXPECT_EQ(told.size(), 1u) << "nor again at the store's end";
+        EXPECT_EQ(Contents(c.file), before) << "made or replaced";
+        EXPECT_FALSE(fs::exists(c.file + ".lock"));
+    }
+    EXPECT_FALSE(fs::exists(dir.filePath("gone").toStdString()));
 }
