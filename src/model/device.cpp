@@ -120,7 +120,6 @@ void TDevice::EndHeld(bool letGo)
         return;
     // Ended first: the passes that let it go see nothing waiting any more.
     const auto held = std::move(FHeld);
-    FHeld.reset();
     held->Device = nullptr;
     if (!letGo)
         return;

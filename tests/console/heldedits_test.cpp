@@ -137,22 +137,18 @@ TDevice& Home(TProject& p)
     return *p.Device(0);
 }
 
-int LogicFunctions(TDevice& d)
+// How many records a list holds, counted by reading them one after the other.
+template <typename Record, typename Get>
+int Count(TDevice& d, Get get)
 {
-    model::TLogicFunction f;
+    Record r{};
     int n = 0;
-    while (model::GetLogicFunction(d, n, f) == 1)
+    while (get(d, n, r) == 1)
         ++n;
     return n;
 }
-int OutputFunctions(TDevice& d)
-{
-    model::TOutputFunction f;
-    int n = 0;
-    while (model::GetOutputFunction(d, n, f) == 1)
-        ++n;
-    return n;
-}
+int LogicFunctions(TDevice& d) { return Count<model::TLogicFunction>(d, model::GetLogicFunction); }
+int OutputFunctions(TDevice& d) { return Count<model::TOutputFunction>(d, model::GetOutputFunction); }
 int SOFs(TDevice& d) { return static_cast<int>(model::WalkSOFs(d.GetData(model::stSOF)).size()); }
 
 void ChangeLogicFunction(TDevice& d, Picks& pick, const std::function<void(model::TLogicFunction&, Picks&)>& change)
@@ -427,13 +423,11 @@ protected:
     static void AddWithSource(TDevice& d, Add add, Get get, Set set, std::uint16_t source)
     {
         add(d);
+        const int last = Count<Record>(d, get) - 1;
         Record r{};
-        int n = 0;
-        while (get(d, n, r) == 1)
-            ++n;
-        get(d, n - 1, r);
+        get(d, last, r);
         r.Source = source;
-        set(d, n - 1, r);
+        set(d, last, r);
     }
     static void AddKeys(TDevice& d, int console, int position, const std::vector<model::TKeyRecord>& keys)
     {
