@@ -354,33 +354,47 @@ HResult TLocalServerHost::ReachOrStart(const std::string& Folder, std::shared_pt
     if (OtherStarting() && WaitFor([&] { return (Proxy = Connect(Private, Refused)) != nullptr || !OtherStarting(); }) &&
         Proxy)
         return 0;
-    // None answers: start the registered server and wait for its socket.
-    const std::string Path = RegisteredCommandLine();
-    if (Path.empty() || ::access(Path.c_str(), X_OK) != 0)
-        return HrClassNotRegistered;
+    // None answers: start the registered server and wait for its socket. One that is not there,
+    // may not be started or cannot be gives way to the copy this host installed, registered or not
+    // (the settings file may lie where the program's writes are refused).
+    std::vector<std::string> Programs{RegisteredCommandLine()};
+    if (!FInstalledPath.empty() && FInstalledPath != Programs.front())
+        Programs.push_back(FInstalledPath);
     // What it says (why it cannot start, on both its outputs) goes to a file of its own folder,
     // which the rule has taken, made there without a name that anything could be put in place of.
     const std::string OutputName = "rurez-start-" + std::to_string(::getpid()) + "-" + std::to_string(++FStarts) + ".txt";
     const int Output = Private.OpenFile(OutputName, O_RDWR | O_CREAT | O_EXCL, 0600);
     if (Output >= 0)
         ::unlinkat(Private.Descriptor(), OutputName.c_str(), 0);
-    int Error = 0;
-    std::string Untrusted;
-    std::string Cause;
-    const pid_t Pid = StartProcess(Path, {"--dir", Private.Path()}, Output, Error, Untrusted, Cause);
+    pid_t Pid = 0;
+    std::string Path;
+    HResult NotStarted = HrClassNotRegistered;
+    std::vector<std::string> Causes;
+    for (const std::string& Program : Programs) {
+        Path = Program;
+        if (Path.empty() || ::access(Path.c_str(), X_OK) != 0)
+            continue;
+        int Error = 0;
+        std::string Untrusted;
+        std::string Cause;
+        if ((Pid = StartProcess(Path, {"--dir", Private.Path()}, Output, Error, Untrusted, Cause)) != 0)
+            break;
+        NotStarted = HrServerExecFailure;
+        if (!Untrusted.empty()) {
+            Causes.push_back(Quoted(Path) + " is not started: the communication server is started only from a file and "
+                                            "folders that nobody but this user or the administrator may write, and " +
+                             Untrusted);
+            // The program installs its own copy in its place; what was passed over is the user's to know.
+            TellOnce(Causes.back());
+        } else {
+            Causes.push_back(Quoted(Path) + " cannot be started. " + Cause);
+        }
+    }
     if (Pid == 0) {
         if (Output >= 0)
             ::close(Output);
-        if (!Untrusted.empty()) {
-            FFailureCause = Quoted(Path) + " is not started: the communication server is started only from a file and "
-                                           "folders that nobody but this user or the administrator may write, and " +
-                            Untrusted;
-            // The program installs its own copy in its place; what was passed over is the user's to know.
-            TellOnce(FFailureCause);
-        } else {
-            FFailureCause = Quoted(Path) + " cannot be started. " + Cause;
-        }
-        return HrServerExecFailure;
+        FFailureCause = Lines(Causes);
+        return NotStarted;
     }
     StartedPid = Pid;
     // Ours ends at once when another program's server took the lock first; that one is waited for.
