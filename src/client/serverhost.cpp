@@ -214,16 +214,43 @@ QByteArray ReadBack(int Fd)
     return Text;
 }
 
-// What a server that could not start said of why, in its own words (its lines "rurez: ..."), to
-// follow the sentence that tells what became of it: ": rurez: ..." or ".".
+// The longest line of another's (a loader's, an interpreter's) that a cause quotes, in bytes.
+constexpr qsizetype LongestQuotedLine = 300;
+
+// Such a line as a cause quotes it: control characters as blanks, cut at a character's start
+// when longer than LongestQuotedLine.
+std::string Quotable(QByteArray Line)
+{
+    if (Line.size() > LongestQuotedLine) {
+        qsizetype Cut = LongestQuotedLine;
+        while (Cut > 0 && (static_cast<unsigned char>(Line[Cut]) & 0xC0) == 0x80)
+            --Cut;
+        Line = Line.left(Cut) + "...";
+    }
+    for (char& C : Line)
+        if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F)
+            C = ' ';
+    return Line.toStdString();
+}
+
+// What a server that could not start said of why, to follow the sentence that tells what became
+// of it: its own lines ("rurez: ..."), and the last line it wrote whatever its start (the
+// loader's that names a library it lacks, say) when that is none of its own lines (nor its
+// "rurez failed ..."): ": rurez: ..." or ".".
 std::string ItsOwnWords(const QByteArray& Output)
 {
     std::string Words;
-    for (const QByteArray& Line : Output.split('\n'))
-        if (Line.startsWith("rurez: ")) {
-            Words.append(Words.empty() ? ": " : " ");
-            Words.append(Line.trimmed().constData(), static_cast<std::size_t>(Line.trimmed().size()));
-        }
+    const auto Add = [&Words](const std::string& Line) { Words += (Words.empty() ? ": " : " ") + Line; };
+    QByteArray Last;
+    for (const QByteArray& Written : Output.split('\n')) {
+        const QByteArray Line = Written.trimmed();
+        if (Line.startsWith("rurez: "))
+            Add(Line.toStdString());
+        if (!Line.isEmpty())
+            Last = Line;
+    }
+    if (!Last.isEmpty() && !Last.startsWith("rurez: ") && !Last.startsWith("rurez failed "))
+        Add(Quotable(Last));
     return Words.empty() ? std::string(".") : Words;
 }
 

@@ -130,21 +130,59 @@ TEST_F(ServerStart, OnlyAProgramNobodyElseCanChangeIsStarted)
     }
 }
 
-// A registered server that cannot run is told as it is: a script whose interpreter is not there
-// names that, not the server's file as missing.
-TEST_F(ServerStart, AServerWhoseInterpreterIsNotThereNamesIt)
+// A registered server that cannot run is told as it is, naming the file and the cause: an
+// interpreter that is not there, not executable or a folder is named with what it is, not taken
+// for the server's file or its rights; a program that ended before serving is quoted by the last
+// line it wrote, whatever its start (the loader's naming a library it lacks), and no further than
+// a line's bound.
+TEST_F(ServerStart, AServerThatCannotRunIsToldAsItIs)
 {
-    Register("rurez", "echo started", Path("no-shell"));
-    kvr::client::TLocalServerHost Host;
-    std::shared_ptr<kvr::client::ICommServer> Server;
-    EXPECT_NE(Host.CreateLocal(Server), 0);
-    if (const std::string Above = kvr::diag::UntrustedProgramReason(Path("probe")); !Above.empty())
-        GTEST_SKIP() << "the folders above the test's own are not closed: " << Above;
-    EXPECT_EQ(Said(), "(not started)");
-    EXPECT_NE(Host.FailureCause().find("\"" + Path("rurez") + "\" cannot be started. Its first line names the interpreter \"" +
-                                       Path("no-shell") + "\", which does not exist!"),
-              std::string::npos)
-        << Host.FailureCause();
+    QFile Plain(QString::fromStdString(Path("plain-shell")));
+    ASSERT_TRUE(Plain.open(QIODevice::WriteOnly));
+    Plain.write("#!/bin/sh\n");
+    Plain.close();
+    ASSERT_EQ(::chmod(Path("plain-shell").c_str(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("shell-folder"))));
+    const std::string Loader = Path("rurez") + ": error while loading shared libraries: libkvrgone.so.6: cannot open "
+                                              "shared object file: No such file or directory";
+    const std::string Long(1000, 'x');
+    const struct {
+        const char* What;
+        std::string Script;
+        std::string Words;
+        std::string Not = {}; // what the cause must not hold
+    } Cases[] = {
+        {"its interpreter is not there", "#!" + Path("no-shell") + "\necho started > '" + Path("said") + "'\n",
+         "\"" + Path("rurez") + "\" cannot be started. Its first line names the interpreter \"" + Path("no-shell") +
+             "\", which does not exist!"},
+        {"its interpreter is not executable", "#!" + Path("plain-shell") + "\necho started > '" + Path("said") + "'\n",
+         "\"" + Path("rurez") + "\" cannot be started. Its first line names the interpreter \"" + Path("plain-shell") +
+             "\", which is not executable!",
+         "write protection"},
+        {"its interpreter is a folder", "#!" + Path("shell-folder") + "\necho started > '" + Path("said") + "'\n",
+         "\"" + Path("rurez") + "\" cannot be started. Its first line names the interpreter \"" + Path("shell-folder") +
+             "\", which is a folder, not a program!",
+         "write protection"},
+        {"a library is missing", "#!/bin/sh\necho started > '" + Path("said") + "'\necho 'rurez ready soon'\necho '" +
+                                     Loader + "' >&2\nexit 127\n",
+         "\"" + Path("rurez") + "\" ended without serving (exit status 127): " + Loader, "ready soon"},
+        {"its last line is long", "#!/bin/sh\necho started > '" + Path("said") + "'\necho " + Long + " >&2\nexit 1\n",
+         "ended without serving (exit status 1): " + Long.substr(0, 300) + "...", Long.substr(0, 301)},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        QFile::remove(QString::fromStdString(Path("said")));
+        RegisterScript("rurez", C.Script);
+        kvr::client::TLocalServerHost Host;
+        std::shared_ptr<kvr::client::ICommServer> Server;
+        EXPECT_NE(Host.CreateLocal(Server), 0);
+        if (const std::string Above = kvr::diag::UntrustedProgramReason(Path("probe")); !Above.empty())
+            GTEST_SKIP() << "the folders above the test's own are not closed: " << Above;
+        EXPECT_NE(Host.FailureCause().find(C.Words), std::string::npos) << Host.FailureCause();
+        if (!C.Not.empty()) {
+            EXPECT_EQ(Host.FailureCause().find(C.Not), std::string::npos) << Host.FailureCause();
+        }
+    }
 }
 
 // The registered program may not be started, or is not there, and the settings file lies where
