@@ -151,6 +151,7 @@ TEST_F(ServerStart, AServerThatCannotRunIsToldAsItIs)
         std::string Script;
         std::string Words;
         std::string Not = {}; // what the cause must not hold
+        bool Runs = false;    // the script itself ran
     } Cases[] = {
         {"its interpreter is not there", "#!" + Path("no-shell") + "\necho started > '" + Path("said") + "'\n",
          "\"" + Path("rurez") + "\" cannot be started. Its first line names the interpreter \"" + Path("no-shell") +
@@ -165,9 +166,9 @@ TEST_F(ServerStart, AServerThatCannotRunIsToldAsItIs)
          "write protection"},
         {"a library is missing", "#!/bin/sh\necho started > '" + Path("said") + "'\necho 'rurez ready soon'\necho '" +
                                      Loader + "' >&2\nexit 127\n",
-         "\"" + Path("rurez") + "\" ended without serving (exit status 127): " + Loader, "ready soon"},
+         "\"" + Path("rurez") + "\" ended without serving (exit status 127): " + Loader, "ready soon", true},
         {"its last line is long", "#!/bin/sh\necho started > '" + Path("said") + "'\necho " + Long + " >&2\nexit 1\n",
-         "ended without serving (exit status 1): " + Long.substr(0, 300) + "...", Long.substr(0, 301)},
+         "ended without serving (exit status 1): " + Long.substr(0, 300) + "...", Long.substr(0, 301), true},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.What);
@@ -178,6 +179,7 @@ TEST_F(ServerStart, AServerThatCannotRunIsToldAsItIs)
         EXPECT_NE(Host.CreateLocal(Server), 0);
         if (const std::string Above = kvr::diag::UntrustedProgramReason(Path("probe")); !Above.empty())
             GTEST_SKIP() << "the folders above the test's own are not closed: " << Above;
+        EXPECT_EQ(Said(), C.Runs ? "started\n" : "(not started)");
         EXPECT_NE(Host.FailureCause().find(C.Words), std::string::npos) << Host.FailureCause();
         if (!C.Not.empty()) {
             EXPECT_EQ(Host.FailureCause().find(C.Not), std::string::npos) << Host.FailureCause();
