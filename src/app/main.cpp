@@ -54,8 +54,14 @@ Numbers are decimal, or hexadecimal after $, x or 0x (a mask also a negative dec
 64, as is a NAME of -file: that is empty or too long.
 
 Environment:
-  KVR_CONFIG_DIR  the folder of settings.ini (~/.config/kvrconfig)
-  KVR_RUREZ_DIR   the folder where the program meets its server (rurez --help)
+  KVR_CONFIG_DIR          the folder of settings.ini (~/.config/kvrconfig)
+  KVR_RUREZ_DIR           the folder where the program meets its server (rurez --help)
+  KVR_SERVER_INSTALL_DIR  the folder the program installs its server into when none can be
+                          started or it is older ($XDG_DATA_HOME/kvr, ~/.local/share/kvr without
+                          that variable); where that folder cannot be used, the first of
+                          $TMPDIR/kvr-<uid> and ~/.cache/kvr-rurez that can
+  KVR_SERVER_IMAGE        the server program the program carries and installs (rurez in the
+                          program's folder)
 
 The Qt library's own options (-platform NAME, ...) are taken as well. A word that is none of
 these is not taken: the program names it on its terminal, with why, and starts all the same.

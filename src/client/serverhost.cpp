@@ -214,16 +214,43 @@ QByteArray ReadBack(int Fd)
     return Text;
 }
 
-// What a server that could not start said of why, in its own words (its lines "rurez: ..."), to
-// follow the sentence that tells what became of it: ": rurez: ..." or ".".
+// The longest line of another's (a loader's, an interpreter's) that a cause quotes, in bytes.
+constexpr qsizetype LongestQuotedLine = 300;
+
+// Such a line as a cause quotes it: control characters as blanks, cut at a character's start
+// when longer than LongestQuotedLine.
+std::string Quotable(QByteArray Line)
+{
+    if (Line.size() > LongestQuotedLine) {
+        qsizetype Cut = LongestQuotedLine;
+        while (Cut > 0 && (static_cast<unsigned char>(Line[Cut]) & 0xC0) == 0x80)
+            --Cut;
+        Line = Line.left(Cut) + "...";
+    }
+    for (char& C : Line)
+        if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F)
+            C = ' ';
+    return Line.toStdString();
+}
+
+// What a server that could not start said of why, to follow the sentence that tells what became
+// of it: its own lines ("rurez: ..."), and the last line it wrote whatever its start (the
+// loader's that names a library it lacks, say) when that is none of its own lines (nor its
+// "rurez failed ..."): ": rurez: ..." or ".".
 std::string ItsOwnWords(const QByteArray& Output)
 {
     std::string Words;
-    for (const QByteArray& Line : Output.split('\n'))
-        if (Line.startsWith("rurez: ")) {
-            Words.append(Words.empty() ? ": " : " ");
-            Words.append(Line.trimmed().constData(), static_cast<std::size_t>(Line.trimmed().size()));
-        }
+    const auto Add = [&Words](const std::string& Line) { Words += (Words.empty() ? ": " : " ") + Line; };
+    QByteArray Last;
+    for (const QByteArray& Written : Output.split('\n')) {
+        const QByteArray Line = Written.trimmed();
+        if (Line.startsWith("rurez: "))
+            Add(Line.toStdString());
+        if (!Line.isEmpty())
+            Last = Line;
+    }
+    if (!Last.isEmpty() && !Last.startsWith("rurez: ") && !Last.startsWith("rurez failed "))
+        Add(Quotable(Last));
     return Words.empty() ? std::string(".") : Words;
 }
 
@@ -354,33 +381,47 @@ HResult TLocalServerHost::ReachOrStart(const std::string& Folder, std::shared_pt
     if (OtherStarting() && WaitFor([&] { return (Proxy = Connect(Private, Refused)) != nullptr || !OtherStarting(); }) &&
         Proxy)
         return 0;
-    // None answers: start the registered server and wait for its socket.
-    const std::string Path = RegisteredCommandLine();
-    if (Path.empty() || ::access(Path.c_str(), X_OK) != 0)
-        return HrClassNotRegistered;
+    // None answers: start the registered server and wait for its socket. One that is not there,
+    // may not be started or cannot be gives way to the copy this host installed, registered or not
+    // (the settings file may lie where the program's writes are refused).
+    std::vector<std::string> Programs{RegisteredCommandLine()};
+    if (!FInstalledPath.empty() && FInstalledPath != Programs.front())
+        Programs.push_back(FInstalledPath);
     // What it says (why it cannot start, on both its outputs) goes to a file of its own folder,
     // which the rule has taken, made there without a name that anything could be put in place of.
     const std::string OutputName = "rurez-start-" + std::to_string(::getpid()) + "-" + std::to_string(++FStarts) + ".txt";
     const int Output = Private.OpenFile(OutputName, O_RDWR | O_CREAT | O_EXCL, 0600);
     if (Output >= 0)
         ::unlinkat(Private.Descriptor(), OutputName.c_str(), 0);
-    int Error = 0;
-    std::string Untrusted;
-    std::string Cause;
-    const pid_t Pid = StartProcess(Path, {"--dir", Private.Path()}, Output, Error, Untrusted, Cause);
+    pid_t Pid = 0;
+    std::string Path;
+    HResult NotStarted = HrClassNotRegistered;
+    std::vector<std::string> Causes;
+    for (const std::string& Program : Programs) {
+        Path = Program;
+        if (Path.empty() || ::access(Path.c_str(), X_OK) != 0)
+            continue;
+        int Error = 0;
+        std::string Untrusted;
+        std::string Cause;
+        if ((Pid = StartProcess(Path, {"--dir", Private.Path()}, Output, Error, Untrusted, Cause)) != 0)
+            break;
+        NotStarted = HrServerExecFailure;
+        if (!Untrusted.empty()) {
+            Causes.push_back(Quoted(Path) + " is not started: the communication server is started only from a file and "
+                                            "folders that nobody but this user or the administrator may write, and " +
+                             Untrusted);
+            // The program installs its own copy in its place; what was passed over is the user's to know.
+            TellOnce(Causes.back());
+        } else {
+            Causes.push_back(Quoted(Path) + " cannot be started. " + Cause);
+        }
+    }
     if (Pid == 0) {
         if (Output >= 0)
             ::close(Output);
-        if (!Untrusted.empty()) {
-            FFailureCause = Quoted(Path) + " is not started: the communication server is started only from a file and "
-                                           "folders that nobody but this user or the administrator may write, and " +
-                            Untrusted;
-            // The program installs its own copy in its place; what was passed over is the user's to know.
-            TellOnce(FFailureCause);
-        } else {
-            FFailureCause = Quoted(Path) + " cannot be started. " + Cause;
-        }
-        return HrServerExecFailure;
+        FFailureCause = Lines(Causes);
+        return NotStarted;
     }
     StartedPid = Pid;
     // Ours ends at once when another program's server took the lock first; that one is waited for.

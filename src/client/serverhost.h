@@ -8,7 +8,9 @@
 // (diag::PrivateFolder) refuses that folder, into the first of the private temporary folders it
 // takes (commserver::privateTempFolders). A registration that cannot be read (the settings file is
 // unreadable, or holds none) does not keep the server from starting: the host starts the server
-// where it installs it.
+// where it installs it. Nor does a registered program that is refused or cannot be started: once
+// the host has installed its copy, that copy is started in its place, whether the registration
+// could be written or not.
 //
 // Only the program's own server is used: one that runs as this user (the peer of its socket) and
 // holds the lock of its folder. A socket that something else serves is passed over, the server

@@ -1094,10 +1094,20 @@ std::string ProgramFile::StartFailure(int Error) const
     if (Fd >= 0 && Error == ENOSYS && !FScriptLine.empty())
         return "A script is read by its interpreter through " + Quoted(FDescriptorNames) +
                ", which does not lead to the open files here: is /proc mounted?";
+    const std::string interpreter = Fd >= 0 ? InterpreterOf(FScriptLine) : std::string();
+    // A script refused its start by an interpreter that is no program: the interpreter is named,
+    // not the script's rights.
+    if (Error == EACCES && !interpreter.empty()) {
+        const FileKind kind = KindOf(interpreter);
+        if (kind == FileKind::Folder)
+            return "Its first line names the interpreter " + Quoted(PathText(interpreter)) + ", which is a folder, not a program!";
+        if (kind == FileKind::Regular && ::access(interpreter.c_str(), X_OK) != 0)
+            return "Its first line names the interpreter " + Quoted(PathText(interpreter)) + ", which is not executable!";
+    }
     if (Fd < 0 || Error != ENOENT)
         return FileErrorCause(Error, FPath);
     // A file that was opened is there: what is missing is something it needs to run.
-    if (const std::string interpreter = InterpreterOf(FScriptLine); !interpreter.empty())
+    if (!interpreter.empty())
         return KindOf(interpreter) == FileKind::None
                    ? "Its first line names the interpreter " + Quoted(PathText(interpreter)) + ", which does not exist!"
                    : "Its interpreter " + Quoted(PathText(interpreter)) + " cannot be run: a file it needs does not exist!";

@@ -199,7 +199,8 @@ public:
     // Why Start failed with Error, as one sentence for a message: FileErrorCause's for the file
     // as named, and for a file that was opened what the error means there: a script's missing
     // interpreter by its name ("Its first line names the interpreter \"x\", which does not
-    // exist!"), a script that its interpreter could not read, a file the program needs to run.
+    // exist!"), or one that is a folder or not executable, a script that its interpreter could not
+    // read, a file the program needs to run.
     std::string StartFailure(int Error) const;
 
 private:

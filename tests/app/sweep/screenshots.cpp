@@ -1,5 +1,5 @@
-// Renders the main pages of the full sample project to PNG as the program draws them at its
-// default window size, for docs/screens. The drawing depends on nothing of the machine but the
+// Renders the main pages of the full sample project to PNG as the program draws them in a window
+// of 1600 x 1000, for docs/screens. The drawing depends on nothing of the machine but the
 // platform and fonts scripts/install-deps brings: the program sets up the offscreen platform on a
 // 1920 x 1080 screen at 96 dots per inch and no scaling, only the installed packages' fonts (its
 // own font configuration), the C locale and UTC, and gives the project a fixed time and no user.

@@ -4,22 +4,30 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/loopbackprograms.h"
 #include "support/scopedenv.h"
+#include "client/kvrcommunicationclient.h"
 #include "client/serverhost.h"
 #include "commserver/commserverproxy.h"
 #include "commserver/serverregistration.h"
 #include "diagnostics/fileaccess.h"
+#include "diagnostics/kvrinfoformat.h"
 
 namespace {
 
@@ -46,9 +54,15 @@ protected:
     // a script of the shell, or of the interpreter given.
     void Register(const std::string& Name, const std::string& Body, const std::string& Interpreter = "/bin/sh")
     {
+        RegisterScript(Name, "#!" + Interpreter + "\n" + Body + " > '" + Path("said") + "'\nexit 3\n");
+    }
+
+    // A registered server program at Name that is the script Text.
+    void RegisterScript(const std::string& Name, const std::string& Text)
+    {
         QFile File(QString::fromStdString(Path(Name)));
         ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(("#!" + Interpreter + "\n" + Body + " > '" + Path("said") + "'\nexit 3\n").c_str());
+        File.write(Text.c_str());
         File.close();
         ASSERT_EQ(::chmod(Path(Name).c_str(), 0700), 0);
         ASSERT_TRUE(kvr::commserver::registerServer({Path(Name), "5.1.9.409"}));
@@ -116,21 +130,117 @@ TEST_F(ServerStart, OnlyAProgramNobodyElseCanChangeIsStarted)
     }
 }
 
-// A registered server that cannot run is told as it is: a script whose interpreter is not there
-// names that, not the server's file as missing.
-TEST_F(ServerStart, AServerWhoseInterpreterIsNotThereNamesIt)
+// A registered server that cannot run is told as it is, naming the file and the cause: an
+// interpreter that is not there, not executable or a folder is named with what it is, not taken
+// for the server's file or its rights; a program that ended before serving is quoted by the last
+// line it wrote, whatever its start (the loader's naming a library it lacks), and no further than
+// a line's bound.
+TEST_F(ServerStart, AServerThatCannotRunIsToldAsItIs)
 {
-    Register("rurez", "echo started", Path("no-shell"));
-    kvr::client::TLocalServerHost Host;
-    std::shared_ptr<kvr::client::ICommServer> Server;
-    EXPECT_NE(Host.CreateLocal(Server), 0);
-    if (const std::string Above = kvr::diag::UntrustedProgramReason(Path("probe")); !Above.empty())
-        GTEST_SKIP() << "the folders above the test's own are not closed: " << Above;
-    EXPECT_EQ(Said(), "(not started)");
-    EXPECT_NE(Host.FailureCause().find("\"" + Path("rurez") + "\" cannot be started. Its first line names the interpreter \"" +
-                                       Path("no-shell") + "\", which does not exist!"),
-              std::string::npos)
-        << Host.FailureCause();
+    QFile Plain(QString::fromStdString(Path("plain-shell")));
+    ASSERT_TRUE(Plain.open(QIODevice::WriteOnly));
+    Plain.write("#!/bin/sh\n");
+    Plain.close();
+    ASSERT_EQ(::chmod(Path("plain-shell").c_str(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("shell-folder"))));
+    const std::string Loader = Path("rurez") + ": error while loading shared libraries: libkvrgone.so.6: cannot open "
+                                              "shared object file: No such file or directory";
+    const std::string Long(1000, 'x');
+    const struct {
+        const char* What;
+        std::string Script;
+        std::string Words;
+        std::string Not = {}; // what the cause must not hold
+        bool Runs = false;    // the script itself ran
+    } Cases[] = {
+        {"its interpreter is not there", "#!" + Path("no-shell") + "\necho started > '" + Path("said") + "'\n",
+         "\"" + Path("rurez") + "\" cannot be started. Its first line names the interpreter \"" + Path("no-shell") +
+             "\", which does not exist!"},
+        {"its interpreter is not executable", "#!" + Path("plain-shell") + "\necho started > '" + Path("said") + "'\n",
+         "\"" + Path("rurez") + "\" cannot be started. Its first line names the interpreter \"" + Path("plain-shell") +
+             "\", which is not executable!",
+         "write protection"},
+        {"its interpreter is a folder", "#!" + Path("shell-folder") + "\necho started > '" + Path("said") + "'\n",
+         "\"" + Path("rurez") + "\" cannot be started. Its first line names the interpreter \"" + Path("shell-folder") +
+             "\", which is a folder, not a program!",
+         "write protection"},
+        {"a library is missing", "#!/bin/sh\necho started > '" + Path("said") + "'\necho 'rurez ready soon'\necho '" +
+                                     Loader + "' >&2\nexit 127\n",
+         "\"" + Path("rurez") + "\" ended without serving (exit status 127): " + Loader, "ready soon", true},
+        {"its last line is long", "#!/bin/sh\necho started > '" + Path("said") + "'\necho " + Long + " >&2\nexit 1\n",
+         "ended without serving (exit status 1): " + Long.substr(0, 300) + "...", Long.substr(0, 301), true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        QFile::remove(QString::fromStdString(Path("said")));
+        RegisterScript("rurez", C.Script);
+        kvr::client::TLocalServerHost Host;
+        std::shared_ptr<kvr::client::ICommServer> Server;
+        EXPECT_NE(Host.CreateLocal(Server), 0);
+        if (const std::string Above = kvr::diag::UntrustedProgramReason(Path("probe")); !Above.empty())
+            GTEST_SKIP() << "the folders above the test's own are not closed: " << Above;
+        EXPECT_EQ(Said(), C.Runs ? "started\n" : "(not started)");
+        EXPECT_NE(Host.FailureCause().find(C.Words), std::string::npos) << Host.FailureCause();
+        if (!C.Not.empty()) {
+            EXPECT_EQ(Host.FailureCause().find(C.Not), std::string::npos) << Host.FailureCause();
+        }
+    }
+}
+
+// The registered program may not be started, or is not there, and the settings file lies where
+// the program's writes are refused (a folder open to everybody): the copy the program installs,
+// which it cannot register, is the server it starts, with no box; the registration stays.
+TEST_F(ServerStart, TheInstalledCopyRunsWhenTheRegisteredProgramCannotAndItsRegistrationIsRefused)
+{
+    Env.set("KVR_SERVER_IMAGE", KVR_RUREZ_PATH);
+    Env.set("KVR_RUREZ_UDP_BIND", "127.0.0.1:0");
+    std::vector<std::string> Boxes;
+    InfoFormatter->SetMessagePresenter([&Boxes](int, const std::string& Text, unsigned, const std::string&) {
+        Boxes.push_back(Text);
+        return static_cast<int>(mrOk);
+    });
+    const struct {
+        const char* What;
+        const char* Folder;
+        mode_t FolderMode;
+        bool Removed;
+    } Cases[] = {
+        {"refused: in a folder open to everybody", "open", 0777, false},
+        {"not there", "gone", 0700, true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Boxes.clear();
+        kvr::client::ClientModuleState() = {};
+        const std::string Registered = Path(std::string(C.Folder) + "/rurez");
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("config"))));
+        ASSERT_EQ(::chmod(Path("config").c_str(), 0700), 0);
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path(C.Folder))));
+        Register(std::string(C.Folder) + "/rurez", "echo started");
+        ASSERT_EQ(::chmod(Path(C.Folder).c_str(), C.FolderMode), 0);
+        if (C.Removed) {
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(Registered)));
+        }
+        ASSERT_EQ(::chmod(Path("config").c_str(), 0777), 0);
+        ASSERT_FALSE(kvr::commserver::registerServer({Path("install/rurez"), "5.1.9.409"})) << "the write is not refused";
+        qint64 Server = 0;
+        {
+            TKVRCommunicationClient Client;
+            if (const std::string Above = kvr::diag::UntrustedProgramReason(Path("probe")); !Above.empty())
+                GTEST_SKIP() << "the folders above the test's own are not closed: " << Above;
+            EXPECT_EQ(Client.GetStatus(), dcsNotConnected);
+            Server = kvr::diag::LockHolder(kvr::commserver::serverLockPath(Path("run")));
+            ASSERT_GT(Server, 0) << (Boxes.empty() ? std::string("no server, no box") : Boxes.front());
+            EXPECT_EQ(QFileInfo(QString("/proc/%1/exe").arg(Server)).symLinkTarget().toStdString(), Path("install/rurez"));
+            EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+            EXPECT_EQ(kvr::commserver::readServerRegistration().path, Registered);
+        }
+        ::kill(static_cast<pid_t>(Server), SIGTERM);
+        for (int Waited = 0; ::kill(static_cast<pid_t>(Server), 0) == 0 && Waited < WaitMs; Waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(::chmod(Path(C.Folder).c_str(), 0700), 0);
+    }
+    InfoFormatter->SetMessagePresenter(nullptr);
 }
 
 // Descriptors the program inherited, or opened without close-on-exec, stay the program's: the
