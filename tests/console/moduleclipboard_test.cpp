@@ -667,6 +667,41 @@ TEST_F(MoveOfAKind, ARoundTripLeavesEachFrameAsDeleteModuleDoes)
     }
 }
 
+// While the faders of a cut fader module wait under the numbers of the last place, no fader
+// module takes that place: a tenth one is refused with why, the device unchanged, until the cut
+// one is pasted; what named its faders names them then. A cut key module keeps no place.
+TEST_F(MoveOfAKind, ACutFaderModuleKeepsTheLastPlaceUntilItIsPasted)
+{
+    const std::string kept = "Cannot add this fader module! Maximum number is 10.\nThe cut fader module keeps its place until it is pasted.";
+    for (const int kind : {20, 21, 29}) {
+        SCOPED_TRACE("type " + std::to_string(kind));
+        model::TProject project;
+        model::TDevice& d = Build(project, kind, 0);
+        clipboard = ModuleClipboard{};
+        ASSERT_FALSE(clipboard.Cut(d, 0, kAt, Answer(true)).has_value());
+        for (const int position : {0, 1, 2, 3, 4, 5})
+            Add(1, position, 20, &d);
+        ASSERT_EQ(36, d.Header()[model::dh::FaderCount]);
+        const auto before = d.GetAllData();
+        for (const int position : {6, 8}) // an empty place, and one a fader module holds
+            EXPECT_EQ(kept, AddConsoleModule(d, 1, position, kind).Refusal);
+        EXPECT_TRUE(before == d.GetAllData());
+
+        ASSERT_FALSE(clipboard.Paste(d, 1, 7).has_value());
+        const std::uint16_t now = FaderStart(4 * ModuleID(1, 7, &d) + 2);
+        EXPECT_EQ(now, model::GetGLSource(d, 2));
+        EXPECT_EQ(now, Sources(d, 3).at(0));
+        EXPECT_EQ("Cannot add this fader module! Maximum number is 10.", AddConsoleModule(d, 0, 6, kind).Refusal);
+    }
+    model::TProject project;
+    model::TDevice& d = Build(project, 20, 0);
+    clipboard = ModuleClipboard{};
+    ASSERT_FALSE(clipboard.Cut(d, 0, kMain, Answer(true)).has_value());
+    for (const int position : {0, 1, 2, 3, 4, 5})
+        Add(1, position, 20, &d);
+    EXPECT_EQ(40, d.Header()[model::dh::FaderCount]);
+}
+
 // Cut and pasted back with nothing done meanwhile, a module leaves the saved file as it was.
 TEST_F(Move, AMoveBackWithNothingDoneSavesTheSameFile)
 {
