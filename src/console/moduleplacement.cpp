@@ -54,6 +54,15 @@ int CountOccupied(const model::TDevice& device, int console)
     return count;
 }
 
+// What names the faders of a cut fader module waits under the numbers of the last place a device
+// has for one: a module placed there would take it all, so the cut module keeps that place.
+bool CutFaderModuleKeepsLastPlace(const model::TDevice& device)
+{
+    const model::HeldReferences* held = device.Held();
+    return held && held->Faders &&
+           device.Header()[model::dh::FaderCount] >= model::kFaderStripsPerModule * model::kMovingFaderModule;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> ModuleEntryAt(const model::TDevice& device, int console, int position)
@@ -196,6 +205,8 @@ Placement AddConsoleModule(model::TDevice& device, int console, int position, in
     }
     if (IsIn(FaderModuleTypes, type) && device.Header()[model::dh::FaderCount] >= kMaxFaderStrips)
         return {-1, "Cannot add this fader module! Maximum number is 10."};
+    if (IsIn(FaderModuleTypes, type) && CutFaderModuleKeepsLastPlace(device))
+        return {-1, "Cannot add this fader module! Maximum number is 10.\nThe cut fader module keeps its place until it is pasted."};
 
     // Every check passed: an occupant goes as Delete Module takes it, so nothing of it lingers.
     RemoveConsoleModule(device, console, position);

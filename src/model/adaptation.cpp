@@ -102,6 +102,9 @@ public:
     }
     // True when a logic function drops the reference from its source list instead.
     virtual bool Removes(std::uint16_t r) const = 0;
+    // True when a changed global logic source stays where it stands in the device's list instead of
+    // being set anew (which puts it at the end).
+    virtual bool KeepsPlaces() const { return false; }
 
     // The copies that follow a device take its passes without a trace of their own.
     void SetTraced(bool traced) { FTraced = traced; }
@@ -180,6 +183,9 @@ public:
     explicit LogicMapping(const std::function<int(int)>& map) : FMap(map) {}
 
     bool Removes(std::uint16_t r) const override { return (r & LogicIDMask) != 0 && To(r) == 0; }
+    // Sources that follow their faders to new numbers keep their meaning, so a global logic keeps
+    // its place: a renumbering and its way back leave the list as it was.
+    bool KeepsPlaces() const override { return true; }
 
 protected:
     std::uint16_t Rule(std::uint16_t r, const char* place, int index, bool) const override
@@ -351,6 +357,12 @@ bool AdaptLogicFunctionLists(std::vector<std::uint8_t>& payload, const LogicRule
 
 void AdaptGlobalLogicSources(TDevice& dev, const LogicRule& rule)
 {
+    if (rule.KeepsPlaces()) {
+        EditStructure(dev, stGLAssign, [&rule](std::vector<std::uint8_t>& payload) {
+            return MapGLSources(payload, [&rule](int logic, std::uint16_t source) { return rule.Apply(source, "TmpCheck", logic); });
+        });
+        return;
+    }
     const auto payload = dev.GetData(stGLAssign);
     if (payload.size() < 2)
         return;

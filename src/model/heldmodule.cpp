@@ -6,6 +6,7 @@
 #include "model/faderaccess.h"
 #include "model/fadermoduletypes.h"
 #include "model/keyfunctions.h"
+#include "model/recordhooks.h"
 
 namespace kvr::model {
 
@@ -56,8 +57,15 @@ bool HeldReferences::HoldsFader(int fader) const
 
 void HeldReferences::LetGoIn(TDevice& device) const
 {
-    if (Faders)
+    if (Faders) {
+        // The device comes out as Delete Module leaves it: the cut wrote in its one renumbering
+        // what Delete Module writes in its own, so the entries stand as the cut left them, and the
+        // fixed insert points of faders that are no more are trimmed last.
+        const HeldModule::EntryOrder order = OrderOf(device);
         RenumberFaderRecords(device, FaderRenumbering().With(kMovingFaderModule, FaderRenumbering::kGone));
+        KeepEntryOrder(device, order);
+        TrimFixedInserts(device);
+    }
     if (!KeyModule.empty() && Release)
         Release(device, KeyModule);
 }

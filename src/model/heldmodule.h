@@ -31,9 +31,9 @@ namespace kvr::model {
 class TDevice;
 
 // A cut fader module's faders wait under the numbers of the last module a console can hold, which
-// no placed module has while it is out: the logic sources of every fader kind reach that far.
-// Should the device fill all its places meanwhile, a placed module takes those numbers and what
-// named the cut faders goes as the cut would have let it go.
+// no placed module has while it is out: the logic sources of every fader kind reach that far. A
+// new fader module is refused that last place meanwhile; should a placed module take those numbers
+// all the same, what named the cut faders goes as the cut would have let it go.
 inline constexpr int kMovingFaderModule = kMaxFaderModules - 1;
 
 // What Delete Module clears in a device for a key module that leaves it (the entry as it stands,

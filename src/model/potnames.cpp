@@ -242,6 +242,32 @@ std::vector<std::uint8_t> RemoveGLSource(std::span<const std::uint8_t> payload, 
     return out;
 }
 
+bool MapGLSources(std::vector<std::uint8_t>& payload, const std::function<std::uint16_t(int logic, std::uint16_t source)>& map)
+{
+    std::vector<std::uint8_t> out{0, 0};
+    bool changed = false;
+    for (std::size_t i = 0; i < GLCount(payload); ++i) {
+        const std::size_t at = kGLList.offset(i);
+        const std::uint16_t source = readBE16(payload, at + 2);
+        const std::uint16_t now = source == 0 ? source : map(payload[at], source);
+        if (now == source) {
+            out.insert(out.end(), payload.begin() + static_cast<std::ptrdiff_t>(at),
+                       payload.begin() + static_cast<std::ptrdiff_t>(at + 4));
+            ++out[0];
+            continue;
+        }
+        changed = true;
+        if (now == 0)
+            continue;
+        out.insert(out.end(), {payload[at], payload[at + 1], static_cast<std::uint8_t>(now >> 8),
+                               static_cast<std::uint8_t>(now & 0xFF)});
+        ++out[0];
+    }
+    if (changed)
+        payload = std::move(out);
+    return changed;
+}
+
 void AppendGLSource(std::vector<std::uint8_t>& payload, int logic, std::uint16_t source)
 {
     if (payload.size() < 2)

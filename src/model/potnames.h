@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,5 +81,8 @@ std::uint16_t ReadGLSource(std::span<const std::uint8_t> payload, int logic);
 // The list without the logic's records; the count is clamped to the records the payload holds.
 std::vector<std::uint8_t> RemoveGLSource(std::span<const std::uint8_t> payload, int logic);
 void AppendGLSource(std::vector<std::uint8_t>& payload, int logic, std::uint16_t source);
+// Gives each record the source map answers for it where it stands; a record whose source becomes 0
+// goes as RemoveGLSource takes it. True when a source changed (the list is rewritten then).
+bool MapGLSources(std::vector<std::uint8_t>& payload, const std::function<std::uint16_t(int logic, std::uint16_t source)>& map);
 
 } // namespace kvr::model

@@ -15,6 +15,7 @@
 #include "model/entrylist.h"
 #include "model/faderaccess.h"
 #include "model/globalresources.h"
+#include "model/heldmodule.h"
 #include "model/inserts.h"
 #include "model/keyrecords.h"
 #include "model/projectinfo.h"
@@ -90,7 +91,6 @@ public:
         monitorSources.clear();
         named.clear();
         pendingCut.reset();
-        pendingLost = false;
         nextTag = 1;
         otherDevice = kOtherDevice;
         otherGone = false;
@@ -313,12 +313,20 @@ public:
     }
     void DropFromPalette(int console, int position, int type)
     {
+        // The faders of a cut fader module wait under the numbers of the last place: it stays
+        // theirs, and the drop that would take it is refused with why.
+        const model::HeldReferences* held = device.Held();
+        const bool kept = held && held->Faders && FaderModules().size() + 1 >= static_cast<std::size_t>(model::kMaxFaderModules);
+        const std::size_t shown = Shown().size();
         page.ChangeConsole(console);
         page.StartPaletteDrag();
-        page.Drop(At(position).first, At(position).second, type, -1);
-        // Every place taken: the numbers the cut faders wait under are a placed module's.
-        if (pendingCut && FaderModules().size() >= static_cast<std::size_t>(model::kMaxFaderModules))
-            pendingLost = true;
+        const bool placed = page.Drop(At(position).first, At(position).second, type, -1);
+        if (!kept)
+            return;
+        EXPECT_FALSE(placed);
+        ASSERT_EQ(shown + 1, Shown().size());
+        EXPECT_EQ("Cannot add this fader module! Maximum number is 10.\nThe cut fader module keeps its place until it is pasted.",
+                  Shown().back().toStdString());
     }
     // What named the faders of a cut module is cleared with them while the cut waits: a cut
     // removes the module from the device, and its fader numbers pass to the modules behind it.
@@ -329,7 +337,6 @@ public:
         if (pendingCut)
             prompter->answer(platform::Answer::Yes);
         named.erase(tag);
-        pendingLost = false;
         PressOn(console, position, false);
         page.CutModule();
         pendingCut = tag;
@@ -377,7 +384,7 @@ public:
         page.PasteModule();
         if (ModuleEntryAt(*host.device, console, position).empty())
             return;
-        if (pendingCut && !pendingLost && host.device == &device)
+        if (pendingCut && host.device == &device)
             named.insert(*pendingCut);
         pendingCut.reset();
     }
@@ -549,7 +556,6 @@ public:
     std::map<int, FaderOf> monitorSources;
     std::set<int> named; // tags whose faders are still named where they were
     std::optional<int> pendingCut; // the tag of a cut not pasted yet
-    bool pendingLost = false;      // what named its faders went meanwhile
     int nextTag = 1;
     std::uint32_t otherDevice = kOtherDevice;
     bool otherGone = false;
@@ -644,8 +650,8 @@ const Command kCommands[] = {
          t.Cut(1, 0);
          t.Paste(2, 3);
      }},
-    // With every place taken meanwhile, the cut faders' numbers are a placed module's: what
-    // named them goes, as a cut never pasted leaves it. What its faders hold stays with it.
+    // Every other place taken meanwhile: the last one stays the cut module's, the drop that would
+    // take it is refused, and the paste brings back all that named its faders.
     {"CutThenFillEveryPlaceThenPaste",
      [](FaderRecordsSweep& t) {
          t.Cut(0, 1);

@@ -1,4 +1,5 @@
 #include "console/moduleclipboard.h"
+#include "console/moduletypes.h"
 #include "consolefixture.h"
 #include "kvrdata/byteorder.h"
 #include "model/adaptation.h"
@@ -9,8 +10,10 @@
 #include "model/logicaccess.h"
 #include "model/logicrecords.h"
 #include "model/outputfunctions.h"
+#include "model/potaccess.h"
 #include "model/project.h"
 #include "model/sourceids.h"
+#include "model/summingbuses.h"
 
 #include <cstdio>
 #include <cstring>
@@ -548,6 +551,155 @@ TEST_F(Move, AMoveBackEqualsTheSameChangeMadeWithTheModuleInPlace)
             EXPECT_EQ("", Differences(d, same));
         }
     }
+}
+
+// A module of the kind at position 4 of the console, with an overbridge above a fader module, a
+// fader module behind it at the end of the second console, and global logics, in the order they
+// were set, naming the faders of the module in front, of the module behind, of the module itself
+// and a key of the Main Module. What names the module's faders: a logic function, and for a fader
+// module its faders' assignments and a fixed insert; a key module has keys of its own. The monitor
+// bus names a fader behind only.
+class MoveOfAKind : public Move {
+protected:
+    static constexpr int kAt = 4;
+
+    model::TDevice& Build(model::TProject& project, int kind, int console)
+    {
+        model::TDevice& d = Move::Build(project);
+        Add(console, kAt, kind, &d);
+        Add(1, 8, 29, &d);
+        const bool fader = IsIn(FaderModuleTypes, kind);
+        if (fader)
+            Add(console, kAt + 10, 23, &d);
+        const auto placed = ModuleEntryAt(d, console, kAt);
+        const int first = fader ? 4 * placed[4] : 0; // the module's first fader
+        const int behind = 4 * ModuleID(1, 8, &d);
+        for (const int fader : {first + 1, behind + 2}) {
+            model::TFader f;
+            f.FaderChannel = 3;
+            f.Count = 1;
+            f.Chain[0] = 12;
+            model::SetFader(d, fader, f);
+            model::TFixedInsert point{static_cast<std::uint8_t>(fader), 2, 0x0102};
+            model::SetFixedInsert(d, fader, point);
+        }
+        const std::uint16_t own = fader ? FaderStart(first + 2) : static_cast<std::uint16_t>(model::KeyLogicID(placed[4], 1));
+        if (!fader) {
+            auto entry = placed;
+            const auto r = Key(1, [](auto& r) { r[31] = 4, writeBE16(r, 36, model::kLogicFunctionFirstID); });
+            entry.insert(entry.end(), r.begin(), r.end());
+            ++entry[5];
+            d.SetSetupData(static_cast<std::uint8_t>(ModuleSlotID(console, kAt)), entry);
+        }
+        SetSources(d, 3, "Own", {own, FaderStart(behind + 3)});
+        // Named by nothing else: the monitor bus takes the pre-fader source of a fader behind.
+        model::SetMonitorBusSource(d, 0, static_cast<model::TAudioRef>(model::AudioSourceRanges[model::asPreFader] + 2 * behind));
+        model::SetGLSource(d, 5, FaderStart(behind));
+        model::SetGLSource(d, 2, own);
+        model::SetGLSource(d, 9, static_cast<std::uint16_t>(0xC000 | FaderStart(1)));
+        model::SetGLSource(d, 4, static_cast<std::uint16_t>(model::KeyLogicID(ModuleID(0, kMain, &d), 0)));
+        return d;
+    }
+};
+
+// Cut and pasted back into its place with nothing done meanwhile, a module of any kind leaves the
+// image as it was, byte for byte: the global logics that named faders renumbered on the way stand
+// where they stood.
+TEST_F(MoveOfAKind, AMoveBackWithNothingDoneLeavesTheSameImage)
+{
+    for (const int kind : {20, 21, 29, 10}) {
+        for (const int console : {0, 1}) {
+            SCOPED_TRACE("type " + std::to_string(kind) + " on console " + std::to_string(console + 1));
+            model::TProject project;
+            model::TDevice& d = Build(project, kind, console);
+            const auto before = d.GetAllData();
+            clipboard = ModuleClipboard{};
+            ASSERT_FALSE(clipboard.Cut(d, console, kAt, Answer(true)).has_value());
+            ASSERT_FALSE(clipboard.Paste(d, console, kAt).has_value());
+            const auto after = d.GetAllData();
+            model::TDevice was;
+            model::TDevice now;
+            ASSERT_TRUE(was.SetAllData(before) && now.SetAllData(after));
+            EXPECT_TRUE(before == after) << Differences(was, now);
+        }
+    }
+}
+
+// A fader module cut in one frame, pasted into a second, cut there and pasted back into the first
+// leaves each frame, as the move leaves it, as Delete Module leaves a twin of it.
+TEST_F(MoveOfAKind, ARoundTripLeavesEachFrameAsDeleteModuleDoes)
+{
+    constexpr int kThere = 2;
+    // The second frame holds a fader module behind the place the module comes to, named by a
+    // global logic set before another.
+    const auto build = [this](model::TProject& project, int kind) -> std::pair<model::TDevice*, model::TDevice*> {
+        model::TDevice& a = Build(project, kind, 0);
+        model::TDevice& b = *project.Device(2);
+        SetConsoles(b, 1);
+        Add(0, 6, 21, &b);
+        model::SetGLSource(b, 8, FaderStart(1));
+        model::SetGLSource(b, 3, FaderStart(30));
+        return {&a, &b};
+    };
+    for (const int kind : {20, 21, 29}) {
+        SCOPED_TRACE("type " + std::to_string(kind));
+        model::TProject project;
+        const auto [a, b] = build(project, kind);
+        clipboard = ModuleClipboard{};
+        ASSERT_FALSE(clipboard.Cut(*a, 0, kAt, Answer(true)).has_value());
+        ASSERT_FALSE(clipboard.Paste(*b, 0, kThere).has_value());
+
+        model::TProject deleted;
+        const auto [twinA, twinB] = build(deleted, kind);
+        RemoveConsoleModule(*twinA, 0, kAt);
+        EXPECT_TRUE(twinA->GetAllData() == a->GetAllData()) << "the first frame:" << Differences(*twinA, *a);
+
+        ASSERT_FALSE(clipboard.Cut(*b, 0, kThere, Answer(true)).has_value());
+        ASSERT_FALSE(clipboard.Paste(*a, 0, kAt).has_value());
+        model::TProject pasted;
+        const auto [otherA, twinB2] = build(pasted, kind);
+        ModuleClipboard twinClipboard;
+        ASSERT_FALSE(twinClipboard.Cut(*otherA, 0, kAt, Answer(true)).has_value());
+        ASSERT_FALSE(twinClipboard.Paste(*twinB2, 0, kThere).has_value());
+        RemoveConsoleModule(*twinB2, 0, kThere);
+        EXPECT_TRUE(twinB2->GetAllData() == b->GetAllData()) << "the second frame:" << Differences(*twinB2, *b);
+        EXPECT_EQ(kind, Type(0, kAt, a));
+    }
+}
+
+// While the faders of a cut fader module wait under the numbers of the last place, no fader
+// module takes that place: a tenth one is refused with why, the device unchanged, until the cut
+// one is pasted; what named its faders names them then. A cut key module keeps no place.
+TEST_F(MoveOfAKind, ACutFaderModuleKeepsTheLastPlaceUntilItIsPasted)
+{
+    const std::string kept = "Cannot add this fader module! Maximum number is 10.\nThe cut fader module keeps its place until it is pasted.";
+    for (const int kind : {20, 21, 29}) {
+        SCOPED_TRACE("type " + std::to_string(kind));
+        model::TProject project;
+        model::TDevice& d = Build(project, kind, 0);
+        clipboard = ModuleClipboard{};
+        ASSERT_FALSE(clipboard.Cut(d, 0, kAt, Answer(true)).has_value());
+        for (const int position : {0, 1, 2, 3, 4, 5})
+            Add(1, position, 20, &d);
+        ASSERT_EQ(36, d.Header()[model::dh::FaderCount]);
+        const auto before = d.GetAllData();
+        for (const int position : {6, 8}) // an empty place, and one a fader module holds
+            EXPECT_EQ(kept, AddConsoleModule(d, 1, position, kind).Refusal);
+        EXPECT_TRUE(before == d.GetAllData());
+
+        ASSERT_FALSE(clipboard.Paste(d, 1, 7).has_value());
+        const std::uint16_t now = FaderStart(4 * ModuleID(1, 7, &d) + 2);
+        EXPECT_EQ(now, model::GetGLSource(d, 2));
+        EXPECT_EQ(now, Sources(d, 3).at(0));
+        EXPECT_EQ("Cannot add this fader module! Maximum number is 10.", AddConsoleModule(d, 0, 6, kind).Refusal);
+    }
+    model::TProject project;
+    model::TDevice& d = Build(project, 20, 0);
+    clipboard = ModuleClipboard{};
+    ASSERT_FALSE(clipboard.Cut(d, 0, kMain, Answer(true)).has_value());
+    for (const int position : {0, 1, 2, 3, 4, 5})
+        Add(1, position, 20, &d);
+    EXPECT_EQ(40, d.Header()[model::dh::FaderCount]);
 }
 
 // Cut and pasted back with nothing done meanwhile, a module leaves the saved file as it was.
