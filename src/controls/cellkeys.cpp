@@ -8,8 +8,10 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -38,6 +40,22 @@ int AtAnchor(const std::vector<QRect>& Cells, int Y, int AnchorX)
         }
     }
     return best;
+}
+
+// The scroll position along one axis that shows the cell from Start, Length long, in a view
+// View long that stands at Value: the least move that shows it whole with a little room around
+// it as far as the view has room, centred where it is larger than the view. Showing it again
+// leaves the view where it stands, also for a cell about as large as the view.
+int Showing(int Value, int Start, int Length, int View)
+{
+    if (Length > View)
+        return Start + Length / 2 - View / 2;
+    const int room = std::min(2, (View - Length) / 2);
+    if (Start - room < Value)
+        return Start - room;
+    if (Start + Length + room > Value + View)
+        return Start + Length + room - View;
+    return Value;
 }
 
 // The focus frame over the current cell: a child covering the cell area, drawn above the
@@ -275,8 +293,11 @@ void CellKeys::ShowCurrent()
         if (scroll == nullptr || scroll->widget() == nullptr ||
             (scroll->widget() != FArea && !scroll->widget()->isAncestorOf(FArea)))
             continue;
-        const QPoint centre = FArea->mapTo(scroll->widget(), cell.center());
-        scroll->ensureVisible(centre.x(), centre.y(), cell.width() / 2 + 2, cell.height() / 2 + 2);
+        const QRect at(FArea->mapTo(scroll->widget(), cell.topLeft()), cell.size());
+        QScrollBar* across = scroll->horizontalScrollBar();
+        QScrollBar* down = scroll->verticalScrollBar();
+        across->setValue(Showing(across->value(), at.left(), at.width(), scroll->viewport()->width()));
+        down->setValue(Showing(down->value(), at.top(), at.height(), scroll->viewport()->height()));
     }
     Refresh();
 }

@@ -95,6 +95,16 @@ ConsoleImage::ConsoleImage(ConsolePageController& page, QWidget* parent) : QWidg
     setMinimumSize(468, 150);
 }
 
+QVariant ConsoleImage::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // A scroll area the keys pass through, coming or going, shows a widget larger than its view
+    // centred: the picture stays where it is seen instead, and the keys show their slot.
+    const QRect seen = visibleRegion().boundingRect();
+    if (query != Qt::ImCursorRectangle || seen.isEmpty())
+        return QWidget::inputMethodQuery(query);
+    return seen;
+}
+
 void ConsoleImage::paintEvent(QPaintEvent*)
 {
     gfx::QPainterCanvas canvas(*this);

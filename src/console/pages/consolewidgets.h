@@ -33,6 +33,9 @@ public:
     // The module type of the palette's selected item, -1 for none.
     std::function<int()> PaletteSelection;
 
+    // Where the keys stand for the scroll areas they pass through: the part in sight.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

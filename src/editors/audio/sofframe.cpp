@@ -19,6 +19,7 @@
 #include "controls/dragtarget.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
+#include "controls/wholeheadings.h"
 #include "editors/audio/audiotabpage.h"
 #include "editors/common/editorhost.h"
 #include "editors/sources/rowdrag.h"
@@ -99,9 +100,9 @@ TSOFFrame::TSOFFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
     SourceList->setObjectName("SourceList");
     SourceList->setRootIsDecorated(false);
     SourceList->setHeaderLabels({"Condition", "Source", "Level"});
-    SourceList->setColumnWidth(0, 120);
-    SourceList->setColumnWidth(1, 120);
-    SourceList->setColumnWidth(2, 80);
+    // The table fits the room the page leaves it with its headings whole: the condition and the
+    // level take the width of their headings, the source the rest.
+    controls::keepHeadingsWhole(*SourceList, 1);
     SourceList->setSelectionMode(QAbstractItemView::SingleSelection);
     SourceList->setAcceptDrops(true);
     SourceList->viewport()->setAcceptDrops(true);

@@ -36,6 +36,7 @@
 #include "editors/audio/insertframe.h"
 #include "editors/audio/outfktpagewidget.h"
 #include "editors/audio/outputroutingwidget.h"
+#include "editors/audio/sofframe.h"
 #include "editors/sources/rowdrag.h"
 #include "editors/sources/sourcedrag.h"
 #include "model/dspfitdevice.h"
@@ -87,6 +88,31 @@ class AudioPagesTest : public QObject {
         return dynamic_cast<TFaderChannelFrame*>(form->findChild<QWidget*>("FaderChannelFrame"));
     }
     QString Shown() const { return form->VisiblePage() ? form->VisiblePage()->objectName() : QString(); }
+    // Where a list leaves the page's view or shows a heading cut or out of its own view: empty
+    // when it shows every heading whole.
+    QString HeadingsWholeInView(const QTreeWidget& List) const
+    {
+        const auto* view = form->findChild<QScrollArea*>("PageScroll");
+        const QRect shown(List.mapTo(view->viewport(), QPoint(0, 0)), List.size());
+        if (shown.left() < 0 || shown.right() >= view->viewport()->width())
+            return List.objectName() + QString(" reaches out of the page's view (%1 to %2 of %3)")
+                                           .arg(shown.left())
+                                           .arg(shown.right())
+                                           .arg(view->viewport()->width());
+        const QHeaderView* header = List.header();
+        for (int column = 0; column < header->count(); ++column) {
+            const int at = header->sectionViewportPosition(column);
+            if (header->sectionSize(column) < header->sectionSizeHint(column) || at < 0 ||
+                at + header->sectionSize(column) > header->viewport()->width())
+                return QString("%1 \"%2\": %3 px at %4 in %5 (tree %6 wide)")
+                    .arg(List.objectName(), List.headerItem()->text(column))
+                    .arg(header->sectionSize(column))
+                    .arg(at)
+                    .arg(header->viewport()->width())
+                    .arg(form->LeftPanel->width());
+        }
+        return {};
+    }
 
 private slots:
     void init()
@@ -492,8 +518,6 @@ private slots:
         edge->setFocus(Qt::TabFocusReason);
         for (int i = 0; i < 40; ++i)
             QTest::keyClick(edge, Qt::Key_Right, Qt::ControlModifier);
-        auto* view = form->findChild<QScrollArea*>("PageScroll");
-        QVERIFY(view != nullptr);
         for (const bool fader : {false, true}) {
             if (fader) {
                 kvr::controls::showRow(page->ListView6, 0);
@@ -502,24 +526,40 @@ private slots:
             }
             QApplication::processEvents();
             for (QTreeWidget* list : {page->ListView6, page->ListView7, page->ListView8, page->ListView9}) {
-                if (!list->isVisible())
-                    continue;
-                const QRect shown(list->mapTo(view->viewport(), QPoint(0, 0)), list->size());
-                QVERIFY2(shown.left() >= 0 && shown.right() < view->viewport()->width(),
-                         qPrintable(list->objectName() + " reaches out of the page's view"));
-                const QHeaderView* header = list->header();
-                for (int column = 0; column < header->count(); ++column) {
-                    const int at = header->sectionViewportPosition(column);
-                    QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column) && at >= 0 &&
-                                 at + header->sectionSize(column) <= header->viewport()->width(),
-                             qPrintable(QString("%1 \"%2\": %3 px at %4 in %5 (tree %6 wide)")
-                                            .arg(list->objectName(), list->headerItem()->text(column))
-                                            .arg(header->sectionSize(column))
-                                            .arg(at)
-                                            .arg(header->viewport()->width())
-                                            .arg(form->LeftPanel->width())));
-                }
+                if (list->isVisible())
+                    QVERIFY2(HeadingsWholeInView(*list).isEmpty(), qPrintable(HeadingsWholeInView(*list)));
             }
+        }
+    }
+
+    // The source table of the Super Output Functions page in the window as it opens on a 1366 x
+    // 768 screen, and as a 1024 x 768 screen scaled by 1.5 leaves it: in view, with "Condition",
+    // "Source" and "Level" whole and no scroll bar across it, an SOF chosen or not.
+    void superOutputFunctionsShowTheirHeadingsWhole_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1366x768") << QSize(952, 676);
+        QTest::newRow("1024x768@1.5") << QSize(683, 537);
+    }
+    void superOutputFunctionsShowTheirHeadingsWhole()
+    {
+        QFETCH(QSize, window);
+        form->resize(window);
+        QTRY_COMPARE(form->width(), window.width());
+        Select(1, "Super Output Functions");
+        auto* frame = dynamic_cast<TSOFFrame*>(form->findChild<QWidget*>("SOFFrame"));
+        QVERIFY(frame != nullptr);
+        for (const bool chosen : {false, true}) {
+            if (chosen) {
+                frame->AddSOF();
+                QCOMPARE(frame->SourceList->topLevelItemCount(), 1);
+            }
+            QApplication::processEvents();
+            QVERIFY2(HeadingsWholeInView(*frame->SourceList).isEmpty(), qPrintable(HeadingsWholeInView(*frame->SourceList)));
+            QVERIFY2(!frame->SourceList->horizontalScrollBar()->isVisible(),
+                     qPrintable(QString("%1 px of headings in a view of %2")
+                                    .arg(frame->SourceList->header()->length())
+                                    .arg(frame->SourceList->viewport()->width())));
         }
     }
 

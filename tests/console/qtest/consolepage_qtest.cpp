@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSpinBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -23,6 +25,7 @@
 #include "console/pages/consolepage.h"
 #include "console/pages/consolewidgets.h"
 #include "console/pages/keyoptionspanel.h"
+#include "controls/cellkeys.h"
 #include "model/device.h"
 #include "model/keyfunctions.h"
 #include "model/modelhost.h"
@@ -326,6 +329,74 @@ private slots:
         QCOMPARE(TypeAt(host.device, 0, next), 0);
         QCOMPARE(prompts->records().size(), std::size_t{1});
         QVERIFY2(prompts->records().front().text.contains("Available Modules"), qPrintable(prompts->records().front().text));
+    }
+
+    // On a page as small as a 1024 x 768 screen scaled by 1.5 leaves it, the picture is larger
+    // than its box both ways and a lower-row slot about as tall as the box's view: the keys that
+    // pass from the picture to the palette leave the picture's view where it stood, and the keys
+    // that come back find the same view, with the slot whole as far as the view holds it and its
+    // bottom in sight; at either end of the row.
+    void theKeysPassingThePaletteLeaveThePicturesView_data()
+    {
+        QTest::addColumn<int>("pageHeight");
+        QTest::addColumn<bool>("slotTaller"); // than the box's view
+        QTest::addColumn<Qt::Key>("along");
+        for (const auto& [height, taller] : {std::pair{430, false}, std::pair{427, true}})
+            for (const Qt::Key along : {Qt::Key_Home, Qt::Key_End})
+                QTest::addRow("slot %s the view, %s lower slot", taller ? "taller than" : "within",
+                              along == Qt::Key_Home ? "first" : "last")
+                    << height << taller << along;
+    }
+    void theKeysPassingThePaletteLeaveThePicturesView()
+    {
+        QFETCH(int, pageHeight);
+        QFETCH(bool, slotTaller);
+        QFETCH(Qt::Key, along);
+        DeviceHost host;
+        ShownPage shown(host);
+        ConsolePage& page = shown.page;
+        page.setFixedSize(456, pageHeight);
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QCOMPARE(page.TabControl1->currentIndex(), int(pmConsole));
+        QScrollArea& box = *page.ScrollBox1;
+        const controls::CellKeys& keys = *controls::CellKeys::Of(page.ConsoleImg);
+        const auto view = [&box] { return QPoint(box.horizontalScrollBar()->value(), box.verticalScrollBar()->value()); };
+        const auto sight = [&] { return QRect(-page.ConsoleImg->pos(), box.viewport()->size()); };
+        const auto seen = [&] {
+            QApplication::processEvents();
+            const QRect slot = keys.CurrentRect();
+            return QString("slot %1 at %2,%3 %4x%5 in sight %6,%7 %8x%9")
+                .arg(shown.state.SelectedSlot)
+                .arg(slot.x()).arg(slot.y()).arg(slot.width()).arg(slot.height())
+                .arg(sight().x()).arg(sight().y()).arg(sight().width()).arg(sight().height());
+        };
+        const auto shownWhole = [&] {
+            const QRect slot = keys.CurrentRect();
+            return sight().intersected(slot).size() == slot.size().boundedTo(sight().size()) &&
+                   slot.bottom() <= sight().bottom();
+        };
+
+        page.ConsoleImg->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(page.ConsoleImg, Qt::Key_Down);
+        QTest::keyClick(page.ConsoleImg, along);
+        QVERIFY2(shown.state.SelectedSlot == (along == Qt::Key_Home ? 0 : 8), qPrintable(seen()));
+        QVERIFY2(page.ConsoleImg->width() > box.viewport()->width() && page.ConsoleImg->height() > box.viewport()->height(),
+                 qPrintable(seen()));
+        QVERIFY2(keys.CurrentRect().height() + 4 > box.viewport()->height() &&
+                     (keys.CurrentRect().height() > box.viewport()->height()) == slotTaller,
+                 qPrintable(seen()));
+        QVERIFY2(shownWhole(), qPrintable(seen()));
+        const QPoint before = view();
+        const int slot = shown.state.SelectedSlot;
+
+        QVERIFY(KeyThroughWindow(Qt::Key_Tab));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page.ListView2));
+        QVERIFY2(view() == before, qPrintable("the keys left the picture: " + seen()));
+        QVERIFY(KeyThroughWindow(Qt::Key_Tab, Qt::ShiftModifier));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page.ConsoleImg));
+        QCOMPARE(shown.state.SelectedSlot, slot);
+        QVERIFY2(shownWhole() && view() == before, qPrintable("the keys came back: " + seen()));
     }
 
     // A right press on another module that the colour warning refuses leaves the labelled key's
