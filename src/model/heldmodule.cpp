@@ -6,6 +6,7 @@
 #include "model/faderaccess.h"
 #include "model/fadermoduletypes.h"
 #include "model/keyfunctions.h"
+#include "model/recordhooks.h"
 
 namespace kvr::model {
 
@@ -56,8 +57,11 @@ bool HeldReferences::HoldsFader(int fader) const
 
 void HeldReferences::LetGoIn(TDevice& device) const
 {
-    if (Faders)
+    if (Faders) {
         RenumberFaderRecords(device, FaderRenumbering().With(kMovingFaderModule, FaderRenumbering::kGone));
+        // Delete Module ends so: its fixed inserts stored anew, as a list even when none is left.
+        TrimFixedInserts(device);
+    }
     if (!KeyModule.empty() && Release)
         Release(device, KeyModule);
 }

@@ -101,6 +101,11 @@ public:
     // its devices that changes records goes through here.
     void ForEachDevice(const std::function<void(TDevice&)>& visit);
 
+    // The project as every outlet that reads more than an image reads it (export, print,
+    // summary): each device as Delete Module would leave it (TDevice::CopyReleased). The project
+    // itself while no cut waits in any of its devices, else a copy that lives with the pointer.
+    std::shared_ptr<TProject> Outgoing();
+
     // Files.
     // The new file is written completely to a temporary file beside fileName, which then
     // replaces fileName in one step; place, when given, puts the complete file in place itself
