@@ -109,9 +109,11 @@ std::bitset<kModuleIDCount> UsedModuleIDs(const model::TDevice& device)
 
 } // namespace
 
+int ModuleIDsTaken(int type) { return IsIn(TwoIDModuleTypes, type) ? 2 : IsIn(OneIDModuleTypes, type) ? 1 : 0; }
+
 bool ModuleIDsFree(const model::TDevice& device, int type, int moduleID)
 {
-    const int count = IsIn(TwoIDModuleTypes, type) ? 2 : IsIn(OneIDModuleTypes, type) ? 1 : 0;
+    const int count = ModuleIDsTaken(type);
     if (count == 0 || moduleID < 0 || moduleID + count > kModuleIDCount)
         return false;
     const auto used = UsedModuleIDs(device);
@@ -158,11 +160,19 @@ void ReleaseKeyModule(model::TDevice& device, const std::vector<std::uint8_t>& e
         return;
     const model::ModuleEntryView module(entry);
     const int moduleID = module.ModuleNumber();
-    for (std::size_t i = 0; i < module.KeyRecords(); ++i) {
-        const int key = module.KeyRecord(i)[model::kr::Key];
-        model::AdaptLogics(device, model::KeyLogicID(moduleID, key), 0, model::amDelete);
+    // Every key of the module is a logic source, whether it has a record or not: what names one
+    // without a record would otherwise name a key no console holds, and the next module given
+    // the ID would inherit it. The module's IDs hold 32 keys each; the keys beyond are another's.
+    std::bitset<256> keys;
+    for (int key = 0; key < kKeysPerModuleID * ModuleIDsTaken(module.Type()); ++key)
+        keys.set(static_cast<std::size_t>(key));
+    for (std::size_t i = 0; i < module.KeyRecords(); ++i)
+        keys.set(module.KeyRecord(i)[model::kr::Key]);
+    for (std::size_t key = 0; key < keys.size(); ++key) {
+        if (keys[key])
+            model::AdaptLogics(device, model::KeyLogicID(moduleID, static_cast<int>(key)), 0, model::amDelete);
     }
-    ClearModulePots(device, model::ModuleType(entry), moduleID);
+    ClearModulePots(device, module.Type(), moduleID);
 }
 
 Placement AddConsoleModule(model::TDevice& device, int console, int position, int type)

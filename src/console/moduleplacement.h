@@ -30,6 +30,8 @@ inline constexpr std::array<int, 7> LowerRowTypes{1, 10, 11, 12, 20, 21, 29};
 inline constexpr std::array<int, 2> BlankModuleTypes{1, 2};
 inline constexpr std::array<int, 3> TwoIDModuleTypes{10, 12, 25};
 inline constexpr std::array<int, 3> OneIDModuleTypes{11, 13, 26};
+// The keys of a module ID, the logic sources 1 + 32 x ID + key.
+inline constexpr int kKeysPerModuleID = 32;
 
 // Slot positions: 0-8 the lower row, 10-18 the upper row above them.
 constexpr bool IsSlotPosition(int position) { return (position >= 0 && position <= 8) || (position >= 10 && position <= 18); }
@@ -52,6 +54,8 @@ bool HasStudioPanel(const model::TDevice& device, int console);
 // otherwise), 0 for fader modules, -1 for every other type or when none is free. Only modules
 // placed on consoles count.
 int FindFreeModuleID(const model::TDevice& device, int type);
+// Module IDs a module of the type takes from its byte 4 on: two, one, or none.
+int ModuleIDsTaken(int type);
 // True when a key module of the type could hold that ID (and the next one for two-ID types)
 // because no placed module uses them.
 bool ModuleIDsFree(const model::TDevice& device, int type, int moduleID);
@@ -59,8 +63,8 @@ bool ModuleIDsFree(const model::TDevice& device, int type, int moduleID);
 // assignment).
 void NameModulePots(model::TDevice& device, int type, int moduleID);
 void ClearModulePots(model::TDevice& device, int type, int moduleID);
-// Clears every reference to the logic sources of the records' keys and the pot names of a key
-// module's ID, as deleting it does.
+// Clears every reference to the logic sources of a key module's keys, with a record or without,
+// and the pot names of its ID, as deleting it does.
 void ReleaseKeyModule(model::TDevice& device, const std::vector<std::uint8_t>& entry);
 
 struct Placement {

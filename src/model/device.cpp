@@ -136,15 +136,54 @@ void TDevice::EndHeldFaders()
         EndHeld(false);
 }
 
+void TDevice::CopyImageAside(TDevice& copy) const
+{
+    copy.FImage = FImage;
+    // A copy only holds records; those of a dummy device are held as any other's.
+    copy.FImage[dh::DummyDevModel] = 0;
+    copy.FFitOptions = FFitOptions;
+    copy.FAside = true;
+    copy.FNoStamp = 1;
+    copy.ClearCache();
+}
+
 std::shared_ptr<TDevice> TDevice::CopyAside() const
 {
     auto copy = std::make_shared<TDevice>();
-    copy->FImage = FImage;
-    // A copy only holds records; those of a dummy device are held as any other's.
-    copy->FImage[dh::DummyDevModel] = 0;
-    copy->FFitOptions = FFitOptions;
-    copy->FAside = true;
-    copy->FNoStamp = 1;
+    CopyImageAside(*copy);
+    return copy;
+}
+
+bool TDevice::Waits() const { return FHeld && FHeld->Any(); }
+
+std::unique_ptr<TDevice> TDevice::CopyReleased() const
+{
+    auto copy = std::make_unique<TDevice>();
+    // Let go as aside: Delete Module's passes, without a fitting that would rewrite the figures.
+    CopyImageAside(*copy);
+    if (Waits())
+        FHeld->LetGoIn(*copy);
+    copy->FImage[dh::DummyDevModel] = FImage[dh::DummyDevModel];
+    copy->FAside = false;
+    copy->FChanged = FChanged;
+    copy->FLimitExceeded = FLimitExceeded;
+    copy->FLimitReached = FLimitReached;
+    copy->FBusLimit = FBusLimit;
+    copy->FBusCount = FBusCount;
+    copy->FOutFktLimit = FOutFktLimit;
+    copy->FOutFktCount = FOutFktCount;
+    copy->FDSPCycles = FDSPCycles;
+    copy->FDSPCyclesUsed = FDSPCyclesUsed;
+    copy->FSOFLimit = FSOFLimit;
+    copy->FSOFCount = FSOFCount;
+    copy->FDSPCardCount = FDSPCardCount;
+    copy->FTreeNode = FTreeNode;
+    copy->FAddr = FAddr;
+    copy->FOnline = FOnline;
+    copy->FOnlineTicks = FOnlineTicks;
+    copy->FOnlineSender = FOnlineSender;
+    copy->FOnlineSerial = FOnlineSerial;
+    copy->FOnlineModified = FOnlineModified;
     copy->ClearCache();
     return copy;
 }
@@ -489,15 +528,10 @@ bool TDevice::IsChanged()
 
 std::vector<std::uint8_t> TDevice::GetAllData()
 {
+    // What a pending cut left waiting never leaves the program, nor counts in the size checked.
+    if (Waits())
+        return CopyReleased()->GetAllData();
     CheckSize(0);
-    if (FHeld && FHeld->Any()) {
-        // What a pending cut left waiting never leaves the program.
-        const auto copy = CopyAside();
-        FHeld->LetGoIn(*copy);
-        auto image = copy->GetAllData();
-        image[dh::DummyDevModel] = FImage[dh::DummyDevModel];
-        return image;
-    }
     const std::size_t total = readBE16(FImage, dh::TotalSize);
     return std::vector<std::uint8_t>(FImage.begin(), FImage.begin() + static_cast<std::ptrdiff_t>(total));
 }

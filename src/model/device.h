@@ -133,8 +133,8 @@ public:
     bool IsChanged();
     void SetChangedFlag(bool flag) { FChanged = flag; }
 
-    // The image of TotalSize bytes, as it is saved and sent: what a pending cut left waiting in
-    // it let go, as Delete Module would have.
+    // The image of TotalSize bytes, as it is saved and sent: the image of CopyReleased, whose
+    // size is the one checked.
     std::vector<std::uint8_t> GetAllData();
     // Takes a whole image after checking its framing; false (with the message) when it is damaged,
     // and for a dummy device. Bytes behind the new image are zero.
@@ -180,6 +180,10 @@ public:
     // (RunReferencePass), so that they name the same things as the device does. They are let go
     // when the configuration is replaced, and when they go.
     std::shared_ptr<TDevice> CopyAside() const;
+    // The device as Delete Module would leave it, for what leaves the program or is judged: a
+    // copy with what a pending cut left waiting (Waits) let go and the fitting's figures as they
+    // stand, never stamped.
+    std::unique_ptr<TDevice> CopyReleased() const;
     bool IsAside() const { return FAside; }
     void Follow(const std::shared_ptr<TDevice>& copy);
     void Unfollow(const TDevice* copy);
@@ -190,6 +194,7 @@ public:
     // What a module cut from the consoles and not pasted yet left waiting in the image (see
     // HeldModule); null when nothing waits. GetAllData and Save hand out the image without it.
     const HeldReferences* Held() const { return FHeld.get(); }
+    bool Waits() const;
     // Waits for held from now on; what waited before goes first, as EndHeld(true) lets it go.
     void Hold(std::shared_ptr<HeldReferences> held);
     // Ends the wait: letGo lets what waited go as Delete Module would have, else the paste took it
@@ -249,6 +254,8 @@ private:
     // Takes a configuration ID of its own and lets the copies that followed the old one go.
     void NewConfiguration();
     void ShowTooLarge() const;
+    // The image into copy, to hold records aside: never fitted, stamped or refused for its size.
+    void CopyImageAside(TDevice& copy) const;
 
     std::vector<std::uint8_t> FImage;
     bool FChanged = false;

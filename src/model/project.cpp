@@ -201,6 +201,21 @@ int TProject::AddDevice()
     return static_cast<int>(place);
 }
 
+std::shared_ptr<TProject> TProject::Outgoing()
+{
+    if (std::none_of(FDevices.begin(), FDevices.end(), [](const auto& d) { return d && d->Waits(); }))
+        return std::shared_ptr<TProject>(std::shared_ptr<TProject>(), this);
+    auto copy = std::make_shared<TProject>();
+    copy->FBlock = FBlock;
+    copy->FModified = FModified;
+    copy->FFitOptions = FFitOptions;
+    copy->FFileSize = FFileSize;
+    copy->FFileCrc = FFileCrc;
+    for (const auto& device : FDevices)
+        copy->FDevices.push_back(device ? device->CopyReleased() : nullptr);
+    return copy;
+}
+
 int TProject::CopyDevice(int index)
 {
     TKVRFI trace("TProject::CopyDevice");

@@ -101,6 +101,12 @@ public:
     // its devices that changes records goes through here.
     void ForEachDevice(const std::function<void(TDevice&)>& visit);
 
+    // The project as every outlet that reads more than an image reads it (the frame I/O export,
+    // the printed sections): each device as Delete Module would leave it (TDevice::CopyReleased).
+    // The project itself while no cut waits in any of its devices, else a copy that lives with
+    // the pointer.
+    std::shared_ptr<TProject> Outgoing();
+
     // Files.
     // The new file is written completely to a temporary file beside fileName, which then
     // replaces fileName in one step; place, when given, puts the complete file in place itself

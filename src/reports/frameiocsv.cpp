@@ -428,7 +428,8 @@ std::vector<std::string> FrameIOCSVLines(model::TProject& Project, int Device)
 {
     if (Project.Device(Device) == nullptr)
         return {};
-    return Export(Project, Device).Lines();
+    const auto outgoing = Project.Outgoing();
+    return Export(*outgoing, Device).Lines();
 }
 
 bool WriteFrameIOCSV(model::TProject& Project, int Device, const std::string& FileName, std::string* Cause)

@@ -71,13 +71,13 @@ float PageUnit(int PageWidth, int PageHeight)
 PageFrame::PageFrame(PrintHost& Host_, platform::Printer& Printer_, std::function<void()> EventPump)
     : Host(Host_), Printer(Printer_), FEventPump(std::move(EventPump))
 {
+    if (model::TProject* project = Host.Project())
+        FProject = project->Outgoing();
 }
-
-model::TProject* PageFrame::Project() const { return Host.Project(); }
 
 model::TDevice* PageFrame::Device() const
 {
-    model::TProject* project = Host.Project();
+    model::TProject* project = Project();
     return project != nullptr ? project->Device(FDevice) : nullptr;
 }
 
@@ -89,7 +89,7 @@ void PageFrame::ProcessMessages() const
 
 void PageFrame::PrepareSection(platform::PrinterOrientation Orientation, const std::string& SectionWord, int DeviceIndex)
 {
-    model::TProject* project = Host.Project();
+    model::TProject* project = Project();
     model::TDevice* device = DeviceIndex >= 0 && project != nullptr ? project->Device(DeviceIndex) : nullptr;
     const std::string devicePart = device != nullptr ? device->GetName() : "Global information";
     Printer.SetOrientation(Orientation);
@@ -132,7 +132,7 @@ void PageFrame::DrawPageFrame(const std::string& SectionTitle, int DeviceIndex)
 
     // Each text of the title block ends before the rule on its right: the middle divider, the
     // Name / Date divider or the frame's right edge.
-    model::TProject* project = Host.Project();
+    model::TProject* project = Project();
     c.font().height = Trunc(18 * u);
     for (std::size_t i = 0; i < TitleBlockAddress.size(); ++i)
         FitTextOut(c, X(900), Y(150 - 15.0 * static_cast<double>(i)), X(482), TitleBlockAddress[i]);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,7 +51,9 @@ public:
     // Lets the program handle pending messages while a long section prints.
     void ProcessMessages() const;
 
-    model::TProject* Project() const;
+    // The project as it was when the frame was made, each device as Delete Module would leave it
+    // (TProject::Outgoing): every section prints that. Null without an open project.
+    model::TProject* Project() const { return FProject.get(); }
     // The device whose sections are printed; null when there is none at FDevice.
     model::TDevice* Device() const;
 
@@ -63,6 +66,7 @@ public:
 
 private:
     std::function<void()> FEventPump;
+    std::shared_ptr<model::TProject> FProject;
 };
 
 // The page unit of a page: min(W, H) x 0.0005 held as a 32-bit float.

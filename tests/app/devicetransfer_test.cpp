@@ -2,13 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "../model/recordinghost.h"
+#include "../reports/printfixture.h"
+#include "console/moduleclipboard.h"
+#include "console/moduleplacement.h"
 #include "kvrdata/byteorder.h"
+#include "model/adaptation.h"
+#include "model/adaptationhooks.h"
+#include "model/faderaccess.h"
+#include "model/keyfunctions.h"
+#include "model/logicaccess.h"
+#include "model/logicrecords.h"
+#include "model/modelhost.h"
+#include "model/potaccess.h"
 #include "model/project.h"
+#include "model/recordhooks.h"
+#include "model/sourceids.h"
 #include "platform/currentprompter.h"
+#include "platform/recordingprinter.h"
+#include "reports/documentrows.h"
+#include "reports/frameiocsv.h"
+#include "reports/pageframe.h"
 #include "service/transfergate.h"
 
 using namespace kvr::app;
@@ -434,5 +454,175 @@ TEST(DCCProgressTest, ShowsWithTheFirstReportAndHidesWithTheLast)
         EXPECT_EQ(s.Hide, c.Hide);
         EXPECT_EQ(s.Maximum, c.Total);
         EXPECT_EQ(s.Position, c.Bytes);
+    }
+}
+
+namespace {
+
+// One device with two fader modules (faders 1-8) and a Main Module: a logic function and fader
+// channel 1 name fader 5 and keys of the Main Module (one with a record, one without), and the
+// device sends global logic 3 from a key without a record.
+class CutModuleOutlets : public DeviceTransferTest {
+protected:
+    CutModuleOutlets() : savedHooks(kvr::model::Hooks()), savedAdaptation(kvr::model::Adaptation())
+    {
+        kvr::model::SetModelHost(&host);
+        kvr::model::InstallAdaptation();
+    }
+    ~CutModuleOutlets() override
+    {
+        kvr::model::Hooks() = savedHooks;
+        kvr::model::Adaptation() = savedAdaptation;
+        kvr::model::SetModelHost(nullptr);
+    }
+
+    static constexpr int kFaders = 1;
+    static constexpr int kMain = 2;
+
+    static void Build(kvr::model::TProject& p)
+    {
+        using namespace kvr::model;
+        TDevice& d = *p.Device(p.AddDevice());
+        auto header = d.GetHeader();
+        header[dh::ConsoleCount] = 1;
+        d.SetHeader(header, false);
+        for (const auto& [position, type] : {std::pair{0, 20}, std::pair{kFaders, 20}, std::pair{kMain, 10}})
+            ASSERT_EQ("", kvr::console::AddConsoleModule(d, 0, position, type).Refusal);
+        const int id = kvr::console::ModuleEntryAt(d, 0, kMain)[4];
+        auto main = kvr::console::ModuleEntryAt(d, 0, kMain);
+        TKeyRecord key{};
+        key[0] = 4;
+        key[1] = 'K';
+        key[33] = 0x40;
+        main.insert(main.end(), key.begin(), key.end());
+        ++main[5];
+        d.SetSetupData(static_cast<std::uint8_t>(kvr::console::ModuleSlotID(0, kMain)), main);
+        const auto fader5 = static_cast<std::uint16_t>(LogicSourceRanges[lsFaderStartFader] + 4);
+        TLogicFunction f{};
+        f.Source[0] = fader5;
+        f.Source[1] = static_cast<std::uint16_t>(KeyLogicID(id, 4));
+        f.Source[2] = static_cast<std::uint16_t>(KeyLogicID(id, 7));
+        f.Head = 3;
+        SetLogicFunction(d, AddLogicFunction(d), &f);
+        AddFaderChannel(d);
+        TFaderChannel channel;
+        GetFaderChannel(d, 1, channel);
+        channel.LampSource = static_cast<std::uint16_t>(KeyLogicID(id, 7));
+        channel.ReadySignal = fader5;
+        SetFaderChannel(d, 1, channel);
+        SetGLSource(d, 2, static_cast<std::uint16_t>(KeyLogicID(id, 9)));
+    }
+
+    // A device image's header and entries by their keys, whatever order they stand in.
+    static std::string Entries(std::span<const std::uint8_t> image)
+    {
+        kvr::model::TDevice d;
+        if (!d.SetAllData(image))
+            return "damaged";
+        std::string out;
+        const auto text = [&out](const char* what, int key, const std::vector<std::uint8_t>& bytes) {
+            if (bytes.empty())
+                return;
+            out += std::string(what) + std::to_string(key) + ":";
+            for (const std::uint8_t b : bytes)
+                out += std::to_string(b) + ",";
+            out += "\n";
+        };
+        text("header", 0, {d.Header().begin(), d.Header().end()});
+        for (int key = 0; key < 256; ++key) {
+            text("entry", key, d.GetSetupData(static_cast<std::uint8_t>(key)));
+            text("structure", key, d.GetData(static_cast<std::uint8_t>(key)));
+        }
+        return out;
+    }
+    static std::string FileEntries(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(file.c_str());
+        return Entries(bytes);
+    }
+
+    kvr::model::RecordHooks savedHooks;
+    kvr::model::AdaptationHooks savedAdaptation;
+    kvr::console::ModuleClipboard clipboard;
+};
+
+} // namespace
+
+// While a module is cut, everything that leaves the program or is judged reads the device as
+// Delete Module leaves it; the editors alone see what waits for the cut module.
+TEST_F(CutModuleOutlets, EveryOutletReadsTheDeviceAsDeleteModuleLeavesIt)
+{
+    using kvr::model::TProject;
+    struct Outlet {
+        const char* Name;
+        std::function<std::string(TProject&)> Read;
+    };
+    const auto rows = [](const std::vector<kvr::reports::TRow>& table) {
+        std::string out;
+        for (const auto& row : table)
+            out += row[0] + ";" + row[1] + ";" + row[2] + ";" + row[3] + "\n";
+        return out;
+    };
+    const Outlet outlets[] = {
+        {"frame I/O CSV export",
+         [](TProject& p) {
+             std::string out;
+             for (const std::string& line : kvr::reports::FrameIOCSVLines(p, 0))
+                 out += line + "\n";
+             return out;
+         }},
+        {"printed global logic table and output routing",
+         [&rows](TProject& p) {
+             kvr::reports::test::FakeHost printHost(&p);
+             kvr::platform::RecordingPrinter printer;
+             const kvr::reports::PageFrame frame(printHost, printer);
+             return rows(kvr::reports::GlobalLogicRows(*frame.Project())) +
+                    rows(kvr::reports::OutputRoutingRows(*frame.Project(), 0));
+         }},
+        {"image and its size", [](TProject& p) { return Entries(p.Device(0)->GetAllData()); }},
+        {"project save",
+         [](TProject& p) {
+             const std::string file = ::testing::TempDir() + "cutoutlets.kvp";
+             EXPECT_NE(0, p.SaveToDisk(file, false));
+             TProject loaded;
+             EXPECT_NE(0, loaded.LoadFromDisk(file, true));
+             std::remove(file.c_str());
+             return loaded.DeviceCount() > 0 ? Entries(loaded.Device(0)->GetAllData()) : "none";
+         }},
+        {"device file",
+         [](TProject& p) {
+             const std::string file = ::testing::TempDir() + "cutoutlets.dev";
+             EXPECT_NE(0, p.Device(0)->Save(file));
+             return FileEntries(file);
+         }},
+        {"send",
+         [this](TProject& p) {
+             link.DevicePID = static_cast<unsigned>(p.GetProjectID());
+             link.DeviceDID = p.Device(0)->GetDeviceID();
+             link.DeviceImage.clear();
+             EXPECT_EQ(TransferOutcome::Done, transfer->LoadToDevice(&p, 0));
+             return Entries(link.DeviceImage);
+         }},
+        {"copy of the device",
+         [](TProject& p) {
+             const int copy = p.CopyDevice(0);
+             return copy < 0 ? "none" : Entries(p.Device(copy)->GetAllData());
+         }},
+    };
+    for (const int position : {kFaders, kMain}) {
+        for (const Outlet& outlet : outlets) {
+            SCOPED_TRACE(std::string(position == kFaders ? "fader module cut, " : "Main Module cut, ") + outlet.Name);
+            TProject deleted;
+            Build(deleted);
+            kvr::console::RemoveConsoleModule(*deleted.Device(0), 0, position);
+            TProject cut;
+            Build(cut);
+            clipboard = kvr::console::ModuleClipboard{};
+            ASSERT_FALSE(clipboard.Cut(*cut.Device(0), 0, position, [](const std::string&) { return true; }).has_value());
+            const std::string expected = outlet.Read(deleted);
+            EXPECT_EQ(expected, outlet.Read(cut));
+        }
     }
 }

@@ -9,6 +9,7 @@
 #include "model/potaccess.h"
 #include "model/quiethost.h"
 #include "model/recordhooks.h"
+#include "model/sourceids.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,15 @@ inline model::TKeyRecord KeyRecord(int key, const std::function<void(model::TKey
     r[33] = 0x40;
     fill(r);
     return r;
+}
+
+// The logic sources of every key of the module IDs from id on: what deleting a key module clears.
+inline std::vector<int> KeySources(int id, int ids)
+{
+    std::vector<int> sources;
+    for (int key = 0; key < kKeysPerModuleID * ids; ++key)
+        sources.push_back(model::KeyLogicID(id, key));
+    return sources;
 }
 
 class ConsoleTest : public ::testing::Test {

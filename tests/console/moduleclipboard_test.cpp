@@ -166,7 +166,7 @@ TEST_F(Clipboard, FaderModuleBelowAnOccupiedSlotReplacesItAfterAQuestion)
     EXPECT_EQ(20, Type(0, 2));
     EXPECT_EQ(23, Type(0, 12));
     // The replaced module goes as Delete Module takes it.
-    EXPECT_EQ(std::vector<int>{1 + 4}, deletedLogics);
+    EXPECT_EQ(KeySources(0, 1), deletedLogics);
     EXPECT_EQ("", Pot(1));
 
     // An empty slot above asks nothing.
@@ -239,7 +239,7 @@ TEST_F(Clipboard, EarlierCutQuestion)
     // Yes: the first module is gone for good, as Delete Module takes it; the second is held.
     deletedLogics.clear();
     EXPECT_FALSE(clipboard.Cut(device, 0, 1, Answer(true)).has_value());
-    EXPECT_EQ((std::vector<int>{1 + 32 * 10 + 4}), deletedLogics);
+    EXPECT_EQ(KeySources(10, 2), deletedLogics);
     EXPECT_EQ("", Pot(101));
     EXPECT_EQ(12, model::ModuleType(*clipboard.Held()));
     EXPECT_EQ(0, Type(0, 1));
@@ -258,36 +258,49 @@ TEST_F(Clipboard, DiscardedCutReleasesItsIDAndPotsOnly)
     EXPECT_EQ(0, ModuleID(0, Add(0, 3, 13)));
 }
 
-// A Central Module whose key 4 logic function 1 names, and whose pots are named, leaves the
-// device: what named it goes as Delete Module takes it, unless it comes back into the device,
-// which names it again under the ID it kept.
+// A Central Module whose keys logic function 1 names, and whose pots are named, leaves the
+// device: what named any of its keys, with a record or without, goes as Delete Module takes it,
+// unless it comes back into the device, which names it again under the ID it kept.
 TEST_F(Clipboard, AKeyModuleTakesWhatNamesItWhereverItGoes)
 {
     model::Hooks().AdaptLogics = model::AdaptLogicReferences;
-    const int key4 = model::KeyLogicID(10, 4);
+    // Key 4 has a record; keys 6 and 40 (a key of its second ID) have none.
+    const std::vector<int> keys{model::KeyLogicID(10, 4), model::KeyLogicID(10, 6), model::KeyLogicID(10, 40)};
+    const auto cut = [this] { clipboard.Cut(device, 0, 0, Answer(true)); };
     struct Case {
         const char* Name;
         std::function<void(model::TDevice& other)> Leave;
-        int NamedKey; // what logic function 1 names afterwards besides the key it always names
+        bool Back; // pasted back: its keys are named again
         const char* PotName;
     };
     const Case cases[] = {
+        {"deleted", [this](model::TDevice&) { RemoveConsoleModule(device, 0, 0); }, false, ""},
         {"cut, then thrown away by the next cut",
-         [this](model::TDevice&) {
+         [&](model::TDevice&) {
+             cut();
              Add(0, 3, 1);
              clipboard.Cut(device, 0, 3, Answer(true));
          },
-         0, ""},
+         false, ""},
         {"cut and pasted into another device",
-         [this](model::TDevice& other) { clipboard.Paste(other, 0, 0); }, 0, ""},
-        {"cut and pasted back", [this](model::TDevice&) { clipboard.Paste(device, 1, 2); }, key4,
-         "Monitor"},
+         [&](model::TDevice& other) {
+             cut();
+             clipboard.Paste(other, 0, 0);
+         },
+         false, ""},
+        {"cut and pasted back",
+         [&](model::TDevice&) {
+             cut();
+             clipboard.Paste(device, 1, 2);
+         },
+         true, "Monitor"},
         {"cut, another Central Module added meanwhile, pasted back",
-         [this](model::TDevice&) {
+         [&](model::TDevice&) {
+             cut();
              EXPECT_EQ(8, ModuleID(1, Add(1, 1, 12)));
              clipboard.Paste(device, 1, 2);
          },
-         key4, "Monitor"},
+         true, "Monitor"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -300,20 +313,19 @@ TEST_F(Clipboard, AKeyModuleTakesWhatNamesItWhereverItGoes)
         AddKeyRecords(0, 0, {4});
         model::TLogicFunction logic{};
         logic.Source[0] = 1; // key 0 of module ID 0, which no one holds
-        logic.Source[1] = static_cast<std::uint16_t>(key4);
-        logic.Head = 2;
+        std::copy(keys.begin(), keys.end(), logic.Source.begin() + 1);
+        logic.Head = static_cast<std::uint8_t>(1 + keys.size());
         model::SetLogicFunction(device, model::AddLogicFunction(device), &logic);
 
-        clipboard.Cut(device, 0, 0, Answer(true));
         c.Leave(other);
         model::GetLogicFunction(device, 0, logic);
         std::vector<int> expected{1};
-        if (c.NamedKey)
-            expected.push_back(c.NamedKey);
+        if (c.Back)
+            expected.insert(expected.end(), keys.begin(), keys.end());
         EXPECT_EQ(expected, std::vector<int>(logic.Source.begin(), logic.Source.begin() + logic.SourceCount()));
-        const int id = c.NamedKey ? ModuleID(1, 2) : 10;
+        const int id = c.Back ? ModuleID(1, 2) : 10;
         EXPECT_EQ(c.PotName, Pot(10 * id + 1));
-        if (c.NamedKey)
+        if (c.Back)
             continue;
         // A module that takes its ID later inherits nothing.
         EXPECT_EQ(10, ModuleID(0, Add(0, 5, 12)));

@@ -119,7 +119,7 @@ TEST_F(Placement, DropOnAnOccupiedSlotRemovesTheOccupantFirst)
     deletedLogics.clear();
     Add(0, 3, 10);
     EXPECT_EQ(10, Type(0, 3));
-    EXPECT_EQ((std::vector<int>{1 + 2, 1 + 7}), deletedLogics);
+    EXPECT_EQ(KeySources(0, 1), deletedLogics);
     EXPECT_EQ("", Pot(1));
     // A fader module dropped on a fader module takes the old one's overbridge with it.
     Add(0, 2, 29);
@@ -179,7 +179,7 @@ TEST_F(Placement, RemovalReleasesWhatTheModuleHeld)
     EXPECT_EQ(4, device.Header()[model::dh::FaderCount]);
 
     RemoveConsoleModule(device, 0, 5);
-    EXPECT_EQ((std::vector<int>{1 + 32 * 10, 1 + 32 * 10 + 48}), deletedLogics);
+    EXPECT_EQ(KeySources(10, 2), deletedLogics);
     EXPECT_EQ("", Pot(101));
     EXPECT_TRUE(ModuleEntryAt(device, 0, 5).empty());
     const auto before = device.GetAllData();
