@@ -22,27 +22,78 @@ figures_runs=
 # The most runs a script is asked for.
 figures_most_runs=1000
 
-# Takes VALUE, the RUNS of the script's command line, as figures_runs: a whole number from 1 to
-# figures_most_runs. Any other value ends the script before anything is measured, as the programs
-# end on a value of theirs they do not take: why and the usage line on standard error
-# ("measure-idle: RUNS "x" is not a number"), status 64. USAGE: the script's arguments.
-#   figures_take_runs VALUE USAGE
-figures_take_runs() {
-    local value=$1 usage=$2 name=${0##*/} digits why=
+# Ends the script before anything is measured, as the programs end on a value of theirs they do
+# not take: why and the usage line on standard error ("measure-idle: RUNS "x" is not a number"),
+# status 64. NAME: the value's name; USAGE: the script's arguments.
+#   figures_refuse NAME WHY USAGE
+figures_refuse() {
+    local name=${0##*/}
+    printf '%s: %s %s\nusage: %s %s\n' "$name" "$1" "$2" "$name" "$3" >&2
+    rm -f "$figures_failures"
+    exit 64
+}
+
+# Takes VALUE, the script's NAME, as a whole number from LOW to HIGH into figures_value; any other
+# value ends the script (figures_refuse).
+#   figures_take_number NAME VALUE LOW HIGH USAGE
+figures_take_number() {
+    local name=$1 value=$2 low=$3 high=$4 usage=$5 digits why=
     digits=${value#-}
     while [[ $digits == 0?* ]]; do digits=${digits#0}; done
     if [ -z "$digits" ] || [[ $digits == *[!0123456789]* ]]; then
         why="\"$value\" is not a number"
-    elif [[ $value == -* ]] || [ "${#digits}" -gt "${#figures_most_runs}" ] || [ "$digits" -lt 1 ] ||
-        [ "$digits" -gt "$figures_most_runs" ]; then
-        why="$value is out of its range, from 1 to $figures_most_runs"
+    elif [[ $value == -* ]] || [ "${#digits}" -gt "${#high}" ] || [ "$digits" -lt "$low" ] || [ "$digits" -gt "$high" ]; then
+        why="$value is out of its range, from $low to $high"
     fi
-    if [ -n "$why" ]; then
-        printf '%s: RUNS %s\nusage: %s %s\n' "$name" "$why" "$name" "$usage" >&2
-        rm -f "$figures_failures"
-        exit 64
-    fi
-    figures_runs=$digits
+    [ -z "$why" ] || figures_refuse "$name" "$why" "$usage"
+    figures_value=$digits
+}
+
+# Takes VALUE, the RUNS of the script's command line, as figures_runs: a whole number from 1 to
+# figures_most_runs. Every KVR_BOUND_<NAME> of the environment is judged with it: a bound is a
+# number of 0 or more, as awk reads it (16.7, 1e9). Any other value ends the script before
+# anything is measured (figures_refuse). USAGE: the script's arguments.
+#   figures_take_runs VALUE USAGE
+figures_take_runs() {
+    local bound
+    figures_take_number RUNS "$1" 1 "$figures_most_runs" "$2"
+    figures_runs=$figures_value
+    for bound in $(compgen -e | grep '^KVR_BOUND_'); do
+        [[ ${!bound} =~ ^([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?$ ]] ||
+            figures_refuse "$bound" "\"${!bound}\" is not a number of 0 or more" "$2"
+    done
+}
+
+# The cores of a list as taskset takes it ("0-3,6"), one a line.
+cores_of() {
+    local item
+    for item in ${1//,/ }; do
+        seq "$((10#${item%-*}))" "$((10#${item#*-}))"
+    done
+}
+
+# Takes VALUE, the script's NAME, as a list of cores this script may run on ("6,7", "5-7"); any
+# other value ends the script (figures_refuse). Nothing runs on them when the script judges runs
+# kept (KVR_FIGURES_INPUT): they are not judged then.
+#   figures_take_cores NAME VALUE USAGE
+figures_take_cores() {
+    local name=$1 value=$2 usage=$3 allowed item low high cores core
+    [ -z "${KVR_FIGURES_INPUT:-}" ] || return 0
+    [[ $value =~ ^[0-9]{1,5}(-[0-9]{1,5})?(,[0-9]{1,5}(-[0-9]{1,5})?)*$ ]] ||
+        figures_refuse "$name" "\"$value\" is not a list of cores (such as 6,7 or 5-7)" "$usage"
+    allowed=$(allowed_cores)
+    local -A may=()
+    for core in $(cores_of "$allowed"); do may[$core]=1; done
+    for item in ${value//,/ }; do
+        low=$((10#${item%-*})) high=$((10#${item#*-}))
+        [ "$low" -le "$high" ] || figures_refuse "$name" "$value names the cores $item backwards" "$usage"
+        # A range past the cores there are is not gone through core by core.
+        [ -n "${may[$high]:-}" ] && cores=$(seq "$low" "$high") || cores=$high
+        for core in $cores; do
+            [ -n "${may[$core]:-}" ] ||
+                figures_refuse "$name" "$value names core $core, which this script may not run on (it may on $allowed)" "$usage"
+        done
+    done
 }
 
 # Notes a failure with its cause, and says it: "  fails: CAUSE".

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryFile>
 
@@ -95,7 +94,6 @@ bool registerServer(const ServerRegistration& registration, std::string* problem
     if (!settingsFileUsable(problem))
         return false;
     const std::string file = settingsFileName();
-    QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath());
     // Looked at and written under the file's lock in one read of it: a registration that stands
     // costs no write.
     const kvr::diag::SettingsWrite written = kvr::diag::WriteOwnSettings(

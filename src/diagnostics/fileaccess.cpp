@@ -9,13 +9,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -538,6 +539,84 @@ namespace {
 
 std::string Quoted(const std::string& Path) { return "\"" + Path + "\""; }
 
+std::mutex AccountsLock;
+
+AccountsDatabase& SetAccounts()
+{
+    static AccountsDatabase database;
+    return database;
+}
+
+std::optional<std::vector<std::string>> SystemGroupMembers(long long Gid)
+{
+    group entry {};
+    group* found = nullptr;
+    std::vector<char> room(65536);
+    if (Gid < 0 || ::getgrgid_r(static_cast<gid_t>(Gid), &entry, room.data(), room.size(), &found) != 0 || !found)
+        return std::nullopt;
+    std::vector<std::string> members;
+    for (char** member = found->gr_mem; member && *member; ++member)
+        members.emplace_back(*member);
+    return members;
+}
+
+// Every account; nothing when they cannot all be read (one left out could share the group).
+std::optional<std::vector<AccountEntry>> SystemAccounts()
+{
+    std::vector<AccountEntry> accounts;
+    passwd entry {};
+    passwd* found = nullptr;
+    std::vector<char> room(16384);
+    int error = 0;
+    ::setpwent();
+    while ((error = ::getpwent_r(&entry, room.data(), room.size(), &found)) == 0 && found)
+        accounts.push_back({found->pw_name ? found->pw_name : "", found->pw_uid, found->pw_gid});
+    ::endpwent();
+    if (error != 0 && error != ENOENT)
+        return std::nullopt;
+    return accounts;
+}
+
+// Whether Gid is the private group of User: he belongs to it (as his primary group, or listed),
+// nobody else is listed in it, and no other account has it as primary group. Only he can then
+// write what its group may write, as on systems that give every user a group of his own.
+bool PrivateGroupOf(gid_t Gid, uid_t User)
+{
+    const std::lock_guard<std::mutex> hold(AccountsLock);
+    const AccountsDatabase& set = SetAccounts();
+    const auto members = set.GroupMembers ? set.GroupMembers(Gid) : SystemGroupMembers(Gid);
+    if (!members)
+        return false;
+    const auto accounts = set.Accounts ? std::optional(set.Accounts()) : SystemAccounts();
+    if (!accounts)
+        return false;
+    const AccountEntry* self = nullptr;
+    for (const AccountEntry& account : *accounts) {
+        if (account.Uid == static_cast<long long>(User))
+            self = self ? self : &account;
+        else if (account.Gid == static_cast<long long>(Gid))
+            return false;
+    }
+    if (!self)
+        return false;
+    bool listed = false;
+    for (const std::string& member : *members) {
+        if (member != self->Name)
+            return false;
+        listed = true;
+    }
+    return listed || self->Gid == static_cast<long long>(Gid);
+}
+
+// Whether someone other than Self (or the administrator) may write the entry Info: everybody may,
+// or a group that is not Self's private group.
+bool OthersMayWrite(const struct stat& Info, uid_t Self)
+{
+    if ((Info.st_mode & S_IWOTH) != 0)
+        return true;
+    return (Info.st_mode & S_IWGRP) != 0 && !PrivateGroupOf(Info.st_gid, Self);
+}
+
 // What a name that is there but no folder is, for the folder rule's sentences.
 std::string NoFolderText(const std::string& Path, mode_t Mode)
 {
@@ -552,6 +631,17 @@ std::string NoFolderText(const std::string& Path, mode_t Mode)
     default: break;
     }
     return Quoted(Path) + " is " + what + ", not a folder.";
+}
+
+// Makes Folder and the folders above it that are missing, each closed to others (mode 0700, not
+// the umask's): folders of the program's own.
+void MakeClosedFolders(const std::string& Folder)
+{
+    for (std::size_t slash = Folder.find('/', 1);; slash = Folder.find('/', slash + 1)) {
+        ::mkdir(Folder.substr(0, slash).c_str(), 0700);
+        if (slash == std::string::npos)
+            break;
+    }
 }
 
 // Why nothing can be made at Path, a free name: the nearest name above it that is there decides.
@@ -586,7 +676,7 @@ std::string FolderEntryRefusal(const std::string& Path, const struct stat& Info)
     if (self != 0 && (Info.st_mode & S_IRWXU) != S_IRWXU)
         return Quoted(Path) + " may not be written by this user.";
     // ... and so could anyone who may write in it, whoever owns it.
-    if ((Info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    if (OthersMayWrite(Info, self))
         return Quoted(Path) + " may be written by other users.";
     return {};
 }
@@ -636,9 +726,8 @@ PrivateFolder::PrivateFolder(const std::string& Folder, Opening How)
     // The folders above it as usual; the folder itself is looked at, made and opened through the
     // one folder above it, opened once: its name is never followed twice, so nothing put in its
     // place between the look and the use is taken.
-    std::error_code made;
     if (How == Opening::Make && parent != "." && parent != "/")
-        std::filesystem::create_directories(parent, made);
+        MakeClosedFolders(parent);
     const int above = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (above < 0) {
         const int error = errno;
@@ -759,7 +848,7 @@ std::string ProgramEntryRefusal(const std::string& Shown, const struct stat& Inf
     if (Last && !S_ISREG(Info.st_mode))
         return Quoted(Shown) + " is not a file.";
     const bool shared = !Last && S_ISDIR(Info.st_mode) && (Info.st_mode & S_ISVTX) != 0;
-    if ((Info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !shared)
+    if (!shared && OthersMayWrite(Info, self))
         return Quoted(Shown) + " may be written by other users.";
     return {};
 }
@@ -819,6 +908,8 @@ public:
         // The names still to be gone, the next on top.
         std::vector<std::string> names;
         PushNames(names, whole);
+        // How many of them, at the stack's bottom, are Path's own (the rest a link's).
+        std::size_t ofPath = names.size();
         bool fromRoot = true;
         int links = 0;
         while (Entry < 0 && Error == 0 && Refusal.empty()) {
@@ -840,11 +931,15 @@ public:
                 break;
             }
             const std::string name = names.back();
+            const bool named = names.size() <= ofPath;
             names.pop_back();
+            ofPath = std::min(ofPath, names.size());
             const int entry = ::openat(Folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
             if (entry < 0 || ::fstat(entry, &info) != 0) {
                 Error = errno;
                 Free = Error == ENOENT && names.empty();
+                Missing = name;
+                MissingOfPath = named;
                 if (entry >= 0)
                     ::close(entry);
                 break;
@@ -898,6 +993,8 @@ public:
     int Folder = -1;            // the folder the walk stands in at its end (opened O_PATH)
     std::vector<std::string> At; // that folder's names from the root
     std::string LastName;       // the entry's name in that folder
+    std::string Missing;        // the name that cannot be gone, in that folder
+    bool MissingOfPath = false; // ... one of Path's own names, not of a link's target
 
 private:
     int Entry = -1;
@@ -1143,8 +1240,19 @@ std::string UserText(long long Uid)
     return number;
 }
 
-std::string UnsafeFilePlaceReason(const std::string& Path, long long Self)
+void SetAccountsDatabase(AccountsDatabase Database)
 {
+    const std::lock_guard<std::mutex> hold(AccountsLock);
+    SetAccounts() = std::move(Database);
+}
+
+namespace {
+
+// UnsafeFilePlaceReason, and with Make the folders missing on the way made once the way to them
+// is taken; Error is the error number of one that could not be made.
+std::string FilePlaceRefusal(const std::string& Path, long long Self, bool Make, int& Error)
+{
+    Error = 0;
     const uid_t self = Self >= 0 ? static_cast<uid_t>(Self) : ::geteuid();
     // Who else may own what is on the way: the administrator (and, for a test that plays another
     // user, the user it runs as, whose folders it makes the way of).
@@ -1157,28 +1265,60 @@ std::string UnsafeFilePlaceReason(const std::string& Path, long long Self)
     };
     // The way to the file as a program's way is judged: a shared folder on it (the sticky bit) is
     // closed, since nobody removes or renames there what is not his.
-    const NamesWalk walk(Path, [&](const std::string& Shown, const struct stat& Info, bool Last) {
+    const auto judged = [&](const std::string& Shown, const struct stat& Info, bool Last) {
         if (!trusted(Info.st_uid))
             return othersUser(Shown, Info);
         // A link is never written; the file itself is closed to others by the write.
         if (Last || !S_ISDIR(Info.st_mode) || (Info.st_mode & S_ISVTX) != 0)
             return std::string();
-        return (Info.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? othersWrite(Shown, Info) : std::string();
-    });
-    if (!walk.Refusal.empty())
-        return walk.Refusal;
-    // A name that leads nowhere is the write's to report.
-    struct stat folder {};
-    if ((walk.Error != 0 && !walk.Free) || walk.EndsAtFolder || ::fstat(walk.Folder, &folder) != 0)
+        return OthersMayWrite(Info, self) ? othersWrite(Shown, Info) : std::string();
+    };
+    // Each folder made is gone again from the root: the next is made in what that walk took.
+    for (int made = 0;; ++made) {
+        const NamesWalk walk(Path, judged);
+        if (!walk.Refusal.empty())
+            return walk.Refusal;
+        // Only a folder the path names is made: a link to nothing stays one.
+        if (Make && walk.Error == ENOENT && !walk.Free && walk.MissingOfPath && made < 256) {
+            // Closed to others whatever the umask: a folder of the user's own, as the rule wants it.
+            // One made meanwhile by someone else is judged by the next walk.
+            if (::mkdirat(walk.Folder, walk.Missing.c_str(), 0700) == 0) {
+                if (::fchmodat(walk.Folder, walk.Missing.c_str(), 0700, 0) != 0) {
+                    Error = errno;
+                    return {};
+                }
+            } else if (errno != EEXIST) {
+                Error = errno;
+                return {};
+            }
+            continue;
+        }
+        // A name that leads nowhere is the write's to report.
+        struct stat folder {};
+        if ((walk.Error != 0 && !walk.Free) || walk.EndsAtFolder || ::fstat(walk.Folder, &folder) != 0)
+            return {};
+        // The folder the file lies in is this user's and closed to everybody else, shared or not:
+        // anyone who may put a file there could put his own under its name first.
+        const std::string shown = Joined(walk.At);
+        if (folder.st_uid != self)
+            return othersUser(shown, folder);
+        if (OthersMayWrite(folder, self))
+            return othersWrite(shown, folder);
         return {};
-    // The folder the file lies in is this user's and closed to everybody else, shared or not:
-    // anyone who may put a file there could put his own under its name first.
-    const std::string shown = Joined(walk.At);
-    if (folder.st_uid != self)
-        return othersUser(shown, folder);
-    if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return othersWrite(shown, folder);
-    return {};
+    }
+}
+
+} // namespace
+
+std::string UnsafeFilePlaceReason(const std::string& Path, long long Self)
+{
+    int error = 0;
+    return FilePlaceRefusal(Path, Self, false, error);
+}
+
+std::string MakeSafeFilePlace(const std::string& Path, int& Error, long long Self)
+{
+    return FilePlaceRefusal(Path, Self, true, Error);
 }
 
 FolderChoice FirstUsableFolder(const std::vector<std::string>& Candidates,

@@ -166,6 +166,27 @@ std::string FolderOwnerText(const std::string& Path);
 // nowhere is the write's to report. Self, when not -1, is the user taken as this one (for tests:
 // the user the test runs as then stands for the administrator on the way).
 std::string UnsafeFilePlaceReason(const std::string& Path, long long Self = -1);
+// As UnsafeFilePlaceReason, and where it takes the way, the folders missing on it are made, each
+// closed to everybody else (mode 0700) whatever the umask: nothing is made on a way it refuses.
+// Error: 0, or the error number of a folder that could not be made.
+std::string MakeSafeFilePlace(const std::string& Path, int& Error, long long Self = -1);
+
+// Who may write an entry that its group may write, for the rules above: nobody but its user when
+// the group is his private group (he belongs to it, nobody else is listed in it, and no other
+// account has it as primary group), as systems that give every user a group of his own set it up;
+// anybody else in it otherwise. The accounts asked are the system's unless set (for tests): a
+// group's listed members (nothing for no such group), and every account.
+struct AccountEntry {
+    std::string Name;
+    long long Uid = -1;
+    long long Gid = -1; // the primary group
+};
+struct AccountsDatabase {
+    std::function<std::optional<std::vector<std::string>>(long long Gid)> GroupMembers;
+    std::function<std::vector<AccountEntry>()> Accounts;
+};
+// Empty functions stand for the system's databases.
+void SetAccountsDatabase(AccountsDatabase Database);
 
 // A program opened to be started, judged as it was opened: each name of its way is looked up in
 // the folder opened before it, never by the whole name again, and judged as UntrustedProgramReason

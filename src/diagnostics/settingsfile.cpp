@@ -351,8 +351,12 @@ SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange&
     };
     if (const std::string reason = UnreadableFileReason(Path, MaxSettingsFileSize); !reason.empty())
         return refused(KindOf(Path) == FileKind::Regular ? EACCES : NotAFileError, reason);
-    if (std::string unsafe = UnsafeFilePlaceReason(Path); !unsafe.empty())
+    // Its folders are made here, once the way to them is judged, and closed to others.
+    int folderError = 0;
+    if (std::string unsafe = MakeSafeFilePlace(Path, folderError); !unsafe.empty())
         return refused(EPERM, "\"" + Path + "\" is not written: another user could replace it there. " + unsafe, unsafe);
+    if (folderError != 0)
+        return notWritten(folderError, Path);
     const std::string lockFile = Path + ".lock";
     FileLock lock(lockFile);
     if (!lock.Take(LockWait)) {

@@ -58,8 +58,9 @@ struct SettingsWrite {
 // others are kept as they stand and cost no parse. A file that is still as this process last read
 // or wrote it is not read again: its lines are known. A change that leaves the lines as they were
 // writes nothing. Nothing is made or replaced where another user could put his own file in its
-// place (diag::UnsafeFilePlaceReason): neither the file nor its lock. A new file may be read and
-// written by this user only; a file that others could write is written closed to them.
+// place (diag::UnsafeFilePlaceReason): neither the file nor its lock, nor a folder on the way.
+// Missing folders are made by the write, closed to others whatever the umask. A new file may be
+// read and written by this user only; a file that others could write is written closed to them.
 SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange& Change,
                                std::chrono::milliseconds LockWait = SettingsLockWait);
 

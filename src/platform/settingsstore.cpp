@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryFile>
 #include <QVariant>
@@ -130,10 +129,9 @@ std::string IniSettingsStore::defaultFileName()
 
 IniSettingsStore::IniSettingsStore() : IniSettingsStore(defaultFileName()) {}
 
-IniSettingsStore::IniSettingsStore(const std::string& fileName) : fileName_(fileName)
-{
-    QDir().mkpath(QFileInfo(QString::fromStdString(fileName_)).absolutePath());
-}
+// The file's folders are made by its first write (diag::WriteOwnSettings), where the way to them
+// is judged first.
+IniSettingsStore::IniSettingsStore(const std::string& fileName) : fileName_(fileName) {}
 
 IniSettingsStore::~IniSettingsStore()
 {

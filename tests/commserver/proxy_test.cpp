@@ -22,6 +22,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "support/accounts.h"
 #include "support/hostilefiles.h"
 #include "support/scopedenv.h"
 #include "commserver/commserverproxy.h"
@@ -628,6 +629,9 @@ TEST(CommServerProxy, ASocketOfAnotherUserIsNeverConnectedTo)
         {"a folder open to everybody", 0777, -1, " is not used: "},
         {"a folder open to its group", 0770, -1, " is not used: "},
     };
+    // The group has other members, whatever this machine's groups are.
+    const kvr::testsupport::ScopedAccounts accounts(kvr::testsupport::ScopedAccounts::SharedGroups(),
+                                                    {kvr::testsupport::ScopedAccounts::Me()});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../support/accounts.h"
 #include "../support/childprocess.h"
 #include "../support/hostilefiles.h"
 #include "../support/tempfolder.h"
@@ -37,6 +38,8 @@ protected:
     void Write(const std::string& name, const std::string& text) const { std::ofstream(P(name)) << text; }
 
     fs::path dir;
+    // A group has other members here, whatever this machine's groups are.
+    ts::ScopedAccounts accounts{ts::ScopedAccounts::SharedGroups(), {ts::ScopedAccounts::Me()}};
 };
 
 } // namespace
@@ -219,6 +222,46 @@ TEST_F(FileAccess, APrivateFolderIsOneNobodyElseMayWriteIn)
         struct stat info {};
         ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, c.refusal ? c.mode : 0700u) << "closed when taken, left alone when refused";
+    }
+}
+
+// What only the user's private group may write besides him is his, for every rule alike: the
+// program's own folders, a program it starts, and the place of a file of his. A group with anyone
+// else in it is not, nor one the user is not in.
+TEST_F(FileAccess, WhatOnlyTheUsersPrivateGroupMayWriteIsHis)
+{
+    ASSERT_EQ(::chown(P("").c_str(), -1, ::getegid()), 0);
+    Write("probe", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(P("probe").c_str(), 0700), 0);
+    const bool wayTaken = UntrustedProgramReason(P("probe")).empty(); // this machine's folders above the test's
+    const long long gid = static_cast<long long>(::getegid());
+    const AccountEntry bob{"bob", static_cast<long long>(::geteuid()) + 1, gid + 1};
+    const struct {
+        const char* what;
+        std::vector<std::string> members; // of every group
+        std::vector<AccountEntry> accounts;
+        bool taken;
+    } cases[] = {
+        {"his primary group, nobody listed", {}, {ts::ScopedAccounts::Me(gid), bob}, true},
+        {"he alone listed", {"me"}, {ts::ScopedAccounts::Me(gid + 1), bob}, true},
+        {"another member listed", {"bob"}, {ts::ScopedAccounts::Me(gid), bob}, false},
+        {"another account's primary group", {}, {ts::ScopedAccounts::Me(gid), {"bob", bob.Uid, gid}}, false},
+        {"a group he is not in", {}, {ts::ScopedAccounts::Me(gid + 1), bob}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = P(std::string("g-") + std::to_string(&c - cases));
+        ASSERT_TRUE(fs::create_directory(folder));
+        ASSERT_EQ(::chmod(folder.c_str(), 0770), 0);
+        Write(fs::path(folder).filename().string() + "/rurez", "#!/bin/sh\n");
+        ASSERT_EQ(::chmod((folder + "/rurez").c_str(), 0770), 0);
+        const ts::ScopedAccounts accounts(c.members, c.accounts);
+        const std::string refusal = "\"" + folder + "\" may be written by other users";
+        EXPECT_EQ(PrivateFolderRefusal(folder), c.taken ? "" : refusal + ".");
+        EXPECT_EQ(UnsafeFilePlaceReason(folder + "/settings.ini").rfind(refusal, 0), c.taken ? std::string::npos : 0u);
+        if (wayTaken) {
+            EXPECT_EQ(UntrustedProgramReason(folder + "/rurez").empty(), c.taken);
+        }
     }
 }
 

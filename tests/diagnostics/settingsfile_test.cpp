@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../support/accounts.h"
 #include "../support/tempfolder.h"
 #include "diagnostics/fileaccess.h"
 #include "diagnostics/platform.h"
@@ -75,6 +77,9 @@ protected:
     std::string P(const std::string& Name) const { return (dir_ / Name).string(); }
 
     const std::filesystem::path dir_ = kvr::testsupport::NewTempFolder("kvr-settingsfile");
+    // A group has other members here, whatever this machine's groups are.
+    std::optional<kvr::testsupport::ScopedAccounts> accounts_{std::in_place, kvr::testsupport::ScopedAccounts::SharedGroups(),
+                                                              std::vector{kvr::testsupport::ScopedAccounts::Me()}};
 };
 
 // Own lines that set kvr\a to Value.
@@ -413,4 +418,61 @@ TEST_F(SettingsFileAt, AFolderOfAnotherUserIsNamedWithItsOwner)
     EXPECT_EQ(reason.rfind(named, 0), 0u) << reason;
     const std::string owner = "(user number " + std::to_string(::geteuid()) + ").";
     EXPECT_EQ(reason.substr(reason.size() - std::min(reason.size(), owner.size())), owner) << reason;
+}
+
+// A folder its group may write is the user's when that group is his private group (he alone is
+// in it), as home and configuration folders are on systems that give every user a group of his
+// own and set umask 002; any other member of the group could replace the file. The folders a write
+// misses are made by it, closed to others whatever the umask, and none where the way is refused.
+TEST_F(SettingsFileAt, AFolderOnlyTheUsersPrivateGroupMayWriteIsHis)
+{
+    namespace fs = std::filesystem;
+    using kvr::testsupport::ScopedAccounts;
+    const long long gid = static_cast<long long>(::getegid());
+    const kvr::diag::AccountEntry bob{"bob", static_cast<long long>(::geteuid()) + 1, gid + 1};
+    // The usual umask with a group of one's own, whatever the test ends with.
+    const std::unique_ptr<const mode_t, void (*)(const mode_t*)> umask(new const mode_t(::umask(002)), [](const mode_t* Old) {
+        ::umask(*Old);
+        delete Old;
+    });
+    struct Case {
+        const char* what;
+        std::vector<std::string> members; // of every group
+        std::vector<kvr::diag::AccountEntry> accounts;
+        const char* folders;  // made with mode 0775 and the user's group, one inside the other
+        mode_t mode = 0775;
+        const char* refused = nullptr; // the folder named; none when written
+    };
+    const Case cases[] = {
+        {"his primary group, nobody listed", {}, {ScopedAccounts::Me(gid), bob}, "a/.config"},
+        {"he alone listed", {"me"}, {ScopedAccounts::Me(gid + 1), bob}, "b/.config"},
+        {"a group with another member", {"me", "bob"}, {ScopedAccounts::Me(gid), bob}, "c/.config", 0775, "c"},
+        {"another account's primary group", {}, {ScopedAccounts::Me(gid), {"bob", bob.Uid, gid}}, "d/.config", 0775, "d"},
+        {"a group he is not in", {}, {ScopedAccounts::Me(gid + 1), bob}, "e/.config", 0775, "e"},
+        {"a folder open to everybody", {}, {ScopedAccounts::Me(gid), bob}, "f", 0777, "f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        accounts_.emplace(c.members, c.accounts);
+        ASSERT_TRUE(fs::create_directories(P(c.folders)));
+        for (fs::path folder = c.folders; !folder.empty(); folder = folder.parent_path())
+            ASSERT_TRUE(::chmod(P(folder.string()).c_str(), c.mode) == 0 && ::chown(P(folder.string()).c_str(), -1, ::getegid()) == 0);
+        // Folders not there yet, made by the write.
+        const std::string made = P(std::string(c.folders) + "/kvrconfig");
+        const auto written = kvr::diag::WriteOwnSettings(made + "/sub/settings.ini", SetA(5));
+        if (c.refused) {
+            EXPECT_EQ(written.Error, EPERM) << written.Problem;
+            const std::string named = "\"" + fs::canonical(P(c.refused)).string() + "\" may be written by other users; its owner is ";
+            EXPECT_EQ(written.UnsafePlace.rfind(named, 0), 0u) << written.UnsafePlace;
+            EXPECT_FALSE(fs::exists(made)) << "made where the way is refused";
+            continue;
+        }
+        ASSERT_EQ(written.Error, 0) << written.Problem;
+        EXPECT_EQ(Contents(made + "/sub/settings.ini"), "[software]\nkvr\\a=5\n");
+        for (const std::string& folder : {made, made + "/sub"}) {
+            struct stat info {};
+            ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0700u) << folder << " made as the umask has it";
+        }
+    }
 }

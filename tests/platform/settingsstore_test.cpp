@@ -12,12 +12,14 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../support/accounts.h"
 #include "../support/childprocess.h"
 #include "diagnostics/fileaccess.h"
 #include "../support/hostilefiles.h"
@@ -472,4 +474,53 @@ TEST(IniSettingsStore, AWriteThatCannotBeMadeIsToldOnceWithWhy)
         EXPECT_FALSE(fs::exists(c.file + ".lock"));
     }
     EXPECT_FALSE(fs::exists(dir.filePath("gone").toStdString()));
+}
+
+// Under umask 002, the usual setting where every user has a group of his own, the folders of a new
+// settings file are made closed to others by its first write, and the file is written. Inside a
+// folder that others may write nothing is made at all, neither folder nor file, and that is told.
+TEST(IniSettingsStore, ItsFoldersAreMadeClosedToOthersAndOnlyWhereNobodyElseCouldChangeThem)
+{
+    namespace fs = std::filesystem;
+    const ts::ScopedAccounts accounts(ts::ScopedAccounts::SharedGroups(), {ts::ScopedAccounts::Me()});
+    const std::unique_ptr<const mode_t, void (*)(const mode_t*)> umask(new const mode_t(::umask(002)), [](const mode_t* Old) {
+        ::umask(*Old);
+        delete Old;
+    });
+    QTemporaryDir dir;
+    const std::string home = dir.filePath("home").toStdString();
+    const std::string open = dir.filePath("open").toStdString();
+    ASSERT_TRUE(fs::create_directory(home) && ::chmod(home.c_str(), 0700) == 0);
+    ASSERT_TRUE(fs::create_directory(open) && ::chmod(open.c_str(), 0777) == 0);
+    const struct {
+        const char* what;
+        std::string file;
+        bool written;
+    } cases[] = {
+        {"no folders yet", home + "/.config/kvrconfig/settings.ini", true},
+        {"inside a folder everybody may write", open + "/made-by-a/sub/settings.ini", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> told;
+        {
+            IniSettingsStore store(c.file);
+            store.setNotice([&](const std::string& Text) { told.push_back(Text); });
+            EXPECT_EQ(store.writeInteger(DefinitionKey, "Level", 4), c.written);
+            EXPECT_EQ(store.readInteger(DefinitionKey, "Level"), 4);
+        }
+        if (!c.written) {
+            EXPECT_TRUE(fs::is_empty(open)) << "made in a folder everybody may write";
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_NE(told[0].find("\"" + fs::canonical(open).string() + "\" may be written by other users"), std::string::npos) << told[0];
+            continue;
+        }
+        EXPECT_TRUE(told.empty()) << told.front();
+        EXPECT_EQ(IniSettingsStore(c.file).readInteger(DefinitionKey, "Level"), 4);
+        for (const std::string& folder : {home + "/.config", home + "/.config/kvrconfig"}) {
+            struct stat info {};
+            ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0700u) << folder << " made as the umask has it";
+        }
+    }
 }

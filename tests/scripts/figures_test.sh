@@ -367,7 +367,7 @@ threading.Event().wait()' &
     # Starts under taskset name the cores they were given.
     allowed=$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)
     if [ "$allowed" != "$core" ]; then
-        live taskset -c "$core" "$scripts/measure-large-settings" "$build/src/app/kvrconfig" 1 0
+        live taskset -c "$core" "$scripts/measure-large-settings" "$build/src/app/kvrconfig" 1 1
         expect "measure-large-settings under taskset" 1 "^  cores +$core \\(the cores this script was given\\)$" \
             "^  load before .* on $(getconf _NPROCESSORS_ONLN) processors$"
     fi
@@ -403,6 +403,44 @@ CASES
     # A count within the range is taken as the number it is.
     run "$scripts/measure-idle" "$work/build" 03
     expect "measure-idle, RUNS 03" 0 'program wakeups/s +8\.1 \[7\.9-8\.5\] \(3 runs\)$'
+
+    # --- Every other value a script is given, by the same rule: refused with why before anything
+    # starts. Runs kept are judged (so that a script that took the value would end at once too),
+    # but for the cores, which are judged only where something is to run on them: the scripts run
+    # on one core of this test's then, and the core after it is one they may not run on.
+    core=$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)
+    core=${core%%[,-]*}
+    while IFS='|' read -r script kept setting args why; do
+        setting=${setting//@other/$((core + 1))} setting=${setting//@core/$core}
+        why=${why//@other/$((core + 1))} why=${why//@core/$core}
+        # shellcheck disable=SC2086 # the settings and the arguments are words
+        said=$(env ${kept:+KVR_FIGURES_INPUT="$input"} $setting timeout 20 taskset -c "$core" \
+            "$scripts/$script" "$work/build" $args 2>"$work/stderr") status=$?
+        out=$(cat "$work/stderr")
+        expect "$script, ${setting:+$setting }$args" 64 "^$script: $(sed 's/[][\.*^$()]/\\&/g' <<<"$why")\$" "^usage: $script \\["
+        [ -z "$said" ] || fail "$script, ${setting:+$setting }$args: measured before refusing:"$'\n'"$said"
+    done <<'CASES'
+measure-large-settings|kept||1 x|SIZE_MB "x" is not a number
+measure-large-settings|kept||1 2.5|SIZE_MB "2.5" is not a number
+measure-large-settings|kept||1 -1|SIZE_MB -1 is out of its range, from 1 to 1000
+measure-large-settings|kept||1 0|SIZE_MB 0 is out of its range, from 1 to 1000
+measure-large-settings|kept||1 99999|SIZE_MB 99999 is out of its range, from 1 to 1000
+measure-idle|kept||1 x|SECONDS "x" is not a number
+measure-idle|kept||1 0|SECONDS 0 is out of its range, from 1 to 3600
+measure-idle|kept||1 99999|SECONDS 99999 is out of its range, from 1 to 3600
+measure-idle|kept|KVR_BOUND_IDLE_WAKEUPS=x|1|KVR_BOUND_IDLE_WAKEUPS "x" is not a number of 0 or more
+measure-first-start|kept|KVR_BOUND_WINDOW_MS=-1|1|KVR_BOUND_WINDOW_MS "-1" is not a number of 0 or more
+measure-large-settings|kept|KVR_BOUND_SETTINGS_MEMORY_MB=|1 1|KVR_BOUND_SETTINGS_MEMORY_MB "" is not a number of 0 or more
+measure-idle||KVR_IDLE_CORES=x|1 1|KVR_IDLE_CORES "x" is not a list of cores (such as 6,7 or 5-7)
+measure-idle||KVR_IDLE_CORES=@other|1 1|KVR_IDLE_CORES @other names core @other, which this script may not run on (it may on @core)
+measure-idle||KVR_IDLE_CORES=@core KVR_IDLE_EMULATOR_CORE=@core-@other|1 1|KVR_IDLE_EMULATOR_CORE @core-@other names core @other, which this script may not run on (it may on @core)
+measure-idle||KVR_IDLE_CORES=@other-@core|1 1|KVR_IDLE_CORES @other-@core names the cores @other-@core backwards
+measure-figures||KVR_FIGURES_CORES=6,|1|KVR_FIGURES_CORES "6," is not a list of cores (such as 6,7 or 5-7)
+CASES
+    # Values within their ranges are taken as the numbers they are.
+    run env KVR_BOUND_SETTINGS_MEMORY_MB=1e9 "$scripts/measure-large-settings" "$work/build" 2 0050
+    expect "measure-large-settings, SIZE_MB 0050 and a bound of 1e9" 0 'peak memory, 50 MB settings' \
+        'more memory with the large file, MB .* bound 1e9 MB: held'
 fi
 
 if [ "$failures" -ne 0 ]; then

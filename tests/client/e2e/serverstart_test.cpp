@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/accounts.h"
 #include "support/loopbackprograms.h"
 #include "support/scopedenv.h"
 #include "client/kvrcommunicationclient.h"
@@ -96,6 +97,9 @@ TEST_F(ServerStart, OnlyAProgramNobodyElseCanChangeIsStarted)
         {"in a shared folder", "shared", 01777, 0700, nullptr},
         {"through a link in a folder open to everybody", "mine", 0700, 0700, "link", "link"},
     };
+    // The group has other members, whatever this machine's groups are.
+    const kvr::testsupport::ScopedAccounts Accounts(kvr::testsupport::ScopedAccounts::SharedGroups(),
+                                                    {kvr::testsupport::ScopedAccounts::Me()});
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.What);
         QFile::remove(QString::fromStdString(Path("said")));
