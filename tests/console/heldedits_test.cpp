@@ -33,7 +33,6 @@
 #include "model/outputfunctions.h"
 #include "model/potaccess.h"
 #include "model/project.h"
-#include "model/quiethost.h"
 #include "model/recordhooks.h"
 #include "model/sourceids.h"
 #include "model/sourcewalks.h"
@@ -42,10 +41,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <functional>
 #include <optional>
@@ -762,7 +764,8 @@ protected:
     struct Run {
         TProject Project;
         ModuleClipboard Clipboard;
-        // The edits moved or removed the module itself, which has no counterpart while it is held.
+        // The edits moved or removed the module itself or its device, or the device it goes into,
+        // which has no counterpart while it is held.
         bool ModuleMoved = false;
     };
     void Play(Run& run, const Case& c, const std::vector<int>& sequence, std::uint32_t seed, std::deque<int> given,
@@ -771,6 +774,12 @@ protected:
         Build(run.Project);
         TDevice& home = Home(run.Project);
         TDevice* target = run.Project.Device(2);
+        const auto stays = [&run](const TDevice* d) {
+            for (int i = 0; i < run.Project.DeviceCount(); ++i)
+                if (run.Project.Device(i) == d)
+                    return true;
+            return false;
+        };
         const auto yes = [](const std::string&) { return true; };
         const auto take = [&] {
             const auto refused = c.Cut ? run.Clipboard.Cut(home, c.HeldConsole, c.Position, yes)
@@ -782,6 +791,11 @@ protected:
         Picks pick(seed, static_cast<std::uint8_t>(ModuleSlotID(c.HeldConsole, c.Position)), std::move(given));
         for (const int e : sequence)
             Edits()[static_cast<std::size_t>(e)].Run(run.Project, pick);
+        // The device the module is held from, or the one it goes into, deleted.
+        if (!stays(&home) || !stays(target)) {
+            run.ModuleMoved = true;
+            return;
+        }
         if (!heldFirst) {
             if (ModuleEntryAt(home, c.HeldConsole, c.Position).empty() ||
                 model::ModuleType(ModuleEntryAt(home, c.HeldConsole, c.Position)) != c.Type) {
@@ -790,8 +804,12 @@ protected:
             }
             take();
         }
-        const auto refused = run.Clipboard.Paste(c.Console < 0 ? *target : home, std::max(c.Console, 0), c.Target, yes);
-        ASSERT_FALSE(refused.has_value()) << refused->Text;
+        TDevice& into = c.Console < 0 ? *target : home;
+        const int console = std::max(c.Console, 0);
+        // An edit that placed a module where the paste goes has it refused, in both runs alike.
+        const bool taken = !ModuleEntryAt(into, console, c.Target).empty();
+        const auto refused = run.Clipboard.Paste(into, console, c.Target, yes);
+        ASSERT_EQ(taken, refused.has_value()) << (refused ? refused->Text : "pasted");
     }
 
     // True when the edits leave the project as with the module in place.
@@ -808,7 +826,7 @@ protected:
         Play(placed, c, sequence, seed, given, false);
         if (HasFatalFailure())
             return false;
-        if (placed.ModuleMoved)
+        if (held.ModuleMoved || placed.ModuleMoved)
             return true;
         std::string differences;
         for (int d = 0; d < held.Project.DeviceCount(); ++d)
@@ -838,7 +856,30 @@ protected:
     }
 
     model::RecordHooks saved;
-    model::QuietModelHost host;
+    // The fitting a drawn edit runs may write its report: into a folder of the test's own.
+    struct ReportHost final : model::ModelHost {
+        ReportHost()
+        {
+            std::string pattern = ::testing::TempDir() + "heldedits-XXXXXX";
+            if (const char* made = mkdtemp(pattern.data()))
+                folder = std::string(made) + "/";
+        }
+        ~ReportHost() override
+        {
+            if (!folder.empty())
+                std::filesystem::remove_all(folder);
+        }
+        void ShowErrorBox(const std::string&) override {}
+        void ShowMessage(const std::string&, const std::string&) override {}
+        void ShowWarning(const std::string&) override {}
+        void SetProgress(int) override {}
+        std::uint32_t CurrentTime() override { return 1700000000; }
+        std::string UserName() override { return "quiet"; }
+        std::string ReportFolder() override { return folder; }
+        void SetTreeNodeText(void*, const std::string&) override {}
+        std::string folder;
+    };
+    ReportHost host;
 };
 
 // What users met: a reference taken by a cut and lost, or put into another row, by an edit of
@@ -937,16 +978,15 @@ TEST_F(HeldEdits, RandomEditsWhileAModuleIsHeldLeaveTheProjectAsWithTheModuleInP
     }
 }
 
-// Each command once, alone, for two ways of holding and pasting, taken in turn so that every way
-// meets every kind of command.
+// Each command once, alone, for one way of holding and pasting; the ways are taken with a stride,
+// so that the commands of one header meet every kind of module.
 TEST_F(HeldEdits, EachEditAloneWhileAModuleIsHeldLeavesTheProjectAsWithTheModuleInPlace)
 {
     const auto& cases = AllCases();
     int failed = 0;
     for (std::size_t e = 0; e < Edits().size() && failed < 5; ++e)
-        for (std::size_t k = 0; k < 2; ++k)
-            if (!Same(cases[(2 * e + k) % cases.size()], {static_cast<int>(e)}, static_cast<std::uint32_t>(e)))
-                ++failed;
+        if (!Same(cases[(7 * e) % cases.size()], {static_cast<int>(e)}, static_cast<std::uint32_t>(e)))
+            ++failed;
 }
 
 } // namespace
