@@ -33,6 +33,7 @@
 #include "model/outputfunctions.h"
 #include "model/potaccess.h"
 #include "model/project.h"
+#include "model/quiethost.h"
 #include "model/recordhooks.h"
 #include "model/sourceids.h"
 #include "model/sourcewalks.h"
@@ -512,6 +513,7 @@ class HeldEdits : public ::testing::Test {
 protected:
     HeldEdits() : saved(model::Hooks())
     {
+        host.Folder = reports.Path;
         model::SetModelHost(&host);
         model::InstallAdaptation();
     }
@@ -857,29 +859,22 @@ protected:
 
     model::RecordHooks saved;
     // The fitting a drawn edit runs may write its report: into a folder of the test's own.
-    struct ReportHost final : model::ModelHost {
-        ReportHost()
+    struct ReportFolder {
+        ReportFolder()
         {
             std::string pattern = ::testing::TempDir() + "heldedits-XXXXXX";
             if (const char* made = mkdtemp(pattern.data()))
-                folder = std::string(made) + "/";
+                Path = std::string(made) + "/";
         }
-        ~ReportHost() override
+        ~ReportFolder()
         {
-            if (!folder.empty())
-                std::filesystem::remove_all(folder);
+            if (!Path.empty())
+                std::filesystem::remove_all(Path);
         }
-        void ShowErrorBox(const std::string&) override {}
-        void ShowMessage(const std::string&, const std::string&) override {}
-        void ShowWarning(const std::string&) override {}
-        void SetProgress(int) override {}
-        std::uint32_t CurrentTime() override { return 1700000000; }
-        std::string UserName() override { return "quiet"; }
-        std::string ReportFolder() override { return folder; }
-        void SetTreeNodeText(void*, const std::string&) override {}
-        std::string folder;
+        std::string Path;
     };
-    ReportHost host;
+    ReportFolder reports;
+    model::QuietModelHost host;
 };
 
 // What users met: a reference taken by a cut and lost, or put into another row, by an edit of
