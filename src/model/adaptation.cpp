@@ -366,12 +366,11 @@ void AdaptGlobalLogicSources(TDevice& dev, const LogicRule& rule)
     const auto payload = dev.GetData(stGLAssign);
     if (payload.size() < 2)
         return;
-    const std::size_t count = std::min<std::size_t>(payload[0], (payload.size() - 2) / 4);
+    // By global logic number, not by place in the list: a changed sender goes to the end of the
+    // list, so the list's order after a pass depends only on which senders changed.
     std::vector<std::pair<int, std::uint16_t>> changes;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = 2 + 4 * i;
-        const int logic = payload[at];
-        const std::uint16_t source = readBE16(payload, at + 2);
+    for (int logic = 0; logic < kGlobalLogicCount; ++logic) {
+        const std::uint16_t source = ReadGLSource(payload, logic);
         if (source == 0)
             continue;
         const std::uint16_t now = rule.Apply(source, "TmpCheck", logic);

@@ -253,6 +253,55 @@ void MoveFaderChannel(TDevice& device, int from, int to)
     device.SetData(stFCH, payload);
 }
 
+std::vector<int> EditedFaders(TDevice& device)
+{
+    std::vector<int> faders;
+    if (device.IsAside()) {
+        // A copy aside keeps only the held module's records.
+        const auto assignments = device.GetData(stChannelAssign);
+        std::set<int> held;
+        for (const RecordSpan& r : FaderRecords(assignments))
+            held.insert(assignments[r.offset + 2]);
+        return {held.begin(), held.end()};
+    }
+    const int placed = device.Header()[dh::FaderCount];
+    int before = placed;
+    const HeldReferences* held = device.Held();
+    if (held && held->Faders) {
+        // The fader modules of the slots in front of the cut one keep the numbers in front of it.
+        before = 0;
+        for (int console = 0; console < 6; ++console)
+            for (int position = 0; position < 9; ++position) {
+                const auto slot = static_cast<std::uint8_t>(100 + 20 * console + position);
+                if (slot < held->Slot && IsFaderModule(ModuleType(device.GetSetupData(slot))))
+                    before += kFaderStripsPerModule;
+            }
+        before = std::min(before, placed);
+    }
+    for (int f = 0; f < before; ++f)
+        faders.push_back(f);
+    if (held && held->Faders)
+        for (int s = 0; s < kFaderStripsPerModule; ++s)
+            faders.push_back(kFaderStripsPerModule * kMovingFaderModule + s);
+    for (int f = before; f < placed; ++f)
+        faders.push_back(f);
+    return faders;
+}
+
+void EditFaders(TDevice& device, const std::function<bool(TFader&)>& edit)
+{
+    if (device.IsDummy())
+        return;
+    device.RunReferencePass([&edit](TDevice& d) {
+        for (const int f : EditedFaders(d)) {
+            TFader fader;
+            GetFader(d, f, fader);
+            if (edit(fader))
+                SetFader(d, f, fader);
+        }
+    });
+}
+
 int GetFader(TDevice& device, int fader, TFader& out)
 {
     if (!device.IsDummy()) {

@@ -7,6 +7,7 @@
 #include "model/fadernumbers.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,15 @@ int GetFreeFaderChannelNumber(TDevice& device);
 int GetFader(TDevice& device, int fader, TFader& out);
 void SetFader(TDevice& device, int fader, const TFader& record);
 void MoveFaderFunction(TDevice& device, int fader, int from, int to);
+
+// Every fader an edit of the device reaches, in console order: the placed ones and the faders of
+// a cut fader module waiting for its paste, where the module stood; in a copy aside, the held
+// module's own. Edits that walk the faders go through EditFaders, never over 0 .. FaderCount, so
+// that a held module's faders take them as placed ones do.
+std::vector<int> EditedFaders(TDevice& device);
+// Gives edit the assignment of every fader EditedFaders names, in the device and in the copies
+// aside that follow it, and writes back those it changed (edit returns true).
+void EditFaders(TDevice& device, const std::function<bool(TFader&)>& edit);
 
 void SetPoolName(TDevice& device, int pool, std::string_view name);
 // The name cut to 7 characters.

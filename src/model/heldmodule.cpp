@@ -114,6 +114,7 @@ HeldModule HeldModule::Take(TDevice& device, std::uint8_t slot, std::optional<st
         device.SetSetupData(slot, {});
         auto move = std::make_shared<HeldReferences>();
         move->Faders = fader;
+        move->Slot = slot;
         if (keyModule) {
             move->KeyModule = entry;
             move->Release = release;

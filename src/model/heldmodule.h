@@ -44,6 +44,8 @@ using KeyModuleRelease = std::function<void(TDevice&, const std::vector<std::uin
 struct HeldReferences {
     // The faders of kMovingFaderModule are the cut fader module's.
     bool Faders = false;
+    // The slot the module was cut from: its waiting faders stand in console order where it stood.
+    std::uint8_t Slot = 0;
     // A cut key module's entry as it was cut: its type, module ID and keys. Empty: none.
     std::vector<std::uint8_t> KeyModule;
     KeyModuleRelease Release;

@@ -14,8 +14,11 @@ public:
     void SetProgress(int) override {}
     std::uint32_t CurrentTime() override { return 1700000000; }
     std::string UserName() override { return "quiet"; }
-    std::string ReportFolder() override { return {}; }
+    std::string ReportFolder() override { return Folder; }
     void SetTreeNodeText(void*, const std::string&) override {}
+
+    // Where reports go; none by default.
+    std::string Folder;
 };
 
 } // namespace kvr::model

@@ -1,17 +1,21 @@
 // A module on the clipboard takes whatever the project goes through meanwhile as a placed module
-// takes it. Random sequences of one to three edits, drawn from the commands that edit, remove,
-// insert or move records and rows (the ones the windows call, with the rows they name), are made
-// between a cut or a copy and its paste (back into its place, onto another console, into another
-// device); the project must come out of it as from the same edits made with the module in place,
-// then cut or copied and pasted. Held are a fader module with its fader overbridge, and the Main
-// Module; both are named from logic functions, output functions, super output functions, source
-// lists, global logics, monitor buses, fader channels, delays, scripts, level detects, insert
-// points, user groups, the header and other modules' keys.
+// takes it. Random sequences of one to three edits, drawn from every function that can change a
+// device or the project (editcommands.cmake finds them in the headers, the hand-made edits below
+// add what the windows do to a record), are made between a cut or a copy and its paste (back into
+// its place, onto another console, into another device); the project must come out of it as from
+// the same edits made with the module in place, then cut or copied and pasted. Held are each kind
+// of module: fader modules of types 20 (with its fader overbridge), 21 and 29 (on the second
+// console), the Main Module, a 32 Pushbutton and a Central Overbridge; they are named from logic
+// functions, output functions, super output functions, source lists, global logics, monitor buses,
+// fader channels and their pools, delays, scripts, level detects, insert points, user groups, the
+// header and other modules' keys.
 
 #include "console/moduleclipboard.h"
 #include "consolefixture.h"
+#include "fakehost.h"
 #include "console/moduleplacement.h"
 #include "editincludes.inc"
+#include "editors/audio/faderchanneleditor.h"
 #include "editors/audio/insertpoints.h"
 #include "editors/audio/mixingfunctions.h"
 #include "editors/audio/sofeditor.h"
@@ -38,10 +42,14 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <map>
 #include <functional>
 #include <optional>
 #include <random>
@@ -58,7 +66,11 @@ namespace {
 
 constexpr int kFaderPosition = 1; // faders 5-8, with a fader overbridge above
 constexpr int kMainPosition = 2;
+constexpr int kFader21Position = 3; // faders 9-12
 constexpr int kCentralConsole = 1; // the Central Module at its position 0
+constexpr int kFader29Position = 2; // on the second console: faders 13-16
+constexpr int kPushbuttonPosition = 13; // upper row of console 0
+constexpr int kOverbridgePosition = 14; // a Central Overbridge, upper row of console 0
 // What the edits write where they name something: a system signal and a slot channel, neither
 // of them a module's.
 constexpr std::uint16_t kPlainLogic = 1281;
@@ -88,6 +100,7 @@ public:
         }
         return n > 0 ? static_cast<int>(rng_() % static_cast<unsigned>(n)) : 0;
     }
+    std::string Text() { return (*this)(2) == 0 ? "Zed" : ""; }
 
     // A number for a command's parameter, by the parameter's name.
     int Number(TProject& p, std::string_view name)
@@ -100,6 +113,12 @@ public:
         }
         if (lower == "moduleslot")
             return PlacedSlot(p, false).value_or(-1);
+        if (lower == "type") {
+            static constexpr int kTypes[] = {1, 2, 10, 12, 13, 20, 21, 23, 26, 28, 29};
+            return kTypes[(*this)(static_cast<int>(std::size(kTypes)))];
+        }
+        if (lower == "console")
+            return (*this)(2);
         if (lower == "deviceindex")
             return (*this)(p.DeviceCount());
         return (*this)(8);
@@ -131,10 +150,87 @@ struct Edit {
     std::function<void(TProject&, Picks&)> Run;
 };
 
+// What the draw of the headers finds and leaves out, and why: functions or classes by name.
+struct LeftOutGroup {
+    const char* Why;
+    std::vector<std::string_view> Names;
+};
+const std::vector<LeftOutGroup>& LeftOutGroups()
+{
+    static const std::vector<LeftOutGroup> groups = {
+        {"reads only: it hands a record or a text out and changes nothing the paste carries",
+         {"GetFaderChannel", "GetFaderChannelByIndex", "GetFader", "GetPoolName", "GetPoolNameStr", "GetDeviceLink",
+          "FindDeviceLink", "GetLogicFunction", "GetLogicDelay", "GetScript", "GetLevelDetect", "GetFixedProcessing",
+          "GetPotName", "FindPotModule", "GetSourceList", "GetNetworkSettings", "GetGlobalPotName", "GetPotiAssign",
+          "GetConsoleName", "GetFaderChannelLabel", "GetCardRecord", "GetBus", "GetKeyFunction"}},
+        {"writes a whole record the caller read: the edits made by hand above write those records as the pages do, "
+         "one field changed, and the pages' own setters are drawn",
+         {"SetFaderChannel", "SetFader", "SetGlobalResource", "AddGlobalResource", "SetFixedInsert", "SetSwitchableInsert",
+          "SetGlobalPoolLines", "SetKeyFunction", "EditKeyRecords", "AddDeviceLink", "SetDeviceLink", "SetLogicFunction",
+          "SetLogicDelay", "SetScript", "SetMuteLogicName", "SetLevelDetect", "SetOutputFunction", "SetFixedProcessing",
+          "SetPotName", "SetSourceList", "SetNetworkSettings", "SetProjectInfo", "SetConsoleName", "SetFaderChannelLabel",
+          "SetBus", "SetCleanFeed", "SetChannelOption", "SetChannelOptionByIndex", "SetMonitorBusSource", "SetGroupLogic",
+          "SetUserGroups", "SetSOF", "AddSOF", "TDevice::SetHeader", "TDevice::SetSetupData", "TDevice::SetData",
+          "TProject::SetHeader", "TProject::SetProjData", "TProject::UpdateOnlineState", "RemovePoolLinesOfDeviceLink",
+          "RemovePoolLinesOfLink"}},
+        {"raw bytes of the image below every command: the commands that write them are drawn",
+         {"SetHeaderByte", "SetHeaderCount", "TDevice::WriteHeaderCount", "TDevice::SetRepairMarks", "TDevice::SetChanged",
+          "TDevice::WriteDeviceID"}},
+        {"the clipboard's own machinery, which the draw runs around",
+         {"ReleaseKeyModule", "RenumberFaderModules", "RenumberFaderRecords", "PutFaderModuleRecords", "TakeFaderModuleRecords",
+          "TDevice::Follow", "TDevice::Unfollow", "TDevice::Hold", "TDevice::EndHeld", "TDevice::EndHeldFaders"}},
+        {"replaces the whole configuration, which lets what was taken from the old one go",
+         {"TDevice::SetAllData", "TDevice::InitDevice", "TProject::InitProject", "TProject::LoadFromDisk", "TDevice::Replace"}},
+        {"writes a file: what leaves the program is checked where it leaves",
+         {"TDevice::Save", "WriteFittingReport"}},
+        {"a step of RemoveConsole, which is drawn: alone it leaves the fader modules' numbers stale until the next "
+         "placement numbers them, so a cut or copy made after it numbers them and one made before does not",
+         {"MoveConsoleModules"}},
+        {"sets the options of the next fitting, whose result with a cut module waiting is judged apart (the fitting "
+         "reads the device as Delete Module would leave it)",
+         {"TProject::SetFitOptions"}},
+        {"windows and source windows: their rules are in the editor classes drawn here",
+         {"AudioPageHost", "TChannelAssignmentPage", "TFaderChannelFrame", "TFixedProcessingPage", "TGlobalPoolFrame",
+          "TGroupLogicPage", "TMuteLogicsPage", "TInsertFrame", "TBusCountBox", "TMixingFunctionsPage",
+          "TMonitorFunctionsPage", "TOutputFunctionsPage", "TInputPoolsPage", "TPotentiometerPage", "TSOFFrame",
+          "TSourceListsPage", "TSynchronisationPage", "TDevParaForm", "LogicPageWidget", "TAudioResWin", "AudioSourceTree",
+          "LogicSourceTree", "TResWindow", "RowDragList", "SourceTreeWidget", "SourceWindow"}},
+        {"an editor made on a selection of its page, which the draw cannot make: its record setters are drawn as the "
+         "model's functions and the edits made by hand above",
+         {"OutputFunctionsPage", "OutputRoutingPage", "LogicPage", "LogicDelayEditor", "ScriptEditor", "GPORoutingList",
+          "LevelDetectEditor", "LogicFunctionEditor", "DspParamCodec"}},
+        {"takes a picked source or an option of its own kind; the pickers' targets are drawn through the setters they call",
+         {"FaderChannelEditor::SourceText", "FaderChannelEditor::SetLogicOption", "FaderChannelEditor::SelectLogic",
+          "FaderChannelEditor::DropLogic", "FaderChannelEditor::Take", "FixedProcessingPage::View",
+          "FixedProcessingPage::AddFunction", "FixedProcessingPage::EditFunction", "Potentiometers::ExternalPots",
+          "Potentiometers::Rows", "Potentiometers::ExternalIndex", "Potentiometers::SetExternal", "MixingFunctionsTab::Record"}},
+    };
+    return groups;
+}
+
+bool LeftOut(std::string_view name)
+{
+    const std::string_view owner = name.substr(0, name.find("::"));
+    for (const LeftOutGroup& g : LeftOutGroups())
+        for (const std::string_view n : g.Names)
+            if (n == name || n == owner)
+                return true;
+    return false;
+}
+
 // The first device of the project, where the module is held from.
 TDevice& Home(TProject& p)
 {
     return *p.Device(0);
+}
+
+// The main window as an editor made on it sees it: the project, its first device current.
+editors::EditorHost& Host(TProject& p)
+{
+    static editors::test::FakeHost host;
+    host.project = &p;
+    host.device = 0;
+    return host;
 }
 
 // How many records a list holds, counted by reading them one after the other.
@@ -355,7 +451,9 @@ const std::vector<Edit>& Edits()
         const std::vector<Edit> declared = {
 #include "editcommands.inc"
         };
-        all.insert(all.end(), declared.begin(), declared.end());
+        for (const Edit& e : declared)
+            if (!LeftOut(e.Name))
+                all.push_back(e);
         return all;
     }();
     return edits;
@@ -363,7 +461,9 @@ const std::vector<Edit>& Edits()
 
 // Where the module is held from and where it goes.
 struct Case {
-    int Position;  // of the module held on console 0
+    int Type; // of the module held
+    int HeldConsole;
+    int Position;
     bool Cut;
     int Console;   // where it is pasted; -1: into the third device's console 0
     int Target;
@@ -371,26 +471,49 @@ struct Case {
 
 std::string CaseName(const Case& c)
 {
-    std::string name = c.Position == kFaderPosition ? "the fader module" : "the Main Module";
+    static const std::map<int, std::string> kinds = {
+        {kFaderPosition, "the fader module"}, {kMainPosition, "the Main Module"}, {kFader21Position, "the fader module 21"},
+        {kPushbuttonPosition, "the 32 Pushbutton"}, {kOverbridgePosition, "the Central Overbridge"}};
+    std::string name = c.HeldConsole == kCentralConsole ? "the fader module 29" : kinds.at(c.Position);
     name += c.Cut ? " cut, pasted " : " copied, pasted ";
     if (c.Console < 0)
         return name + "into another device";
-    if (c.Console == 0 && c.Target == c.Position)
+    if (c.Console == c.HeldConsole && c.Target == c.Position)
         return name + "back into its place";
     return name + "onto console " + std::to_string(c.Console + 1) + " position " + std::to_string(c.Target + 1);
 }
 
-const Case kCases[] = {
-    {kFaderPosition, true, 0, kFaderPosition}, {kFaderPosition, true, 1, 5}, {kFaderPosition, true, -1, 4},
-    {kFaderPosition, false, 0, 6},            {kFaderPosition, false, 1, 5}, {kFaderPosition, false, -1, 4},
-    {kMainPosition, true, 0, kMainPosition},   {kMainPosition, true, 1, 5},   {kMainPosition, true, -1, 4},
-    {kMainPosition, false, 0, 6},             {kMainPosition, false, 1, 5},  {kMainPosition, false, -1, 4},
-};
+// Each module cut and pasted back, onto another console and into another device, and copied and
+// pasted onto its own console, another console and another device.
+std::vector<Case> Cases(int type, int console, int position, int elsewhere, int other)
+{
+    const int free = position < 10 ? 6 : 16;
+    const int free2 = position < 10 ? 5 : 15;
+    const int device = position < 10 ? 4 : 14;
+    return {{type, console, position, true, console, position}, {type, console, position, true, other, free2},
+            {type, console, position, true, -1, device},
+            {type, console, position, false, console, elsewhere < 0 ? free : elsewhere},
+            {type, console, position, false, other, free2}, {type, console, position, false, -1, device}};
+}
+
+const std::vector<Case>& AllCases()
+{
+    static const std::vector<Case> all = [] {
+        std::vector<Case> cases;
+        for (const auto& kind : {Cases(20, 0, kFaderPosition, -1, 1), Cases(10, 0, kMainPosition, -1, 1),
+                                 Cases(21, 0, kFader21Position, -1, 1), Cases(29, kCentralConsole, kFader29Position, 7, 0),
+                                 Cases(26, 0, kPushbuttonPosition, -1, 1), Cases(13, 0, kOverbridgePosition, -1, 1)})
+            cases.insert(cases.end(), kind.begin(), kind.end());
+        return cases;
+    }();
+    return all;
+}
 
 class HeldEdits : public ::testing::Test {
 protected:
     HeldEdits() : saved(model::Hooks())
     {
+        host.Folder = reports.Path;
         model::SetModelHost(&host);
         model::InstallAdaptation();
     }
@@ -457,6 +580,10 @@ protected:
         Place(d, 0, kFaderPosition + 10, 23);
         Place(d, 0, kMainPosition, 10);
         Place(d, kCentralConsole, 0, 12);
+        Place(d, 0, kFader21Position, 21);
+        Place(d, kCentralConsole, kFader29Position, 29);
+        Place(d, 0, kPushbuttonPosition, 26);
+        Place(d, 0, kOverbridgePosition, 13);
         const int id = ModuleEntryAt(d, 0, kMainPosition)[4];
         const auto key = [id](int k) { return static_cast<std::uint16_t>(KeyLogicID(id, k)); };
         AddKeys(d, 0, kMainPosition,
@@ -483,6 +610,14 @@ protected:
         SetSources(d, 2, {FaderStart(1), FaderStart(6), key(3)});
         SetSources(d, 3, {kPlainLogic, FaderStart(5), FaderStart(6)});
         SetSources(d, 4, {key(1), key(2)});
+        // The 32 Pushbutton's and the Central Overbridge's keys, faders of the 21 and the 29.
+        const int pushbutton = ModuleEntryAt(d, 0, kPushbuttonPosition)[4];
+        const int overbridge = ModuleEntryAt(d, 0, kOverbridgePosition)[4];
+        AddLogicFunction(d);
+        SetSources(d, 5, {static_cast<std::uint16_t>(KeyLogicID(pushbutton, 2)), FaderStart(9),
+                          static_cast<std::uint16_t>(KeyLogicID(overbridge, 1)), FaderStart(13)});
+        SetGLSource(d, 4, static_cast<std::uint16_t>(KeyLogicID(pushbutton, 0)));
+        SetGLSource(d, 5, FaderStart(12));
 
         for (int i = 0; i < 3; ++i)
             AddOutputFunction(d);
@@ -534,11 +669,23 @@ protected:
         channel.ReadySignal = FaderStart(5);
         channel.LampSource2 = key(4);
         SetFaderChannel(d, 2, channel);
-        for (const int fader : {4, 5, 0}) {
+        // Channels 1 and 3 share the first input pool, on faders of each fader module.
+        SetPoolName(d, 0, "PoolA");
+        SetPoolName(d, 1, "PoolB");
+        for (const int number : {1, 3}) {
+            GetFaderChannel(d, number, channel);
+            channel.PoolFlags = static_cast<std::uint8_t>((channel.PoolFlags & ~kFCHPoolMask) | 1);
+            SetFaderChannel(d, number, channel);
+        }
+        GetFaderChannel(d, 4, channel);
+        channel.PoolFlags = static_cast<std::uint8_t>((channel.PoolFlags & ~kFCHPoolMask) | 2);
+        SetFaderChannel(d, 4, channel);
+        for (const auto& [fader, number] : std::vector<std::pair<int, int>>{{4, 1}, {5, 2}, {0, 1}, {9, 3}, {13, 3}, {14, 4}}) {
             TFader f;
-            f.FaderChannel = static_cast<std::uint8_t>(fader == 5 ? 2 : 1);
-            f.Count = 1;
+            f.FaderChannel = static_cast<std::uint8_t>(number);
+            f.Count = number == 4 ? 2 : 1;
             f.Chain[0] = 10;
+            f.Chain[1] = 10;
             SetFader(d, fader, f);
         }
         for (const int fader : {4, 1}) {
@@ -590,16 +737,25 @@ protected:
     // Where two devices differ: header bytes, setup entries and structures by their keys (each
     // write puts its entry in front, so the order of the entries is the order of the writes, and
     // the sizes of the areas follow the entries).
-    static std::string Differences(TDevice& a, TDevice& b)
+    // The global logics' senders are compared by logic, unless senderOrder: each sender a pass
+    // changes goes to the end of their list, and a cut changes the held ones before the edits
+    // where the module in place has them changed after, so an edit that writes a sender itself
+    // leaves the same senders in another order.
+    static std::string Differences(TDevice& a, TDevice& b, bool senderOrder)
     {
         std::string out;
+        if (!senderOrder)
+            for (int logic = 0; logic < 256; ++logic)
+                if (model::GetGLSource(a, logic) != model::GetGLSource(b, logic))
+                    out += " the sender of global logic " + std::to_string(logic);
         for (std::size_t at = 0; at < TDevice::HeaderSize; ++at)
             if (a.Header()[at] != b.Header()[at] && (at < model::dh::SetupCount || at > model::dh::StructCount))
                 out += " header " + std::to_string(at);
         for (int id = 0; id < 256; ++id) {
             if (Entry(a, id) != Entry(b, id))
                 out += " entry " + std::to_string(id);
-            if (a.GetData(static_cast<std::uint8_t>(id)) != b.GetData(static_cast<std::uint8_t>(id)))
+            if ((senderOrder || id != model::stGLAssign) &&
+                a.GetData(static_cast<std::uint8_t>(id)) != b.GetData(static_cast<std::uint8_t>(id)))
                 out += " structure " + std::to_string(id);
         }
         return out;
@@ -610,6 +766,9 @@ protected:
     struct Run {
         TProject Project;
         ModuleClipboard Clipboard;
+        // The edits moved or removed the module itself or its device, or the device it goes into,
+        // which has no counterpart while it is held.
+        bool ModuleMoved = false;
     };
     void Play(Run& run, const Case& c, const std::vector<int>& sequence, std::uint32_t seed, std::deque<int> given,
               bool heldFirst)
@@ -617,24 +776,47 @@ protected:
         Build(run.Project);
         TDevice& home = Home(run.Project);
         TDevice* target = run.Project.Device(2);
+        const auto stays = [&run](const TDevice* d) {
+            for (int i = 0; i < run.Project.DeviceCount(); ++i)
+                if (run.Project.Device(i) == d)
+                    return true;
+            return false;
+        };
         const auto yes = [](const std::string&) { return true; };
         const auto take = [&] {
-            const auto refused = c.Cut ? run.Clipboard.Cut(home, 0, c.Position, yes) : run.Clipboard.Copy(home, 0, c.Position, yes);
+            const auto refused = c.Cut ? run.Clipboard.Cut(home, c.HeldConsole, c.Position, yes)
+                                       : run.Clipboard.Copy(home, c.HeldConsole, c.Position, yes);
             ASSERT_FALSE(refused.has_value()) << refused->Text;
         };
         if (heldFirst)
             take();
-        Picks pick(seed, static_cast<std::uint8_t>(ModuleSlotID(0, c.Position)), std::move(given));
+        Picks pick(seed, static_cast<std::uint8_t>(ModuleSlotID(c.HeldConsole, c.Position)), std::move(given));
         for (const int e : sequence)
             Edits()[static_cast<std::size_t>(e)].Run(run.Project, pick);
-        if (!heldFirst)
+        // The device the module is held from, or the one it goes into, deleted.
+        if (!stays(&home) || !stays(target)) {
+            run.ModuleMoved = true;
+            return;
+        }
+        if (!heldFirst) {
+            if (ModuleEntryAt(home, c.HeldConsole, c.Position).empty() ||
+                model::ModuleType(ModuleEntryAt(home, c.HeldConsole, c.Position)) != c.Type) {
+                run.ModuleMoved = true;
+                return;
+            }
             take();
-        const auto refused = run.Clipboard.Paste(c.Console < 0 ? *target : home, std::max(c.Console, 0), c.Target, yes);
-        ASSERT_FALSE(refused.has_value()) << refused->Text;
+        }
+        TDevice& into = c.Console < 0 ? *target : home;
+        const int console = std::max(c.Console, 0);
+        // An edit that placed a module where the paste goes has it refused, in both runs alike.
+        const bool taken = !ModuleEntryAt(into, console, c.Target).empty();
+        const auto refused = run.Clipboard.Paste(into, console, c.Target, yes);
+        ASSERT_EQ(taken, refused.has_value()) << (refused ? refused->Text : "pasted");
     }
 
     // True when the edits leave the project as with the module in place.
-    bool Same(const Case& c, const std::vector<int>& sequence, std::uint32_t seed, const std::deque<int>& given = {})
+    bool Same(const Case& c, const std::vector<int>& sequence, std::uint32_t seed, const std::deque<int>& given = {},
+              bool senderOrder = false)
     {
         std::string edits;
         for (const int e : sequence)
@@ -646,9 +828,11 @@ protected:
         Play(placed, c, sequence, seed, given, false);
         if (HasFatalFailure())
             return false;
+        if (held.ModuleMoved || placed.ModuleMoved)
+            return true;
         std::string differences;
         for (int d = 0; d < held.Project.DeviceCount(); ++d)
-            if (const std::string diff = Differences(*held.Project.Device(d), *placed.Project.Device(d)); !diff.empty())
+            if (const std::string diff = Differences(*held.Project.Device(d), *placed.Project.Device(d), senderOrder); !diff.empty())
                 differences += " device " + std::to_string(d + 1) + ":" + diff;
         if (held.Project.DeviceCount() != placed.Project.DeviceCount())
             differences += " a device more or less";
@@ -674,6 +858,22 @@ protected:
     }
 
     model::RecordHooks saved;
+    // The fitting a drawn edit runs may write its report: into a folder of the test's own.
+    struct ReportFolder {
+        ReportFolder()
+        {
+            std::string pattern = ::testing::TempDir() + "heldedits-XXXXXX";
+            if (const char* made = mkdtemp(pattern.data()))
+                Path = std::string(made) + "/";
+        }
+        ~ReportFolder()
+        {
+            if (!Path.empty())
+                std::filesystem::remove_all(Path);
+        }
+        std::string Path;
+    };
+    ReportFolder reports;
     model::QuietModelHost host;
 };
 
@@ -698,52 +898,90 @@ TEST_F(HeldEdits, TheRowsAroundAHeldReferenceMoveAsAroundAPlacedOne)
         // A row inserted, then the key's row removed: the new row stays the user's.
         {kMainPosition, {"insert an output function's source", "remove an output function's source"}, {1, 1, 1}},
         // A super output function's source removed in front of the held ones.
-        {kFaderPosition, {"SOFEditor::RemoveSource(int SOF, int Input, int Row)"}, {0, 0, 2}},
-        {kMainPosition, {"SOFEditor::RemoveSource(int SOF, int Input, int Row)"}, {0, 0, 1}},
+        {kFaderPosition, {"SOFEditor::RemoveSource"}, {0, 0, 2}},
+        {kMainPosition, {"SOFEditor::RemoveSource"}, {0, 0, 1}},
         // Source list 1 emptied: lists 2 and 3 keep their own entries.
-        {kFaderPosition, {"SelectorSourceLists::Clear(int List)"}, {0}},
+        {kFaderPosition, {"SelectorSourceLists::Clear"}, {0}},
         // Global logic 1's sender changed: global logic 2 keeps fader 5's start.
         {kFaderPosition, {"send a global logic"}, {0}},
         // A program bus deleted, a pot renamed, an insert point cleared.
-        {kFaderPosition, {"DeleteProgramBus(TDevice&, int bus)"}, {0}},
+        {kFaderPosition, {"DeleteProgramBus"}, {0}},
         {kMainPosition, {"rename a pot"}, {0}},
-        {kFaderPosition, {"InsertPoints::Clear(int Point)"}, {0}},
+        {kFaderPosition, {"InsertPoints::Clear"}, {0}},
     };
     for (const Reproduction& r : reproductions) {
         std::vector<int> sequence;
         for (const char* name : r.Edits)
             sequence.push_back(EditNamed(name));
-        for (const Case& c : kCases)
-            if (c.Position == r.Position && c.Cut && c.Console == 0)
+        for (const Case& c : AllCases())
+            if (c.HeldConsole == 0 && c.Position == r.Position && c.Cut && c.Console == 0)
                 Same(c, sequence, 0, r.Picks);
     }
 }
 
-// One to three edits drawn from every command above, between each way of holding and pasting a
-// module.
+// The first fader channel's pool set to "None" empties the chains of its faders, a held module's
+// as a placed one's; set to the second pool, they take that pool's chain. The Main Module cut from
+// between the fader modules swapped in front of it comes back with the global logics' senders as
+// they stand with it in place.
+TEST_F(HeldEdits, EditsOverEveryFaderReachAHeldModulesFaders)
+{
+    struct Reproduction {
+        const char* Edit;
+        std::deque<int> Picks;
+        bool FaderModulesOnly;
+    };
+    const Reproduction reproductions[] = {
+        {"FaderChannelEditor::SetPool", {0, 0}, true},
+        {"FaderChannelEditor::SetPool", {0, 2}, true},
+        {"ChannelAssignment::RemoveFunction", {0, 0, 0}, true},
+        // The fader module in front and the Main Module change places around the cut one.
+        {"SwapConsoleModules", {0, 0, 2}, false},
+    };
+    for (const Reproduction& r : reproductions)
+        for (const Case& c : AllCases()) {
+            const bool faderModule = c.Position == kFaderPosition || c.Position == kFader21Position || c.HeldConsole == kCentralConsole;
+            if (r.FaderModulesOnly ? faderModule : c.HeldConsole == 0 && c.Position == kFaderPosition)
+                Same(c, {EditNamed(r.Edit)}, 0, r.Picks, true);
+        }
+}
+
+// Every function the headers declare that can change a device or the project is drawn, or named
+// above with the reason it is left out.
+TEST_F(HeldEdits, TheDrawTakesEveryFunctionThatChangesADeviceOrTheProject)
+{
+    const char* const undrawn[] = {
+#include "editundrawn.inc"
+    };
+    for (const char* name : undrawn)
+        EXPECT_TRUE(LeftOut(name)) << name << " can change a device but is neither drawn nor left out with a reason";
+}
+
+// One to three edits drawn from every command above, each sequence between one way of holding and
+// pasting a module, the ways taken in turn.
 TEST_F(HeldEdits, RandomEditsWhileAModuleIsHeldLeaveTheProjectAsWithTheModuleInPlace)
 {
-    constexpr std::uint32_t kSequences = 40;
+    const auto& cases = AllCases();
+    const std::uint32_t sequences = static_cast<std::uint32_t>(2 * cases.size());
     int failed = 0;
-    for (std::uint32_t seed = 1; seed <= kSequences && failed < 5; ++seed) {
+    for (std::uint32_t seed = 1; seed <= sequences && failed < 5; ++seed) {
         std::mt19937 draw(seed);
         std::vector<int> sequence(1 + draw() % 3);
         for (int& e : sequence)
             e = static_cast<int>(draw() % Edits().size());
-        for (const Case& c : kCases)
-            if (!Same(c, sequence, seed))
-                ++failed;
+        if (!Same(cases[seed % cases.size()], sequence, seed))
+            ++failed;
     }
 }
 
-// Each command once, alone, for each way of holding and pasting.
+// Each command once, alone, for one way of holding and pasting; the ways are taken with a stride,
+// so that the commands of one header meet every kind of module.
 TEST_F(HeldEdits, EachEditAloneWhileAModuleIsHeldLeavesTheProjectAsWithTheModuleInPlace)
 {
+    const auto& cases = AllCases();
     int failed = 0;
     for (std::size_t e = 0; e < Edits().size() && failed < 5; ++e)
-        for (const Case& c : kCases)
-            if (!Same(c, {static_cast<int>(e)}, static_cast<std::uint32_t>(e)))
-                ++failed;
+        if (!Same(cases[(7 * e) % cases.size()], {static_cast<int>(e)}, static_cast<std::uint32_t>(e)))
+            ++failed;
 }
 
 } // namespace

@@ -143,14 +143,14 @@ bool ChannelAssignment::CanAddFunction(int Fader)
 
 void ChannelAssignment::CopyChainToPool(int Pool, int Count, const std::uint8_t* Chain)
 {
-    for (int f = 0; f < FaderCount(); ++f) {
-        if (PoolOfFader(f) != Pool)
-            continue;
-        TFader other = ReadFader(FDev, f);
+    // Pools are those of this device's channels, also for the faders a held module keeps aside.
+    EditFaders(FDev, [&](TFader& other) {
+        if (PoolOfChannel(other.FaderChannel) != Pool)
+            return false;
         other.Count = static_cast<std::uint8_t>(Count);
         std::copy(Chain, Chain + kMaxFaderFunctions, other.Chain.begin());
-        WriteFader(FDev, f, other);
-    }
+        return true;
+    });
 }
 
 void ChannelAssignment::Assign(int Fader, int Channel)
@@ -160,7 +160,7 @@ void ChannelAssignment::Assign(int Fader, int Channel)
     TFader record = ReadFader(FDev, Fader);
     record.FaderChannel = static_cast<std::uint8_t>(Channel);
     if (const int pool = PoolOfChannel(Channel); pool >= 0) {
-        for (int f = 0; f < FaderCount(); ++f) {
+        for (const int f : EditedFaders(FDev)) {
             if (PoolOfFader(f) != pool)
                 continue;
             const TFader first = ReadFader(FDev, f);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "editors/common/editorhost.h"
 #include "editors/common/sourceassign.h"
@@ -469,30 +470,31 @@ void FaderChannelEditor::SetPool(int Item)
     TDevice& dev = *Dev();
     const int number = SelectedChannel();
     const int pool = FPoolNumbers[static_cast<std::size_t>(Item)];
-    const int strips = dev.Header()[dh::FaderCount];
-    // The faders of one pool share one chain; the search sees the memberships before the change.
-    for (int f = 0; f < strips; ++f) {
-        TFader fader;
-        GetFader(dev, f, fader);
-        if (fader.FaderChannel != number)
-            continue;
-        if (pool == 0) {
-            fader.Count = 0;
-        } else {
-            for (int g = 0; g < strips; ++g) {
-                TFader other;
-                TFaderChannel channel;
-                GetFader(dev, g, other);
-                if (other.FaderChannel != 0 && GetFaderChannel(dev, other.FaderChannel, channel) == 1 &&
-                    (channel.PoolFlags & kFCHPoolMask) == pool) {
-                    fader.Count = other.Count;
-                    fader.Chain = other.Chain;
-                    break;
-                }
+    // The faders of one pool share one chain; the search sees the memberships before the change,
+    // and a held module's faders take it as placed ones do.
+    std::optional<TFader> first;
+    if (pool != 0)
+        for (const int g : EditedFaders(dev)) {
+            TFader other;
+            TFaderChannel channel;
+            GetFader(dev, g, other);
+            if (other.FaderChannel != 0 && GetFaderChannel(dev, other.FaderChannel, channel) == 1 &&
+                (channel.PoolFlags & kFCHPoolMask) == pool) {
+                first = other;
+                break;
             }
         }
-        SetFader(dev, f, fader);
-    }
+    EditFaders(dev, [&](TFader& fader) {
+        if (fader.FaderChannel != number)
+            return false;
+        if (pool == 0) {
+            fader.Count = 0;
+        } else if (first) {
+            fader.Count = first->Count;
+            fader.Chain = first->Chain;
+        }
+        return true;
+    });
     Change([&](TFaderChannel& c) {
         c.PoolFlags = static_cast<std::uint8_t>((c.PoolFlags & ~kFCHPoolMask) | pool);
     });
