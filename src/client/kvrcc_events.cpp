@@ -14,6 +14,7 @@ using kvr::commserver::QueueBlocks;
 using kvr::commserver::QueueUdp;
 using kvr::commserver::QueueUdpV6;
 using kvr::client::TClientModuleState;
+using kvr::client::TFlagScope;
 
 namespace {
 constexpr unsigned TraceLevelPoll = 0x8005;
@@ -24,6 +25,10 @@ void TKVRCommunicationClient::OnTimer(QObject* /*Sender*/)
     // A call of this client that waits for its answer lets the poll through: it waits its turn.
     if (!UseInternalTimer || (Server && Server->CallWaiting()))
         return;
+    // A window's read that was refused while a call waited goes first; the poll takes a later tick.
+    if (TurnOwed())
+        return;
+    const TFlagScope Polling(FPolling, true);
     FollowServer();
     WatchServerQueues();
     const bool Tracing = InfoFormatter->Passes(TraceLevelPoll);
@@ -36,7 +41,8 @@ void TKVRCommunicationClient::OnTimer(QObject* /*Sender*/)
             if (Tracing)
                 InfoFormatter->Trace(TraceLevelPoll, "CC->OnTimer:: Readblock was true, handle Block via ProcessBlock");
             ProcessBlock(R);
-            Got = QueueMayHold(QueueBlocks) && ReadBlock(R);
+            // A burst ends where a window's read was refused during one of its waits.
+            Got = !TurnOwed() && QueueMayHold(QueueBlocks) && ReadBlock(R);
         }
         if (LastBlockTime > 0 && LastBlockTime + TicksNoCANReceived <= Now()) {
             DoNoCANBlockReceived();
@@ -46,7 +52,7 @@ void TKVRCommunicationClient::OnTimer(QObject* /*Sender*/)
     }
 
     TUDPMsg M;
-    while (PeriodicReadBroadcasts && DeviceGeneration == dgKX7300 && QueueMayHold(QueueUdp) && ReadUDPBlock(M)) {
+    while (PeriodicReadBroadcasts && DeviceGeneration == dgKX7300 && !TurnOwed() && QueueMayHold(QueueUdp) && ReadUDPBlock(M)) {
         if (IsErrorReport(M)) {
             if (FStatus == dcsConnected && M.Address == FHostIP)
                 continue;
@@ -58,7 +64,8 @@ void TKVRCommunicationClient::OnTimer(QObject* /*Sender*/)
 
     if (PeriodicReadBroadcasts && DeviceGeneration == dgKX7500) {
         TUDPMsgV6 V;
-        while (PeriodicReadBroadcasts && DeviceGeneration == dgKX7500 && QueueMayHold(QueueUdpV6) && ReadUDPBlockV6(&V)) {
+        while (PeriodicReadBroadcasts && DeviceGeneration == dgKX7500 && !TurnOwed() && QueueMayHold(QueueUdpV6) &&
+               ReadUDPBlockV6(&V)) {
             if (static_cast<std::uint32_t>(V.GetMsgType()) == kvr::wire::ErrorReportType) {
                 if (FStatus == dcsConnected && V.FromIP == FHostIP)
                     continue;

@@ -246,8 +246,13 @@ bool TKVRCommunicationClient::ServerAtHand()
 {
     // A call of this client waits for its answer and lets events through: what comes meanwhile
     // waits its turn, with no second call on the connection and no status from a call not made.
-    if (Server && Server->CallWaiting())
+    // Never the poll's own call: the poll takes no tick while a call waits.
+    if (Server && Server->CallWaiting()) {
+        FTurnOwedUntil = Now() + TurnOwedMs;
         return false;
+    }
+    if (!FPolling)
+        FTurnOwedUntil = 0;
     if (!ServerLost() || FReplacingServer)
         return Server != nullptr && FStatus != dcsServerInitFailed;
     return ReplaceLostServer();

@@ -296,6 +296,14 @@ private:
     // without one (dcsServerNotResponding), and a call ServerRetryMs later tries again. A server
     // on another machine cannot be started from here; its object reaches it again by itself.
     bool ServerAtHand();
+    // A call refused at the gate because another call of this client waits (a window's periodic
+    // read, made from the events the wait lets through) is owed the next turn: the poll gives way,
+    // taking no tick and ending its burst, until a call other than its own has passed the gate, or
+    // for TurnOwedMs after the last refusal (longer than the windows' read period of 500 ms).
+    bool TurnOwed() const { return FTurnOwedUntil > Now(); }
+    static constexpr std::uint64_t TurnOwedMs = 1000;
+    std::uint64_t FTurnOwedUntil = 0;
+    bool FPolling = false; // inside the poll's tick
     bool ReplaceLostServer();
     bool FReplacingServer = false;
     // Whether the server object is a local one that went: the next call, or the poll, replaces it.

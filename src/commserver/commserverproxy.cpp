@@ -591,7 +591,7 @@ std::vector<RpcReply> CommServerProxy::exchangeOnce(const std::vector<RpcFrame>&
     // call's answer, and its own would pass for garbage after it. It is not made, the connection
     // is left as it is, and the waiting call keeps its answer and the notices that come with it.
     if (calling_)
-        return {RpcReply{HrFail, {}}};
+        return {RpcReply{HrCallRefused, {}}};
     const CallHold hold(*this);
     Bytes frames;
     for (const RpcFrame& call : calls) {

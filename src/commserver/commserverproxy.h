@@ -70,7 +70,8 @@ public:
 
     // Called between looks at the socket while a call waits for its answer (so that the thread's
     // windows paint and take their Cancel meanwhile); a call made from it, a watch request too,
-    // is not made and fails with HrFail. When it answers false the call is given up as timed out.
+    // is not made and ends with HrCallRefused, which is no failure of the server: the connection
+    // stays as it is. When the pump answers false the call is given up as timed out.
     void setWaitPump(std::function<bool()> pump) { waitPump_ = std::move(pump); }
 
 protected:
@@ -86,7 +87,7 @@ private:
     // Writes the calls' frames in one write and returns their replies in order (fewer when the
     // exchange failed: the last one then carries the failure). A connection kept from earlier
     // calls that the server turns out to have closed before it read anything is made anew once.
-    // exchangeOnce is the one that waits: while it does, no other exchange is made (HrFail).
+    // exchangeOnce is the one that waits: while it does, no other exchange is made (HrCallRefused).
     std::vector<RpcReply> exchange(const std::vector<RpcFrame>& calls, const std::vector<std::int32_t>& waitHintsMs);
     std::vector<RpcReply> exchangeOnce(const std::vector<RpcFrame>& calls, const std::vector<std::int32_t>& waitHintsMs,
                                        bool& closedUnread);

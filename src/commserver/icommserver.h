@@ -25,6 +25,10 @@ inline constexpr HResult HrServerUnavailable = static_cast<HResult>(0x800706BAu)
 inline constexpr HResult HrServerTimeout = static_cast<HResult>(0x800705B4u);
 // Not an answer of the server: a read that was not made because the send before it failed.
 inline constexpr HResult HrReadNotMade = 1;
+// Not an answer of the server either: a call not made because another call waits for its answer
+// on the same connection. It tells nothing of the server or the link; the call may be made once
+// the other is over.
+inline constexpr HResult HrCallRefused = 2;
 
 // Result codes the client relies on.
 enum ResultCode : std::int32_t {
@@ -111,7 +115,7 @@ public:
     // did not answer in time. A server in this process always answers.
     virtual HResult LastCallEnd() const { return HrOk; }
     // Whether a call waits for the server's answer now: the wait lets events through, and a call
-    // made meanwhile fails. A server in this process never waits.
+    // made meanwhile is refused (HrCallRefused). A server in this process never waits.
     virtual bool CallWaiting() const { return false; }
 
     // A request that expects an answer: SendBlock, then, once the send has succeeded,

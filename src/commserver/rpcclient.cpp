@@ -5,7 +5,7 @@ namespace kvr::commserver {
 HResult RpcClientBase::resultOnly(RpcMethod method, RpcValues inputs, std::int32_t& Result)
 {
     RpcReply reply = transact(method, std::move(inputs), 0);
-    if (reply.hresult < 0)
+    if (!reply.answered())
         return reply.hresult;
     Result = rpcInt(reply.outputs, 0);
     return reply.hresult;
@@ -16,7 +16,7 @@ namespace {
 // The answer of a read: its bytes and Result, when the server handled the call.
 HResult bytesAnswer(RpcReply& reply, Bytes& B, std::int32_t& Result)
 {
-    if (reply.hresult < 0)
+    if (!reply.answered())
         return reply.hresult;
     B = std::move(std::get<Bytes>(reply.outputs.at(0)));
     Result = rpcInt(reply.outputs, 1);
@@ -84,7 +84,7 @@ HResult RpcClientBase::OpenConnection(std::int32_t H, const Bytes& B, std::int32
 HResult RpcClientBase::Ping(const std::string& Host, std::int32_t TimeOut, std::int32_t& ResponseTime)
 {
     RpcReply reply = transact(RpcMethod::Ping, {Host, TimeOut}, TimeOut);
-    if (reply.hresult < 0)
+    if (!reply.answered())
         return reply.hresult;
     ResponseTime = rpcInt(reply.outputs, 0);
     return reply.hresult;
@@ -110,7 +110,7 @@ HResult RpcClientBase::SendOSBroadCast(std::int32_t H, const Bytes& B, std::int3
 HResult RpcClientBase::GetLinkBacklog(std::int32_t H, std::int32_t& Backlog, std::int32_t& Result)
 {
     RpcReply reply = transact(RpcMethod::GetLinkBacklog, {H}, 0);
-    if (reply.hresult < 0)
+    if (!reply.answered())
         return reply.hresult;
     Backlog = rpcInt(reply.outputs, 0);
     Result = rpcInt(reply.outputs, 1);
@@ -144,7 +144,7 @@ HResult RpcClientBase::readDatagram(RpcMethod method, std::int32_t H, Bytes& B, 
     // come before one that found a datagram just arrived.
     std::deque<Bytes> entries;
     for (RpcReply& reply : replies)
-        if (reply.hresult >= 0 && rpcInt(reply.outputs, 1) == ResultOk)
+        if (reply.answered() && rpcInt(reply.outputs, 1) == ResultOk)
             entries.push_back(std::move(std::get<Bytes>(reply.outputs.at(0))));
     if (entries.empty())
         return bytesAnswer(replies.front(), B, Result);
@@ -178,10 +178,10 @@ HResult RpcClientBase::SendBlockThenRead(std::int32_t H, const Bytes& B, std::in
     transactBoth(RpcMethod::SendBlock, {H, B}, RpcMethod::ReadBlockEx2, {H, TimeOut}, TimeOut, sent, read);
     ReadHr = HrReadNotMade;
     ReadResult = ResultNothingQueued;
-    if (sent.hresult < 0)
+    if (!sent.answered())
         return sent.hresult;
     SendResult = rpcInt(sent.outputs, 0);
-    const bool readAnswered = read && read->hresult >= 0;
+    const bool readAnswered = read && read->answered();
     if (sent.hresult != HrOk || SendResult != ResultOk) {
         // The read travelled with the send; a block it took waits for the next read.
         if (readAnswered && read->hresult == HrOk && rpcInt(read->outputs, 1) == ResultOk)

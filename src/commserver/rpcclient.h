@@ -15,7 +15,10 @@ namespace kvr::commserver {
 
 struct RpcReply {
     HResult hresult = HrServerUnavailable;
-    RpcValues outputs; // checked against the method's output signature when hresult >= 0
+    RpcValues outputs; // checked against the method's output signature when answered
+    // The server answered the call: the outputs are there. Not so for a negative code (no
+    // answer came) nor for a call that was not made (HrCallRefused).
+    bool answered() const { return hresult >= 0 && hresult != HrCallRefused; }
 };
 
 class RpcClientBase : public ICommServer {

@@ -266,6 +266,104 @@ TEST_F(PollTest, BroadcastsAndErrorBroadcasts)
     EXPECT_EQ(Broadcasts.size(), 2u);
 }
 
+// A server whose reads of one kind wait for their answer, as a slow server's do, letting the
+// window's events through meanwhile: Meanwhile runs inside each of them.
+class SlowReads : public TimedFakeServer {
+public:
+    SlowReads(FakeClock& Clock, RpcMethod Slow) : TimedFakeServer(Clock), Slow(Slow) {}
+    bool CallWaiting() const override { return Waiting; }
+    HResult ReadBlock2(std::int32_t H, Bytes& B, std::int32_t& Result) override
+    {
+        Wait(RpcMethod::ReadBlock2);
+        return TimedFakeServer::ReadBlock2(H, B, Result);
+    }
+    HResult ReadUDPBlock(std::int32_t H, Bytes& B, std::int32_t& Result) override
+    {
+        Wait(RpcMethod::ReadUDPBlock);
+        return TimedFakeServer::ReadUDPBlock(H, B, Result);
+    }
+    std::function<void()> Meanwhile;
+
+private:
+    void Wait(RpcMethod Method)
+    {
+        if (Method != Slow || !Meanwhile)
+            return;
+        Waiting = true;
+        Meanwhile();
+        Waiting = false;
+    }
+    RpcMethod Slow;
+    bool Waiting = false;
+};
+
+// The window's read of the status broadcasts (every 500 ms) that falls into a wait of the poll is
+// not made, and it is owed the next turn: the poll's burst ends after that wait, and the poll
+// takes no tick until the read has been made, or for a second when it does not come. The refusal
+// tells nothing of the server.
+TEST_F(PollTest, AReadRefusedDuringThePollsWaitGoesNext)
+{
+    TUDPMsg Status;
+    Status.Address = 0x0A000005;
+    kvr::writeLE32(Status.Payload, 0, UDPMagicDeviceStatus);
+    for (const RpcMethod Slow : {RpcMethod::ReadBlock2, RpcMethod::ReadUDPBlock}) {
+        SCOPED_TRACE(Slow == RpcMethod::ReadBlock2 ? "blocks" : "datagrams");
+        auto Reads = std::make_shared<SlowReads>(Clock, Slow);
+        Server = Reads;
+        Host->Server = Reads;
+        Blocks.clear();
+        auto& C = Recording();
+        C.PeriodicReadBroadcasts = true;
+        std::size_t Datagrams = 0;
+        C.OnBroadcastReceived = [&](TKVRCommunicationClient*, TUDPMsg) { ++Datagrams; };
+        const auto Taken = [&] { return Slow == RpcMethod::ReadBlock2 ? Blocks.size() : Datagrams; };
+        const auto Queue = [&](int N) {
+            for (int i = 0; i < N; ++i) {
+                if (Slow == RpcMethod::ReadBlock2)
+                    Server->deliverBlock(H(), BlockBytes(0x22000001, 1, {1}));
+                else
+                    Server->queueUDP(H(), Image(Status));
+            }
+        };
+        const auto StatusReads = [&] {
+            return std::count_if(Server->calls().begin(), Server->calls().end(),
+                                 [](const FakeCommServer::Call& Call) { return Call.method == RpcMethod::ReadUDPBroadCasts; });
+        };
+        const auto StatusRead = [&] {
+            TUDPMsgVector Msgs;
+            C.ReadUDPBroadCasts(Msgs);
+        };
+
+        Queue(3);
+        Reads->Meanwhile = StatusRead;
+        C.OnTimer(nullptr);
+        EXPECT_EQ(Taken(), 1u) << "the burst went on after the wait";
+        EXPECT_EQ(StatusReads(), 0);
+        Reads->Meanwhile = nullptr;
+        C.OnTimer(nullptr);
+        EXPECT_EQ(Taken(), 1u) << "the poll took the turn of the read it held off";
+        StatusRead();
+        EXPECT_EQ(StatusReads(), 1);
+        C.OnTimer(nullptr);
+        EXPECT_EQ(Taken(), 3u);
+
+        // A read held off that does not come back holds the poll off for a second.
+        Queue(2);
+        Reads->Meanwhile = StatusRead;
+        C.OnTimer(nullptr);
+        Reads->Meanwhile = nullptr;
+        Clock.T += 999;
+        C.OnTimer(nullptr);
+        EXPECT_EQ(Taken(), 4u);
+        Clock.T += 1;
+        C.OnTimer(nullptr);
+        EXPECT_EQ(Taken(), 5u);
+
+        EXPECT_EQ(C.GetStatus(), dcsConnected);
+        EXPECT_TRUE(Shown.empty());
+    }
+}
+
 TEST_F(ClientTest, ProgressPercentages)
 {
     auto& C = MakeClient();

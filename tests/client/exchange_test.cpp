@@ -207,6 +207,28 @@ TEST_F(ClientTest, ReadFailuresSetStatus)
     EXPECT_EQ(C.GetStatus(), dcsServerNotResponding);
 }
 
+// A read not made because another call waits on the server's connection (a window's read that
+// the wait's events let through) tells nothing of the server or the link.
+TEST_F(ClientTest, AReadRefusedForAWaitingCallIsNoServerFailure)
+{
+    auto& C = Connected();
+    Server->setResponding(false, kvr::commserver::HrCallRefused);
+    const std::vector<std::pair<const char*, std::function<bool()>>> Reads{
+        {"ReadBlock", [&] { KVRCANBlock CB; return C.ReadBlock(CB); }},
+        {"ReadBlockEx", [&] { KVRCANBlock CB; return C.ReadBlockEx(100, CB); }},
+        {"ReadUDPBlock", [&] { TUDPMsg M; return C.ReadUDPBlock(M); }},
+        {"ReadUDPBlockV6", [&] { TUDPMsgV6 M; return C.ReadUDPBlockV6(&M); }},
+        {"ReadUDPBroadCasts", [&] { TUDPMsgVector Msgs; return C.ReadUDPBroadCasts(Msgs); }},
+        {"ReadUDPBroadCastsV6", [&] { TUDPMsgsV6 Msgs; return C.ReadUDPBroadCastsV6(Msgs); }},
+    };
+    for (const auto& [Name, Read] : Reads) {
+        EXPECT_FALSE(Read()) << Name;
+        EXPECT_EQ(C.GetStatus(), dcsConnected) << Name;
+    }
+    EXPECT_TRUE(Shown.empty());
+    EXPECT_EQ(CallCount(RpcMethod::CloseConnection), 0u);
+}
+
 TEST_F(ClientTest, FilteredReadDispatchesOthersAndTakesTheMatch)
 {
     auto& C = Connected();

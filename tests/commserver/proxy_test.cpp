@@ -201,7 +201,7 @@ TEST(CommServerProxy, AWaitingCallLetsEventsThroughAndKeepsItsAnswer)
     EXPECT_EQ(version, kvr::wire::ServerVersion);
     EXPECT_GE(pumps, 1);
     EXPECT_TRUE(waitingSeen);
-    EXPECT_EQ(nested, HrFail);
+    EXPECT_EQ(nested, HrCallRefused);
     EXPECT_EQ(proxy.LastCallEnd(), HrOk);
     EXPECT_FALSE(proxy.CallWaiting());
 }
@@ -393,7 +393,7 @@ TEST_F(ProxyCalls, ALastOwnerLetGoDuringAWaitLeavesTheCallWhole)
 // A call's wait lets the thread's events through. Whatever is asked of the proxy from there, at
 // whichever wait (a typed call, a watch request, a connect that asks for the watch, several calls
 // in one write), no second call is made and the connection is left as it is: a call asked
-// meanwhile fails at once, and the waiting one gets its answer in its time, keeps its connection
+// meanwhile is refused at once (HrCallRefused), and the waiting one gets its answer in its time, keeps its connection
 // and its watch, and the notices that come later are taken.
 TEST_F(ProxyCalls, NothingIsCalledWhileACallWaits)
 {
@@ -426,7 +426,8 @@ TEST_F(ProxyCalls, NothingIsCalledWhileACallWaits)
         Call call;
         std::optional<HResult> expected; // none: refused or not needed, as the proxy stands
     } meanwhile[] = {
-        {"a typed call", version, HrFail},
+        {"a typed call", version, HrCallRefused},
+        {"a read", [&](CommServerProxy& p) { return p.ReadUDPBroadCasts(0, out, r); }, HrCallRefused},
         {"a watch request", watch, std::nullopt},
         {"a connect", connect, HrOk},
     };

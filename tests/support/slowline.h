@@ -20,6 +20,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "support/sendall.h"
+
 class SlowLine {
 public:
     // How a connection from the sender ended.
@@ -123,18 +125,6 @@ private:
         connections_.push_back(c);
     }
 
-    static bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size)
-    {
-        while (size > 0) {
-            const ssize_t n = ::send(fd, bytes, size, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            bytes += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
     void end(Connection& c, Ending how)
     {
         std::lock_guard lock(mutex_);
@@ -157,7 +147,7 @@ private:
             c.taken += static_cast<std::uint64_t>(n);
             taken_ += static_cast<std::uint64_t>(n);
             if (c.forward >= 0)
-                writeAll(c.forward, buffer, static_cast<std::size_t>(n));
+                SendAll(c.forward, buffer, static_cast<std::size_t>(n));
         } else if (n == 0) {
             end(c, Ending::Closed);
         } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
@@ -171,7 +161,7 @@ private:
         std::uint8_t buffer[16384];
         const ssize_t n = ::recv(c.forward, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0)
-            writeAll(c.fd, buffer, static_cast<std::size_t>(n));
+            SendAll(c.fd, buffer, static_cast<std::size_t>(n));
         else if (n == 0)
             ::shutdown(c.fd, SHUT_WR);
     }

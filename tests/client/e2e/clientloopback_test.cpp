@@ -20,6 +20,7 @@
 
 #include <signal.h>
 
+#include "support/laterelay.h"
 #include "support/loopbackprograms.h"
 #include "client/configtransfer.h"
 #include "client/eventpump.h"
@@ -280,7 +281,7 @@ private:
             return;
         // The answers after which the client pauses (not those that end its attempts, nor a
         // full link, which it asks about first).
-        const std::int32_t Result = Reply.hresult >= 0 ? rpcInt(Reply.outputs, 0) : -1;
+        const std::int32_t Result = Reply.answered() ? rpcInt(Reply.outputs, 0) : -1;
         if (Result != ResultOk && Result != ResultNoConnection && Result != ResultNotConnected && Result != ResultLinkBusy)
             TicksAtFailure = *Ticks;
     }
@@ -504,6 +505,64 @@ TEST_F(ClientLoopback, PausesAfterFailedSendsLetTheEventsThrough)
     // the once a pause that sleeps lets it.
     for (std::size_t i = 0; i < Pauses.size(); ++i)
         EXPECT_GE(Pauses[i], 2) << "pause " << i << " of " << Pauses.size();
+}
+
+// A server slow to answer (every answer held back 300 to 600 ms): the windows' read of the status
+// broadcasts every 500 ms (the main window's online state, the maintenance window's device list)
+// shares the client with its poll, which reads the datagrams of a device that broadcasts every
+// 200 ms. A read asked while the other's call waits is not made and waits its turn: the status
+// read reaches the server every few periods, and none that waited tells of a server that does not
+// respond.
+TEST_F(ClientLoopback, TheStatusReadGetsItsTurnWhileTheServerAnswersLate)
+{
+    const QString Run = Dir.path() + "/run";
+    LateRelay Relay(kvr::commserver::serverSocketPath(Run.toStdString()), (Run + "/late.sock").toStdString(), {300, 450, 600});
+    ASSERT_TRUE(Relay.Ok());
+    auto Host = std::make_shared<CountingHost>(Relay.Path());
+    kvr::client::TClientServices S = kvr::client::SystemServices();
+    S.Host = Host;
+    Client = std::make_unique<TKVRCommunicationClient>(nullptr, S);
+    ASSERT_TRUE(Host->Proxy);
+    Client->PeriodicReadBroadcasts = true;
+    int Datagrams = 0;
+    Client->OnBroadcastReceived = [&](TKVRCommunicationClient*, TUDPMsg) { ++Datagrams; };
+    Statuses.clear();
+    Client->OnStatusChanged = [this](QObject*) { Statuses.push_back(Client->GetStatus()); };
+
+    constexpr qint64 RunMs = 6000;
+    QElapsedTimer Clock;
+    std::vector<qint64> SeenAt{0}; // when a status read found the device
+    int Refused = 0;
+    QTimer StatusRead;
+    StatusRead.setInterval(500);
+    QObject::connect(&StatusRead, &QTimer::timeout, [&] {
+        // A poll that never gives way ends its burst only once the datagrams come faster than
+        // the device sends them.
+        if (Clock.elapsed() >= RunMs)
+            Relay.Hurry();
+        TUDPMsgVector Msgs;
+        if (!Client->ReadUDPBroadCasts(Msgs)) {
+            ++Refused;
+            return;
+        }
+        if (std::any_of(Msgs.begin(), Msgs.end(),
+                        [](const TUDPMsg& M) { return M.Address == 0x7F000002 && GetUDPMagic(M) == UDPMagicDeviceStatus; }))
+            SeenAt.push_back(std::min(Clock.elapsed(), RunMs));
+    });
+    Clock.start();
+    StatusRead.start();
+    RunFor(RunMs);
+    StatusRead.stop();
+    SeenAt.push_back(RunMs);
+    qint64 LongestGap = 0;
+    for (std::size_t i = 1; i < SeenAt.size(); ++i)
+        LongestGap = std::max(LongestGap, SeenAt[i] - SeenAt[i - 1]);
+    EXPECT_GT(Datagrams, 0) << "the poll read no datagram";
+    EXPECT_GT(Refused, 0) << "no status read fell into a wait of the poll";
+    // The online state counts five seconds down from each status seen.
+    EXPECT_LE(LongestGap, 4000) << SeenAt.size() - 2 << " status reads found the device, " << Refused << " waited";
+    EXPECT_TRUE(Statuses.empty()) << static_cast<int>(Statuses.front());
+    EXPECT_EQ(Host->Proxy->LastCallEnd(), kvr::commserver::HrOk);
 }
 
 TEST_F(ClientLoopback, LostLinkIsReported)
