@@ -186,8 +186,9 @@ const std::vector<LeftOutGroup>& LeftOutGroups()
         {"a step of RemoveConsole, which is drawn: alone it leaves the fader modules' numbers stale until the next "
          "placement numbers them, so a cut or copy made after it numbers them and one made before does not",
          {"MoveConsoleModules"}},
-        {"sets the options of the next fitting, whose result with a cut module waiting is judged apart (the fitting "
-         "reads the device as Delete Module would leave it)",
+        {"sets the options of the next fitting, and reaches every device, held ones too; its option not to write the "
+         "DSP assignment keeps the one the last fitting before it wrote, which with a module cut is the fitting "
+         "without it and with the module in place the one with it",
          {"TProject::SetFitOptions"}},
         {"windows and source windows: their rules are in the editor classes drawn here",
          {"AudioPageHost", "TChannelAssignmentPage", "TFaderChannelFrame", "TFixedProcessingPage", "TGlobalPoolFrame",
