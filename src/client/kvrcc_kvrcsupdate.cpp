@@ -266,6 +266,11 @@ bool TKVRCommunicationClient::PollAfter(HResult Hr) const
 bool TKVRCommunicationClient::OwnerLinkCall(std::optional<TOpenedLink> Wanted)
 {
     const bool AtHand = ServerAtHand();
+    // Not made because another call waits on the connection: nothing changed, the link the server
+    // holds and the answers awaited on it stay.
+    if (!AtHand && Server && Server->CallWaiting())
+        return false;
+    Pending.Clear(); // a new link, or none, carries no answer to what went before
     // After the replacement the call may have made: the owner now wants this link, or none.
     ++FLinkChoices;
     FOpenedLink.reset();

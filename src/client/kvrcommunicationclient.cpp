@@ -196,7 +196,6 @@ void TKVRCommunicationClient::ResetFixedTicks()
 bool TKVRCommunicationClient::OpenConnection(TDeviceAddr& DA)
 {
     TKVRFI fi("TKVRCommunicationClient::OpenConnection");
-    Pending.Clear(); // a new link, or none, carries no answer to what went before
     const TOpenedLink Link{TOpenedLink::lkAddress, DA, {}, 0};
     if (!OwnerLinkCall(Link))
         return false;
@@ -225,7 +224,6 @@ bool TKVRCommunicationClient::OpenConnection(TDeviceAddr& DA)
 bool TKVRCommunicationClient::OpenTCPConnection()
 {
     TKVRFI fi("TKVRCommunicationClient::OpenTCPConnection");
-    Pending.Clear();
     std::optional<TOpenedLink> Link;
     if (!FHostname.empty() && TCPPort != 0)
         Link = TOpenedLink{TOpenedLink::lkTCP, {}, FHostname, TCPPort};
@@ -245,7 +243,6 @@ bool TKVRCommunicationClient::OpenTCPConnection()
 bool TKVRCommunicationClient::OpenSerialConnection()
 {
     TKVRFI fi("TKVRCommunicationClient::OpenSerialConnection");
-    Pending.Clear();
     std::optional<TOpenedLink> Link;
     if (COMPort != 0)
         Link = TOpenedLink{TOpenedLink::lkSerial, {}, {}, COMPort};
@@ -268,7 +265,6 @@ bool TKVRCommunicationClient::OpenSerialConnection()
 bool TKVRCommunicationClient::CloseConnection()
 {
     TKVRFI fi("TKVRCommunicationClient::CloseConnection");
-    Pending.Clear();
     if (!OwnerLinkCall(std::nullopt))
         return false;
     std::int32_t Result = -1;

@@ -329,7 +329,8 @@ private:
     // box was up) is the owner's choice, which no restored link undoes.
     unsigned FLinkChoices = 0;
     // The gate of an open (Wanted, the link it opens) or a close (none): the server at hand, and
-    // the owner's earlier link given up. An open that finds no server is made on the next one.
+    // the owner's earlier link given up with the answers awaited on it. An open that finds no
+    // server is made on the next one; one refused because another call waits changes nothing.
     bool OwnerLinkCall(std::optional<TOpenedLink> Wanted);
     // The poll's part in a server that went: it takes the next one and opens the owner's link
     // again on it, between the owner's own calls and never while a transfer runs.

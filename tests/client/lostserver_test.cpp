@@ -99,6 +99,57 @@ TEST_F(ClientTest, TheLinkOfALostServerIsOpenedAgainOnTheNextByThePoll)
     }
 }
 
+// A server whose connection a call of the client waits on while Waiting.
+class WaitedOn : public TimedFakeServer {
+public:
+    using TimedFakeServer::TimedFakeServer;
+    bool CallWaiting() const override { return Waiting; }
+    bool Waiting = false;
+};
+
+// An open or a close that the events of another call's wait let through (a click in the
+// maintenance window's list while the poll waits on a slow server) is not made and changes
+// nothing: the link the server holds stays the client's, and is the one opened again on the next
+// server.
+TEST_F(ClientTest, AnOpenOrCloseRefusedWhileACallWaitsForgetsNoLink)
+{
+    const auto open = [](TKVRCommunicationClient& C, std::uint32_t IP) {
+        TDeviceAddr DA;
+        DA.CK = dckFixedIP;
+        DA.IP = IP;
+        return C.OpenConnection(DA);
+    };
+    const struct {
+        const char* name;
+        std::function<bool(TKVRCommunicationClient&)> refused;
+    } cases[] = {
+        {"close", [](TKVRCommunicationClient& C) { return C.CloseConnection(); }},
+        {"open of another device", [&](TKVRCommunicationClient& C) { return open(C, 0x0A00000A); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        auto Waited = std::make_shared<WaitedOn>(Clock);
+        Server = Host->Server = Waited;
+        auto& C = MakeClient();
+        ASSERT_TRUE(open(C, 0x0A000009));
+        const FakeCommServer::Call opened = Server->calls().back();
+        const std::size_t calls = Server->calls().size();
+        Waited->Waiting = true;
+        EXPECT_FALSE(c.refused(C));
+        Waited->Waiting = false;
+        EXPECT_EQ(Server->calls().size(), calls) << "a call made while another waits";
+        EXPECT_EQ(C.GetStatus(), dcsConnected);
+
+        EndServer(Server, *Host, Clock);
+        Clock.T += 1000; // the poll leaves the refused command its turn for a second
+        C.OnTimer(nullptr);
+        ASSERT_EQ(FirstMethods(*Server, 2), (std::vector<RpcMethod>{RpcMethod::GetVersion, RpcMethod::OpenConnection}));
+        EXPECT_EQ(Server->calls()[1].bytes, opened.bytes);
+        TearDown();
+    }
+}
+
 // The connection the window wants when the next server comes is the one opened on it: the one it
 // held, one it asked for while none could be had, or none once it closed. A transfer that was
 // running keeps its link closed until it ends; the poll takes the next server also for a window
