@@ -13,11 +13,22 @@
 #include "model/smallrecordaccess.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 namespace kvr::model {
 
 namespace {
+
+// The lower-row slots of the six consoles, nine each, in the order fader modules are numbered.
+constexpr auto kLowerRowSlots = [] {
+    std::array<std::uint8_t, 6 * 9> slots{};
+    std::size_t i = 0;
+    for (int console = 0; console < 6; ++console)
+        for (int position = 0; position < 9; ++position)
+            slots[i++] = static_cast<std::uint8_t>(100 + 20 * console + position);
+    return slots;
+}();
 
 constexpr std::size_t kGroupLogicGroups = 4;
 
@@ -270,12 +281,9 @@ std::vector<int> EditedFaders(TDevice& device)
     if (held && held->Faders) {
         // The fader modules of the slots in front of the cut one keep the numbers in front of it.
         before = 0;
-        for (int console = 0; console < 6; ++console)
-            for (int position = 0; position < 9; ++position) {
-                const auto slot = static_cast<std::uint8_t>(100 + 20 * console + position);
-                if (slot < held->Slot && IsFaderModule(ModuleType(device.GetSetupData(slot))))
-                    before += kFaderStripsPerModule;
-            }
+        for (const std::uint8_t slot : kLowerRowSlots)
+            if (slot < held->Slot && IsFaderModule(ModuleType(device.GetSetupData(slot))))
+                before += kFaderStripsPerModule;
         before = std::min(before, placed);
     }
     for (int f = 0; f < before; ++f)
@@ -416,31 +424,28 @@ FaderRenumbering RenumberFaderModules(TDevice& device, std::optional<int> cut)
         carried.emplace_back(*cut, kMovingFaderModule);
     }
     int k = 0;
-    for (int console = 0; console < 6; ++console) {
-        for (int position = 0; position < 9; ++position) {
-            const auto slot = static_cast<std::uint8_t>(100 + 20 * console + position);
-            auto entry = device.GetSetupData(slot);
-            if (!IsFaderModule(ModuleType(entry)))
-                continue;
-            // A number two modules hold stays with the first; the other comes without records.
-            const int old = entry.size() > 4 ? entry[4] : kUnnumberedFaderModule;
-            if (old < kMaxFaderModules && !claimed[static_cast<std::size_t>(old)]) {
-                claimed[static_cast<std::size_t>(old)] = true;
-                carried.emplace_back(old, k);
-            }
-            // Entries are written only when their number changes, so an unchanged console
-            // does not stamp the device.
-            if (entry.size() > 4 && entry[4] != k) {
-                entry[4] = static_cast<std::uint8_t>(k);
-                device.SetSetupData(slot, entry);
-            }
-            auto bridge = device.GetSetupData(static_cast<std::uint8_t>(slot + 10));
-            if (bridge.size() > 4 && IsFaderOverbridge(ModuleType(bridge)) && bridge[4] != k) {
-                bridge[4] = static_cast<std::uint8_t>(k);
-                device.SetSetupData(static_cast<std::uint8_t>(slot + 10), bridge);
-            }
-            ++k;
+    for (const std::uint8_t slot : kLowerRowSlots) {
+        auto entry = device.GetSetupData(slot);
+        if (!IsFaderModule(ModuleType(entry)))
+            continue;
+        // A number two modules hold stays with the first; the other comes without records.
+        const int old = entry.size() > 4 ? entry[4] : kUnnumberedFaderModule;
+        if (old < kMaxFaderModules && !claimed[static_cast<std::size_t>(old)]) {
+            claimed[static_cast<std::size_t>(old)] = true;
+            carried.emplace_back(old, k);
         }
+        // Entries are written only when their number changes, so an unchanged console
+        // does not stamp the device.
+        if (entry.size() > 4 && entry[4] != k) {
+            entry[4] = static_cast<std::uint8_t>(k);
+            device.SetSetupData(slot, entry);
+        }
+        auto bridge = device.GetSetupData(static_cast<std::uint8_t>(slot + 10));
+        if (bridge.size() > 4 && IsFaderOverbridge(ModuleType(bridge)) && bridge[4] != k) {
+            bridge[4] = static_cast<std::uint8_t>(k);
+            device.SetSetupData(static_cast<std::uint8_t>(slot + 10), bridge);
+        }
+        ++k;
     }
     device.WriteHeaderCount(dh::FaderCount, static_cast<std::uint8_t>(std::min(4 * k, 255)));
     const FaderRenumbering renumbering = FaderRenumbering::OfModules(oldModules, k, carried);
