@@ -140,14 +140,15 @@ void ConnectionList::Refresh(Kvrdata_ns::TUDPMsgsV6& Msgs)
 
 void ConnectionList::RefreshFrom(TKVRCommunicationClient& Client)
 {
+    // A read that waits its turn behind a late server's answer leaves the rows and the choice.
     if (Newer()) {
         Kvrdata_ns::TUDPMsgsV6 msgs;
-        Client.ReadUDPBroadCastsV6(msgs);
-        Refresh(msgs);
+        if (Client.ReadStatusRecordsV6(msgs))
+            Refresh(msgs);
     } else {
         Kvrdata_ns::TUDPMsgVector msgs;
-        Client.ReadUDPBroadCasts(msgs);
-        Refresh(msgs);
+        if (Client.ReadStatusRecords(msgs))
+            Refresh(msgs);
     }
 }
 

@@ -98,6 +98,7 @@ public:
     std::string FProjectFileName;
     QTreeWidgetItem* FTreeRoot = nullptr;
     int FAutoSaveSeconds = 0;
+    bool FStatusRead = false; // the status broadcasts were read since the online timer's last tick
 
     // The protocol of user and device actions; the data model's trace lines go here.
     TKVRLog KVRLog;

@@ -80,10 +80,13 @@ void TCX4AppForm::DCCProgress(int Bytes, int /*BytesSum*/, int BytesTotal)
 
 void TCX4AppForm::ReadUDPTimer()
 {
-    if (!FDCC)
+    if (!FDCC) {
+        FStatusRead = true; // no client: no read to wait for
         return;
+    }
     Kvrdata_ns::TUDPMsgVector msgs;
-    FDCC->ReadUDPBroadCasts(msgs);
+    if (FDCC->ReadStatusRecords(msgs))
+        FStatusRead = true;
     model::TProject* project = FProject ? FProject->Model() : nullptr;
     for (const Kvrdata_ns::TUDPMsg& msg : msgs)
         app::HandleDeviceStatusBroadcast(project, FTerminating, msg);
@@ -93,9 +96,10 @@ void TCX4AppForm::OnlineTimerTimer()
 {
     model::TProject* project = FProject ? FProject->Model() : nullptr;
     const AutoSaveSettings settings{FPrefs.AutoSave(), FPrefs.AutoSaveInterval()};
-    const OnlineTickResult tick = OnlineTick(project, Processing(), FProjectFileName, settings, FAutoSaveSeconds);
+    const OnlineTickResult tick = OnlineTick(project, Processing(), FStatusRead, FProjectFileName, settings, FAutoSaveSeconds);
     if (!tick.Ran)
         return;
+    FStatusRead = false;
     if (tick.RebuildTree)
         BuildProjectTree();
     UpdateCaption();

@@ -66,7 +66,15 @@ public:
     int AddDevice() override { return Project.AddDevice(); }
     int CopyDevice(int Device) override { return Project.CopyDevice(Device); }
     void DeleteDevice(int Device) override { Project.DeleteDevice(static_cast<unsigned>(Device)); }
-    void SetDeviceTreeNode(int Device, void* Node) override { At(Device).FTreeNode = Node; }
+    void SetDeviceTreeNode(int Device, void* Node) override
+    {
+        model::TDevice& device = At(Device);
+        device.FTreeNode = Node;
+        // A node made anew (the tree rebuilt, another device gone offline) shows what the last
+        // status read found, not the bare name until the next read.
+        if (device.FOnline != 0)
+            Project.ShowOnlineState(device);
+    }
     int SaveToDisk(const std::string& FileName, const std::function<int(const std::string& CompleteFile)>& Place) override
     {
         return Project.SaveToDisk(FileName, true, Place);

@@ -43,14 +43,14 @@ int HandleDeviceStatusBroadcast(model::TProject* Project, bool Terminating, cons
     return Project->UpdateOnlineState(record);
 }
 
-OnlineTickResult OnlineTick(model::TProject* Project, bool Processing, const std::string& FileName,
+OnlineTickResult OnlineTick(model::TProject* Project, bool Processing, bool StatusRead, const std::string& FileName,
                             const AutoSaveSettings& Settings, int& AutoSaveSeconds)
 {
     OnlineTickResult result;
     if (!Project || Processing)
         return result;
     result.Ran = true;
-    result.RebuildTree = Project->CheckOnlineTimeouts() > 0;
+    result.RebuildTree = Project->CheckOnlineTimeouts(StatusRead) > 0;
     if (FileName.empty())
         return result;
     if (Settings.On && Settings.IntervalMinutes != 0)

@@ -28,9 +28,10 @@ struct OnlineTickResult {
     bool Save = false;        // save the project now (with its backup rotation)
 };
 
-// One OnlineTimerTimer tick. AutoSaveSeconds is the main window's counter; every save of the
-// project sets it to 0 again.
-OnlineTickResult OnlineTick(model::TProject* Project, bool Processing, const std::string& FileName,
+// One OnlineTimerTimer tick. StatusRead: the status broadcasts were read since the last tick
+// that ran (TProject::CheckOnlineTimeouts). AutoSaveSeconds is the main window's counter; every
+// save of the project sets it to 0 again.
+OnlineTickResult OnlineTick(model::TProject* Project, bool Processing, bool StatusRead, const std::string& FileName,
                             const AutoSaveSettings& Settings, int& AutoSaveSeconds);
 
 } // namespace kvr::app

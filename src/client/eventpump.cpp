@@ -58,6 +58,7 @@ std::vector<QEventLoop*>& RunningLoops()
 }
 
 int EventsHeld = 0; // TNoEvents standing (application's thread only)
+thread_local int AnswersAwaited = 0; // GoOnAwaitingAnswer looks running on this thread
 
 bool OnApplicationThread()
 {
@@ -142,5 +143,16 @@ bool GoOnWaiting(WaitInput Input)
     LetEventsThrough(Input);
     return !diag::QuitRequested();
 }
+
+bool GoOnAwaitingAnswer()
+{
+    struct Looking {
+        Looking() { ++AnswersAwaited; }
+        ~Looking() { --AnswersAwaited; }
+    } looking;
+    return GoOnWaiting();
+}
+
+bool AnswerAwaited() { return AnswersAwaited > 0; }
 
 } // namespace kvr::client

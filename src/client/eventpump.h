@@ -48,4 +48,9 @@ void EndWaits();
 // the wait is to give up because the program ends. Off that thread it only looks.
 bool GoOnWaiting(WaitInput Input = WaitInput::Taken);
 
+// GoOnWaiting for a call that waits for the server's answer: what the events run meanwhile sees
+// AnswerAwaited (true also in a wait nested in theirs).
+bool GoOnAwaitingAnswer();
+bool AnswerAwaited();
+
 } // namespace kvr::client

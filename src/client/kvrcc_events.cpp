@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "client/eventpump.h"
 #include "client/kvrcommunicationclient.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "kvrdata/byteorder.h"
@@ -29,20 +30,28 @@ void TKVRCommunicationClient::OnTimer(QObject* /*Sender*/)
     if (TurnOwed())
         return;
     const TFlagScope Polling(FPolling, true);
+    // A tick inside the wait of another client's call for its answer (another window's, whose
+    // wait let this timer through) takes one block or datagram: that call's answer waits under a
+    // burst until the burst ends, and on a late server, with datagrams coming faster than it
+    // answers, the burst would not end.
+    const bool Nested = kvr::client::AnswerAwaited();
+    bool Took = false;
+    const auto MayRead = [&] { return !TurnOwed() && !(Nested && Took); };
     FollowServer();
     WatchServerQueues();
     const bool Tracing = InfoFormatter->Passes(TraceLevelPoll);
     if (FStatus == dcsConnected || FStatus == dcsTryingReconnect) {
         KVRCANBlock R;
-        bool Got = QueueMayHold(QueueBlocks) && ReadBlock(R);
+        bool Got = QueueMayHold(QueueBlocks) && MayRead() && ReadBlock(R);
         if (Tracing)
             InfoFormatter->Trace(TraceLevelPoll, "CC->OnTimer:: initial ReadBlock returns %s", Got ? "true" : "false");
         while (Got) {
+            Took = true;
             if (Tracing)
                 InfoFormatter->Trace(TraceLevelPoll, "CC->OnTimer:: Readblock was true, handle Block via ProcessBlock");
             ProcessBlock(R);
             // A burst ends where a window's read was refused during one of its waits.
-            Got = !TurnOwed() && QueueMayHold(QueueBlocks) && ReadBlock(R);
+            Got = QueueMayHold(QueueBlocks) && MayRead() && ReadBlock(R);
         }
         if (LastBlockTime > 0 && LastBlockTime + TicksNoCANReceived <= Now()) {
             DoNoCANBlockReceived();
@@ -52,7 +61,8 @@ void TKVRCommunicationClient::OnTimer(QObject* /*Sender*/)
     }
 
     TUDPMsg M;
-    while (PeriodicReadBroadcasts && DeviceGeneration == dgKX7300 && !TurnOwed() && QueueMayHold(QueueUdp) && ReadUDPBlock(M)) {
+    while (PeriodicReadBroadcasts && DeviceGeneration == dgKX7300 && QueueMayHold(QueueUdp) && MayRead() && ReadUDPBlock(M)) {
+        Took = true;
         if (IsErrorReport(M)) {
             if (FStatus == dcsConnected && M.Address == FHostIP)
                 continue;
@@ -64,8 +74,9 @@ void TKVRCommunicationClient::OnTimer(QObject* /*Sender*/)
 
     if (PeriodicReadBroadcasts && DeviceGeneration == dgKX7500) {
         TUDPMsgV6 V;
-        while (PeriodicReadBroadcasts && DeviceGeneration == dgKX7500 && !TurnOwed() && QueueMayHold(QueueUdpV6) &&
+        while (PeriodicReadBroadcasts && DeviceGeneration == dgKX7500 && QueueMayHold(QueueUdpV6) && MayRead() &&
                ReadUDPBlockV6(&V)) {
+            Took = true;
             if (static_cast<std::uint32_t>(V.GetMsgType()) == kvr::wire::ErrorReportType) {
                 if (FStatus == dcsConnected && V.FromIP == FHostIP)
                     continue;

@@ -500,6 +500,22 @@ bool TKVRCommunicationClient::ReadUDPBroadCastsV6(TUDPMsgsV6& Msgs)
     return ServerRead(&ICommServer::ReadUDPBroadCastsV6, 0, V) && Msgs.FromVariant(V);
 }
 
+bool TKVRCommunicationClient::ReadStatusRecords(TUDPMsgVector& Msgs)
+{
+    const bool Made = !CallWaits();
+    if (!ReadUDPBroadCasts(Msgs))
+        Msgs.clear();
+    return Made;
+}
+
+bool TKVRCommunicationClient::ReadStatusRecordsV6(TUDPMsgsV6& Msgs)
+{
+    const bool Made = !CallWaits();
+    if (!ReadUDPBroadCastsV6(Msgs))
+        Msgs.Clear();
+    return Made;
+}
+
 int TKVRCommunicationClient::GetDA(unsigned PID, unsigned DID, short N, TDeviceAddr& DA)
 {
     TKVRFI fi("TKVRCommunicationClient::GetDA");

@@ -176,6 +176,9 @@ public:
     // Whether a server can be called now. A local one that went, or could not be had at the
     // program's start, is tried again here first when its pause is over (as every call does).
     bool ReachServer() { return ServerAtHand(); }
+    // A call of this client waits for its answer (the events its wait lets through run now): a
+    // call asked meanwhile is not made.
+    bool CallWaits() const { return Server && Server->CallWaiting(); }
     // A window whose client is being made (its first start lets the windows' events through):
     // says that the server is being started, when one is. True when it said so.
     static bool TellServerStarting();
@@ -241,6 +244,13 @@ public:
     bool ReadUDPBlockV6(TUDPMsgV6* Msg);
     bool ReadUDPBroadCasts(Kvrdata_ns::TUDPMsgVector& Msgs);
     bool ReadUDPBroadCastsV6(Kvrdata_ns::TUDPMsgsV6& Msgs);
+    // A window's periodic read of the status broadcasts (the main window's online marks, the
+    // maintenance window's device list, the connection dialog's). False when it was not made
+    // because another call of this client waits for its answer (CallWaits): Msgs is then no news
+    // of the devices, and the read is owed its turn. A read made that failed is true with Msgs
+    // empty.
+    bool ReadStatusRecords(Kvrdata_ns::TUDPMsgVector& Msgs);
+    bool ReadStatusRecordsV6(Kvrdata_ns::TUDPMsgsV6& Msgs);
     int GetDA(unsigned PID, unsigned DID, short N, TDeviceAddr& DA);
     bool GetDAV6(unsigned PID, unsigned char DID, TDeviceAddr& DA);
     bool GetDAbyMAC(unsigned MAC, TDeviceAddr& DA);

@@ -303,7 +303,7 @@ std::shared_ptr<CommServerProxy> NewProxy(kvr::commserver::ProxyEndpoint Endpoin
 {
     auto Proxy = std::make_shared<CommServerProxy>(std::move(Endpoint));
     // A call's wait for its answer lets the windows paint and take their Cancel.
-    Proxy->setWaitPump([] { return GoOnWaiting(); });
+    Proxy->setWaitPump([] { return GoOnAwaitingAnswer(); });
     return Proxy;
 }
 

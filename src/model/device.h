@@ -164,7 +164,7 @@ public:
     int Replace(const std::string& fileName);
 
     // Online state.
-    int CheckOnlineTimeout();
+    int CheckOnlineTimeout(bool StatusRead);
     void PrepareLoadToDevice();
 
     // The DSP fitting; recomputes the limits and flag words.

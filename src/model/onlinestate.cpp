@@ -36,29 +36,34 @@ int TProject::UpdateOnlineState(const TDeviceOnlineRecord& record)
             device->FOnlineModified = 1;
             ++changes;
         }
-        if (device->FTreeNode != nullptr) {
-            std::string text = ReadFixedText(device->Header(), dh::Name, dh::NameWidth);
-            if (device->FOnline != 0)
-                text += ", Online";
-            if (device->FOnlineModified != 0)
-                text += ", Modified";
-            Host().SetTreeNodeText(device->FTreeNode, text);
-        }
+        ShowOnlineState(*device);
     }
     return changes;
 }
 
-int TProject::CheckOnlineTimeouts()
+void TProject::ShowOnlineState(const TDevice& device) const
+{
+    if (device.FTreeNode == nullptr)
+        return;
+    std::string text = ReadFixedText(device.Header(), dh::Name, dh::NameWidth);
+    if (device.FOnline != 0)
+        text += ", Online";
+    if (device.FOnlineModified != 0)
+        text += ", Modified";
+    Host().SetTreeNodeText(device.FTreeNode, text);
+}
+
+int TProject::CheckOnlineTimeouts(bool StatusRead)
 {
     int offline = 0;
     for (const auto& device : FDevices)
-        offline += device->CheckOnlineTimeout();
+        offline += device->CheckOnlineTimeout(StatusRead);
     return offline;
 }
 
-int TDevice::CheckOnlineTimeout()
+int TDevice::CheckOnlineTimeout(bool StatusRead)
 {
-    if (FOnlineTicks == 0)
+    if (FOnlineTicks == 0 || (FOnlineTicks == 1 && !StatusRead))
         return 0;
     --FOnlineTicks;
     if (FOnlineTicks == 0 && FOnline != 0) {

@@ -122,7 +122,14 @@ public:
 
     // Online state of the devices.
     int UpdateOnlineState(const TDeviceOnlineRecord& record);
-    int CheckOnlineTimeouts();
+    // One tick of the online countdown; returns the devices that went offline. StatusRead says
+    // that the status broadcasts were read since the last tick: without such a read (one that
+    // waits its turn behind a late server's answer) a device's last tick waits for the next
+    // read, as not reading the broadcasts is no silence of the device.
+    int CheckOnlineTimeouts(bool StatusRead = true);
+    // Writes the text of the device's tree node as its online state shows it: "Name, Online,
+    // Modified", as far as each holds.
+    void ShowOnlineState(const TDevice& device) const;
 
     std::size_t BlockSize() const;
     std::span<const std::uint8_t> Block() const { return {FBlock.data(), BlockSize()}; }

@@ -304,6 +304,35 @@ TEST_F(ConnectionDialogTest, ChoiceIsRememberedAndPresetsTheNextDialog)
 // that asks for it (a transfer, the watch window, Add Device) says why, with the cause found at
 // the start. Once the pause after that start is over, a server is tried again, and the dialog
 // comes when one is had.
+// The dialog's list is refreshed while it shows; on a late server a refresh comes while the
+// poll's call waits and is not made. The rows and the user's choice stay as they were.
+TEST_F(ConnectionDialogTest, ARefreshThatWaitsItsTurnKeepsTheRowsAndTheChoice)
+{
+    for (const TKVRDeviceGeneration generation : {dgKX7300, dgKX7500}) {
+        SCOPED_TRACE(generation == dgKX7300 ? "older" : "newer");
+        auto& C = MakeClient();
+        ConnectionList list(generation);
+        if (generation == dgKX7300) {
+            SetBroadcasts({Status(0x7F000002, 0x4321, 1, PidABCD, "EMU"), Status(0x7F000003, 0x4322, 2, PidABCD, "EMU2")});
+        } else {
+            Kvrdata_ns::TUDPMsgsV6 msgs;
+            AddV6Device(msgs, 0x7F000002, 0x4321, 1, PidABCD, "HW", "EMU");
+            AddV6Device(msgs, 0x7F000003, 0x4322, 2, PidABCD, "HW", "EMU2");
+            std::vector<std::uint8_t> bytes;
+            ASSERT_TRUE(msgs.ToVariant(bytes));
+            Server->setBroadcastsV6(bytes);
+        }
+        list.RefreshFrom(C);
+        ASSERT_EQ(list.Rows().size(), 2u);
+        list.Select(1);
+        Server->Waiting = true;
+        list.RefreshFrom(C);
+        Server->Waiting = false;
+        EXPECT_EQ(list.Rows().size(), 2u);
+        EXPECT_EQ(list.Selected(), 1);
+    }
+}
+
 TEST_F(ConnectionDialogTest, WithoutAServerNoDialogIsShownAndTheCommandSaysWhy)
 {
     Host->CreateResults = {clienttest::HResult(0x80004005), clienttest::HResult(0x80004005),

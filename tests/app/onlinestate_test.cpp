@@ -97,17 +97,38 @@ TEST_F(OnlineStateTest, DeviceGoesOfflineOnTheFifthTickAndStandsStillWhileProces
     HandleDeviceStatusBroadcast(&project, false, Status(Id(0), Stamp(0)));
     const AutoSaveSettings off;
     for (int tick = 1; tick <= 4; ++tick) {
-        const OnlineTickResult r = OnlineTick(&project, false, "", off, seconds);
+        const OnlineTickResult r = OnlineTick(&project, false, true, "", off, seconds);
         EXPECT_TRUE(r.Ran);
         EXPECT_FALSE(r.RebuildTree) << tick;
         // A long operation holds every countdown.
-        EXPECT_FALSE(OnlineTick(&project, true, "", off, seconds).Ran);
+        EXPECT_FALSE(OnlineTick(&project, true, true, "", off, seconds).Ran);
     }
     EXPECT_EQ(project.Device(0)->FOnline, 1u);
-    EXPECT_TRUE(OnlineTick(&project, false, "", off, seconds).RebuildTree);
+    EXPECT_TRUE(OnlineTick(&project, false, true, "", off, seconds).RebuildTree);
     EXPECT_EQ(project.Device(0)->FOnline, 0u);
-    EXPECT_FALSE(OnlineTick(&project, false, "", off, seconds).RebuildTree);
-    EXPECT_FALSE(OnlineTick(nullptr, false, "", off, seconds).Ran);
+    EXPECT_FALSE(OnlineTick(&project, false, true, "", off, seconds).RebuildTree);
+    EXPECT_FALSE(OnlineTick(nullptr, false, true, "", off, seconds).Ran);
+}
+
+// A late server: the window's status reads wait their turn behind the poll's, so several ticks
+// pass with no read. A device falls to its last tick and waits there for a read; only a read
+// that did not find it takes it offline.
+TEST_F(OnlineStateTest, TicksWithoutAStatusReadLeaveTheDeviceOnline)
+{
+    const AutoSaveSettings off;
+    HandleDeviceStatusBroadcast(&project, false, Status(Id(0), Stamp(0)));
+    for (int tick = 1; tick <= 12; ++tick)
+        EXPECT_FALSE(OnlineTick(&project, false, false, "", off, seconds).RebuildTree) << tick;
+    EXPECT_EQ(project.Device(0)->FOnline, 1u);
+    // A read made and answered with the device: five ticks again, read or not.
+    HandleDeviceStatusBroadcast(&project, false, Status(Id(0), Stamp(0)));
+    for (int tick = 1; tick <= 4; ++tick)
+        EXPECT_FALSE(OnlineTick(&project, false, tick == 1, "", off, seconds).RebuildTree) << tick;
+    EXPECT_FALSE(OnlineTick(&project, false, false, "", off, seconds).RebuildTree);
+    EXPECT_EQ(project.Device(0)->FOnline, 1u);
+    // A read made without it.
+    EXPECT_TRUE(OnlineTick(&project, false, true, "", off, seconds).RebuildTree);
+    EXPECT_EQ(project.Device(0)->FOnline, 0u);
 }
 
 TEST_F(OnlineStateTest, AutosaveRunsOnTheTickAfterTheInterval)
@@ -133,7 +154,7 @@ TEST_F(OnlineStateTest, AutosaveRunsOnTheTickAfterTheInterval)
         seconds = c.Start;
         int firstSave = 0;
         for (int tick = 1; tick <= 200; ++tick)
-            if (OnlineTick(&project, false, c.File, c.Settings, seconds).Save && firstSave == 0)
+            if (OnlineTick(&project, false, true, c.File, c.Settings, seconds).Save && firstSave == 0)
                 firstSave = tick;
         EXPECT_EQ(firstSave, c.SaveTick);
         EXPECT_EQ(seconds, c.CounterAfter200);

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "../model/recordinghost.h"
 #include "app/projectaccess.h"
 #include "model/device.h"
 #include "model/project.h"
@@ -200,6 +201,29 @@ TEST_F(TreeProject, ANodeEnablesTheDeviceCommandsOfWhatItShows)
     EXPECT_EQ(NodeCommands(nullptr), (std::vector<CommandState>{{C::RemoveDevice1, false}}));
     EXPECT_EQ(BuiltTreeCommands({.AddEnabled = true, .RemoveEnabled = false}),
               (std::vector<CommandState>{{C::RemoveDevice1, false}, {C::AddSystem1, true}}));
+}
+
+// The tree is built anew when a device goes offline (and after many edits): the nodes of the
+// devices still online show it at once, not only after the next status read, which a late server
+// answers seconds later.
+TEST_F(TreeProject, ANodeMadeAnewShowsTheOnlineState)
+{
+    kvr::model::test::RecordingHost host;
+    Add("North");
+    Add("South");
+    kvr::model::TDeviceOnlineRecord record;
+    record.ProjectID = static_cast<std::uint32_t>(model.GetProjectID());
+    record.DeviceID = model.Device(1)->GetDeviceID();
+    record.Stamp = 0x80000000u; // no stamp: not modified
+    model.UpdateOnlineState(record);
+    int north = 0;
+    int south = 0;
+    host.nodeTexts.clear();
+    project->SetDeviceTreeNode(0, &north);
+    project->SetDeviceTreeNode(1, &south);
+    ASSERT_EQ(host.nodeTexts.size(), 1u) << "an offline node keeps the name the tree gave it";
+    EXPECT_EQ(host.nodeTexts[0].first, static_cast<void*>(&south));
+    EXPECT_EQ(host.nodeTexts[0].second, "South, Online");
 }
 
 TEST(MainCommands, EachNamesAnItemOfTheMenusOrPopups)

@@ -42,6 +42,10 @@ public:
         return Hr;
     }
     std::uint64_t ExtraWait = 0;
+    // Another call of the client waits for its answer (a slow server): what comes meanwhile is
+    // refused.
+    bool CallWaiting() const override { return Waiting; }
+    bool Waiting = false;
 
 private:
     FakeClock& Clock;

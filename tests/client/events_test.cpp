@@ -1,5 +1,8 @@
 // The receive poll, dispatch, name assemblers, error events and progress.
 
+#include <QTimer>
+
+#include "client/eventpump.h"
 #include "clientfixture.h"
 #include "kvrdata/byteorder.h"
 
@@ -361,6 +364,42 @@ TEST_F(PollTest, AReadRefusedDuringThePollsWaitGoesNext)
 
         EXPECT_EQ(C.GetStatus(), dcsConnected);
         EXPECT_TRUE(Shown.empty());
+    }
+}
+
+// Two windows' clients on one thread: a call of one waits for its answer, and its wait lets the
+// other's poll through. A burst there holds that call's answer until it ends, and on a late server
+// the datagrams of a few frames come faster than it answers, so it would not end: the poll reads
+// once there, and the rest at its next tick outside the wait.
+TEST_F(PollTest, APollInsideAnotherClientsWaitReadsOnce)
+{
+    TUDPMsg Status;
+    Status.Address = 0x0A000005;
+    kvr::writeLE32(Status.Payload, 0, UDPMagicDeviceStatus);
+    for (const bool Datagram : {false, true}) {
+        SCOPED_TRACE(Datagram ? "datagrams" : "blocks");
+        Blocks.clear();
+        auto& C = Recording();
+        C.PeriodicReadBroadcasts = true;
+        std::size_t Datagrams = 0;
+        C.OnBroadcastReceived = [&](TKVRCommunicationClient*, TUDPMsg) { ++Datagrams; };
+        for (int i = 0; i < 3; ++i) {
+            if (Datagram)
+                Server->queueUDP(H(), Image(Status));
+            else
+                Server->deliverBlock(H(), BlockBytes(0x22000001, 1, {1}));
+        }
+        const auto Taken = [&] { return Datagram ? Datagrams : Blocks.size(); };
+        bool Ticked = false;
+        QTimer::singleShot(0, [&] {
+            Ticked = true;
+            C.OnTimer(nullptr);
+        });
+        kvr::client::GoOnAwaitingAnswer();
+        ASSERT_TRUE(Ticked);
+        EXPECT_EQ(Taken(), 1u) << "a burst inside the wait";
+        C.OnTimer(nullptr);
+        EXPECT_EQ(Taken(), 3u);
     }
 }
 

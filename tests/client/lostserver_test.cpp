@@ -99,14 +99,6 @@ TEST_F(ClientTest, TheLinkOfALostServerIsOpenedAgainOnTheNextByThePoll)
     }
 }
 
-// A server whose connection a call of the client waits on while Waiting.
-class WaitedOn : public TimedFakeServer {
-public:
-    using TimedFakeServer::TimedFakeServer;
-    bool CallWaiting() const override { return Waiting; }
-    bool Waiting = false;
-};
-
 // An open or a close that the events of another call's wait let through (a click in the
 // maintenance window's list while the poll waits on a slow server) is not made and changes
 // nothing: the link the server holds stays the client's, and is the one opened again on the next
@@ -129,15 +121,13 @@ TEST_F(ClientTest, AnOpenOrCloseRefusedWhileACallWaitsForgetsNoLink)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        auto Waited = std::make_shared<WaitedOn>(Clock);
-        Server = Host->Server = Waited;
         auto& C = MakeClient();
         ASSERT_TRUE(open(C, 0x0A000009));
         const FakeCommServer::Call opened = Server->calls().back();
         const std::size_t calls = Server->calls().size();
-        Waited->Waiting = true;
+        Server->Waiting = true;
         EXPECT_FALSE(c.refused(C));
-        Waited->Waiting = false;
+        Server->Waiting = false;
         EXPECT_EQ(Server->calls().size(), calls) << "a call made while another waits";
         EXPECT_EQ(C.GetStatus(), dcsConnected);
 

@@ -96,6 +96,29 @@ TEST_F(FrameTest, ExpiredDeviceTakesTheFocusButNotTheConnection)
     EXPECT_TRUE(Frame->Connected());
 }
 
+// A late server: the list's read waits its turn behind the poll's call, again and again. The
+// device stays listed, with the focus and the connection, until a read is made that lacks it.
+TEST_F(FrameTest, AReadThatWaitsItsTurnLetsNoDeviceGo)
+{
+    MakeFrame();
+    Broadcast({Device(0x1234, Modules3)});
+    Frame->SetFocus(ModuleNode(0, 1));
+    ASSERT_TRUE(Frame->Connected());
+    const std::size_t calls = Server->calls().size();
+    Server->Waiting = true;
+    for (int tick = 0; tick < 20; ++tick) {
+        Clock.T += 500;
+        Broadcast({});
+    }
+    Server->Waiting = false;
+    EXPECT_EQ(Server->calls().size(), calls) << "a read made while a call waits";
+    EXPECT_EQ(Frame->Tree().Roots().size(), 1u);
+    EXPECT_EQ(Frame->Focused(), ModuleNode(0, 1));
+    EXPECT_TRUE(Frame->Connected());
+    Broadcast({});
+    EXPECT_TRUE(Frame->Tree().Roots().empty());
+}
+
 TEST_F(FrameTest, ChangedModulesKeepTheFocusOnAModuleStillListed)
 {
     struct Case {

@@ -147,8 +147,14 @@ void MaintenanceFrame::ModulRefreshTimerTimer()
 {
     if (FRefreshStops > 0 || FBusy)
         return;
-    RefreshHold hold(*this);
-    RefreshDeviceList();
+    {
+        RefreshHold hold(*this);
+        RefreshDeviceList();
+    }
+    if (FConnectionOwed && !FClient->CallWaits()) {
+        FConnectionOwed = false;
+        FocusedNodeClicked();
+    }
 }
 
 void MaintenanceFrame::DropDeviceNode(TModuleNode* DeviceNode, bool ChildrenOnly)
@@ -166,7 +172,9 @@ void MaintenanceFrame::RefreshDeviceList()
 {
     FPanels[spTime] = S.DateTimeText();
     Kvrdata_ns::TUDPMsgVector msgs;
-    FClient->ReadUDPBroadCasts(msgs);
+    // A read that waits its turn behind a late server's answer tells nothing of the devices: the
+    // list waits for the next one before it lets a silent device go.
+    const bool Read = FClient->ReadStatusRecords(msgs);
     const DeviceList::TChanges changes = FDevices.Take(msgs, S.Tick());
     for (TDeviceInfo_cza* d : changes.Added)
         FTree.AddDevice(d);
@@ -184,9 +192,10 @@ void MaintenanceFrame::RefreshDeviceList()
         FPanels[spNode] = FTree.NodeText(*FFocused);
     }
 
-    for (auto& gone : FDevices.Expire(S.Tick()))
-        if (TModuleNode* node = FTree.FindDeviceNode(gone.get()))
-            DropDeviceNode(node, false);
+    if (Read)
+        for (auto& gone : FDevices.Expire(S.Tick()))
+            if (TModuleNode* node = FTree.FindDeviceNode(gone.get()))
+                DropDeviceNode(node, false);
     Changed();
 }
 
@@ -252,6 +261,14 @@ void MaintenanceFrame::FocusChanging(TModuleNode* Old, TModuleNode* New)
 void MaintenanceFrame::ChangeConnection(const TDeviceAddr& Addr)
 {
     TKVRFI fi("TMaintenanceFrame::ChangeConnection");
+    // A late server's answer to the poll waits: the connection is opened after that wait, to the
+    // device that has the focus then.
+    FConnectionOwed = FClient->CallWaits();
+    if (FConnectionOwed) {
+        SetConnected(false);
+        Changed();
+        return;
+    }
     TWaitCursor cursor;
     TDeviceAddr addr = Addr; // the entry may be refreshed while messages pass
     FClient->CloseConnection();

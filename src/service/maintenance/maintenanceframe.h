@@ -75,7 +75,8 @@ public:
 
     // The refresh tick (500 ms); does nothing while a command or a request holds the refresh:
     // the tree and the device list stay as they are under a request that waits (its wait lets
-    // timer ticks through), and the next tick after it takes what came meanwhile.
+    // timer ticks through), and the next tick after it takes what came meanwhile. A connection the
+    // focus asked for while another call waited is opened at the first tick after that wait.
     void ModulRefreshTimerTimer();
     // One pass: broadcasts in, new and changed devices into the tree, silent ones out.
     void RefreshDeviceList();
@@ -85,6 +86,8 @@ public:
     // Moves the focus (the tree's focus change); false when a focus change is already running,
     // and the view then shows the frame's focus again.
     bool SetFocus(TModuleNode* Node);
+    // Opens the connection to Addr. While another call of the client waits for its answer (the
+    // poll's, whose wait let the click through) none can be made: the refresh opens it later.
     void ChangeConnection(const TDeviceAddr& Addr);
     // Text of a node as the tree shows it.
     std::string NodeText(TModuleNode& Node) const { return FTree.NodeText(Node); }
@@ -200,6 +203,7 @@ private:
     bool FServiceFlag = false;
     bool FInFocusChange = false;
     bool FBusy = false;
+    bool FConnectionOwed = false; // asked for while another call waited
     int FRefreshStops = 0;
 };
 

@@ -106,7 +106,7 @@ std::vector<Wait> EveryWait(const std::string& SilentSocket)
         {"a call waiting for the server's answer",
          [SilentSocket] {
              kvr::commserver::CommServerProxy proxy({SilentSocket, {}, 0}, {500, 100, 0});
-             proxy.setWaitPump([] { return kvr::client::GoOnWaiting(); });
+             proxy.setWaitPump([] { return kvr::client::GoOnAwaitingAnswer(); });
              std::int32_t version = 0;
              proxy.GetVersion(version);
          }},

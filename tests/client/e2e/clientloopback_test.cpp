@@ -297,7 +297,7 @@ public:
     kvr::client::HResult CreateLocal(std::shared_ptr<kvr::commserver::ICommServer>& Server) override
     {
         Proxy = std::make_shared<P>(kvr::commserver::ProxyEndpoint{Socket, {}, 0});
-        Proxy->setWaitPump([] { return kvr::client::GoOnWaiting(); });
+        Proxy->setWaitPump([] { return kvr::client::GoOnAwaitingAnswer(); });
         Server = Proxy;
         return 0;
     }
@@ -509,23 +509,34 @@ TEST_F(ClientLoopback, PausesAfterFailedSendsLetTheEventsThrough)
 
 // A server slow to answer (every answer held back 300 to 600 ms): the windows' read of the status
 // broadcasts every 500 ms (the main window's online state, the maintenance window's device list)
-// shares the client with its poll, which reads the datagrams of a device that broadcasts every
+// shares the client with its poll, which reads the datagrams of two devices that broadcast every
 // 200 ms. A read asked while the other's call waits is not made and waits its turn: the status
 // read reaches the server every few periods, and none that waited tells of a server that does not
-// respond.
+// respond. Another window's client polls the same datagrams on its own connection, its ticks
+// inside the waits of the first: the status read's answer is not held under its bursts.
 TEST_F(ClientLoopback, TheStatusReadGetsItsTurnWhileTheServerAnswersLate)
 {
     const QString Run = Dir.path() + "/run";
     LateRelay Relay(kvr::commserver::serverSocketPath(Run.toStdString()), (Run + "/late.sock").toStdString(), {300, 450, 600});
     ASSERT_TRUE(Relay.Ok());
-    auto Host = std::make_shared<CountingHost>(Relay.Path());
-    kvr::client::TClientServices S = kvr::client::SystemServices();
-    S.Host = Host;
-    Client = std::make_unique<TKVRCommunicationClient>(nullptr, S);
+    const auto LateClient = [&Relay](std::shared_ptr<CountingHost>& Host) {
+        Host = std::make_shared<CountingHost>(Relay.Path());
+        kvr::client::TClientServices S = kvr::client::SystemServices();
+        S.Host = Host;
+        auto C = std::make_unique<TKVRCommunicationClient>(nullptr, S);
+        C->PeriodicReadBroadcasts = true;
+        return C;
+    };
+    std::shared_ptr<CountingHost> Host;
+    Client = LateClient(Host);
     ASSERT_TRUE(Host->Proxy);
-    Client->PeriodicReadBroadcasts = true;
     int Datagrams = 0;
     Client->OnBroadcastReceived = [&](TKVRCommunicationClient*, TUDPMsg) { ++Datagrams; };
+    std::shared_ptr<CountingHost> OtherHost;
+    const std::unique_ptr<TKVRCommunicationClient> Other = LateClient(OtherHost);
+    ASSERT_TRUE(OtherHost->Proxy);
+    int OtherDatagrams = 0;
+    Other->OnBroadcastReceived = [&](TKVRCommunicationClient*, TUDPMsg) { ++OtherDatagrams; };
     Statuses.clear();
     Client->OnStatusChanged = [this](QObject*) { Statuses.push_back(Client->GetStatus()); };
 
@@ -558,6 +569,7 @@ TEST_F(ClientLoopback, TheStatusReadGetsItsTurnWhileTheServerAnswersLate)
     for (std::size_t i = 1; i < SeenAt.size(); ++i)
         LongestGap = std::max(LongestGap, SeenAt[i] - SeenAt[i - 1]);
     EXPECT_GT(Datagrams, 0) << "the poll read no datagram";
+    EXPECT_GT(OtherDatagrams, 0) << "the other window's poll read no datagram";
     EXPECT_GT(Refused, 0) << "no status read fell into a wait of the poll";
     // The online state counts five seconds down from each status seen.
     EXPECT_LE(LongestGap, 4000) << SeenAt.size() - 2 << " status reads found the device, " << Refused << " waited";

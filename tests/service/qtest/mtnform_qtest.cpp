@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "client/eventpump.h"
 #include "commserver/fakecommserver.h"
 #include "kvrdata/kvrstruct.h"
 #include "service/qtest/fakeserverhost.h"
@@ -38,6 +39,64 @@ QString Text(const QRect& R)
 {
     return QString("%1,%2 %3x%4").arg(R.x()).arg(R.y()).arg(R.width()).arg(R.height());
 }
+
+// A server that answers late: its first read of the status broadcasts or of the datagrams, once
+// asked to, waits as the program's waits do, letting the events through, while the user clicks.
+class LateServer : public kvr::commserver::FakeCommServer {
+public:
+    bool CallWaiting() const override { return FWaiting; }
+    kvr::commserver::HResult ReadUDPBroadCasts(std::int32_t H, kvr::commserver::Bytes& B, std::int32_t& Result) override
+    {
+        Wait();
+        return FakeCommServer::ReadUDPBroadCasts(H, B, Result);
+    }
+    kvr::commserver::HResult ReadUDPBlock(std::int32_t H, kvr::commserver::Bytes& B, std::int32_t& Result) override
+    {
+        Wait();
+        return FakeCommServer::ReadUDPBlock(H, B, Result);
+    }
+    std::function<void()> Meanwhile; // once, at the start of the next read's wait
+
+private:
+    void Wait()
+    {
+        if (!Meanwhile)
+            return;
+        const std::function<void()> Act = std::exchange(Meanwhile, nullptr);
+        FWaiting = true;
+        Act();
+        for (int Look = 0; Look < 20; ++Look)
+            kvr::client::GoOnWaiting();
+        FWaiting = false;
+    }
+    bool FWaiting = false;
+};
+
+// The window over a client of Server, whose one device has a module, with its settings in memory.
+struct OneDeviceWindow {
+    explicit OneDeviceWindow(std::shared_ptr<kvr::commserver::FakeCommServer> Server,
+                             std::function<std::string()> DateTimeText = nullptr)
+    {
+        servicetest::Status a;
+        a.Modules = {{1001, 2, 0}};
+        Server->setBroadcasts(servicetest::Collection({servicetest::StatusMsg(a)}));
+        TMaintenanceServices services;
+        services.Settings = &store;
+        services.DateTimeText = std::move(DateTimeText);
+        form.SetCommunicationClient(
+            std::make_unique<TKVRCommunicationClient>(nullptr, servicetest::FakeClientServices(std::move(Server), clock)),
+            services);
+    }
+    // Shows the window; false when it is not on the screen.
+    bool Show()
+    {
+        form.show();
+        return QTest::qWaitForWindowExposed(&form);
+    }
+    std::shared_ptr<std::uint64_t> clock = std::make_shared<std::uint64_t>(1000);
+    kvr::platform::MemorySettingsStore store;
+    TMtnForm form;
+};
 
 class MtnFormTest : public QObject {
     Q_OBJECT
@@ -195,23 +254,62 @@ private slots:
         form.close();
     }
 
+    // A slow server: the window's list read and its client's poll wait long for their answers,
+    // and the user clicks a device meanwhile. The click, let through by the wait, finds the
+    // connection taken; the device keeps the focus and the connection is opened by the refresh
+    // after the wait, where it used to stay "Not Connected".
+    void aClickWhileAReadWaitsConnectsOnceItIsOver_data()
+    {
+        QTest::addColumn<bool>("poll");
+        QTest::newRow("the list's read") << false;
+        QTest::newRow("the poll") << true;
+    }
+    void aClickWhileAReadWaitsConnectsOnceItIsOver()
+    {
+        QFETCH(bool, poll);
+        auto server = std::make_shared<LateServer>();
+        OneDeviceWindow shown(server);
+        TMtnForm& form = shown.form;
+        QVERIFY(shown.Show());
+        QTreeWidgetItem* device = form.ModuleVST->topLevelItem(0);
+        QVERIFY(device);
+        const auto opens = [&server] {
+            return std::count_if(server->calls().begin(), server->calls().end(),
+                                 [](const auto& c) { return c.method == kvr::commserver::RpcMethod::OpenConnection; });
+        };
+        bool focused = false;
+        QString panel;
+        long opensInTheWait = -1;
+        server->Meanwhile = [&] {
+            QTest::mouseClick(form.ModuleVST->viewport(), Qt::LeftButton, {}, form.ModuleVST->visualItemRect(device).center());
+            focused = form.Frame()->Focused() != nullptr;
+            panel = form.StatusPanels[spConnection]->text();
+            opensInTheWait = opens();
+        };
+        if (poll) {
+            form.Frame()->KVRCC().PeriodicReadBroadcasts = true;
+            form.Frame()->KVRCC().OnTimer(nullptr);
+        } else {
+            form.Frame()->RefreshDeviceList();
+        }
+        QVERIFY(!server->Meanwhile);
+        QVERIFY(focused);
+        QCOMPARE(panel, QString("Not Connected"));
+        QCOMPARE(opensInTheWait, 0L);
+        QTRY_VERIFY(form.Frame()->Connected());
+        QTRY_COMPARE(form.StatusPanels[spConnection]->text(), QString("Connected"));
+        QCOMPARE(opens(), 1L);
+        form.close();
+    }
+
     // After the restart that ends a firmware update the status bar says the connection is gone,
     // and a click on the node that still has the focus connects again.
     void aClickOnTheFocusedNodeConnectsAgain()
     {
         auto server = std::make_shared<kvr::commserver::FakeCommServer>();
-        servicetest::Status a;
-        a.Modules = {{1001, 2, 0}};
-        server->setBroadcasts(servicetest::Collection({servicetest::StatusMsg(a)}));
-        auto clock = std::make_shared<std::uint64_t>(1000);
-        const kvr::client::TClientServices cs = servicetest::FakeClientServices(server, clock);
-        kvr::platform::MemorySettingsStore store;
-        TMaintenanceServices services;
-        services.Settings = &store;
-        TMtnForm form;
-        form.SetCommunicationClient(std::make_unique<TKVRCommunicationClient>(nullptr, cs), services);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        OneDeviceWindow shown(server);
+        TMtnForm& form = shown.form;
+        QVERIFY(shown.Show());
         QTreeWidgetItem* device = form.ModuleVST->topLevelItem(0);
         QVERIFY(device);
         const auto click = [&form, device] {
@@ -342,20 +440,9 @@ private slots:
     // Narrowed to 445 px, the status panels share the width and none draws over another.
     void statusPanelsShareANarrowWindow()
     {
-        auto server = std::make_shared<kvr::commserver::FakeCommServer>();
-        servicetest::Status a;
-        a.Modules = {{1001, 2, 0}};
-        server->setBroadcasts(servicetest::Collection({servicetest::StatusMsg(a)}));
-        auto clock = std::make_shared<std::uint64_t>(1000);
-        kvr::platform::MemorySettingsStore store;
-        TMaintenanceServices services;
-        services.Settings = &store;
-        services.DateTimeText = [] { return std::string("02.01.2026 03:04"); };
-        TMtnForm form;
-        form.SetCommunicationClient(std::make_unique<TKVRCommunicationClient>(nullptr, servicetest::FakeClientServices(server, clock)),
-                                    services);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        OneDeviceWindow shown(std::make_shared<kvr::commserver::FakeCommServer>(), [] { return std::string("02.01.2026 03:04"); });
+        TMtnForm& form = shown.form;
+        QVERIFY(shown.Show());
         QTreeWidgetItem* device = form.ModuleVST->topLevelItem(0);
         QTest::mouseClick(form.ModuleVST->viewport(), Qt::LeftButton, {}, form.ModuleVST->visualItemRect(device).center());
         QTRY_COMPARE(form.StatusPanels[spConnection]->text(), QString("Connected"));
