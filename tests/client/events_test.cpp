@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <optional>
+
 #include "client/eventpump.h"
 #include "clientfixture.h"
 #include "kvrdata/byteorder.h"
@@ -390,14 +392,16 @@ TEST_F(PollTest, APollInsideAnotherClientsWaitReadsOnce)
                 Server->deliverBlock(H(), BlockBytes(0x22000001, 1, {1}));
         }
         const auto Taken = [&] { return Datagram ? Datagrams : Blocks.size(); };
-        bool Ticked = false;
+        // The tick's own count: the client's timer may tick in the wait too, on a loaded machine.
+        std::optional<std::size_t> TakenInTheTick;
         QTimer::singleShot(0, [&] {
-            Ticked = true;
+            const std::size_t Before = Taken();
             C.OnTimer(nullptr);
+            TakenInTheTick = Taken() - Before;
         });
         kvr::client::GoOnAwaitingAnswer();
-        ASSERT_TRUE(Ticked);
-        EXPECT_EQ(Taken(), 1u) << "a burst inside the wait";
+        ASSERT_TRUE(TakenInTheTick);
+        EXPECT_EQ(*TakenInTheTick, 1u) << "a burst inside the wait";
         C.OnTimer(nullptr);
         EXPECT_EQ(Taken(), 3u);
     }
