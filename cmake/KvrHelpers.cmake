@@ -16,6 +16,22 @@ function(kvr_add_library name)
   endif()
 endfunction()
 
+# kvr_test_code(<target>)
+# The code of the tests themselves is built without optimisation, a few files to a compiler run:
+# most of a test build's time went into optimising and instrumenting the same test macros and
+# templates file by file. The libraries under test keep the build's own flags, and every
+# sanitizer stays on. No two files of a test program declare one name twice, in an unnamed
+# namespace or not (each program also builds as a single file), so a file added anywhere cannot
+# make two others clash when the groups shift; a test's unnamed types are not the main file's
+# there, which the compiler would warn of.
+# A test program starts once for every case: linked at a fixed address, it starts without
+# relocating its own code first, which took a third of each start.
+function(kvr_test_code target)
+  target_compile_options(${target} PRIVATE -O0 -Wno-subobject-linkage)
+  target_link_options(${target} PRIVATE -no-pie)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
 # kvr_add_gtest(<name> [DEPS <targets...>])
 # One GoogleTest program of every *_test.cpp in the calling folder; each case is one CTest test.
 function(kvr_add_gtest name)
@@ -24,6 +40,7 @@ function(kvr_add_gtest name)
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE KVR_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  kvr_test_code(test_${name})
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KVR_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-config")
 endfunction()
@@ -59,6 +76,8 @@ function(kvr_add_benchmark name)
     add_test(NAME bench.${name} COMMAND bench_${name} --benchmark_min_time=0)
     set_tests_properties(bench.${name} PROPERTIES
       ENVIRONMENT "KVR_BENCH_BRIEF=1;QT_QPA_PLATFORM=offscreen;KVR_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-config"
-      FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
+      FAIL_REGULAR_EXPRESSION "ERROR OCCURRED"
+      # Among the longest of the suite: started early, not last.
+      COST 40)
   endif()
 endfunction()

@@ -128,14 +128,19 @@ public:
     std::function<void()> WhileCreating;
 };
 
-inline Bytes BlockBytes(std::uint32_t ID, std::uint8_t Len, std::vector<std::uint8_t> Data = {})
+inline Kvrdata_ns::KVRCANBlock Block(std::uint32_t ID, std::uint8_t Len, std::vector<std::uint8_t> Data = {})
 {
     Kvrdata_ns::KVRCANBlock CB;
     CB.ID = ID;
     CB.Len = Len;
     std::copy(Data.begin(), Data.end(), CB.Data.begin());
+    return CB;
+}
+
+inline Bytes BlockBytes(std::uint32_t ID, std::uint8_t Len, std::vector<std::uint8_t> Data = {})
+{
     Bytes V;
-    Kvrdata_ns::CANBlockToVariant(CB, V);
+    Kvrdata_ns::CANBlockToVariant(Block(ID, Len, std::move(Data)), V);
     return V;
 }
 

@@ -13,15 +13,6 @@ namespace {
 
 using namespace Kvrdata_ns;
 
-KVRCANBlock Block(std::uint32_t ID, std::uint8_t Len, std::vector<std::uint8_t> Data = {})
-{
-    KVRCANBlock CB;
-    CB.ID = ID;
-    CB.Len = Len;
-    std::copy(Data.begin(), Data.end(), CB.Data.begin());
-    return CB;
-}
-
 std::vector<std::uint8_t> Part(std::uint8_t Number, std::uint8_t PartNo, const char* Six)
 {
     std::vector<std::uint8_t> D = {Number, PartNo};

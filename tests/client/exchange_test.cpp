@@ -12,15 +12,6 @@ namespace {
 using namespace Kvrdata_ns;
 using kvr::commserver::HrServerUnavailable;
 
-KVRCANBlock Block(std::uint32_t ID, std::uint8_t Len, std::vector<std::uint8_t> Data = {})
-{
-    KVRCANBlock CB;
-    CB.ID = ID;
-    CB.Len = Len;
-    std::copy(Data.begin(), Data.end(), CB.Data.begin());
-    return CB;
-}
-
 TEST(BlockMatch, RuleUnderMasks)
 {
     struct Case {

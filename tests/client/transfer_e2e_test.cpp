@@ -39,7 +39,7 @@ QString BuiltProgram(const char* Folder, const char* Name)
     return QDir(QCoreApplication::applicationDirPath() + "/../../tools/" + Folder).absoluteFilePath(Name);
 }
 
-std::vector<std::uint8_t> MakeImage(std::size_t Size)
+std::vector<std::uint8_t> TransferImage(std::size_t Size)
 {
     std::vector<std::uint8_t> Image(Size);
     for (std::size_t i = 0; i < Size; ++i)
@@ -90,7 +90,7 @@ TEST_F(TransferEndToEnd, ImagesAreWrittenAndReadBackByteIdentical)
 {
     Begin();
     for (std::size_t Size : {std::size_t{64000}, std::size_t{457}}) {
-        auto Image = MakeImage(Size);
+        auto Image = TransferImage(Size);
         kvr::writeBE32(Image, ImageChangeTimeOffset, 0x5F3E2D1C + static_cast<std::uint32_t>(Size));
         ASSERT_TRUE(ConfigTransfer(*Client).LoadToTarget(Image.data(), static_cast<int>(Size))) << Size;
         std::vector<std::uint8_t> Back(ImageMaxSize, 0);
@@ -173,7 +173,7 @@ TEST_F(TransferEndToEnd, ImageWriteToASlowDeviceCompletesAndToASilentOneEnds)
         SCOPED_TRACE(Case.Knobs);
         loopback::LoopbackClient Device;
         ASSERT_EQ(Device.Start(BuiltProgram("rurez", "rurez"), BuiltProgram("devemu", "devemu"), Case.Knobs), "");
-        const auto Image = MakeImage(100); // 13 blocks
+        const auto Image = TransferImage(100); // 13 blocks
         const auto Began = std::chrono::steady_clock::now();
         EXPECT_EQ(ConfigTransfer(*Device.Client).LoadToTarget(Image.data(), 100), Case.Written);
         const auto Took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Began);
@@ -186,12 +186,12 @@ TEST_F(TransferEndToEnd, ImageWriteToASlowDeviceCompletesAndToASilentOneEnds)
 TEST_F(TransferEndToEnd, ImageWriteCutShortLeavesTheDevicesImage)
 {
     Begin("cut-after=70");
-    const auto Old = MakeImage(400);
+    const auto Old = TransferImage(400);
     ASSERT_TRUE(ConfigTransfer(*Client).LoadToTarget(Old.data(), 400)); // 51 blocks and the start
     std::vector<std::uint8_t> Before(ImageMaxSize, 0);
     Before.assign(Old.begin(), Old.end());
     Before.resize(ImageMaxSize, 0);
-    auto New = MakeImage(400);
+    auto New = TransferImage(400);
     for (std::size_t i = 200; i < New.size(); ++i)
         New[i] ^= 0xA5;
     EXPECT_FALSE(ConfigTransfer(*Client).LoadToTarget(New.data(), 400)) << "the link goes after 17 blocks";
@@ -210,7 +210,7 @@ TEST_F(TransferEndToEnd, ImageWriteCutShortLeavesTheDevicesImage)
 // stream has its size word inverted the second time block 1 is read (answer 3).
 TEST_F(TransferEndToEnd, InvertedAnswersFailReadsThatCarryACheck)
 {
-    const auto Image = MakeImage(4000);
+    const auto Image = TransferImage(4000);
     QTemporaryDir Dir;
     const QString File = Dir.filePath("device.kvf");
     QFile Out(File);
@@ -390,7 +390,7 @@ TEST_F(TransferEndToEnd, LateDuplicateAnswersDoNotConfirmTheNextBlock)
     Begin("dup=1,drop=7");
     std::vector<KVRCANBlock> Others;
     Client->OnCANBlockReceived = [&](TKVRCommunicationClient*, KVRCANBlock CB) { Others.push_back(CB); };
-    const auto Image = MakeImage(400);
+    const auto Image = TransferImage(400);
     ASSERT_TRUE(ConfigTransfer(*Client).LoadToTarget(Image.data(), 400));
     const std::size_t Blocks = 1 + 400 / 8;
     // Six answers of fifty were dropped; each of those blocks went out again.
@@ -408,7 +408,7 @@ TEST_F(TransferEndToEnd, LinkCutMidwayFailsAndKeepsTheCallersImage)
 {
     Begin("cut-after=100");
     std::vector<std::uint8_t> Buffer(ImageMaxSize, 0xAB);
-    const auto Image = MakeImage(2000);
+    const auto Image = TransferImage(2000);
     EXPECT_FALSE(ConfigTransfer(*Client).LoadToTarget(Image.data(), 2000));
     EXPECT_NE(Client->GetStatus(), dcsConnected);
     EXPECT_EQ(ConfigTransfer(*Client).LoadFromTarget(Buffer.data()), 0);
@@ -418,7 +418,7 @@ TEST_F(TransferEndToEnd, LinkCutMidwayFailsAndKeepsTheCallersImage)
 TEST_F(TransferEndToEnd, LinkCutDuringARead)
 {
     Begin();
-    const auto Image = MakeImage(4000);
+    const auto Image = TransferImage(4000);
     ASSERT_TRUE(ConfigTransfer(*Client).LoadToTarget(Image.data(), 4000));
     std::vector<std::uint8_t> Buffer(ImageMaxSize, 0xAB);
     int Cuts = 0;
@@ -436,7 +436,7 @@ TEST_F(TransferEndToEnd, LinkCutDuringARead)
 TEST_F(TransferEndToEnd, TheServersQtWarningsGoToItsLog)
 {
     Begin();
-    const auto Image = MakeImage(4000);
+    const auto Image = TransferImage(4000);
     ASSERT_TRUE(ConfigTransfer(*Client).LoadToTarget(Image.data(), 4000));
     for (int Cut = 0; Cut < 3; ++Cut) {
         Client->OnProgress = [&](TKVRCommunicationClient*, int Bytes, int, int Total) {

@@ -128,16 +128,16 @@ private:
     // A module of the first device's consoles other than the held one and its overbridge.
     std::optional<std::uint8_t> PlacedSlot(TProject& p, bool faderModule)
     {
-        std::vector<std::uint8_t> slots;
+        std::vector<std::uint8_t> candidates;
         for (const std::uint8_t slot : model::ConsoleModuleSlots()) {
             const auto entry = Home(p).GetSetupData(slot);
             if (entry.size() > 4 && slot != held_ && slot != held_ + 10 &&
                 (!faderModule || model::IsFaderModule(model::ModuleType(entry))))
-                slots.push_back(slot);
+                candidates.push_back(slot);
         }
-        if (slots.empty())
+        if (candidates.empty())
             return std::nullopt;
-        return slots[static_cast<std::size_t>((*this)(static_cast<int>(slots.size())))];
+        return candidates[static_cast<std::size_t>((*this)(static_cast<int>(candidates.size())))];
     }
 
     std::mt19937 rng_;

@@ -22,6 +22,9 @@ using namespace kvr::model::test;
 
 using Item = std::pair<std::string, int>; // text, ID
 
+// Processing functions by number, as the fixed processing and the chains store them.
+inline constexpr int kEQ = 10, kSubSonic = 11, kLimiter = 12, kCompressor = 14, kSine = 31;
+
 inline std::vector<std::string> RootTexts(const SourceNodes& nodes, int parent = -1)
 {
     std::vector<std::string> out;

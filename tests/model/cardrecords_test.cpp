@@ -203,7 +203,7 @@ TEST(FaderChannelLabels, DamagedRecordSizeIsSafe)
 
 namespace {
 
-Bytes Entry(const char* label, int id, int option, int level)
+Bytes ChannelEntry(const char* label, int id, int option, int level)
 {
     Bytes e(24, 0);
     std::strncpy(reinterpret_cast<char*>(e.data()), label, 16);
@@ -244,15 +244,15 @@ TEST(CardRecordView, FieldsOfSampleAndDamagedRecords)
         const char* firstGPIO;
     };
     const Case cases[] = {
-        {"io card", Cat({{0, 111, 2, 2}, Entry("Mic", 0x2300, 5, 0xFA), Entry("Spk", 0x0382, 0, 0), Label16("Door"), Label16("Lamp")}),
+        {"io card", Cat({{0, 111, 2, 2}, ChannelEntry("Mic", 0x2300, 5, 0xFA), ChannelEntry("Spk", 0x0382, 0, 0), Label16("Door"), Label16("Lamp")}),
          111, 2, 2, 2, 0, 0, 0, false, 0x2300, -6, "Door"},
-        {"io card, channels cut", Cat({{0, 222, 3, 8}, Entry("A", 0x0300, 0, 0)}), 222, 3, 1, 0, 0, 0, 0, false, 0x0300, 0, ""},
+        {"io card, channels cut", Cat({{0, 222, 3, 8}, ChannelEntry("A", 0x0300, 0, 0)}), 222, 3, 1, 0, 0, 0, 0, false, 0x0300, 0, ""},
         {"io card, gpios cut", Cat({{0, 111, 0, 8}, Label16("One"), {1, 2, 3}}), 111, 0, 0, 1, 0, 0, 0, false, 0, 0, "One"},
         {"gpio card, pull-ups on", Cat({{0x01, 0x37, 0x0F, 2}, Label16("In"), Label16("Out")}), 311, 0, 0, 2, 0x0F, 0, 0, false,
          0, 0, "In"},
-        {"dsp card, two madi", Cat({{0x03, 0x50, 0x02, 0x20, 0x40, 3, 0, 0}, Entry("M1", 0x0A00, 0, 0xF6), Entry("M2", 0x0A40, 0, 0)}),
+        {"dsp card, two madi", Cat({{0x03, 0x50, 0x02, 0x20, 0x40, 3, 0, 0}, ChannelEntry("M1", 0x0A00, 0, 0xF6), ChannelEntry("M2", 0x0A40, 0, 0)}),
          848, 2, 2, 0, 0, 2, 3, true, 0x0A00, -10, ""},
-        {"dsp card, 9-bit count past payload", Cat({{0x03, 0x50, 0xFF, 0x01, 0, 2, 0, 0}, Entry("M", 0x0A00, 0, 0), {9}}), 848,
+        {"dsp card, 9-bit count past payload", Cat({{0x03, 0x50, 0xFF, 0x01, 0, 2, 0, 0}, ChannelEntry("M", 0x0A00, 0, 0), {9}}), 848,
          511, 1, 0, 0, 511, 2, false, 0x0A00, 0, ""},
         {"dsp head cut at byte 4", Bytes{0x03, 0x50, 0x05, 0x20}, 848, 5, 0, 0, 0, 5, 0, true, 0, 0, ""},
         {"type only", Bytes{0, 111}, 111, 0, 0, 0, 0, 0, 0, false, 0, 0, ""},
@@ -291,7 +291,7 @@ TEST(CardRecordView, FieldsOfSampleAndDamagedRecords)
 // The writers change only what the record holds, and the DSP card's count keeps its flag bits.
 TEST(CardRecordWriter, WritesInsideThePayloadOnly)
 {
-    Bytes dsp = Cat({{0x03, 0x50, 0x01, 0xFE, 0, 2, 0, 0}, Entry("M", 0x0A00, 0, 0)});
+    Bytes dsp = Cat({{0x03, 0x50, 0x01, 0xFE, 0, 2, 0, 0}, ChannelEntry("M", 0x0A00, 0, 0)});
     CardRecordWriter w(dsp);
     w.SetMadiCount(0x102);
     EXPECT_EQ(dsp[2], 0x02);
@@ -304,7 +304,7 @@ TEST(CardRecordWriter, WritesInsideThePayloadOnly)
     EXPECT_EQ(CardRecordView(dsp).Channel(0)->Option(), 0x21);
     EXPECT_EQ(CardRecordView(dsp).ChannelID(0), 0x0A42);
 
-    Bytes cut = Cat({{0, 111, 3, 0}, Entry("A", 0x0300, 0, 0)});
+    Bytes cut = Cat({{0, 111, 3, 0}, ChannelEntry("A", 0x0300, 0, 0)});
     const Bytes before = cut;
     CardRecordWriter c(cut);
     c.SetLevel(1, 5);

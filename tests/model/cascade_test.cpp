@@ -24,7 +24,7 @@ class Cascades : public ::testing::Test {
 protected:
     Cascades()
         : savedHooks(Hooks())
-        , savedAdaptation(Adaptation())
+        , savedAdaptation(model::Adaptation())
     {
         InstallAdaptation();
         Hooks().DeleteCleanFeed = DeleteCleanFeedOfChannel;
@@ -32,7 +32,7 @@ protected:
     ~Cascades() override
     {
         Hooks() = savedHooks;
-        Adaptation() = savedAdaptation;
+        model::Adaptation() = savedAdaptation;
     }
 
     // GPO words 0.. hold the given references; the rest keep the default.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "recordfixture.h"
+
 using namespace kvr::model;
+using kvr::model::test::Link;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -16,18 +19,6 @@ Bytes Links(std::initializer_list<TDeviceLink> links)
         p.insert(p.end(), r.begin(), r.end());
     }
     return p;
-}
-
-TDeviceLink Link(int id, int sdev, int sport, int tdev, int tport, int type)
-{
-    TDeviceLink l;
-    l.ID = static_cast<std::uint8_t>(id);
-    l.SDev = static_cast<std::uint8_t>(sdev);
-    l.SPort = static_cast<std::uint16_t>(sport);
-    l.TDev = static_cast<std::uint8_t>(tdev);
-    l.TPort = static_cast<std::uint16_t>(tport);
-    l.Type = static_cast<std::uint8_t>(type);
-    return l;
 }
 
 } // namespace

@@ -33,7 +33,7 @@ constexpr std::uint8_t kPasteSlot = 107;
 
 class Held : public ::testing::Test {
 protected:
-    Held() : savedHooks(Hooks()), savedAdaptation(Adaptation())
+    Held() : savedHooks(Hooks()), savedAdaptation(model::Adaptation())
     {
         SetModelHost(&host);
         InstallAdaptation();
@@ -54,7 +54,7 @@ protected:
     ~Held() override
     {
         Hooks() = savedHooks;
-        Adaptation() = savedAdaptation;
+        model::Adaptation() = savedAdaptation;
         SetModelHost(nullptr);
     }
 

@@ -8,14 +8,6 @@ namespace {
 
 class KeyAccess : public RecordTest {};
 
-TKeyRecord Key(int key, std::uint8_t label)
-{
-    TKeyRecord r{};
-    r[0] = static_cast<std::uint8_t>(key);
-    r[1] = label;
-    return r;
-}
-
 } // namespace
 
 TEST_F(KeyAccess, SharedTableIsCreatedAndFolded)

@@ -2,18 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "recordfixture.h"
+
 using namespace kvr::model;
+using kvr::model::test::Key;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-TKeyRecord Key(int key, std::uint8_t label = 'K')
-{
-    TKeyRecord r{};
-    r[0] = static_cast<std::uint8_t>(key);
-    r[1] = label;
-    return r;
-}
 
 Bytes Module(int type, int number)
 {

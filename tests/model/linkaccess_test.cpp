@@ -22,18 +22,6 @@ protected:
     std::vector<std::string> traced;
 };
 
-TDeviceLink Link(int id, int sdev, int sport, int tdev, int tport, int type)
-{
-    TDeviceLink l;
-    l.ID = static_cast<std::uint8_t>(id);
-    l.SDev = static_cast<std::uint8_t>(sdev);
-    l.SPort = static_cast<std::uint16_t>(sport);
-    l.TDev = static_cast<std::uint8_t>(tdev);
-    l.TPort = static_cast<std::uint16_t>(tport);
-    l.Type = static_cast<std::uint8_t>(type);
-    return l;
-}
-
 } // namespace
 
 TEST_F(LinkAccess, AddTracesTheCallersRecordAndCountsLinks)

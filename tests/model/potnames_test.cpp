@@ -5,17 +5,13 @@
 
 #include <cstring>
 
+#include "recordfixture.h"
+
 using namespace kvr::model;
+using kvr::model::test::Name10;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-std::array<std::uint8_t, 10> Name10(const char* text)
-{
-    std::array<std::uint8_t, 10> n{};
-    std::memcpy(n.data(), text, std::min<std::size_t>(std::strlen(text), 10));
-    return n;
-}
 
 } // namespace
 

@@ -2,16 +2,50 @@
 // A device with a recording host and recorders in the record accessors' call points.
 
 #include "model/device.h"
+#include "model/devicelinks.h"
+#include "model/keyfunctions.h"
 #include "model/recordhooks.h"
 #include "recordinghost.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace kvr::model::test {
+
+// A key's record: its key number and the first letter of its label.
+inline TKeyRecord Key(int key, std::uint8_t label = 'K')
+{
+    TKeyRecord r{};
+    r[0] = static_cast<std::uint8_t>(key);
+    r[1] = label;
+    return r;
+}
+
+// A device link record.
+inline TDeviceLink Link(int id, int sdev, int sport, int tdev, int tport, int type)
+{
+    TDeviceLink l;
+    l.ID = static_cast<std::uint8_t>(id);
+    l.SDev = static_cast<std::uint8_t>(sdev);
+    l.SPort = static_cast<std::uint16_t>(sport);
+    l.TDev = static_cast<std::uint8_t>(tdev);
+    l.TPort = static_cast<std::uint16_t>(tport);
+    l.Type = static_cast<std::uint8_t>(type);
+    return l;
+}
+
+// A ten-character name as records hold it: cut at ten, the rest zero.
+inline std::array<std::uint8_t, 10> Name10(const char* text)
+{
+    std::array<std::uint8_t, 10> n{};
+    std::memcpy(n.data(), text, std::min<std::size_t>(std::strlen(text), 10));
+    return n;
+}
 
 struct AdaptCall {
     int a, b, mode;

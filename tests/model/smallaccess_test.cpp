@@ -13,13 +13,6 @@ namespace {
 
 class SmallAccess : public RecordTest {};
 
-std::array<std::uint8_t, 10> Name10(const char* text)
-{
-    std::array<std::uint8_t, 10> n{};
-    std::memcpy(n.data(), text, std::min<std::size_t>(std::strlen(text), 10));
-    return n;
-}
-
 } // namespace
 
 TEST_F(SmallAccess, ClearingAPotNameRemovesItsOwnAssignment)

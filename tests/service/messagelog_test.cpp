@@ -9,7 +9,7 @@ namespace {
 using namespace kvr::service;
 using Kvrdata_ns::KVRCANBlock;
 
-KVRCANBlock Block(std::uint32_t ID, std::vector<std::uint8_t> Data)
+KVRCANBlock LogBlock(std::uint32_t ID, std::vector<std::uint8_t> Data)
 {
     KVRCANBlock cb;
     cb.ID = ID;
@@ -24,9 +24,9 @@ TEST(MessageLog, BlockText)
         KVRCANBlock block;
         std::string text;
     } const cases[] = {
-        {Block(0x0103FFFF, {}), "0x0103FFFF   0" + std::string(25, ' ') + "{}"},
-        {Block(0x111CFFFF, {9}), "0x111CFFFF   1 09" + std::string(22, ' ') + "{.}"},
-        {Block(0x06000012, {'A', 0x80, 0x7F, 0x1F, ' ', 'z', 0, 0xFF, 'x', 'y', 'Q', 0x20}),
+        {LogBlock(0x0103FFFF, {}), "0x0103FFFF   0" + std::string(25, ' ') + "{}"},
+        {LogBlock(0x111CFFFF, {9}), "0x111CFFFF   1 09" + std::string(22, ' ') + "{.}"},
+        {LogBlock(0x06000012, {'A', 0x80, 0x7F, 0x1F, ' ', 'z', 0, 0xFF, 'x', 'y', 'Q', 0x20}),
          "0x06000012  12 41 80 7F 1F 20 7A 00 FF {A*\x7F. z.*xyQ }"},
     };
     for (const Case& c : cases)
@@ -51,15 +51,15 @@ TEST(MessageLog, LinesWaitForTheBatchWithNamesOf15Characters)
 TEST(MessageLog, ReceivedBlocksFollowTheProtocolSwitchButUpdateStartAlwaysShows)
 {
     MessageLog log([] { return std::string("T"); });
-    log.BlockReceived(Block(0x01020304, {1}), Kvrdata_ns::dctTCP, "EMU1");
-    log.BlockReceived(Block(kvr::wire::FirmwareStartedID, {}), Kvrdata_ns::dctTCP, "EMU1");
+    log.BlockReceived(LogBlock(0x01020304, {1}), Kvrdata_ns::dctTCP, "EMU1");
+    log.BlockReceived(LogBlock(kvr::wire::FirmwareStartedID, {}), Kvrdata_ns::dctTCP, "EMU1");
     auto lines = log.TakePending();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "T SNT TCP EMU1             Update started");
 
     log.Protocol = true;
-    log.BlockReceived(Block(0x01020304, {1}), Kvrdata_ns::dctTCP, "EMU1");
-    log.Logged(Block(0x0103FFFF, {}), Kvrdata_ns::dctTCP, ldSent, "EMU1");
+    log.BlockReceived(LogBlock(0x01020304, {1}), Kvrdata_ns::dctTCP, "EMU1");
+    log.Logged(LogBlock(0x0103FFFF, {}), Kvrdata_ns::dctTCP, ldSent, "EMU1");
     lines = log.TakePending();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].substr(0, 6), "T RCV ");
@@ -85,7 +85,7 @@ TEST(MessageLog, ForeignUDPFilter)
     for (const Case& c : cases) {
         MessageLog log([] { return std::string("T"); });
         log.FilterForeignUDP = c.filter;
-        log.ErrorReceived(Block(0x0F100007, {0, 0, 0x12, 0x34, 0, 0, 0, 5}), {c.kind, "EMU1"}, c.sender, Host);
+        log.ErrorReceived(LogBlock(0x0F100007, {0, 0, 0x12, 0x34, 0, 0, 0, 5}), {c.kind, "EMU1"}, c.sender, Host);
         const auto lines = log.TakePending();
         ASSERT_EQ(lines.size(), c.logged ? 1u : 0u) << c.filter << ' ' << int(c.kind);
         if (c.logged) {

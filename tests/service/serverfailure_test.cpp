@@ -21,7 +21,7 @@ using kvr::commserver::RpcMethod;
 using ::testing::Contains;
 using ::testing::Not;
 
-enum class Node { Device, Module, Card };
+enum class FailingNode { Device, Module, Card };
 
 constexpr std::int32_t NoLink = kvr::commserver::ResultNoConnection;
 
@@ -36,7 +36,7 @@ enum class Fault {
 
 class ServerFailure : public FrameTest {
 protected:
-    void Prepare(Node Where, Fault How, RpcMethod Refused)
+    void Prepare(FailingNode Where, Fault How, RpcMethod Refused)
     {
         Store.writeString(kvr::platform::DefinitionKey, "Kolm", "KOLM");
         MakeFrame();
@@ -45,7 +45,7 @@ protected:
         TModuleNode* card = AddCard(module, 8, 4);
         if (How == Fault::NotConnected)
             Server->scriptResults(RpcMethod::OpenConnection, std::vector<std::int32_t>(4, NoLink)); // also when the focus moves on
-        Frame->SetFocus(Where == Node::Device ? DeviceNode(0) : Where == Node::Module ? module : card);
+        Frame->SetFocus(Where == FailingNode::Device ? DeviceNode(0) : Where == FailingNode::Module ? module : card);
         ASSERT_EQ(Frame->Connected(), How != Fault::NotConnected);
         if (How == Fault::Refused)
             Server->scriptResults(Refused, {NoLink});
@@ -80,7 +80,7 @@ TEST_F(ServerFailure, TheServerIsNamedOnlyWhenItIsToBlame)
 {
     struct Case {
         const char* name;
-        Node where;
+        FailingNode where;
         Fault fault;
         std::function<void()> run;
         std::uint32_t deviceText;
@@ -88,33 +88,33 @@ TEST_F(ServerFailure, TheServerIsNamedOnlyWhenItIsToBlame)
         unsigned asked = 0; // a question the command asks first, answered OK
     };
     const std::vector<Case> cases = {
-        {"reset", Node::Module, Fault::NotConnected, [this] { Actions->ResetDevice(); }, mmResetFailed},
-        {"reset module", Node::Card, Fault::NotConnected, [this] { Actions->ResetModule(); }, mmResetFailed},
-        {"testmode", Node::Module, Fault::NotConnected, [this] { Actions->LampTest(true); }, mmLamptestFailed},
-        {"clear parameters", Node::Device, Fault::NotConnected, [this] { Actions->ClearParamMem(); }, mmClearParamFailed},
-        {"hour meter", Node::Module, Fault::NotConnected, [this] { Actions->ResetHourMeter(); }, mmResetHourMeterFailed},
-        {"information", Node::Module, Fault::NotConnected, [this] { ModuleInformation(*Frame).ModuleInfoAction(); }, mmModuleInfoFailed},
-        {"information unanswered", Node::Module, Fault::Silent, [this] { ModuleInformation(*Frame).ModuleInfoAction(); },
+        {"reset", FailingNode::Module, Fault::NotConnected, [this] { Actions->ResetDevice(); }, mmResetFailed},
+        {"reset module", FailingNode::Card, Fault::NotConnected, [this] { Actions->ResetModule(); }, mmResetFailed},
+        {"testmode", FailingNode::Module, Fault::NotConnected, [this] { Actions->LampTest(true); }, mmLamptestFailed},
+        {"clear parameters", FailingNode::Device, Fault::NotConnected, [this] { Actions->ClearParamMem(); }, mmClearParamFailed},
+        {"hour meter", FailingNode::Module, Fault::NotConnected, [this] { Actions->ResetHourMeter(); }, mmResetHourMeterFailed},
+        {"information", FailingNode::Module, Fault::NotConnected, [this] { ModuleInformation(*Frame).ModuleInfoAction(); }, mmModuleInfoFailed},
+        {"information unanswered", FailingNode::Module, Fault::Silent, [this] { ModuleInformation(*Frame).ModuleInfoAction(); },
          mmModuleInfoNoAnswer},
-        {"card information", Node::Card, Fault::NotConnected, [this] { ModuleInformation(*Frame).ModuleInfoAction(); }, mmCardInfoFailed},
-        {"card information unanswered", Node::Card, Fault::Silent, [this] { ModuleInformation(*Frame).ModuleInfoAction(); },
+        {"card information", FailingNode::Card, Fault::NotConnected, [this] { ModuleInformation(*Frame).ModuleInfoAction(); }, mmCardInfoFailed},
+        {"card information unanswered", FailingNode::Card, Fault::Silent, [this] { ModuleInformation(*Frame).ModuleInfoAction(); },
          mmIncompleteData},
-        {"serial numbers", Node::Device, Fault::NotConnected, [this] { ModuleInformation(*Frame).SerialNumbersAction(); },
+        {"serial numbers", FailingNode::Device, Fault::NotConnected, [this] { ModuleInformation(*Frame).SerialNumbersAction(); },
          mmSerialNumbersFailed},
-        {"delete mixer setup names", Node::Device, Fault::Refused, [this] { Actions->DeleteMixerSetupNames(); },
+        {"delete mixer setup names", FailingNode::Device, Fault::Refused, [this] { Actions->DeleteMixerSetupNames(); },
          mmDeleteMixerNamesFailed, RpcMethod::SendBlock, mmDeleteMixerNamesQuestion},
-        {"add device", Node::Device, Fault::Refused, [this] { Frame->AddDevice(); }, mmCouldNotConnect,
+        {"add device", FailingNode::Device, Fault::Refused, [this] { Frame->AddDevice(); }, mmCouldNotConnect,
          RpcMethod::AddKnownDevice},
-        {"close device", Node::Device, Fault::Refused, [this] { Frame->CloseDevice(); }, mmCouldNotRemove,
+        {"close device", FailingNode::Device, Fault::Refused, [this] { Frame->CloseDevice(); }, mmCouldNotRemove,
          RpcMethod::RemoveKnownDevice},
-        {"firmware update", Node::Module, Fault::NotConnected,
+        {"firmware update", FailingNode::Module, Fault::NotConnected,
          [this] {
              FirmwareUpdate up(*Frame);
              up.ChooseFile = [] { return std::optional<std::string>("/fw/new.upd"); };
              up.Execute();
          },
          mmUpdateNoConnection},
-        {"factory test", Node::Device, Fault::NotConnected,
+        {"factory test", FailingNode::Device, Fault::NotConnected,
          [this] {
              Run = std::make_unique<FactoryTestRun>(*Frame, *Frame->Devices().Entries().at(0), Http, "http://p.invalid/");
              Run->Run();
@@ -161,7 +161,7 @@ TEST_F(ServerFailure, RefreshAllDevicesSaysWhyWithoutAServer)
             Host->CreateResults.assign(64, kvr::client::HrServerExecFailure);
             MakeFrame();
         } else {
-            Prepare(Node::Device, Fault::NotConnected, RpcMethod::OpenConnection);
+            Prepare(FailingNode::Device, Fault::NotConnected, RpcMethod::OpenConnection);
         }
         if (How == Way::ServerGone)
             LoseServer(true);
@@ -274,24 +274,24 @@ TEST_F(ServerFailure, ACommandThatOnlySendsNamesTheServerItWentTo)
 {
     struct Case {
         const char* name;
-        Node where;
+        FailingNode where;
         std::function<void()> run;
         RpcMethod refused;
         std::vector<int> answers; // the questions it asks first, answered
     };
     const std::vector<Case> cases = {
-        {"reset", Node::Device, [this] { Actions->ResetDevice(); }, RpcMethod::SendBlock, {}},
-        {"testmode", Node::Module, [this] { Actions->LampTest(true); }, RpcMethod::SendBlock, {}},
-        {"clear parameters", Node::Device, [this] { Actions->ClearParamMem(); }, RpcMethod::SendBlock, {mrYes}},
-        {"hour meter", Node::Module, [this] { Actions->ResetHourMeter(); }, RpcMethod::SendBlock, {}},
-        {"module id", Node::Module, [this] { Actions->SetModuleID(3); }, RpcMethod::SendBlock, {}},
-        {"save setup 0", Node::Device, [this] { Actions->SaveSetup0(); }, RpcMethod::SendBlock, {mrYes}},
-        {"save setups 1-6", Node::Device, [this] { Actions->SaveSetup1_6(); }, RpcMethod::SendBlock, {mrYes}},
-        {"switch card", Node::Card, [this] { Actions->SwitchMLCard(); }, RpcMethod::SendBlock, {}},
-        {"contrast", Node::Module, [this] { Actions->AdjustContrast(true); }, RpcMethod::SendBlock, {}},
-        {"typed block", Node::Module, [this] { Actions->SendControlBlock(Kvrdata_ns::KVRCANBlock{}); }, RpcMethod::SendBlock, {}},
-        {"dhcp", Node::Device, [this] { Actions->SetDHCP(); }, RpcMethod::SendUDPBlock, {mrYes}},
-        {"device ip", Node::Device, [this] { Actions->SetDeviceIP("1234", "10.0.0.9", "255.0.0.0", false); },
+        {"reset", FailingNode::Device, [this] { Actions->ResetDevice(); }, RpcMethod::SendBlock, {}},
+        {"testmode", FailingNode::Module, [this] { Actions->LampTest(true); }, RpcMethod::SendBlock, {}},
+        {"clear parameters", FailingNode::Device, [this] { Actions->ClearParamMem(); }, RpcMethod::SendBlock, {mrYes}},
+        {"hour meter", FailingNode::Module, [this] { Actions->ResetHourMeter(); }, RpcMethod::SendBlock, {}},
+        {"module id", FailingNode::Module, [this] { Actions->SetModuleID(3); }, RpcMethod::SendBlock, {}},
+        {"save setup 0", FailingNode::Device, [this] { Actions->SaveSetup0(); }, RpcMethod::SendBlock, {mrYes}},
+        {"save setups 1-6", FailingNode::Device, [this] { Actions->SaveSetup1_6(); }, RpcMethod::SendBlock, {mrYes}},
+        {"switch card", FailingNode::Card, [this] { Actions->SwitchMLCard(); }, RpcMethod::SendBlock, {}},
+        {"contrast", FailingNode::Module, [this] { Actions->AdjustContrast(true); }, RpcMethod::SendBlock, {}},
+        {"typed block", FailingNode::Module, [this] { Actions->SendControlBlock(Kvrdata_ns::KVRCANBlock{}); }, RpcMethod::SendBlock, {}},
+        {"dhcp", FailingNode::Device, [this] { Actions->SetDHCP(); }, RpcMethod::SendUDPBlock, {mrYes}},
+        {"device ip", FailingNode::Device, [this] { Actions->SetDeviceIP("1234", "10.0.0.9", "255.0.0.0", false); },
          RpcMethod::SendUDPBlock, {}},
     };
     for (const Case& c : cases) {

@@ -37,11 +37,6 @@ std::vector<int> IDs(const Bytes& r)
     return out;
 }
 
-struct Adapted {
-    int link, word, flag;
-    friend bool operator==(const Adapted&, const Adapted&) = default;
-};
-
 // One device with the settings over it; link follow-ups are recorded.
 struct Settings : FrameProject {
     RecordingHost Host;

@@ -22,11 +22,6 @@ struct FakeSources : SourceWindows {
     void BuildAudioSourceTree() override { Calls.push_back("audio tree"); }
 };
 
-struct Adapted {
-    int link, word, flag;
-    friend bool operator==(const Adapted&, const Adapted&) = default;
-};
-
 // The full frame with an editor over it.
 struct Editing : FrameProject {
     platform::ScriptedPrompter Prompts;

@@ -17,6 +17,12 @@ namespace kvr::app::frameio::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A link follow-up the frame editor asked for.
+struct Adapted {
+    int link, word, flag;
+    friend bool operator==(const Adapted&, const Adapted&) = default;
+};
+
 struct Channel {
     std::string Label;
     int ID = 0;

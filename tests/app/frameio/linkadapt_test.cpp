@@ -12,8 +12,8 @@ namespace {
 using namespace model;
 using model::test::RecordingHost;
 
-int ID(const Bytes& r, int i, std::size_t base = 4) { return readBE16(r, base + 24 * static_cast<std::size_t>(i) + 16); }
-std::string Name(const Bytes& r, int i, std::size_t base = 4)
+int IDAt(const Bytes& r, int i, std::size_t base = 4) { return readBE16(r, base + 24 * static_cast<std::size_t>(i) + 16); }
+std::string NameAt(const Bytes& r, int i, std::size_t base = 4)
 {
     const auto* p = reinterpret_cast<const char*>(r.data() + base + 24 * static_cast<std::size_t>(i));
     return std::string(p, strnlen(p, 16));
@@ -46,10 +46,10 @@ TEST(StereoEntries, JoinMergesOnlyTheTruePartner)
     Bytes joined = Card111();
     ASSERT_EQ(JoinStereoEntry(joined, 5), 4);
     EXPECT_EQ(joined[2], 7);
-    EXPECT_EQ(ID(joined, 4), MakeChannelID(0, 4, 0x2080));
-    EXPECT_EQ(Name(joined, 4), "Ch5");
-    EXPECT_EQ(Name(joined, 5), "Ch7");
-    EXPECT_EQ(Name(joined, 7), "G1") << "GPIO labels follow the channel entries directly";
+    EXPECT_EQ(IDAt(joined, 4), MakeChannelID(0, 4, 0x2080));
+    EXPECT_EQ(NameAt(joined, 4), "Ch5");
+    EXPECT_EQ(NameAt(joined, 5), "Ch7");
+    EXPECT_EQ(NameAt(joined, 7), "G1") << "GPIO labels follow the channel entries directly";
     EXPECT_EQ(joined.size(), static_cast<std::size_t>(CalcCardRecordSize(joined)));
     Bytes fromEven = Card111();
     EXPECT_EQ(JoinStereoEntry(fromEven, 4), 4);
@@ -84,10 +84,10 @@ TEST(StereoEntries, SplitGivesTheOddChannelACopy)
     Bytes madi = Madi(2, 0, Stereo(9, 6, 0, "In"));
     ASSERT_TRUE(SplitStereoEntry(madi, 5));
     EXPECT_EQ(DSPChannelCount(madi), 7);
-    EXPECT_EQ(ID(madi, 5, 8), MakeChannelID(9, 10, 0));
-    EXPECT_EQ(ID(madi, 6, 8), MakeChannelID(9, 11, 0));
-    EXPECT_EQ(Name(madi, 5, 8), "In10");
-    EXPECT_EQ(Name(madi, 6, 8), "In10");
+    EXPECT_EQ(IDAt(madi, 5, 8), MakeChannelID(9, 10, 0));
+    EXPECT_EQ(IDAt(madi, 6, 8), MakeChannelID(9, 11, 0));
+    EXPECT_EQ(NameAt(madi, 5, 8), "In10");
+    EXPECT_EQ(NameAt(madi, 6, 8), "In10");
     EXPECT_EQ(madi.size(), 8u + 24 * 7);
 
     Bytes io = Card111();
@@ -187,13 +187,13 @@ TEST(AdaptLink, ChannelLinksCopyNamesOptionsAndLayout)
         ASSERT_TRUE(AdaptLink(f.Project, link, sport, true));
         const Bytes after = f.Slot(f.Dst, 2);
         EXPECT_EQ(after[2], c.targetEntries);
-        EXPECT_EQ(ID(after, 0), in0 | (c.sourceStereo ? 0x2000 : 0));
-        EXPECT_EQ(Name(after, 0), "Ch5");
+        EXPECT_EQ(IDAt(after, 0), in0 | (c.sourceStereo ? 0x2000 : 0));
+        EXPECT_EQ(NameAt(after, 0), "Ch5");
         EXPECT_EQ(static_cast<std::int8_t>(after[4 + 19]), -7);
         EXPECT_EQ(after[4 + 18], c.targetOption);
         if (!c.sourceStereo) {
-            EXPECT_EQ(Name(after, 1), c.targetStereo ? "Ch5" : "Ch2");
-            EXPECT_EQ(ID(after, 1), in0 | 1);
+            EXPECT_EQ(NameAt(after, 1), c.targetStereo ? "Ch5" : "Ch2");
+            EXPECT_EQ(IDAt(after, 1), in0 | 1);
         }
         TDeviceLink stored;
         ASSERT_EQ(GetDeviceLink(f.Project, link.ID, stored), 1);
@@ -305,13 +305,13 @@ TEST(AdaptLink, MadiPortMirrorsTheSourcePort)
         ASSERT_EQ(n, 2 + c.inputs + c.outputs);
         EXPECT_EQ(after.size(), 8u + 24 * static_cast<std::size_t>(n));
         EXPECT_EQ(WalkMadiGroups(after), (MadiGroupEnds{1, 2, 2 + c.inputs, n}));
-        EXPECT_EQ(Name(after, 0, 8), "P1I0") << "port 1 untouched";
-        EXPECT_EQ(Name(after, 1, 8), "P1O0");
-        EXPECT_EQ(Name(after, 2, 8), "SO0");
-        EXPECT_EQ(ID(after, 2, 8), MakeChannelID(19, 0, 0x2040)) << "an input of target port 2";
-        EXPECT_EQ(Name(after, 2 + 27, 8), "SO54");
-        EXPECT_EQ(Name(after, 2 + c.inputs, 8), c.firstOutput);
-        EXPECT_EQ(ID(after, 2 + c.inputs, 8), MakeChannelID(19, 0, 0x20C0));
+        EXPECT_EQ(NameAt(after, 0, 8), "P1I0") << "port 1 untouched";
+        EXPECT_EQ(NameAt(after, 1, 8), "P1O0");
+        EXPECT_EQ(NameAt(after, 2, 8), "SO0");
+        EXPECT_EQ(IDAt(after, 2, 8), MakeChannelID(19, 0, 0x2040)) << "an input of target port 2";
+        EXPECT_EQ(NameAt(after, 2 + 27, 8), "SO54");
+        EXPECT_EQ(NameAt(after, 2 + c.inputs, 8), c.firstOutput);
+        EXPECT_EQ(IDAt(after, 2 + c.inputs, 8), MakeChannelID(19, 0, 0x20C0));
         EXPECT_EQ(after[4], 0x00) << "port 2 takes the source port's 56-channel mode";
         EXPECT_EQ(after[3], 0x00);
         EXPECT_EQ(bar.Calls, (std::vector<std::string>{"start " + std::to_string(30 + n), "finish"}))
@@ -336,17 +336,17 @@ TEST(AdaptLink, MadiLinkOfDirectionTwoAlsoMirrorsTheTargetIntoTheSource)
     ASSERT_TRUE(AdaptLink(f.Project, link, 0, true, &bar));
     const Bytes target = f.Slot(f.Dst, 19);
     EXPECT_EQ(WalkMadiGroups(target), (MadiGroupEnds{1, 2, 5, 8})) << "port 2 takes the source's 3 outputs";
-    EXPECT_EQ(Name(target, 2, 8), "SO0");
-    EXPECT_EQ(Name(target, 5, 8), "TO0") << "the target's outputs stay";
+    EXPECT_EQ(NameAt(target, 2, 8), "SO0");
+    EXPECT_EQ(NameAt(target, 5, 8), "TO0") << "the target's outputs stay";
     EXPECT_EQ(target[4], 0x40);
     const Bytes source = f.Slot(f.Src, 9);
     EXPECT_EQ(WalkMadiGroups(source), (MadiGroupEnds{3, 6, 6, 6})) << "the source's inputs take the target's 3 outputs";
     EXPECT_EQ(source.size(), 8u + 24 * 6);
-    EXPECT_EQ(Name(source, 0, 8), "TO0");
-    EXPECT_EQ(Name(source, 2, 8), "TO4");
-    EXPECT_EQ(ID(source, 0, 8), MakeChannelID(9, 0, 0x2000)) << "an input of the source's slot and port";
-    EXPECT_EQ(ID(source, 2, 8), MakeChannelID(9, 4, 0x2000));
-    EXPECT_EQ(Name(source, 3, 8), "SO0") << "the source's outputs stay";
+    EXPECT_EQ(NameAt(source, 0, 8), "TO0");
+    EXPECT_EQ(NameAt(source, 2, 8), "TO4");
+    EXPECT_EQ(IDAt(source, 0, 8), MakeChannelID(9, 0, 0x2000)) << "an input of the source's slot and port";
+    EXPECT_EQ(IDAt(source, 2, 8), MakeChannelID(9, 4, 0x2000));
+    EXPECT_EQ(NameAt(source, 3, 8), "SO0") << "the source's outputs stay";
     EXPECT_EQ(bar.Calls, (std::vector<std::string>{"start 14", "finish"}));
 
     // When the source device cannot take its grown record, neither card changes.

@@ -52,6 +52,7 @@
 #include "model/summingbuses.h"
 #include "platform/currentprompter.h"
 #include "platform/settingsstore.h"
+#include "support/qtestmain.h"
 #include "support/retype.h"
 #include "support/windowdrag.h"
 #include "support/windowpopup.h"
@@ -585,5 +586,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AudioPagesTest)
+KVR_QTEST_MAIN(AudioPagesTest)
 #include "audiopages_qtest.moc"

@@ -26,6 +26,7 @@
 #include "model/project.h"
 #include "platform/currentprompter.h"
 #include "platform/settingsstore.h"
+#include "support/qtestmain.h"
 #include "support/windowdrag.h"
 
 using namespace kvr;
@@ -252,5 +253,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ConsoleKeysTest)
+KVR_QTEST_MAIN(ConsoleKeysTest)
 #include "consolekeys_qtest.moc"

@@ -36,6 +36,7 @@
 #include "platform/currentprompter.h"
 #include "platform/settingsstore.h"
 #include "support/modalwatch.h"
+#include "support/qtestmain.h"
 #include "support/windowdrag.h"
 
 using namespace kvr::app;
@@ -442,5 +443,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ConsolePageE2ETest)
+KVR_QTEST_MAIN(ConsolePageE2ETest)
 #include "consolepage_e2e_qtest.moc"

@@ -27,6 +27,7 @@
 #include <set>
 #include <memory>
 
+#include "support/qtestmain.h"
 #include "support/transferrun.h"
 #include "support/loopbackprograms.h"
 #include "support/projectfixture.h"
@@ -699,5 +700,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DeviceTransferE2E)
+KVR_QTEST_MAIN(DeviceTransferE2E)
 #include "devicetransfer_e2e_qtest.moc"

@@ -35,6 +35,7 @@
 #include "platform/recordingprinter.h"
 #include "reports/pageframe.h"
 #include "service/factorytest/factorytestprint.h"
+#include "support/qtestmain.h"
 
 using namespace kvr::app;
 
@@ -382,11 +383,13 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+static int RunDialogsTest(int argc, char** argv)
 {
     kvr::platform::TKVRApplication app(argc, argv);
     DialogsTest test;
     return QTest::qExec(&test, argc, argv);
 }
+
+KVR_QTEST_RUN(RunDialogsTest)
 
 #include "dialogs_qtest.moc"

@@ -58,6 +58,7 @@
 #include "platform/currentprompter.h"
 #include "platform/settingsstore.h"
 #include "sourcebuilder.h"
+#include "support/qtestmain.h"
 #include "support/windowdrag.h"
 
 using namespace kvr::app;
@@ -719,5 +720,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DropTargetsTest)
+KVR_QTEST_MAIN(DropTargetsTest)
 #include "droptargets_qtest.moc"

@@ -34,6 +34,7 @@
 #include "model/slottablecolumns.h"
 #include "platform/currentprompter.h"
 #include "startwindows.h"
+#include "support/qtestmain.h"
 
 using namespace kvr::app;
 using kvr::model::SlotColumnX;
@@ -405,5 +406,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FramePageTest)
+KVR_QTEST_MAIN(FramePageTest)
 #include "framepage_qtest.moc"

@@ -35,6 +35,7 @@
 #include "platform/currentprompter.h"
 #include "platform/settingsstore.h"
 #include "startwindows.h"
+#include "support/qtestmain.h"
 #include "support/retype.h"
 #include "support/userlocale.h"
 #include "support/windowdrag.h"
@@ -481,5 +482,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LogicPageTest)
+KVR_QTEST_MAIN(LogicPageTest)
 #include "logicpage_qtest.moc"

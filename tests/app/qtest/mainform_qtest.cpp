@@ -54,6 +54,7 @@
 #include "diagnostics/waitcursor.h"
 #include "service/eventwait.h"
 #include "service/maintenance/maintenanceframe.h"
+#include "support/qtestmain.h"
 
 #include <QTemporaryDir>
 
@@ -1022,5 +1023,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainFormTest)
+KVR_QTEST_MAIN(MainFormTest)
 #include "mainform_qtest.moc"

@@ -24,6 +24,7 @@
 #include "platform/settingsstore.h"
 #include "service/maintenance/mtnform.h"
 #include "service/qtest/fakeserverhost.h"
+#include "support/qtestmain.h"
 
 using namespace kvr::app;
 using kvr::platform::AccessKeyOf;
@@ -247,5 +248,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MenuKeysTest)
+KVR_QTEST_MAIN(MenuKeysTest)
 #include "menukeys_qtest.moc"

@@ -12,6 +12,7 @@
 #include "diagnostics/kvrinfoformat.h"
 #include "platform/kvrmsgform.h"
 #include "service/firmware/updatefile.h"
+#include "support/qtestmain.h"
 
 using kvr::platform::TKVRMsgForm;
 
@@ -189,5 +190,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MsgFormTest)
+KVR_QTEST_MAIN(MsgFormTest)
 #include "msgform_qtest.moc"

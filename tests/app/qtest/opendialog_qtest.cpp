@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "platform/prompter.h"
+#include "support/qtestmain.h"
 
 namespace fs = std::filesystem;
 
@@ -71,5 +72,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(OpenDialogTest)
+KVR_QTEST_MAIN(OpenDialogTest)
 #include "opendialog_qtest.moc"

@@ -21,6 +21,7 @@
 #include "platform/prompter.h"
 #include "platform/recordingprinter.h"
 #include "platform/screenfit.h"
+#include "support/qtestmain.h"
 
 using namespace kvr;
 using namespace kvr::app;
@@ -262,5 +263,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PrintFormTest)
+KVR_QTEST_MAIN(PrintFormTest)
 #include "printform_qtest.moc"

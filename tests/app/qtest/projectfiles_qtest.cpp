@@ -30,6 +30,7 @@
 #include "platform/currentprompter.h"
 #include "platform/settingsstore.h"
 #include "support/modalwatch.h"
+#include "support/qtestmain.h"
 
 using namespace kvr::app;
 using kvr::platform::Answer;
@@ -597,5 +598,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProjectFilesTest)
+KVR_QTEST_MAIN(ProjectFilesTest)
 #include "projectfiles_qtest.moc"

@@ -11,6 +11,7 @@
 #include "../frameio/framefixture.h"
 #include "app/frameio/slotpanel.h"
 #include "controls/cellkeys.h"
+#include "support/qtestmain.h"
 
 using namespace kvr::app::frameio;
 using namespace kvr::app::frameio::test;
@@ -168,5 +169,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SlotPanelTest)
+KVR_QTEST_MAIN(SlotPanelTest)
 #include "slotpanel_qtest.moc"

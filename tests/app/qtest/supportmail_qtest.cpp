@@ -22,6 +22,7 @@
 #include "platform/kvrmsgform.h"
 #include "platform/supportmail.h"
 #include "service/moduleinfo/moduleinfoform.h"
+#include "support/qtestmain.h"
 
 using kvr::platform::MailOpener;
 
@@ -133,5 +134,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SupportMailTest)
+KVR_QTEST_MAIN(SupportMailTest)
 #include "supportmail_qtest.moc"

@@ -11,6 +11,7 @@
 
 #include "platform/columns.h"
 #include "platform/tabrows.h"
+#include "support/qtestmain.h"
 
 using kvr::platform::ColumnsLayout;
 using kvr::platform::TabPages;
@@ -195,5 +196,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TabRowsTest)
+KVR_QTEST_MAIN(TabRowsTest)
 #include "tabrows_qtest.moc"

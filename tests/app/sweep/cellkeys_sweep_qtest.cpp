@@ -30,6 +30,7 @@
 #include "editors/sources/reswindow.h"
 #include "model/keyrecordview.h"
 #include "model/slottablecolumns.h"
+#include "support/qtestmain.h"
 #include "support/windowpopup.h"
 #include "sweep.h"
 
@@ -676,5 +677,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CellKeysSweepTest)
+KVR_QTEST_MAIN(CellKeysSweepTest)
 #include "cellkeys_sweep_qtest.moc"

@@ -28,6 +28,7 @@
 #include "platform/application.h"
 #include "platform/screenfit.h"
 #include "service/watch/watchform.h"
+#include "support/qtestmain.h"
 #include "support/windowclick.h"
 
 using namespace kvr::app;
@@ -327,5 +328,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(KeyboardWindowsTest)
+KVR_QTEST_MAIN(KeyboardWindowsTest)
 #include "keyboardwindows_qtest.moc"

@@ -17,6 +17,7 @@
 #include "../../typetext.h"
 #include "controls/updown.h"
 #include "platform/text1252.h"
+#include "support/qtestmain.h"
 #include "sweep.h"
 
 using namespace kvr::app;
@@ -268,5 +269,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(NamesSweepTest)
+KVR_QTEST_MAIN(NamesSweepTest)
 #include "names_sweep_qtest.moc"

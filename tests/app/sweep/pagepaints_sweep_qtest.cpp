@@ -9,6 +9,7 @@
 
 #include "largestproject.h"
 #include "support/paintpasses.h"
+#include "support/qtestmain.h"
 #include "sweep.h"
 #include "app/appforms.h"
 #include "editors/sources/audioreswin.h"
@@ -140,5 +141,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PagePaintsSweepTest)
+KVR_QTEST_MAIN(PagePaintsSweepTest)
 #include "pagepaints_sweep_qtest.moc"

@@ -32,6 +32,7 @@
 #include "platform/keyboardmenus.h"
 #include "platform/tabrows.h"
 #include "service/maintenance/mtnform.h"
+#include "support/qtestmain.h"
 #include "support/windowclick.h"
 #include "support/windowpopup.h"
 
@@ -680,5 +681,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PopupItemsSweepTest)
+KVR_QTEST_MAIN(PopupItemsSweepTest)
 #include "popupitems_sweep_qtest.moc"

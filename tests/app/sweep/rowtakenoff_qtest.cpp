@@ -33,6 +33,7 @@
 #include "model/summingbuses.h"
 #include "service/qtest/fakeserverhost.h"
 #include "service/watch/watchform.h"
+#include "support/qtestmain.h"
 #include "support/windowclick.h"
 #include "support/windowpopup.h"
 
@@ -348,5 +349,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(RowTakenOffTest)
+KVR_QTEST_MAIN(RowTakenOffTest)
 #include "rowtakenoff_qtest.moc"

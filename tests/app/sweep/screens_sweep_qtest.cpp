@@ -38,6 +38,7 @@
 #include "service/statusmsg.h"
 #include "service/summary/ibform.h"
 #include "service/watch/watchform.h"
+#include "support/qtestmain.h"
 #include "sweep.h"
 
 using namespace kvr::app;
@@ -355,5 +356,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ScreensSweepTest)
+KVR_QTEST_MAIN(ScreensSweepTest)
 #include "screens_sweep_qtest.moc"

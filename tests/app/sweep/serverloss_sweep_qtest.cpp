@@ -42,6 +42,7 @@
 #include "service/summary/ibform.h"
 #include "service/watch/watchform.h"
 #include "support/loopbackprograms.h"
+#include "support/qtestmain.h"
 
 using namespace kvr::app;
 
@@ -472,5 +473,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ServerLossSweepTest)
+KVR_QTEST_MAIN(ServerLossSweepTest)
 #include "serverloss_sweep_qtest.moc"

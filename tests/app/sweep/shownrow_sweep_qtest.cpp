@@ -22,6 +22,7 @@
 #include "editors/sources/audioreswin.h"
 #include "editors/sources/reswindow.h"
 #include "listsample.h"
+#include "support/qtestmain.h"
 #include "support/windowclick.h"
 #include "support/windowpopup.h"
 
@@ -311,5 +312,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ShownRowSweepTest)
+KVR_QTEST_MAIN(ShownRowSweepTest)
 #include "shownrow_sweep_qtest.moc"

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "../../typetext.h"
+#include "support/qtestmain.h"
 #include "sweep.h"
 
 using namespace kvr::app;
@@ -130,5 +131,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(StoredFieldsSweepTest)
+KVR_QTEST_MAIN(StoredFieldsSweepTest)
 #include "storedfields_sweep_qtest.moc"

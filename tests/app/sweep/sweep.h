@@ -159,7 +159,7 @@ inline void ForEachTab(TCX4AppForm& Form, QWidget* Root, const QString& Page, co
 // Chooses the first row of every list on the page that has none chosen, as a user's click does,
 // so that the fields that edit a chosen row take input; a list filled by that choice gets its
 // own click in the next round.
-void ChooseFirstRows(TCX4AppForm& Form)
+inline void ChooseFirstRows(TCX4AppForm& Form)
 {
     for (int round = 0; round < 3; ++round) {
         bool clicked = false;
@@ -182,7 +182,7 @@ void ChooseFirstRows(TCX4AppForm& Form)
 
 // On a frame I/O page that shows one slot, a click on its first row's label opens the label
 // editor in the table, as a user opens it.
-void OpenSlotLabelEditor(TCX4AppForm& Form)
+inline void OpenSlotLabelEditor(TCX4AppForm& Form)
 {
     auto* panel = Form.findChild<frameio::TSlotPanel*>();
     if (panel == nullptr || !panel->isVisible() || panel->View.WholeFrame())

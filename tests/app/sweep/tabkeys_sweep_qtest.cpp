@@ -11,6 +11,7 @@
 
 #include <typeinfo>
 
+#include "support/qtestmain.h"
 #include "sweep.h"
 
 using namespace kvr::app;
@@ -128,5 +129,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TabKeysSweepTest)
+KVR_QTEST_MAIN(TabKeysSweepTest)
 #include "tabkeys_sweep_qtest.moc"

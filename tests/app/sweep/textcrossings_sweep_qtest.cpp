@@ -49,16 +49,15 @@
 #include "service/statusmsg.h"
 #include "service/summary/ibform.h"
 #include "service/watch/watchlistfile.h"
+#include "support/qtestmain.h"
 #include "support/userlocale.h"
-
-using namespace kvr;
 
 namespace {
 
 // The name as people read it, and as the program stores it (Windows-1252).
-const QString Name = QString::fromUtf8("Prüf€ß1 Ü");
+const QString PersonsName = QString::fromUtf8("Prüf€ß1 Ü");
 const std::string Stored = "Pr\xFC" "f\x80\xDF" "1 \xDC";
-const QByteArray Utf8 = Name.toUtf8();
+const QByteArray Utf8 = PersonsName.toUtf8();
 const QByteArray Mark = "\xEF\xBB\xBF";
 
 QByteArray ReadAll(const QString& Path)
@@ -72,7 +71,7 @@ QString ForPeopleFault(const QByteArray& Bytes)
 {
     if (!Bytes.startsWith(Mark))
         return "no byte-order mark";
-    if (!diag::IsUtf8(Bytes.toStdString()))
+    if (!kvr::diag::IsUtf8(Bytes.toStdString()))
         return "not UTF-8";
     if (!Bytes.contains(Utf8))
         return "the name is missing";
@@ -88,7 +87,7 @@ QString Listed(const QStringList& Faults)
 }
 
 // Answers the data model's questions: a fixed account, time and report folder.
-class SweepHost final : public model::ModelHost {
+class SweepHost final : public kvr::model::ModelHost {
 public:
     void ShowErrorBox(const std::string& T) override { Shown.push_back(T); }
     void ShowMessage(const std::string& T, const std::string&) override { Shown.push_back(T); }
@@ -104,31 +103,31 @@ public:
 };
 
 struct HostScope {
-    explicit HostScope(model::ModelHost& H) { model::SetModelHost(&H); }
-    ~HostScope() { model::SetModelHost(nullptr); }
+    explicit HostScope(kvr::model::ModelHost& H) { kvr::model::SetModelHost(&H); }
+    ~HostScope() { kvr::model::SetModelHost(nullptr); }
 };
 
-platform::ScriptedPrompter* ScriptPrompts()
+kvr::platform::ScriptedPrompter* ScriptPrompts()
 {
-    auto script = std::make_unique<platform::ScriptedPrompter>();
+    auto script = std::make_unique<kvr::platform::ScriptedPrompter>();
     auto* prompts = script.get();
-    platform::setPrompter(std::move(script));
+    kvr::platform::setPrompter(std::move(script));
     return prompts;
 }
 
 // A project with one device of the name, holding an I/O card whose first label needs quoting.
-void FillProject(model::TProject& P)
+void FillProject(kvr::model::TProject& P)
 {
     P.InitProject();
     P.SetName(Stored);
-    model::TDevice& d = *P.Device(P.AddDevice());
+    kvr::model::TDevice& d = *P.Device(P.AddDevice());
     d.SetName(Stored);
     std::vector<std::uint8_t> card{0, 111, 2, 0};
     for (int i = 0; i < 2; ++i) {
         std::vector<std::uint8_t> entry(24, 0);
         const std::string label = i == 0 ? "Out; \"quoted\"" : Stored;
         std::copy(label.begin(), label.end(), entry.begin());
-        writeBE16(entry, 16, static_cast<std::uint16_t>(0x0100 | i | (i == 0 ? 0x80 : 0)));
+        kvr::writeBE16(entry, 16, static_cast<std::uint16_t>(0x0100 | i | (i == 0 ? 0x80 : 0)));
         card.insert(card.end(), entry.begin(), entry.end());
     }
     d.SetSetupData(0, card);
@@ -254,7 +253,7 @@ private slots:
     // host's time (Fri Dec 11 14:40 2026, UTC) reads so in a zone of the test's choosing.
     void writersWriteUtf8ForPeople()
     {
-        const testsupport::LocalZone utc("UTC0");
+        const kvr::testsupport::LocalZone utc("UTC0");
         struct Writer {
             const char* What;
             std::function<QString(const QString& Folder)> Fault; // empty when the file is right
@@ -264,39 +263,39 @@ private slots:
                  SweepHost host;
                  host.Folder = Folder.toStdString() + "/";
                  const HostScope scope(host);
-                 model::TProject p;
+                 kvr::model::TProject p;
                  FillProject(p);
-                 const std::string file = model::WriteFittingReport(*p.Device(0));
+                 const std::string file = kvr::model::WriteFittingReport(*p.Device(0));
                  // Named in UTF-8, and so shown right in the program's own messages.
-                 if (QString::fromStdString(file) != Folder + "/fitting_" + Name + ".txt")
+                 if (QString::fromStdString(file) != Folder + "/fitting_" + PersonsName + ".txt")
                      return "named " + QString::fromStdString(file);
-                 const QByteArray bytes = ReadAll(Folder + "/fitting_" + Name + ".txt");
+                 const QByteArray bytes = ReadAll(Folder + "/fitting_" + PersonsName + ".txt");
                  return bytes.contains("Created on Fri Dec 11 ") ? ForPeopleFault(bytes) : QString("no English date");
              }},
             {"frame I/O CSV", [](const QString& Folder) {
-                 model::TProject p;
+                 kvr::model::TProject p;
                  FillProject(p);
                  const QString path = Folder + "/export.csv";
-                 reports::WriteFrameIOCSV(p, 0, path.toStdString());
+                 kvr::reports::WriteFrameIOCSV(p, 0, path.toStdString());
                  const QByteArray bytes = ReadAll(path);
                  // A label with the separator and quotes stays in its cell.
                  return bytes.contains(";\"Out; \"\"quoted\"\"\";") ? ForPeopleFault(bytes) : QString("label not quoted");
              }},
             {"factory-test protocol", [](const QString& Folder) {
-                 service::TTextDocument doc;
+                 kvr::service::TTextDocument doc;
                  doc.LinesPerPage = 255;
-                 std::vector<service::TFactoryTest> entries(1);
+                 std::vector<kvr::service::TFactoryTest> entries(1);
                  entries[0].Lines = {"Tested on " + Stored};
-                 service::BuildDocument(doc, entries, Stored);
+                 kvr::service::BuildDocument(doc, entries, Stored);
                  const QString path = Folder + "/protocol.txt";
-                 service::WriteProtocolFile(path.toStdString(), doc, entries, {"ABCD", Stored});
+                 kvr::service::WriteProtocolFile(path.toStdString(), doc, entries, {"ABCD", Stored});
                  return ForPeopleFault(ReadAll(path));
              }},
             {"module information", [](const QString& Folder) {
                  auto* prompts = ScriptPrompts();
                  const QString path = Folder + "/module.txt";
                  prompts->file(path);
-                 service::TModuleInfoForm form;
+                 kvr::service::TModuleInfoForm form;
                  form.SetLines({"Device " + Stored, "Temp:             21.50\xB0" "C"});
                  form.SaveBtnClick();
                  const QByteArray bytes = ReadAll(path);
@@ -306,16 +305,16 @@ private slots:
                  auto* prompts = ScriptPrompts();
                  const QString path = Folder + "/summary.txt";
                  prompts->file(path);
-                 model::TProject p;
+                 kvr::model::TProject p;
                  FillProject(p);
-                 auto server = std::make_shared<commserver::FakeCommServer>();
+                 auto server = std::make_shared<kvr::commserver::FakeCommServer>();
                  auto clock = std::make_shared<std::uint64_t>(1000);
-                 service::TIBForm form(p,
+                 kvr::service::TIBForm form(p,
                                        std::make_unique<TKVRCommunicationClient>(
                                            nullptr, servicetest::FakeClientServices(server, clock)),
                                        {[clock] { return *clock += 25; }, [] {}, nullptr,
                                         [clock](const std::function<bool()>&, unsigned Ms) { *clock += Ms; }});
-                 form.Out->setPlainText("Device " + Name);
+                 form.Out->setPlainText("Device " + PersonsName);
                  form.findChild<QPushButton*>("Button1")->click();
                  return ForPeopleFault(ReadAll(path));
              }},
@@ -330,7 +329,7 @@ private slots:
                  return ForPeopleFault(ReadAll(Folder + "/main.log"));
              }},
             {"control-bus monitor protocol", [](const QString& Folder) {
-                 const std::string path = (Folder + "/" + QString::fromStdString(service::MonitorLogFileName(Stored))).toStdString();
+                 const std::string path = (Folder + "/" + QString::fromStdString(kvr::service::MonitorLogFileName(Stored))).toStdString();
                  {
                      TKVRLogFileStream log(path, TKVRLogFileStream::fmCreate);
                      log.WriteLine("Internal CAN Protocol: " + Stored);
@@ -339,7 +338,7 @@ private slots:
              }},
         };
         QStringList faults;
-        const bool all = testsupport::UnderEachLocale([&](const char* Locale) {
+        const bool all = kvr::testsupport::UnderEachLocale([&](const char* Locale) {
             for (const Writer& w : writers) {
                 QTemporaryDir folder;
                 if (const QString fault = w.Fault(folder.path()); !fault.isEmpty())
@@ -357,8 +356,8 @@ private slots:
         // File names are UTF-8, as the file system shows them.
         QStringList faults;
         const std::pair<const char*, QString> names[] = {
-            {"watch list", QString::fromStdString(service::WatchListFile::FileName(Stored)) + "|" + Name + ".tdv"},
-            {"control-bus monitor log", QString::fromStdString(service::MonitorLogFileName(Stored)) + "|" + Name + ".log"},
+            {"watch list", QString::fromStdString(kvr::service::WatchListFile::FileName(Stored)) + "|" + PersonsName + ".tdv"},
+            {"control-bus monitor log", QString::fromStdString(kvr::service::MonitorLogFileName(Stored)) + "|" + PersonsName + ".log"},
         };
         for (const auto& [what, pair] : names)
             if (pair.section('|', 0, 0) != pair.section('|', 1, 1))
@@ -369,14 +368,14 @@ private slots:
         SweepHost host;
         host.Account = QString::fromUtf8("jürgen müller Ω").toStdString();
         const HostScope scope(host);
-        model::TProject p;
+        kvr::model::TProject p;
         FillProject(p);
         const QString path = dir.filePath("user.kvp");
         QCOMPARE(p.SaveToDisk(path.toStdString(), true), 1);
         if (ReadAll(path).mid(48, 16) != QByteArray("j\xFCrgen m\xFCller ?", 16))
             faults << "the account's name stored as " + ReadAll(path).mid(48, 16).toHex(' ');
-        if (platform::fromCp1252(p.GetUserName()) != QString::fromUtf8("jürgen müller ?"))
-            faults << "the account's name shown as " + platform::fromCp1252(p.GetUserName());
+        if (kvr::platform::fromCp1252(p.GetUserName()) != QString::fromUtf8("jürgen müller ?"))
+            faults << "the account's name shown as " + kvr::platform::fromCp1252(p.GetUserName());
         QVERIFY2(faults.isEmpty(), qPrintable(Listed(faults)));
     }
 
@@ -389,18 +388,18 @@ private slots:
         };
         const std::vector<Reader> readers = {
             {"maintenance tree", [] {
-                 auto server = std::make_shared<commserver::FakeCommServer>();
+                 auto server = std::make_shared<kvr::commserver::FakeCommServer>();
                  servicetest::Status s;
                  s.Name = Stored;
                  s.Modules = {{1001, 2, 0}};
                  server->setBroadcasts(servicetest::Collection({servicetest::StatusMsg(s)}));
                  auto clock = std::make_shared<std::uint64_t>(1000);
-                 platform::MemorySettingsStore store;
-                 service::TMaintenanceServices services;
+                 kvr::platform::MemorySettingsStore store;
+                 kvr::service::TMaintenanceServices services;
                  services.Settings = &store;
                  services.LogStamp = [] { return std::string("2026-12-11 14:40:00.000"); };
                  services.DateTimeText = [] { return std::string("2026-12-11 14:40:00"); };
-                 service::TMtnForm form;
+                 kvr::service::TMtnForm form;
                  form.SetCommunicationClient(
                      std::make_unique<TKVRCommunicationClient>(nullptr, servicetest::FakeClientServices(server, clock)),
                      services);
@@ -414,14 +413,14 @@ private slots:
                  return form.ModuleVST->topLevelItem(0)->text(0).section(" - ", 1, 1);
              }},
             {"module information", [] {
-                 service::TModuleInfoForm form;
+                 kvr::service::TModuleInfoForm form;
                  form.SetLines({Stored});
                  return form.findChild<QPlainTextEdit*>("ModuleInfoMemo")->toPlainText();
              }},
-            {"downloaded protocol in UTF-8", [] { return platform::fromCp1252(diag::StoredTextOf(Utf8.toStdString())); }},
+            {"downloaded protocol in UTF-8", [] { return kvr::platform::fromCp1252(kvr::diag::StoredTextOf(Utf8.toStdString())); }},
             {"downloaded protocol with a mark",
-             [] { return platform::fromCp1252(diag::StoredTextOf((Mark + Utf8).toStdString())); }},
-            {"downloaded protocol in the code page", [] { return platform::fromCp1252(diag::StoredTextOf(Stored)); }},
+             [] { return kvr::platform::fromCp1252(kvr::diag::StoredTextOf((Mark + Utf8).toStdString())); }},
+            {"downloaded protocol in the code page", [] { return kvr::platform::fromCp1252(kvr::diag::StoredTextOf(Stored)); }},
             {"message file in UTF-8", [] {
                  QTemporaryDir dir;
                  QFile file(dir.filePath("Err.Err"));
@@ -429,18 +428,18 @@ private slots:
                  file.write("0110:" + Utf8 + "\r\n");
                  file.close();
                  ErrorMessages messages(dir.path().toStdString() + "/");
-                 return platform::fromCp1252(messages.GetErrorString(0x110)).mid(5); // after "0110:"
+                 return kvr::platform::fromCp1252(messages.GetErrorString(0x110)).mid(5); // after "0110:"
              }},
-            {"an exception's text", [] { return platform::fromOutside(Utf8.toStdString()); }},
+            {"an exception's text", [] { return kvr::platform::fromOutside(Utf8.toStdString()); }},
             {"the settings", [] {
                  QTemporaryDir dir;
                  const QString file = dir.filePath("settings.ini");
-                 platform::IniSettingsStore store(file.toStdString());
-                 store.writeString(platform::DefinitionKey, "Recent9", Utf8.toStdString());
+                 kvr::platform::IniSettingsStore store(file.toStdString());
+                 store.writeString(kvr::platform::DefinitionKey, "Recent9", Utf8.toStdString());
                  // Kept as given: the file holds the name once encoded, and reads it back.
                  if (!ReadAll(file).contains(Utf8))
                      return QString("stored as ") + QString::fromUtf8(ReadAll(file));
-                 return QString::fromStdString(store.readString(platform::DefinitionKey, "Recent9").value_or(""));
+                 return QString::fromStdString(store.readString(kvr::platform::DefinitionKey, "Recent9").value_or(""));
              }},
             {"the settings of an older version", [] {
                  QTemporaryDir dir;
@@ -448,16 +447,16 @@ private slots:
                  {
                      // What earlier versions wrote: each UTF-8 byte as a character of its own.
                      QSettings old(file, QSettings::IniFormat);
-                     old.setValue("software/kvr/kx7300/definition/recent9", platform::fromCp1252(Utf8.toStdString()));
+                     old.setValue("software/kvr/kx7300/definition/recent9", kvr::platform::fromCp1252(Utf8.toStdString()));
                  }
-                 platform::IniSettingsStore store(file.toStdString());
-                 return QString::fromStdString(store.readString(platform::DefinitionKey, "Recent9").value_or(""));
+                 kvr::platform::IniSettingsStore store(file.toStdString());
+                 return QString::fromStdString(store.readString(kvr::platform::DefinitionKey, "Recent9").value_or(""));
              }},
         };
         QStringList faults;
-        const bool all = testsupport::UnderEachLocale([&](const char* Locale) {
+        const bool all = kvr::testsupport::UnderEachLocale([&](const char* Locale) {
             for (const Reader& r : readers)
-                if (const QString shown = r.Read(); shown != Name)
+                if (const QString shown = r.Read(); shown != PersonsName)
                     faults << QString("%1 under %2: %3").arg(r.What, Locale, shown);
         });
         QVERIFY2(faults.isEmpty(), qPrintable(Listed(faults)));
@@ -479,12 +478,12 @@ private slots:
         const QString treeCut = RowCutsText(tree, node, 0);
         QVERIFY2(treeCut.isEmpty(), qPrintable("project tree: " + treeCut));
 
-        model::TProject p;
+        kvr::model::TProject p;
         p.InitProject();
-        p.Device(p.AddDevice())->SetName(platform::toCp1252(name));
-        auto server = std::make_shared<commserver::FakeCommServer>();
+        p.Device(p.AddDevice())->SetName(kvr::platform::toCp1252(name));
+        auto server = std::make_shared<kvr::commserver::FakeCommServer>();
         auto clock = std::make_shared<std::uint64_t>(1000);
-        service::TIBForm form(p,
+        kvr::service::TIBForm form(p,
                               std::make_unique<TKVRCommunicationClient>(nullptr,
                                                                         servicetest::FakeClientServices(server, clock)),
                               {[clock] { return *clock += 25; }, [] {}, nullptr,
@@ -502,10 +501,10 @@ private slots:
     // Dates in one form in every locale: English names, never the user's.
     void datesReadTheSameInEveryLocale()
     {
-        const bool all = testsupport::UnderEachLocale([](const char* Locale) {
-            QCOMPARE(QString::fromStdString(service::TimeText(1797000000)), QString("Fri Dec 11 14:40:00 2026\n"));
+        const bool all = kvr::testsupport::UnderEachLocale([](const char* Locale) {
+            QCOMPARE(QString::fromStdString(kvr::service::TimeText(1797000000)), QString("Fri Dec 11 14:40:00 2026\n"));
             QVERIFY2(QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)")
-                         .match(QString::fromStdString(diag::NumericDateTimeText(diag::LocalNow())))
+                         .match(QString::fromStdString(kvr::diag::NumericDateTimeText(kvr::diag::LocalNow())))
                          .hasMatch(),
                      Locale);
         });
@@ -514,5 +513,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TextCrossingsSweep)
+KVR_QTEST_MAIN(TextCrossingsSweep)
 #include "textcrossings_sweep_qtest.moc"

@@ -38,6 +38,7 @@
 #include "gfx/qpaintercanvas.h"
 #include "platform/keyboardmenus.h"
 #include "platform/tabrows.h"
+#include "support/qtestmain.h"
 #include "sweep.h"
 
 using namespace kvr::app;
@@ -482,5 +483,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TextFitSweepTest)
+KVR_QTEST_MAIN(TextFitSweepTest)
 #include "textfit_sweep_qtest.moc"

@@ -52,6 +52,7 @@
 #include "service/maintenance/mtnform.h"
 #include "service/summary/ibform.h"
 #include "service/watch/watchform.h"
+#include "support/qtestmain.h"
 #include "support/transferrun.h"
 #include "support/loopbackprograms.h"
 #include "support/projectfixture.h"
@@ -95,7 +96,7 @@ struct Place {
 };
 
 // One thing a user does: an action of a window, or a button.
-struct Command {
+struct TransferCommand {
     QString Name;
     std::function<void()> Run;
 };
@@ -281,11 +282,11 @@ class TransferCommandsSweep : public QObject {
     // The commands of the maintenance window, each at the last of the places that offers it
     // (a module's command is offered on the device too, where it does nothing), then the buttons
     // of the control-block sender, the watch window and the project summary.
-    std::vector<std::pair<Place, Command>> Commands()
+    std::vector<std::pair<Place, TransferCommand>> Commands()
     {
         const std::vector<Place> places = {
             {"device", -1, -1}, {"fader module", 1001, -1}, {"card carrier", 1002, -1}, {"panel module", 1003, -1}, {"card", 1002, 10}};
-        std::vector<std::pair<Place, Command>> out;
+        std::vector<std::pair<Place, TransferCommand>> out;
         std::map<QString, std::size_t> seen;
         for (const Place& at : places) {
             if (!FocusOn(at)) {
@@ -325,7 +326,7 @@ class TransferCommandsSweep : public QObject {
     }
 
     // Runs the command at its place and tells what it sent the device and whether it refused.
-    std::pair<QStringList, bool> Run(const Place& At, const Command& C)
+    std::pair<QStringList, bool> Run(const Place& At, const TransferCommand& C)
     {
         if (!FocusOn(At))
             qWarning().noquote() << C.Name << ": no focus on" << At.Name;
@@ -354,7 +355,7 @@ class TransferCommandsSweep : public QObject {
 
     // Runs every command once with no transfer and keeps what it sent the device; false, with
     // the command, when one refused.
-    bool RunAlone(const std::vector<std::pair<Place, Command>>& Commands, QString& Refused)
+    bool RunAlone(const std::vector<std::pair<Place, TransferCommand>>& Commands, QString& Refused)
     {
         if (!alone.empty())
             return true;
@@ -661,5 +662,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TransferCommandsSweep)
+KVR_QTEST_MAIN(TransferCommandsSweep)
 #include "transfercommands_sweep_qtest.moc"

@@ -42,6 +42,7 @@
 #include "service/summary/ibform.h"
 #include "service/watch/watchform.h"
 #include "support/loopbackprograms.h"
+#include "support/qtestmain.h"
 #include "support/windowclick.h"
 
 using namespace kvr::app;
@@ -51,7 +52,7 @@ using kvr::testsupport::KeyThroughWindow;
 namespace {
 
 // One window of the sweep.
-struct WindowCase {
+struct ListWindowCase {
     QString Name;
     // Opens the window afresh, shown, and returns it.
     std::function<QWidget*()> Open;
@@ -77,7 +78,7 @@ struct WindowCase {
 enum class RowState { Chosen, TakenOff, NoneChosen };
 
 // One thing the user does in the window.
-struct Command {
+struct WindowCommand {
     // The first three as test::ControlAct.
     enum Kind { Click, Type, Step, Trigger, Key } What;
     QString Path; // the widget's place in the window, or the action's name
@@ -201,25 +202,25 @@ QString PlaceOf(const QModelIndex& Index)
     return parts.isEmpty() ? QString("none") : parts.join('.');
 }
 
-std::vector<Command> Commands(QWidget* Window, const QString& List)
+std::vector<WindowCommand> Commands(QWidget* Window, const QString& List)
 {
-    std::vector<Command> out;
+    std::vector<WindowCommand> out;
     for (const test::ControlCommand& c : test::ControlCommands(Window))
-        out.push_back({static_cast<Command::Kind>(c.What), c.Path, {}, c.Name});
+        out.push_back({static_cast<WindowCommand::Kind>(c.What), c.Path, {}, c.Name});
     for (QAction* action : Window->findChildren<QAction*>())
         if (!action->objectName().isEmpty() && !action->isSeparator() && action->menu() == nullptr && action->isEnabled() &&
             action->isVisible())
-            out.push_back({Command::Trigger, action->objectName(), {}, action->objectName()});
-    out.push_back({Command::Key, List, Qt::Key_Delete, "Delete"});
-    out.push_back({Command::Key, List, Qt::Key_Space, "Space"});
+            out.push_back({WindowCommand::Trigger, action->objectName(), {}, action->objectName()});
+    out.push_back({WindowCommand::Key, List, Qt::Key_Delete, "Delete"});
+    out.push_back({WindowCommand::Key, List, Qt::Key_Space, "Space"});
     return out;
 }
 
-void Do(QWidget* Window, const Command& C)
+void Do(QWidget* Window, const WindowCommand& C)
 {
     Window->activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), Window);
-    if (C.What == Command::Trigger) {
+    if (C.What == WindowCommand::Trigger) {
         if (QAction* action = ActionNamed(Window, C.Path); action != nullptr && action->isEnabled())
             action->trigger();
         Settle();
@@ -228,7 +229,7 @@ void Do(QWidget* Window, const Command& C)
     QWidget* w = test::FieldAt(Window, C.Path);
     if (w == nullptr || !w->isVisible() || !w->isEnabled())
         return;
-    if (C.What == Command::Key) {
+    if (C.What == WindowCommand::Key) {
         w->setFocus();
         KeyThroughWindow(C.KeyCode);
     } else {
@@ -478,7 +479,7 @@ class WindowListsSweepTest : public QObject {
         return Shown(Window);
     }
 
-    std::vector<WindowCase> Cases()
+    std::vector<ListWindowCase> Cases()
     {
         const auto traffic = [this](QWidget*) { return DeviceTraffic(); };
         const auto project = [this](QWidget*) { return Hex(test::ProjectBytes(*form)); };
@@ -555,7 +556,7 @@ class WindowListsSweepTest : public QObject {
     // The window opened with the row at the place chosen by a click, then its highlight taken off
     // with a Ctrl+click, or left to the program's own choice of no row; null when the list has no
     // row there.
-    QWidget* Setup(const WindowCase& Case, const QString& List, const QString& Place, RowState State)
+    QWidget* Setup(const ListWindowCase& Case, const QString& List, const QString& Place, RowState State)
     {
         CloseWindow();
         QWidget* w = Case.Open();
@@ -577,17 +578,17 @@ class WindowListsSweepTest : public QObject {
     }
 
     // The row the list shows after Down, with the row chosen or after its highlight went.
-    QString ShownAfterDown(const WindowCase& Case, const QString& List, const QString& Place, RowState State)
+    QString ShownAfterDown(const ListWindowCase& Case, const QString& List, const QString& Place, RowState State)
     {
         QWidget* w = Setup(Case, List, Place, State);
-        Do(w, {Command::Key, List, Qt::Key_Down, "Down"});
+        Do(w, {WindowCommand::Key, List, Qt::Key_Down, "Down"});
         auto* view = qobject_cast<QAbstractItemView*>(test::FieldAt(window, List));
         return view != nullptr ? PlaceOf(kvr::controls::shownIndex(view)) : QString("no list");
     }
 
     // What acts on the row: offered as the window's rules say with the row chosen, and not at all
     // once it is not; a move key goes on from the user's row.
-    void SweepRowOffers(const WindowCase& Case, const QString& List, const QString& Place, const QStringList& Taken,
+    void SweepRowOffers(const ListWindowCase& Case, const QString& List, const QString& Place, const QStringList& Taken,
                         const QStringList& None)
     {
         const QString where = Case.Name + " | " + List + " | row " + Place;
@@ -612,7 +613,7 @@ class WindowListsSweepTest : public QObject {
             faults << where + ": Down after the highlight went shows row " + fromTakenOff + " instead of " + expected;
     }
 
-    void SweepList(const WindowCase& Case, const QString& List, const QString& Place)
+    void SweepList(const ListWindowCase& Case, const QString& List, const QString& Place)
     {
         const QString where = Case.Name + " | " + List + " | row " + Place;
         QWidget* w = Setup(Case, List, Place, RowState::TakenOff);
@@ -628,7 +629,7 @@ class WindowListsSweepTest : public QObject {
         for (const QString& name : Case.OffWithNoRow)
             if (taken.contains(name + " on") || !taken.contains(name + " off"))
                 faults << where + ": offers " + name + " after the highlight went, as its rule does not with no row chosen";
-        const std::vector<Command> commands = Commands(w, List);
+        const std::vector<WindowCommand> commands = Commands(w, List);
         Setup(Case, List, Place, RowState::NoneChosen);
         const QStringList none = Offers(window);
         const QStringList rowNone = RowOffers(window, Case.RowControls);
@@ -637,7 +638,7 @@ class WindowListsSweepTest : public QObject {
                 faults << where + ": offers " + offer + " after the highlight went, as it does not with no row chosen";
         SweepRowOffers(Case, List, Place, rowTaken, rowNone);
         QStringList tried, acted;
-        for (const Command& c : commands) {
+        for (const WindowCommand& c : commands) {
             tried << c.Name;
             w = Setup(Case, List, Place, RowState::TakenOff);
             const QString before = Case.Effect(w);
@@ -713,7 +714,7 @@ private slots:
         modals.start(50);
         const QString only = qEnvironmentVariable("SWEEP_ONLY");
         int lists = 0;
-        for (const WindowCase& c : Cases()) {
+        for (const ListWindowCase& c : Cases()) {
             if (!only.isEmpty() && !c.Name.startsWith(only))
                 continue;
             CloseWindow();
@@ -734,5 +735,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WindowListsSweepTest)
+KVR_QTEST_MAIN(WindowListsSweepTest)
 #include "windowlists_sweep_qtest.moc"

@@ -33,6 +33,7 @@
 #include "model/quiethost.h"
 #include "fakeconsolehost.h"
 #include "platform/currentprompter.h"
+#include "support/qtestmain.h"
 #include "support/windowclick.h"
 #include "support/windowpopup.h"
 
@@ -492,5 +493,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ConsolePageTest)
+KVR_QTEST_MAIN(ConsolePageTest)
 #include "consolepage_qtest.moc"

@@ -37,6 +37,7 @@
 #include "model/quiethost.h"
 #include "model/superoutputs.h"
 #include "platform/currentprompter.h"
+#include "support/qtestmain.h"
 
 using namespace kvr;
 using namespace kvr::console;
@@ -46,9 +47,9 @@ namespace {
 using consoletest::ShownPage;
 
 // The host's device with one console.
-class DeviceHost : public consoletest::DeviceHost {
+class OneConsoleHost : public consoletest::DeviceHost {
 public:
-    DeviceHost()
+    OneConsoleHost()
     {
         auto header = device.GetHeader();
         header[model::dh::ConsoleCount] = 1;
@@ -124,7 +125,7 @@ private slots:
 
     void labelFunctionColourAndLampSources()
     {
-        DeviceHost host;
+        OneConsoleHost host;
         QVERIFY(AddConsoleModule(host.device, 0, 0, 10).Refusal.empty());
         ShownPage shown(host, {1200, 800});
         ConsoleEditorState& state = shown.state;
@@ -201,7 +202,7 @@ private slots:
     // keeps the focus there; the same colour for on and off is told once per run.
     void selectedKeyTakesTheTyping()
     {
-        DeviceHost host;
+        OneConsoleHost host;
         QVERIFY(AddConsoleModule(host.device, 0, 0, 10).Refusal.empty());
         ShownPage shown(host, {1200, 800});
         ConsoleEditorState& state = shown.state;
@@ -245,7 +246,7 @@ private slots:
 
     void lampElementOfTheCentralOverbridge()
     {
-        DeviceHost host;
+        OneConsoleHost host;
         const Placement placed = AddConsoleModule(host.device, 0, 10, 13);
         QVERIFY(placed.Refusal.empty());
         model::TKeyRecord lamp{};
@@ -282,7 +283,7 @@ private slots:
 
     void userGroupsOnTheAuthorisationPage()
     {
-        DeviceHost host;
+        OneConsoleHost host;
         QVERIFY(AddConsoleModule(host.device, 0, 0, 10).Refusal.empty());
         model::TUserGroups groups;
         model::GetUserGroups(host.device, groups);
@@ -319,5 +320,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(KeyOptionsTest)
+KVR_QTEST_MAIN(KeyOptionsTest)
 #include "keyoptions_qtest.moc"

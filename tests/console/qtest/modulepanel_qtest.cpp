@@ -19,6 +19,7 @@
 #include "model/modelhost.h"
 #include "model/quiethost.h"
 #include "platform/currentprompter.h"
+#include "support/qtestmain.h"
 
 using namespace kvr;
 using namespace kvr::console;
@@ -209,5 +210,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ModulePanelTest)
+KVR_QTEST_MAIN(ModulePanelTest)
 #include "modulepanel_qtest.moc"

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "controls/cellkeys.h"
+#include "support/qtestmain.h"
 
 class CellKeysTest : public QObject {
     Q_OBJECT
@@ -106,5 +107,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CellKeysTest)
+KVR_QTEST_MAIN(CellKeysTest)
 #include "cellkeys_qtest.moc"

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include "support/qtestmain.h"
 
 using Make = std::function<QWidget*(QWidget* Parent)>;
 Q_DECLARE_METATYPE(Make)
@@ -88,5 +89,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FocusShownTest)
+KVR_QTEST_MAIN(FocusShownTest)
 #include "focusshown_qtest.moc"

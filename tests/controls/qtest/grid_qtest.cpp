@@ -1,5 +1,6 @@
 // A draw grid on a form: header clicks move the current row and column, the bar scrolls rows.
 #include "controls/kvrgrid.h"
+#include "support/qtestmain.h"
 
 #include <QDir>
 #include <QScrollBar>
@@ -68,5 +69,5 @@ private:
     TKVRGrid* grid_ = nullptr;
 };
 
-QTEST_MAIN(GridOnForm)
+KVR_QTEST_MAIN(GridOnForm)
 #include "grid_qtest.moc"

@@ -1,5 +1,6 @@
 // A knob on a form follows the mouse and the keys, and tells its owner.
 #include "controls/kvrpoti3.h"
+#include "support/qtestmain.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -90,5 +91,5 @@ private:
     int changes_ = 0;
 };
 
-QTEST_MAIN(KnobOnForm)
+KVR_QTEST_MAIN(KnobOnForm)
 #include "knob_qtest.moc"

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "support/qtestmain.h"
 #include "support/windowclick.h"
 #include "support/windowpopup.h"
 
@@ -174,5 +175,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ShownRowTest)
+KVR_QTEST_MAIN(ShownRowTest)
 #include "shownrow_qtest.moc"

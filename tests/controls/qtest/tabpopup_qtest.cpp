@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/tabrows.h"
+#include "support/qtestmain.h"
 #include "support/windowclick.h"
 #include "support/windowpopup.h"
 
@@ -112,5 +113,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TabPopupTest)
+KVR_QTEST_MAIN(TabPopupTest)
 #include "tabpopup_qtest.moc"

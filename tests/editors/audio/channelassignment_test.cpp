@@ -8,8 +8,6 @@
 namespace kvr::editors::test {
 namespace {
 
-constexpr int kEQ = 10, kSubSonic = 11, kLimiter = 12;
-
 // Twelve fader strips; channels 5 and 7 in pool 3 "Studio", 41 in pool 14 "Remote", 9 and 149
 // without pool.
 class Assignment : public SourceProject {

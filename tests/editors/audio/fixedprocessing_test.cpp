@@ -7,8 +7,6 @@
 namespace kvr::editors::test {
 namespace {
 
-constexpr int kEQ = 10, kCompressor = 14, kSine = 31, kLimiter = 12;
-
 // Processing 0 "Proc" is stereo on source 0, processing 1 "Mono" is mono.
 class Processing : public SourceProject {
 public:

@@ -53,7 +53,7 @@ public:
     SourceTargets targets;
 };
 
-struct WriteCase {
+struct AudioWriteCase {
     const char* what;
     int kind;
     TargetSelection sel;
@@ -65,7 +65,7 @@ struct WriteCase {
 TEST_F(AudioAssign, EveryKindWritesItsRecord)
 {
     using T = AudioAssign;
-    const WriteCase cases[] = {
+    const AudioWriteCase cases[] = {
         {"level detect", atLevelDetect, {0}, 0x2301, [](T& t) {
              TLevelDetect d;
              GetLevelDetect(*t.dev, 0, d);

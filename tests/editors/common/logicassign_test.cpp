@@ -50,7 +50,7 @@ public:
     SourceTargets targets;
 };
 
-struct WriteCase {
+struct LogicWriteCase {
     const char* what;
     int kind;
     TargetSelection sel;
@@ -64,7 +64,7 @@ constexpr std::uint16_t kRef = 0x4000 | 1286;
 TEST_F(LogicAssign, EveryKindWritesItsRecord)
 {
     using T = LogicAssign;
-    const WriteCase cases[] = {
+    const LogicWriteCase cases[] = {
         {"console key logic word 1", ltConsoleKey, {1}, [](T& t) {
              TKeyRecord r{};
              GetKeyFunction(*t.dev, 7, r, 100);

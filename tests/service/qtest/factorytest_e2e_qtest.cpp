@@ -29,6 +29,7 @@
 #include "service/factorytest/protocolserver.h"
 #include "service/maintenance/mtnform.h"
 #include "service/maintenance/mtnmessages.h"
+#include "support/qtestmain.h"
 
 using namespace kvr::service;
 
@@ -216,5 +217,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FactoryTestE2E)
+KVR_QTEST_MAIN(FactoryTestE2E)
 #include "factorytest_e2e_qtest.moc"

@@ -24,6 +24,7 @@
 #include "service/qtest/fakeserverhost.h"
 #include "service/statusmsg.h"
 #include "service/summary/ibform.h"
+#include "support/qtestmain.h"
 
 using namespace kvr::service;
 
@@ -202,5 +203,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(IBFormTest)
+KVR_QTEST_MAIN(IBFormTest)
 #include "ibform_qtest.moc"

@@ -31,6 +31,7 @@
 #include "service/maintenance/mtnmessages.h"
 #include "service/moduleinfo/moduleinfoform.h"
 #include "service/statusmsg.h"
+#include "support/qtestmain.h"
 
 using namespace kvr::service;
 
@@ -572,5 +573,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MtnFormTest)
+KVR_QTEST_MAIN(MtnFormTest)
 #include "mtnform_qtest.moc"

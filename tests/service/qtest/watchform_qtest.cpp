@@ -33,6 +33,7 @@
 #include "model/project.h"
 #include "platform/qtlogview.h"
 #include "service/watch/watchform.h"
+#include "support/qtestmain.h"
 #include "support/windowdrag.h"
 
 using namespace kvr::service;
@@ -395,5 +396,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WatchFormTest)
+KVR_QTEST_MAIN(WatchFormTest)
 #include "watchform_qtest.moc"

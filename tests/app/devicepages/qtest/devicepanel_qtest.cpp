@@ -26,6 +26,7 @@
 #include "model/project.h"
 #include "model/sourcenames.h"
 #include "model/superoutputs.h"
+#include "support/qtestmain.h"
 
 using namespace kvr::app;
 
@@ -261,5 +262,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DevicePanelTest)
+KVR_QTEST_MAIN(DevicePanelTest)
 #include "devicepanel_qtest.moc"

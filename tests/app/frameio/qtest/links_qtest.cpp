@@ -18,6 +18,7 @@
 #include "app/frameio/linksheet.h"
 #include "controls/shownrow.h"
 #include "platform/currentprompter.h"
+#include "support/qtestmain.h"
 
 using namespace kvr::app::frameio;
 using kvr::model::MakeChannelID;
@@ -244,5 +245,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LinksTest)
+KVR_QTEST_MAIN(LinksTest)
 #include "links_qtest.moc"

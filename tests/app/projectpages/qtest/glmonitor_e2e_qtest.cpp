@@ -24,6 +24,7 @@
 #include "model/project.h"
 #include "platform/currentprompter.h"
 #include "platform/settingsstore.h"
+#include "support/qtestmain.h"
 
 using namespace kvr::app;
 
@@ -89,5 +90,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(GLMonitorE2E)
+KVR_QTEST_MAIN(GLMonitorE2E)
 #include "glmonitor_e2e_qtest.moc"

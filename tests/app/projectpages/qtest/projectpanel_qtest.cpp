@@ -33,6 +33,7 @@
 #include "model/recordtext.h"
 #include "platform/currentprompter.h"
 #include "platform/settingsstore.h"
+#include "support/qtestmain.h"
 
 using namespace kvr::app;
 
@@ -360,5 +361,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProjectPanelTest)
+KVR_QTEST_MAIN(ProjectPanelTest)
 #include "projectpanel_qtest.moc"

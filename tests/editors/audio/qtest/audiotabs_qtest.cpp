@@ -32,6 +32,7 @@
 #include "platform/prompter.h"
 #include "recordinghost.h"
 #include "sourcebuilder.h"
+#include "support/qtestmain.h"
 
 using namespace kvr::editors;
 using namespace kvr::model;
@@ -294,5 +295,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AudioTabsTest)
+KVR_QTEST_MAIN(AudioTabsTest)
 #include "audiotabs_qtest.moc"

@@ -17,6 +17,7 @@
 #include "platform/prompter.h"
 #include "recordinghost.h"
 #include "sourcebuilder.h"
+#include "support/qtestmain.h"
 #include "support/windowdrag.h"
 
 using namespace kvr::editors;
@@ -174,5 +175,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ChannelAssignmentPageTest)
+KVR_QTEST_MAIN(ChannelAssignmentPageTest)
 #include "channelassignmentpage_qtest.moc"

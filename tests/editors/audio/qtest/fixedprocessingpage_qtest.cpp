@@ -25,6 +25,7 @@
 #include "platform/prompter.h"
 #include "recordinghost.h"
 #include "sourcebuilder.h"
+#include "support/qtestmain.h"
 #include "support/windowdrag.h"
 
 using namespace kvr::editors;
@@ -163,5 +164,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FixedProcessingPageTest)
+KVR_QTEST_MAIN(FixedProcessingPageTest)
 #include "fixedprocessingpage_qtest.moc"

@@ -34,6 +34,7 @@
 #include "model/summingbuses.h"
 #include "recordinghost.h"
 #include "sourcebuilder.h"
+#include "support/qtestmain.h"
 #include "support/windowdrag.h"
 
 using namespace kvr::editors;
@@ -264,5 +265,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MixingFramesTest)
+KVR_QTEST_MAIN(MixingFramesTest)
 #include "mixingframes_qtest.moc"

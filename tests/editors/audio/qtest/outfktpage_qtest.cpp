@@ -24,6 +24,7 @@
 #include "platform/prompter.h"
 #include "recordinghost.h"
 #include "sourcebuilder.h"
+#include "support/qtestmain.h"
 
 using namespace kvr::editors;
 using namespace kvr::model;
@@ -142,5 +143,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(OutFktPageTest)
+KVR_QTEST_MAIN(OutFktPageTest)
 #include "outfktpage_qtest.moc"

@@ -11,6 +11,7 @@
 
 #include "controls/kvrpoti3.h"
 #include "editors/dsp/devparaform.h"
+#include "support/qtestmain.h"
 
 using namespace kvr::editors;
 using kvr::controls::TKVRPoti3;
@@ -230,5 +231,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DevParaFormTest)
+KVR_QTEST_MAIN(DevParaFormTest)
 #include "devparaform_qtest.moc"

@@ -22,6 +22,7 @@
 #include "platform/prompter.h"
 #include "recordinghost.h"
 #include "sourcebuilder.h"
+#include "support/qtestmain.h"
 
 using namespace kvr::editors;
 using namespace kvr::model;
@@ -367,5 +368,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SourceWindowsTest)
+KVR_QTEST_MAIN(SourceWindowsTest)
 #include "sourcewindows_qtest.moc"
