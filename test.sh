@@ -14,8 +14,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=1"
 export QT_QPA_PLATFORM=offscreen
 
+# The longest tests mostly wait on windows, servers and timers: twice as many tests as cores keep
+# the cores busy.
 status=0
-ctest --preset test -j "$jobs" "$@" || status=$?
+ctest --preset test -j "$((jobs * 2))" "$@" || status=$?
 
 # Which leak suppressions matched, from the full test log.
 log=build/test/Testing/Temporary/LastTest.log
