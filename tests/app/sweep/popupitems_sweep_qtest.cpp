@@ -560,8 +560,10 @@ class PopupItemsSweepTest : public QObject {
         modals.start(50);
         const auto widgets = Widgets(TabsOnly);
         QVERIFY(widgets.size() > (TabsOnly ? 3u : 30u) || !qEnvironmentVariableIsEmpty("SWEEP_ONLY"));
-        for (const auto& [page, path] : widgets)
-            SweepWidget(How, page, path);
+        const test::SweepPart part = test::SweepPartOfRun();
+        for (std::size_t i = 0; i < widgets.size(); ++i)
+            if (part.Takes(i))
+                SweepWidget(How, widgets[i].first, widgets[i].second);
         modals.stop();
         for (const QString& line : table)
             qInfo().noquote() << line;

@@ -287,9 +287,11 @@ private slots:
         QStringList pages;
         test::ForEachPage(*form, [&](const QString& Page) { pages << Page; }, true);
         QVERIFY(pages.size() > 30);
+        const test::SweepPart part = test::SweepPartOfRun();
         int lists = 0;
-        for (const QString& page : pages) {
-            if (!only.isEmpty() && !page.startsWith(only))
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            const QString& page = pages[i];
+            if ((!only.isEmpty() && !page.startsWith(only)) || !part.Takes(static_cast<std::size_t>(i)))
                 continue;
             test::ShowPlace(*form, page);
             test::ChooseFirstRows(*form);
@@ -307,7 +309,7 @@ private slots:
             qInfo().noquote() << line;
         for (const QString& fault : faults)
             qWarning().noquote() << fault;
-        QVERIFY(lists > 20 || !only.isEmpty());
+        QVERIFY(lists > 20 / part.Count || !only.isEmpty());
         QVERIFY2(faults.isEmpty(), qPrintable(QString::number(faults.size()) + " commands acted on a row taken off"));
     }
 };

@@ -266,6 +266,29 @@ inline void ForEachPage(TCX4AppForm& Form, const std::function<void(const QStrin
     });
 }
 
+// The share of a long sweep one run takes, so that its parts run side by side: SWEEP_PART=k/n
+// takes every n-th item from the k-th (k from 1); without it, a run takes every item.
+struct SweepPart {
+    int Index = 0;
+    int Count = 1;
+    bool Takes(std::size_t Item) const { return static_cast<int>(Item % static_cast<std::size_t>(Count)) == Index; }
+};
+
+inline SweepPart SweepPartOfRun()
+{
+    const QString text = qEnvironmentVariable("SWEEP_PART");
+    if (text.isEmpty())
+        return {};
+    const QStringList parts = text.split('/');
+    bool kRead = false;
+    bool nRead = false;
+    const int k = parts.size() == 2 ? parts[0].toInt(&kRead) : 0;
+    const int n = parts.size() == 2 ? parts[1].toInt(&nRead) : 0;
+    if (!kRead || !nRead || n < 1 || k < 1 || k > n)
+        qFatal("SWEEP_PART must be k/n with 1 <= k <= n, not %s", qPrintable(text));
+    return {k - 1, n};
+}
+
 // The main window at a size of its own (or as it opens), opened on the full sample project in a folder of its own.
 struct SweepWindow {
     QTemporaryDir Dir;
