@@ -92,7 +92,8 @@ private:
     std::vector<RpcReply> exchangeOnce(const std::vector<RpcFrame>& calls, const std::vector<std::int32_t>& waitHintsMs,
                                        bool& closedUnread);
     // The reply to call, read from the socket; notices that come before it are taken on the way.
-    RpcReply awaitReply(const RpcFrame& call, Clock::time_point deadline, bool& closedUnread);
+    // Its deadline counts from start, which moves on by the time the wait pump took.
+    RpcReply awaitReply(const RpcFrame& call, Clock::time_point& start, std::int32_t waitHintMs, bool& closedUnread);
     // Takes the notices that are whole in reader_; false when anything else is there.
     bool takeNotices();
     // The event loop saw the socket readable between calls: notices, or the server's close.

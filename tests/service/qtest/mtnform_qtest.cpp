@@ -55,7 +55,15 @@ public:
         Wait();
         return FakeCommServer::ReadUDPBlock(H, B, Result);
     }
-    std::function<void()> Meanwhile; // once, at the start of the next read's wait
+    kvr::commserver::HResult OpenConnection(std::int32_t H, const kvr::commserver::Bytes& B, std::int32_t& Result) override
+    {
+        if (!Meanwhile && MeanwhileOpen)
+            Meanwhile = std::exchange(MeanwhileOpen, nullptr);
+        Wait();
+        return FakeCommServer::OpenConnection(H, B, Result);
+    }
+    std::function<void()> Meanwhile;     // once, at the start of the next read's wait
+    std::function<void()> MeanwhileOpen; // once, at the start of the next open's wait
 
 private:
     void Wait()
@@ -72,14 +80,18 @@ private:
     bool FWaiting = false;
 };
 
-// The window over a client of Server, whose one device has a module, with its settings in memory.
+// The window over a client of Server, whose one device has a module (and the Others after it),
+// with its settings in memory.
 struct OneDeviceWindow {
     explicit OneDeviceWindow(std::shared_ptr<kvr::commserver::FakeCommServer> Server,
-                             std::function<std::string()> DateTimeText = nullptr)
+                             std::function<std::string()> DateTimeText = nullptr, std::vector<servicetest::Status> Others = {})
     {
         servicetest::Status a;
         a.Modules = {{1001, 2, 0}};
-        Server->setBroadcasts(servicetest::Collection({servicetest::StatusMsg(a)}));
+        std::vector<Kvrdata_ns::TUDPMsg> statuses{servicetest::StatusMsg(a)};
+        for (const servicetest::Status& other : Others)
+            statuses.push_back(servicetest::StatusMsg(other));
+        Server->setBroadcasts(servicetest::Collection(statuses));
         TMaintenanceServices services;
         services.Settings = &store;
         services.DateTimeText = std::move(DateTimeText);
@@ -299,6 +311,49 @@ private slots:
         QTRY_VERIFY(form.Frame()->Connected());
         QTRY_COMPARE(form.StatusPanels[spConnection]->text(), QString("Connected"));
         QCOMPARE(opens(), 1L);
+        form.close();
+    }
+
+    // A click on another device while the focus moves to the first one (its connection waits for
+    // the server, letting the click through) is taken: the tree shows it, the focus moves on to
+    // that device once the first move is over, and the window connects to it.
+    void aClickWhileTheFocusMovesIsTaken()
+    {
+        auto server = std::make_shared<LateServer>();
+        servicetest::Status second;
+        second.Serial = 0x5678;
+        second.Name = "EMU2";
+        second.Did = 2;
+        second.IP = 0x7F000003;
+        second.Modules = {{1002, 2, 0}};
+        OneDeviceWindow shown(server, nullptr, {second});
+        TMtnForm& form = shown.form;
+        QVERIFY(shown.Show());
+        QCOMPARE(form.ModuleVST->topLevelItemCount(), 2);
+        QTreeWidgetItem* first = form.ModuleVST->topLevelItem(0);
+        QTreeWidgetItem* other = form.ModuleVST->topLevelItem(1);
+        const auto click = [&form](QTreeWidgetItem* Item) {
+            QTest::mouseClick(form.ModuleVST->viewport(), Qt::LeftButton, {}, form.ModuleVST->visualItemRect(Item).center());
+        };
+        const auto opens = [&server] {
+            return std::count_if(server->calls().begin(), server->calls().end(),
+                                 [](const auto& c) { return c.method == kvr::commserver::RpcMethod::OpenConnection; });
+        };
+        QTreeWidgetItem* shownInTheWait = nullptr;
+        server->MeanwhileOpen = [&] {
+            click(other);
+            QCoreApplication::processEvents();
+            shownInTheWait = form.ModuleVST->currentItem();
+        };
+        click(first);
+        QVERIFY(!server->MeanwhileOpen);
+        QCOMPARE(shownInTheWait, other);
+        const TModuleNode* otherNode = form.Frame()->Tree().Roots()[1].get();
+        QTRY_COMPARE(form.Frame()->Focused(), otherNode);
+        QTRY_VERIFY(form.Frame()->Connected());
+        QCOMPARE(opens(), 2L);
+        QTRY_COMPARE(form.ModuleVST->currentItem(), other);
+        QTRY_VERIFY(form.StatusPanels[spNode]->text().contains("EMU2"));
         form.close();
     }
 
