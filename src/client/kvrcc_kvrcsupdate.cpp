@@ -254,8 +254,12 @@ TKVRCommunicationClient::TCallTurn TKVRCommunicationClient::CallTurn()
         return TCallTurn::Waits;
     }
     // The program's own periodic work gives way to a command that waits for the background waits
-    // to end: no new one begins before it.
-    if (kvr::diag::InBackgroundWork() && kvr::client::CommandsWaiting())
+    // to end: no new one begins before it. Nor does it hold up the answers a command of the
+    // person's waits for, in whichever window: with a server that answers late, a call made from
+    // that command's wait would keep its answer unread for as long again.
+    if (kvr::diag::InBackgroundWork() &&
+        (kvr::client::CommandsWaiting() ||
+         (kvr::diag::PersonsWaitStands() && Server && Server->LastLatenessMs() > LateAnswerMs)))
         return TCallTurn::Waits;
     if (!FPolling)
         FTurnOwedUntil = 0;

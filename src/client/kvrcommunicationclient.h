@@ -304,13 +304,16 @@ private:
     // The one gate of every operation that calls the server: Go when there is a server object
     // to call now. A call waits its turn while another call of this client waits for its answer,
     // and a call of the program's own periodic work also while a command waits for the background
-    // waits to end (client::DispatchCommand). A local
+    // waits to end (client::DispatchCommand), or while a command of the person's waits for its
+    // answers and the server answers late. A local
     // server that the last call found gone (killed, crashed, ended) is replaced here first, as on
     // first use (ConnectServer): the one running is connected to, or the registered one started,
     // installed or updated. When none can be had the client stays without one
     // (dcsServerNotResponding), and a call ServerRetryMs later tries again. A server on another
     // machine cannot be started from here; its object reaches it again by itself.
     enum class TCallTurn : std::uint8_t { Go, Waits, NoServer };
+    // An answer later than this (beyond the wait its call asked for) is a late server's.
+    static constexpr int LateAnswerMs = 100;
     TCallTurn CallTurn();
     bool ServerAtHand() { return CallTurn() == TCallTurn::Go; }
     // A call the server answered: a status that said it did not respond holds no longer.
@@ -318,9 +321,11 @@ private:
     // A call refused at the gate because another call of this client waits (a window's periodic
     // read, made from the events the wait lets through) is owed the next turn: the poll gives way,
     // taking no tick and ending its burst, until a call other than its own has passed the gate, or
-    // for TurnOwedMs after the last refusal (longer than the windows' read period of 500 ms).
+    // for TurnOwedMs after the last refusal (longer than the windows' read periods: 500 ms for the
+    // main window's status and the maintenance window's list, 1 s for the project summary's and
+    // the connection dialog's lists).
     bool TurnOwed() const { return FTurnOwedUntil > Now(); }
-    static constexpr std::uint64_t TurnOwedMs = 1000;
+    static constexpr std::uint64_t TurnOwedMs = 1500;
     std::uint64_t FTurnOwedUntil = 0;
     bool FPolling = false; // inside the poll's tick
     bool ReplaceLostServer();

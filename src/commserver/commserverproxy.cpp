@@ -623,6 +623,9 @@ std::vector<RpcReply> CommServerProxy::exchangeOnce(const std::vector<RpcFrame>&
     // What came behind the last reply can only be notices (or the start of one).
     if (!takeNotices())
         replies.back() = failAndDrop(HrServerUnavailable);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    const int asked = *std::max_element(waitHintsMs.begin(), waitHintsMs.end());
+    lateness_ = static_cast<int>(std::clamp<long long>(took - std::max(asked, 0), 0, INT32_MAX));
     return replies;
 }
 

@@ -67,6 +67,7 @@ public:
     bool WatchQueues(std::function<void()> Wake) override;
     HResult LastCallEnd() const override { return lastEnd_; }
     bool CallWaiting() const override { return calling_; }
+    int LastLatenessMs() const override { return lateness_; }
 
     // Called between looks at the socket while a call waits for its answer (so that the thread's
     // windows paint and take their Cancel meanwhile); a call made from it, a watch request too,
@@ -126,6 +127,7 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<bool()> waitPump_;
     bool calling_ = false; // an exchange waits for its answer (CallHold)
+    int lateness_ = 0;     // of the last exchange answered
 };
 
 // The local socket of the server of the current user: <folder>/rurez.sock. The folder is

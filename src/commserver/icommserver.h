@@ -129,6 +129,10 @@ public:
     // Whether a call waits for the server's answer now: the wait lets events through, and a call
     // made meanwhile is refused (HrCallRefused). A server in this process never waits.
     virtual bool CallWaiting() const { return false; }
+    // How late the last answer came: the milliseconds it took beyond the wait its call asked of
+    // the server (what the caller's events took meanwhile not counted). A server in this process
+    // answers at once.
+    virtual int LastLatenessMs() const { return 0; }
 
     // A request that expects an answer: SendBlock, then, once the send has succeeded,
     // ReadBlockEx2 with TimeOut. Returns the send's HRESULT; ReadHr is the read's, HrReadNotMade

@@ -113,5 +113,27 @@ TEST_F(ClientTest, ThePeriodicReadsGiveWayToACommandThatWaitsItsTurn)
     EXPECT_EQ(C.GetStatus(), dcsConnected);
 }
 
+// A periodic read of the program's own inside the wait of a person's command (a transfer of another
+// window, say): with a server that answers late it waits its turn, as its call would keep the
+// command's answer unread for as long again; with a server that answers at once it is made.
+TEST_F(ClientTest, APeriodicReadInACommandsWaitGivesWayToALateServer)
+{
+    auto& C = Connected();
+    for (const int Lateness : {0, 500}) {
+        Server->Lateness = Lateness;
+        TReadTurn inTheWait = TReadTurn::Failed;
+        {
+            const TBusyWait command;
+            const TBackgroundWork periodic;
+            TUDPMsgVector Msgs;
+            inTheWait = C.ReadStatusRecords(Msgs);
+        }
+        EXPECT_EQ(inTheWait, Lateness > 0 ? TReadTurn::Waited : TReadTurn::Made) << Lateness;
+        const TBackgroundWork periodic;
+        TUDPMsgVector Msgs;
+        EXPECT_EQ(C.ReadStatusRecords(Msgs), TReadTurn::Made) << "outside the command's wait, " << Lateness;
+    }
+}
+
 } // namespace
 } // namespace clienttest

@@ -353,12 +353,13 @@ TEST_F(PollTest, AReadRefusedDuringThePollsWaitGoesNext)
         C.OnTimer(nullptr);
         EXPECT_EQ(Taken(), 3u);
 
-        // A read held off that does not come back holds the poll off for a second.
+        // A read held off that does not come back holds the poll off for longer than a list's
+        // period of a second.
         Queue(2);
         Reads->Meanwhile = StatusRead;
         C.OnTimer(nullptr);
         Reads->Meanwhile = nullptr;
-        Clock.T += 999;
+        Clock.T += 1499;
         C.OnTimer(nullptr);
         EXPECT_EQ(Taken(), 4u);
         Clock.T += 1;

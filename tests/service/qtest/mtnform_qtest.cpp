@@ -62,8 +62,16 @@ public:
         Wait();
         return FakeCommServer::OpenConnection(H, B, Result);
     }
+    kvr::commserver::HResult SendBlock(std::int32_t H, const kvr::commserver::Bytes& B, std::int32_t& Result) override
+    {
+        if (!Meanwhile && MeanwhileSend)
+            Meanwhile = std::exchange(MeanwhileSend, nullptr);
+        Wait();
+        return FakeCommServer::SendBlock(H, B, Result);
+    }
     std::function<void()> Meanwhile;     // once, at the start of the next read's wait
     std::function<void()> MeanwhileOpen; // once, at the start of the next open's wait
+    std::function<void()> MeanwhileSend; // once, at the start of the next send's wait
 
 private:
     void Wait()
@@ -354,6 +362,42 @@ private slots:
         QCOMPARE(opens(), 2L);
         QTRY_COMPARE(form.ModuleVST->currentItem(), other);
         QTRY_VERIFY(form.StatusPanels[spNode]->text().contains("EMU2"));
+        form.close();
+    }
+
+    // A command given while another command of the window works (its request waits for the
+    // device, letting the key through) is refused in words, not dropped without one, and sends
+    // nothing; the command that works gets its answers.
+    void aCommandWhileAnotherWorksIsRefusedInWords()
+    {
+        auto server = std::make_shared<LateServer>();
+        OneDeviceWindow shown(server);
+        TMtnForm& form = shown.form;
+        QVERIFY(shown.Show());
+        QTreeWidgetItem* device = form.ModuleVST->topLevelItem(0);
+        QTest::mouseClick(form.ModuleVST->viewport(), Qt::LeftButton, {}, form.ModuleVST->visualItemRect(device).center());
+        QTRY_VERIFY(form.Frame()->Connected());
+        auto scripted = std::make_unique<kvr::platform::ScriptedPrompter>();
+        auto* prompts = scripted.get();
+        kvr::platform::setPrompter(std::move(scripted));
+        const auto resets = [&server] {
+            return std::count_if(server->calls().begin(), server->calls().end(), [](const auto& c) {
+                Kvrdata_ns::KVRCANBlock cb;
+                kvr::commserver::Bytes copy = c.bytes;
+                return c.method == kvr::commserver::RpcMethod::SendBlock && Kvrdata_ns::VariantToCANBlock(copy, cb) &&
+                       cb.ID >> 16 == 0x0103;
+            });
+        };
+        form.SyncView();
+        QVERIFY(form.Action(MtnCommand::SerialNumbersActn)->isEnabled());
+        QVERIFY(form.Action(MtnCommand::ResetDeviceActn)->isEnabled());
+        server->MeanwhileSend = [&] { form.Action(MtnCommand::ResetDeviceActn)->trigger(); };
+        form.Action(MtnCommand::SerialNumbersActn)->trigger();
+        QVERIFY(!server->MeanwhileSend);
+        QCOMPARE(prompts->records().size(), std::size_t{1});
+        QCOMPARE(prompts->records()[0].text, QString("Not possible while processing!"));
+        QCOMPARE(resets(), 0L);
+        kvr::platform::setPrompter(nullptr);
         form.close();
     }
 
