@@ -940,9 +940,10 @@ bool TCX4AppForm::TransferProcessing() const
 
 bool TCX4AppForm::IsProcessing()
 {
-    // What the person's own waits hold stays while they let the commands' events through. The
-    // program's own background waits hold nothing of a command's: the command waits for them.
-    return TransferProcessing() || diag::PersonsWaitStands();
+    // What any wait holds stays while it lets the commands' events through. A command given while
+    // only the program's own background waits stand waits for their end (RunCommand), so it meets
+    // only the person's waits here.
+    return TransferProcessing() || diag::Busy();
 }
 
 void TCX4AppForm::CloseAfterWaits()

@@ -275,9 +275,7 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    // The host side of the file commands: a transfer runs, or another wait of the person's stands
-    // (a command of a service window). The program's own background waits are none: the commands
-    // wait for their end (client::DispatchCommand).
+    // The host side of the file commands: a transfer runs, or another wait stands (diag::Busy).
     bool IsProcessing() override;
     bool TransferProcessing() const;
     // The window closes once the waits that stand have given up (a close asked for in a wait).
