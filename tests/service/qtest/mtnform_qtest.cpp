@@ -20,6 +20,7 @@
 #include "commserver/fakecommserver.h"
 #include "kvrdata/kvrstruct.h"
 #include "service/qtest/fakeserverhost.h"
+#include "service/qtest/lateserver.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
 #include "platform/screenfit.h"
@@ -40,53 +41,7 @@ QString Text(const QRect& R)
     return QString("%1,%2 %3x%4").arg(R.x()).arg(R.y()).arg(R.width()).arg(R.height());
 }
 
-// A server that answers late: its first read of the status broadcasts or of the datagrams, once
-// asked to, waits as the program's waits do, letting the events through, while the user clicks.
-class LateServer : public kvr::commserver::FakeCommServer {
-public:
-    bool CallWaiting() const override { return FWaiting; }
-    kvr::commserver::HResult ReadUDPBroadCasts(std::int32_t H, kvr::commserver::Bytes& B, std::int32_t& Result) override
-    {
-        Wait();
-        return FakeCommServer::ReadUDPBroadCasts(H, B, Result);
-    }
-    kvr::commserver::HResult ReadUDPBlock(std::int32_t H, kvr::commserver::Bytes& B, std::int32_t& Result) override
-    {
-        Wait();
-        return FakeCommServer::ReadUDPBlock(H, B, Result);
-    }
-    kvr::commserver::HResult OpenConnection(std::int32_t H, const kvr::commserver::Bytes& B, std::int32_t& Result) override
-    {
-        if (!Meanwhile && MeanwhileOpen)
-            Meanwhile = std::exchange(MeanwhileOpen, nullptr);
-        Wait();
-        return FakeCommServer::OpenConnection(H, B, Result);
-    }
-    kvr::commserver::HResult SendBlock(std::int32_t H, const kvr::commserver::Bytes& B, std::int32_t& Result) override
-    {
-        if (!Meanwhile && MeanwhileSend)
-            Meanwhile = std::exchange(MeanwhileSend, nullptr);
-        Wait();
-        return FakeCommServer::SendBlock(H, B, Result);
-    }
-    std::function<void()> Meanwhile;     // once, at the start of the next read's wait
-    std::function<void()> MeanwhileOpen; // once, at the start of the next open's wait
-    std::function<void()> MeanwhileSend; // once, at the start of the next send's wait
-
-private:
-    void Wait()
-    {
-        if (!Meanwhile)
-            return;
-        const std::function<void()> Act = std::exchange(Meanwhile, nullptr);
-        FWaiting = true;
-        Act();
-        for (int Look = 0; Look < 20; ++Look)
-            kvr::client::GoOnWaiting();
-        FWaiting = false;
-    }
-    bool FWaiting = false;
-};
+using servicetest::LateServer;
 
 // The window over a client of Server, whose one device has a module (and the Others after it),
 // with its settings in memory.
