@@ -203,6 +203,7 @@ TEST(CommServerProxy, AWaitingCallLetsEventsThroughAndKeepsItsAnswer)
     EXPECT_GE(pumps, 1);
     EXPECT_TRUE(waitingSeen);
     EXPECT_EQ(nested, HrCallRefused);
+    EXPECT_LT(nested, 0) << "a call that was not made passes for an answer where only Hr >= 0 is tested";
     EXPECT_EQ(proxy.LastCallEnd(), HrOk);
     EXPECT_FALSE(proxy.CallWaiting());
 }
