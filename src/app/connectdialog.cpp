@@ -15,6 +15,7 @@
 
 #include "client/clientmessages.h"
 #include "controls/shownrow.h"
+#include "diagnostics/busywait.h"
 #include "diagnostics/waitcursor.h"
 #include "platform/text1252.h"
 
@@ -139,7 +140,10 @@ TKVRConnectionDlg::TKVRConnectionDlg(TKVRCommunicationClient& Client, Connection
     BroadCastRefreshTimer = new QTimer(this);
     BroadCastRefreshTimer->setObjectName("BroadCastRefreshTimer");
     BroadCastRefreshTimer->setInterval(1000);
-    connect(BroadCastRefreshTimer, &QTimer::timeout, this, &TKVRConnectionDlg::RefreshDeviceList);
+    connect(BroadCastRefreshTimer, &QTimer::timeout, this, [this] {
+        const diag::TBackgroundWork periodic;
+        RefreshDeviceList();
+    });
     BroadCastRefreshTimer->start();
 
     connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);

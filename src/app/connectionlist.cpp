@@ -140,14 +140,15 @@ void ConnectionList::Refresh(Kvrdata_ns::TUDPMsgsV6& Msgs)
 
 void ConnectionList::RefreshFrom(TKVRCommunicationClient& Client)
 {
-    // A read that waits its turn behind a late server's answer leaves the rows and the choice.
+    // A read that waits its turn behind a late server's answer leaves the rows and the choice;
+    // one that failed (no server) lists no device.
     if (Newer()) {
         Kvrdata_ns::TUDPMsgsV6 msgs;
-        if (Client.ReadStatusRecordsV6(msgs))
+        if (Client.ReadStatusRecordsV6(msgs) != client::TReadTurn::Waited)
             Refresh(msgs);
     } else {
         Kvrdata_ns::TUDPMsgVector msgs;
-        if (Client.ReadStatusRecords(msgs))
+        if (Client.ReadStatusRecords(msgs) != client::TReadTurn::Waited)
             Refresh(msgs);
     }
 }

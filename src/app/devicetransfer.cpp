@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "client/configtransfer.h"
+#include "diagnostics/waitcursor.h"
 #include "kvrdata/byteorder.h"
 #include "model/dspfitdevice.h"
 #include "model/globalresources.h"
@@ -148,21 +149,31 @@ TransferOutcome DeviceTransfer::Connect(model::TProject& Project, int CurDevice,
     // From here on the device is the transfer's: no service window's command may reach it.
     if (Host.Device)
         *Host.Device = addr;
-    if (!OpenTransferConnection(addr)) {
-        // Both directions say so: a read that ends without a word looks like nothing happened.
-        // Without a server the device is not to blame: the message names the server.
-        if (!Link.TellServerFailure())
-            PlainMessage("Could not connect to device!");
-        // Nor is it opened for the transfer on the next server, once there is one.
-        CloseTransferConnection();
-        return TransferOutcome::NoConnection;
-    }
-    PID = 0;
-    DID = 0;
-    Identified = Link.GetDeviceInfos(PID, DID);
-    if (!Identified) {
+    {
+        // The transfer runs from the choice on: the connection and the device's identity take
+        // their time before the progress shows.
+        const TWaitCursor hourglass;
+        if (!OpenTransferConnection(addr)) {
+            // Both directions say so: a read that ends without a word looks like nothing happened.
+            // Without a server the device is not to blame: the message names the server.
+            if (!Link.TellServerFailure())
+                PlainMessage("Could not connect to device!");
+            // Nor is it opened for the transfer on the next server, once there is one.
+            CloseTransferConnection();
+            return TransferOutcome::NoConnection;
+        }
         PID = 0;
         DID = 0;
+        Identified = Link.GetDeviceInfos(PID, DID);
+        if (!Identified) {
+            PID = 0;
+            DID = 0;
+            // Not the device's silence: a server that does not answer is named, and nothing is sent.
+            if (Link.TellServerFailure()) {
+                CloseTransferConnection();
+                return TransferOutcome::NoConnection;
+            }
+        }
     }
     // The wait let the menus through: the device may have gone meanwhile.
     if (Project.Device(CurDevice) != target) {

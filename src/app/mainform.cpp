@@ -52,6 +52,7 @@
 #include "app/importwin.h"
 #include "app/recent.h"
 #include "app/startup.h"
+#include "client/commanddispatch.h"
 #include "client/eventpump.h"
 #include "client/kvrcommunicationclient.h"
 #include "diagnostics/busywait.h"
@@ -349,10 +350,21 @@ void TCX4AppForm::BuildMenus()
 void TCX4AppForm::Command(MainCommand Which, std::function<void()> Run)
 {
     QAction* Item = Action(Which);
-    connect(Item, &QAction::triggered, this, [this, Item, Run = std::move(Run)] {
-        if (!RefusedWhileProcessing(Item->objectName()))
+    connect(Item, &QAction::triggered, this, [this, Item, Run = std::move(Run)] { RunCommand(Item, Run); });
+}
+
+void TCX4AppForm::RunCommand(QAction* Item, std::function<void()> Run)
+{
+    const QString name = Item->objectName();
+    const auto go = [this, name, Run = std::move(Run)] {
+        if (!RefusedWhileProcessing(name))
             Run();
-    });
+    };
+    const bool besideWaits = RefusalWhileProcessing(name.toStdString()).empty() || name == Action(MainCommand::Exit1)->objectName();
+    if (besideWaits)
+        go();
+    else
+        client::DispatchCommand(Item, go);
 }
 
 bool TCX4AppForm::RefusedWhileProcessing(const QString& Command)
@@ -898,8 +910,13 @@ void TCX4AppForm::Configuration2Click()
 void TCX4AppForm::RecentFileClick()
 {
     auto* item = qobject_cast<QAction*>(sender());
-    if (item && !RefusedWhileProcessing("RecentMenu"))
-        FFileCommands->OpenRecent(item->data().toByteArray().toStdString());
+    if (!item)
+        return;
+    const std::string file = item->data().toByteArray().toStdString();
+    client::DispatchCommand(item, [this, file] {
+        if (!RefusedWhileProcessing("RecentMenu"))
+            FFileCommands->OpenRecent(file);
+    });
 }
 
 void TCX4AppForm::ImportSlotConfig1Click()
@@ -923,7 +940,9 @@ bool TCX4AppForm::TransferProcessing() const
 
 bool TCX4AppForm::IsProcessing()
 {
-    // What any wait holds stays while it lets the commands' events through.
+    // What any wait holds stays while it lets the commands' events through. A command given while
+    // only the program's own background waits stand waits for their end (RunCommand), so it meets
+    // only the person's waits here.
     return TransferProcessing() || diag::Busy();
 }
 

@@ -296,6 +296,10 @@ private:
     // Runs Run when the command is chosen from its menu, key, tool button or button, unless a
     // transfer runs and the command refuses meanwhile (mainactions.h).
     void Command(MainCommand Which, std::function<void()> Run);
+    // The one dispatch of the commands of the menus, keys, tool bar and popups: a command given
+    // while only the program's own background waits stand runs once they are over; one that only
+    // shows a window, and Exit, which ends the waits, run at once.
+    void RunCommand(QAction* Item, std::function<void()> Run);
     // True, after the refusal's box, when a transfer runs and the command refuses meanwhile.
     bool RefusedWhileProcessing(const QString& Command);
     // Enables or disables each command, and the buttons that run it, as the tree decides.

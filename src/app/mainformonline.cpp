@@ -19,6 +19,7 @@
 #include "app/projectpages/glprotoform.h"
 #include "client/kvrcommunicationclient.h"
 #include "controls/progressshown.h"
+#include "diagnostics/busywait.h"
 #include "model/project.h"
 #include "service/transfergate.h"
 
@@ -80,12 +81,15 @@ void TCX4AppForm::DCCProgress(int Bytes, int /*BytesSum*/, int BytesTotal)
 
 void TCX4AppForm::ReadUDPTimer()
 {
+    const diag::TBackgroundWork periodic;
     if (!FDCC) {
         FStatusRead = true; // no client: no read to wait for
         return;
     }
     Kvrdata_ns::TUDPMsgVector msgs;
-    if (FDCC->ReadStatusRecords(msgs))
+    // A read that waited its turn is no news of the devices; one that failed (no server) sees
+    // none, so their countdown goes on.
+    if (FDCC->ReadStatusRecords(msgs) != client::TReadTurn::Waited)
         FStatusRead = true;
     model::TProject* project = FProject ? FProject->Model() : nullptr;
     for (const Kvrdata_ns::TUDPMsg& msg : msgs)
@@ -94,6 +98,7 @@ void TCX4AppForm::ReadUDPTimer()
 
 void TCX4AppForm::OnlineTimerTimer()
 {
+    const diag::TBackgroundWork periodic;
     model::TProject* project = FProject ? FProject->Model() : nullptr;
     const AutoSaveSettings settings{FPrefs.AutoSave(), FPrefs.AutoSaveInterval()};
     const OnlineTickResult tick = OnlineTick(project, Processing(), FStatusRead, FProjectFileName, settings, FAutoSaveSeconds);

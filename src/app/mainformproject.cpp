@@ -17,6 +17,7 @@
 #include "app/mainform.h"
 #include "app/projectpages/glprotoform.h"
 #include "app/projectpages/projectpanel.h"
+#include "client/commanddispatch.h"
 #include "client/kvrcommunicationclient.h"
 #include "controls/progressshown.h"
 #include "editors/audio/outfktpagewidget.h"
@@ -166,9 +167,13 @@ void TCX4AppForm::GlobalLogicStates1Click()
     std::function<void(TUDPMsg&)> send;
     if (FDCC)
         send = [this](TUDPMsg& Msg) {
-            // A lamp set without a server says why nothing went.
-            if (FDCC && !FDCC->SendUDPBlock(Msg))
-                FDCC->TellServerFailure();
+            // The person's click: it goes once the program's own background waits are over (the
+            // window's client may wait for a read of its own). A lamp set without a server says
+            // why nothing went.
+            client::DispatchCommand(nullptr, [this, Msg]() mutable {
+                if (FDCC && !FDCC->SendUDPBlock(Msg))
+                    FDCC->TellServerFailure();
+            });
         };
     GLProtoForm->Open([this] { return FProject ? FProject->Model() : nullptr; }, std::move(send));
 }

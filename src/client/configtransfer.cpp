@@ -222,24 +222,26 @@ unsigned ConfigTransfer::GetConfigTime()
     return ConfigTimeFromBlocks(Bytes);
 }
 
-unsigned ConfigTransfer::GetConfigTimeUDP(unsigned PID, unsigned DID)
+TDeviceRead<unsigned> ConfigTransfer::GetConfigTimeUDP(unsigned PID, unsigned DID)
 {
     Kvrdata_ns::TUDPMsgVector Msgs;
-    if (Client.ReadUDPBroadCasts(Msgs)) {
-        for (const auto& M : Msgs)
-            if (StatusRecordMatches(M, PID, DID))
-                return StatusRecordStamp(M);
-    }
+    const TReadTurn Older = Client.ReadStatusRecords(Msgs);
+    for (const auto& M : Msgs)
+        if (StatusRecordMatches(M, PID, DID))
+            return TDeviceRead<unsigned>::Made(StatusRecordStamp(M));
     Kvrdata_ns::TUDPMsgsV6 MsgsV6;
-    if (Client.ReadUDPBroadCastsV6(MsgsV6)) {
-        for (int i = 0; i < MsgsV6.Size(); ++i) {
-            Kvrdata_ns::TUDPMsgV6* Msg = MsgsV6.Element(i);
-            Kvrdata_ns::TBCDevice* Dev = Msg ? Msg->GetDevice() : nullptr;
-            if (Dev && Dev->PID == PID && Dev->DID == static_cast<std::uint8_t>(DID))
-                return Dev->TS;
-        }
+    const TReadTurn Newer = Client.ReadStatusRecordsV6(MsgsV6);
+    for (int i = 0; i < MsgsV6.Size(); ++i) {
+        Kvrdata_ns::TUDPMsgV6* Msg = MsgsV6.Element(i);
+        Kvrdata_ns::TBCDevice* Dev = Msg ? Msg->GetDevice() : nullptr;
+        if (Dev && Dev->PID == PID && Dev->DID == static_cast<std::uint8_t>(DID))
+            return TDeviceRead<unsigned>::Made(Dev->TS);
     }
-    return 0;
+    // No broadcast of the device: news of the devices only when both collections were read.
+    if (Older == TReadTurn::Made && Newer == TReadTurn::Made)
+        return TDeviceRead<unsigned>::Made(0);
+    return TDeviceRead<unsigned>::NotMade(Older == TReadTurn::Waited || Newer == TReadTurn::Waited ? TReadTurn::Waited
+                                                                                                  : TReadTurn::Failed);
 }
 
 } // namespace kvr::client

@@ -57,8 +57,9 @@ public:
 
     // The change time stamp of the image header (bytes 62-65); 0 when a request fails.
     unsigned GetConfigTime();
-    // The configuration stamp of a device from the collected broadcasts; 0 when none is present.
-    unsigned GetConfigTimeUDP(unsigned PID, unsigned DID);
+    // The configuration stamp of a device from the collected broadcasts, when they could be
+    // read; 0 when no broadcast of the device is there.
+    TDeviceRead<unsigned> GetConfigTimeUDP(unsigned PID, unsigned DID);
 
 private:
     bool ReadImageBlock(unsigned Block, std::uint8_t* To);

@@ -45,25 +45,25 @@ std::string TKVRCommunicationClient::GetNameFromIP(unsigned IP)
     const std::uint32_t Tick = GetTickCount();
     if (Tick - M.LastNameRefresh > 1000 || Tick < M.LastNameRefresh) {
         TUDPMsgVector Msgs;
-        if (ReadUDPBroadCasts(Msgs)) {
-            for (const TUDPMsg& Msg : Msgs) {
-                // The name: 10 characters at offset 28 of the record (payload byte 20).
-                const char* Chars = reinterpret_cast<const char*>(Msg.Payload.data() + 28 - UDPPayloadOffset);
-                NameCache[Msg.Address] = kvr::client::TrimRightText(std::string(Chars, 10));
-            }
+        const kvr::client::TReadTurn Older = ReadStatusRecords(Msgs);
+        for (const TUDPMsg& Msg : Msgs) {
+            // The name: 10 characters at offset 28 of the record (payload byte 20).
+            const char* Chars = reinterpret_cast<const char*>(Msg.Payload.data() + 28 - UDPPayloadOffset);
+            NameCache[Msg.Address] = kvr::client::TrimRightText(std::string(Chars, 10));
         }
         TUDPMsgsV6 MsgsV6;
-        if (ReadUDPBroadCastsV6(MsgsV6)) {
-            for (int i = 0; i < MsgsV6.Size(); ++i) {
-                TUDPMsgV6* Msg = MsgsV6.Element(i);
-                // A record that names no hardware (the server keeps a sender's status record
-                // here too while it sends no device record) leaves the name its status gave.
-                TBCDevice* Dev = Msg ? Msg->GetDevice() : nullptr;
-                if (Dev && Dev->HardwareName.Length() > 0)
-                    NameCache[Msg->FromIP] = Dev->HardwareName.c_str();
-            }
+        const kvr::client::TReadTurn Newer = ReadStatusRecordsV6(MsgsV6);
+        for (int i = 0; i < MsgsV6.Size(); ++i) {
+            TUDPMsgV6* Msg = MsgsV6.Element(i);
+            // A record that names no hardware (the server keeps a sender's status record
+            // here too while it sends no device record) leaves the name its status gave.
+            TBCDevice* Dev = Msg ? Msg->GetDevice() : nullptr;
+            if (Dev && Dev->HardwareName.Length() > 0)
+                NameCache[Msg->FromIP] = Dev->HardwareName.c_str();
         }
-        M.LastNameRefresh = Tick;
+        // A read that waited its turn named nobody: the next name asked for reads again.
+        if (Older != kvr::client::TReadTurn::Waited && Newer != kvr::client::TReadTurn::Waited)
+            M.LastNameRefresh = Tick;
     }
     const auto It = NameCache.find(IP);
     return It != NameCache.end() ? It->second : std::string(FormatIP(IP));

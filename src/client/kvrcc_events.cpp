@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include "client/commanddispatch.h"
 #include "client/eventpump.h"
 #include "client/kvrcommunicationclient.h"
+#include "diagnostics/busywait.h"
 #include "diagnostics/kvrinfoformat.h"
 #include "kvrdata/byteorder.h"
 #include "kvrdata/wireids.h"
@@ -23,8 +25,10 @@ constexpr unsigned TraceLevelPoll = 0x8005;
 
 void TKVRCommunicationClient::OnTimer(QObject* /*Sender*/)
 {
+    // The poll is the program's own periodic work: it gives way to a command that waits its turn.
+    const kvr::diag::TBackgroundWork Periodic;
     // A call of this client that waits for its answer lets the poll through: it waits its turn.
-    if (!UseInternalTimer || (Server && Server->CallWaiting()))
+    if (!UseInternalTimer || (Server && Server->CallWaiting()) || kvr::client::CommandsWaiting())
         return;
     // A window's read that was refused while a call waited goes first; the poll takes a later tick.
     if (TurnOwed())

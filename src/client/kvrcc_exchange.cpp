@@ -11,6 +11,10 @@
 #include "kvrdata/byteorder.h"
 
 using namespace Kvrdata_ns;
+using kvr::client::TDeviceRead;
+using kvr::client::TReadTurn;
+using kvr::commserver::CallEnd;
+using kvr::commserver::EndOfCall;
 using kvr::commserver::HResult;
 using kvr::commserver::ICommServer;
 using kvr::commserver::ResultConnectionLost;
@@ -122,22 +126,29 @@ bool TKVRCommunicationClient::SendBlockReading(KVRCANBlock& CB, std::optional<st
             Hr = Server->SendBlock(ClientHandle, V, Result);
         }
         Sent = Succeeded(Hr, Result);
+        const CallEnd End = EndOfCall(Hr);
+        if (End == CallEnd::Answered)
+            ServerAnswers();
         if (Sent) {
             if (FStatus == dcsTryingReconnect)
                 SetStatus(dcsConnected);
             break;
         }
-        if (Hr >= 0 && Result == ResultLinkBusy) {
+        // Not made (another call waits on the connection): nothing went out, and nothing is known
+        // of the link; the send is not tried again behind that call's back.
+        if (End == CallEnd::NotMade)
+            break;
+        if (End == CallEnd::Answered && Result == ResultLinkBusy) {
             if (!LinkDelivering(Room, LinkSilenceMs))
                 break;
             Pause(RoomPauseMs);
             continue;
         }
-        if (Hr >= 0 && Result == ResultReconnecting) {
+        if (End == CallEnd::Answered && Result == ResultReconnecting) {
             SetStatus(dcsTryingReconnect);
             if (++ReconnectWaits > MaxReconnectWaits)
                 break;
-        } else if (Hr >= 0 && (Result == ResultNotConnected || Result == ResultNoConnection)) {
+        } else if (End == CallEnd::Answered && (Result == ResultNotConnected || Result == ResultNoConnection)) {
             SetStatus(dcsNotConnected);
             break;
         } else {
@@ -220,9 +231,15 @@ bool TKVRCommunicationClient::ReadBlock(KVRCANBlock& CB)
 
 void TKVRCommunicationClient::LinkReport(HResult Hr, std::int32_t Result)
 {
-    if (Hr < 0) {
+    switch (EndOfCall(Hr)) {
+    case CallEnd::NotMade:
+        return; // tells nothing of the link or the server
+    case CallEnd::ServerFailed:
         SetStatus(dcsServerNotResponding);
         return;
+    case CallEnd::Answered:
+        ServerAnswers();
+        break;
     }
     switch (Result) {
     case kvr::commserver::ResultOk:
@@ -287,11 +304,11 @@ bool TKVRCommunicationClient::ReadBlockWaiting(unsigned long Timeout, KVRCANBloc
             }
             // Signed: a late answer gives a negative time left and ends the wait.
             Left = Total - static_cast<std::int64_t>(static_cast<std::uint32_t>(GetTickCount() - Start));
-        } while (Left > 0 && Hr >= 0 && Result == ResultNothingQueued);
+        } while (Left > 0 && EndOfCall(Hr) == CallEnd::Answered && Result == ResultNothingQueued);
     }
     LinkReport(Hr, Result);
     if (!Succeeded(Hr, Result)) {
-        TimedOut = Hr >= 0 && Result == ResultNothingQueued;
+        TimedOut = EndOfCall(Hr) == CallEnd::Answered && Result == ResultNothingQueued;
         return false;
     }
     CB = KVRCANBlock{};
@@ -459,9 +476,32 @@ bool TKVRCommunicationClient::ServerRead(TReadMethod Method, std::int32_t H, std
 {
     std::int32_t Result = -1;
     const HResult Hr = (*Server.*Method)(H, V, Result);
-    if (Hr < 0)
-        SetStatus(dcsServerNotResponding);
+    switch (EndOfCall(Hr)) {
+    case CallEnd::ServerFailed: SetStatus(dcsServerNotResponding); break;
+    case CallEnd::Answered: ServerAnswers(); break;
+    case CallEnd::NotMade: break;
+    }
     return Succeeded(Hr, Result);
+}
+
+TReadTurn TKVRCommunicationClient::ReadCollection(TReadMethod Method, const std::function<bool(std::vector<std::uint8_t>&)>& Decode)
+{
+    std::vector<std::uint8_t> V;
+    switch (CallTurn()) {
+    case TCallTurn::Waits: return TReadTurn::Waited;
+    case TCallTurn::NoServer: return TReadTurn::Failed;
+    case TCallTurn::Go: break;
+    }
+    std::int32_t Result = -1;
+    // The collection is the server's, not a handle's.
+    const HResult Hr = (*Server.*Method)(0, V, Result);
+    switch (EndOfCall(Hr)) {
+    case CallEnd::NotMade: return TReadTurn::Waited;
+    case CallEnd::ServerFailed: SetStatus(dcsServerNotResponding); return TReadTurn::Failed;
+    case CallEnd::Answered: break;
+    }
+    ServerAnswers();
+    return Result == kvr::commserver::ResultOk && Decode(V) ? TReadTurn::Made : TReadTurn::Failed;
 }
 
 bool TKVRCommunicationClient::ReadUDPBlock(TUDPMsg& Msg)
@@ -484,46 +524,36 @@ bool TKVRCommunicationClient::ReadUDPBlockV6(TUDPMsgV6* Msg)
     return ServerRead(&ICommServer::ReadUDPBlockV6, ClientHandle, V) && Msg->FromVariant(V);
 }
 
-bool TKVRCommunicationClient::ReadUDPBroadCasts(TUDPMsgVector& Msgs)
+TReadTurn TKVRCommunicationClient::ReadStatusRecords(TUDPMsgVector& Msgs)
 {
-    if (!ServerAtHand())
-        return false;
-    std::vector<std::uint8_t> V;
-    return ServerRead(&ICommServer::ReadUDPBroadCasts, 0, V) && VariantToUDPMsgs(V, Msgs);
-}
-
-bool TKVRCommunicationClient::ReadUDPBroadCastsV6(TUDPMsgsV6& Msgs)
-{
-    if (!ServerAtHand())
-        return false;
-    std::vector<std::uint8_t> V;
-    return ServerRead(&ICommServer::ReadUDPBroadCastsV6, 0, V) && Msgs.FromVariant(V);
-}
-
-bool TKVRCommunicationClient::ReadStatusRecords(TUDPMsgVector& Msgs)
-{
-    const bool Made = !CallWaits();
-    if (!ReadUDPBroadCasts(Msgs))
+    Msgs.clear();
+    return ReadCollection(&ICommServer::ReadUDPBroadCasts, [&Msgs](std::vector<std::uint8_t>& V) {
+        if (VariantToUDPMsgs(V, Msgs))
+            return true;
         Msgs.clear();
-    return Made;
+        return false;
+    });
 }
 
-bool TKVRCommunicationClient::ReadStatusRecordsV6(TUDPMsgsV6& Msgs)
+TReadTurn TKVRCommunicationClient::ReadStatusRecordsV6(TUDPMsgsV6& Msgs)
 {
-    const bool Made = !CallWaits();
-    if (!ReadUDPBroadCastsV6(Msgs))
+    Msgs.Clear();
+    return ReadCollection(&ICommServer::ReadUDPBroadCastsV6, [&Msgs](std::vector<std::uint8_t>& V) {
+        if (Msgs.FromVariant(V))
+            return true;
         Msgs.Clear();
-    return Made;
+        return false;
+    });
 }
 
-int TKVRCommunicationClient::GetDA(unsigned PID, unsigned DID, short N, TDeviceAddr& DA)
+TDeviceRead<int> TKVRCommunicationClient::GetDA(unsigned PID, unsigned DID, short N, TDeviceAddr& DA)
 {
     TKVRFI fi("TKVRCommunicationClient::GetDA");
     if (FStatus == dcsServerInitFailed)
-        return 0;
+        return TDeviceRead<int>::Failed();
     TUDPMsgVector Msgs;
-    if (!ReadUDPBroadCasts(Msgs))
-        Msgs.clear();
+    if (const TReadTurn Turn = ReadStatusRecords(Msgs); Turn != TReadTurn::Made)
+        return TDeviceRead<int>::NotMade(Turn);
     int Count = 0;
     for (const TUDPMsg& M : Msgs) {
         if (RecordValue(M, 20) != PID || RecordValue(M, 16) != DID)
@@ -538,7 +568,7 @@ int TKVRCommunicationClient::GetDA(unsigned PID, unsigned DID, short N, TDeviceA
             break;
         }
     }
-    return Count;
+    return TDeviceRead<int>::Made(Count);
 }
 
 namespace {
@@ -554,53 +584,55 @@ void FillFromDevice(TDeviceAddr& DA, const TUDPMsgV6& Msg, const TBCDevice& Dev)
 }
 } // namespace
 
-bool TKVRCommunicationClient::GetDAV6(unsigned PID, unsigned char DID, TDeviceAddr& DA)
+TDeviceRead<bool> TKVRCommunicationClient::GetDAV6(unsigned PID, unsigned char DID, TDeviceAddr& DA)
 {
     TKVRFI fi("TKVRCommunicationClient::GetDAV6");
     if (FStatus == dcsServerInitFailed)
-        return false;
+        return TDeviceRead<bool>::Failed();
     TUDPMsgsV6 Msgs;
-    if (!ReadUDPBroadCastsV6(Msgs))
-        return false;
+    if (const TReadTurn Turn = ReadStatusRecordsV6(Msgs); Turn != TReadTurn::Made)
+        return TDeviceRead<bool>::NotMade(Turn);
     for (int i = 0; i < Msgs.Size(); ++i) {
         TUDPMsgV6* Msg = Msgs.Element(i);
         TBCDevice* Dev = Msg ? Msg->GetDevice() : nullptr;
         if (!Dev || Dev->PID != PID || Dev->DID != DID)
             continue;
         FillFromDevice(DA, *Msg, *Dev);
-        return true;
+        return TDeviceRead<bool>::Made(true);
     }
-    return false;
+    return TDeviceRead<bool>::Made(false);
 }
 
-bool TKVRCommunicationClient::GetDAbyMAC(unsigned MAC, TDeviceAddr& DA)
+TDeviceRead<bool> TKVRCommunicationClient::GetDAbyMAC(unsigned MAC, TDeviceAddr& DA)
 {
     TKVRFI fi("TKVRCommunicationClient::GetDAbyMAC");
     if (FStatus == dcsServerInitFailed)
-        return false;
+        return TDeviceRead<bool>::Failed();
     TUDPMsgVector Msgs;
-    if (ReadUDPBroadCasts(Msgs)) {
-        for (const TUDPMsg& M : Msgs) {
-            if ((RecordValue(M, 12) & 0xFFFFFF) != MAC)
-                continue;
-            DA.IP = M.Address;
-            DA.MAC = MAC;
-            DA.PID = RecordValue(M, 20);
-            DA.DID = RecordValue(M, 16);
-            DA.CK = dckBroadcast;
-            return true;
-        }
+    const TReadTurn Older = ReadStatusRecords(Msgs);
+    for (const TUDPMsg& M : Msgs) {
+        if ((RecordValue(M, 12) & 0xFFFFFF) != MAC)
+            continue;
+        DA.IP = M.Address;
+        DA.MAC = MAC;
+        DA.PID = RecordValue(M, 20);
+        DA.DID = RecordValue(M, 16);
+        DA.CK = dckBroadcast;
+        return TDeviceRead<bool>::Made(true);
     }
     TUDPMsgsV6 MsgsV6;
-    if (ReadUDPBroadCastsV6(MsgsV6)) {
-        for (int i = 0; i < MsgsV6.Size(); ++i) {
-            TUDPMsgV6* Msg = MsgsV6.Element(i);
-            TBCDevice* Dev = Msg ? Msg->GetDevice() : nullptr;
-            if (!Dev || (Dev->MAC & 0xFFFFFF) != MAC)
-                continue;
-            FillFromDevice(DA, *Msg, *Dev);
-            return true;
-        }
+    const TReadTurn Newer = ReadStatusRecordsV6(MsgsV6);
+    for (int i = 0; i < MsgsV6.Size(); ++i) {
+        TUDPMsgV6* Msg = MsgsV6.Element(i);
+        TBCDevice* Dev = Msg ? Msg->GetDevice() : nullptr;
+        if (!Dev || (Dev->MAC & 0xFFFFFF) != MAC)
+            continue;
+        FillFromDevice(DA, *Msg, *Dev);
+        return TDeviceRead<bool>::Made(true);
     }
-    return false;
+    // Not found: that is news of the devices only when both collections were read.
+    if (Older == TReadTurn::Made && Newer == TReadTurn::Made)
+        return TDeviceRead<bool>::Made(false);
+    return TDeviceRead<bool>::NotMade(Older == TReadTurn::Waited || Newer == TReadTurn::Waited ? TReadTurn::Waited
+                                                                                               : TReadTurn::Failed);
 }

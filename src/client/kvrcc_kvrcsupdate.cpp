@@ -10,8 +10,10 @@
 #include <exception>
 
 #include "client/clientmessages.h"
+#include "client/commanddispatch.h"
 #include "client/kvrcommunicationclient.h"
 #include "commserver/icommserver.h"
+#include "diagnostics/busywait.h"
 #include "diagnostics/kvrinfoformat.h"
 
 using kvr::commserver::HResult;
@@ -242,25 +244,50 @@ bool TKVRCommunicationClient::ServerLost() const
     return !Server || Server->LastCallEnd() == kvr::commserver::HrServerUnavailable;
 }
 
-bool TKVRCommunicationClient::ServerAtHand()
+TKVRCommunicationClient::TCallTurn TKVRCommunicationClient::CallTurn()
 {
     // A call of this client waits for its answer and lets events through: what comes meanwhile
     // waits its turn, with no second call on the connection and no status from a call not made.
     // Never the poll's own call: the poll takes no tick while a call waits.
     if (Server && Server->CallWaiting()) {
         FTurnOwedUntil = Now() + TurnOwedMs;
-        return false;
+        return TCallTurn::Waits;
     }
+    // The program's own periodic work gives way to a command that waits for the background waits
+    // to end: no new one begins before it. Nor does it hold up the answers a command of the
+    // person's waits for, in whichever window: with a server that answers late, a call made from
+    // that command's wait would keep its answer unread for as long again.
+    if (kvr::diag::InBackgroundWork() &&
+        (kvr::client::CommandsWaiting() ||
+         (kvr::diag::PersonsWaitStands() && Server && Server->LastLatenessMs() > LateAnswerMs)))
+        return TCallTurn::Waits;
     if (!FPolling)
         FTurnOwedUntil = 0;
     if (!ServerLost() || FReplacingServer)
-        return Server != nullptr && FStatus != dcsServerInitFailed;
-    return ReplaceLostServer();
+        return Server != nullptr && FStatus != dcsServerInitFailed ? TCallTurn::Go : TCallTurn::NoServer;
+    return ReplaceLostServer() ? TCallTurn::Go : TCallTurn::NoServer;
+}
+
+void TKVRCommunicationClient::ServerAnswers()
+{
+    // A server that did not answer in time answers again: the program goes on with it. Its
+    // connection was given up with the call (a late answer would have passed for the next call's),
+    // and with it the link the server held for this client: the poll opens the owner's link again.
+    if (FStatus != dcsServerNotResponding || !Server)
+        return;
+    DebugLine("KVRCC: the server answers again");
+    if (FOpenedLink && !FLinkToRestore) {
+        FLinkToRestore = std::move(FOpenedLink);
+        FRestoreUntil = Now() + LinkRestoreMs;
+        FNextRestore = 0;
+    }
+    FOpenedLink.reset();
+    ChangeStatus(dcsNotConnected);
 }
 
 bool TKVRCommunicationClient::PollAfter(HResult Hr) const
 {
-    return Hr >= 0 || ServerLost();
+    return kvr::commserver::EndOfCall(Hr) != kvr::commserver::CallEnd::ServerFailed || ServerLost();
 }
 
 bool TKVRCommunicationClient::OwnerLinkCall(std::optional<TOpenedLink> Wanted)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "client/clientservices.h"
+#include "client/deviceread.h"
 #include "client/highrestimer.h"
 #include "client/pendinganswers.h"
 #include "kvrdata/deviceaddr.h"
@@ -242,18 +243,19 @@ public:
     bool ReadUDPBlock(TUDPMsg& Msg);
     bool SendUDPBlockV6(TUDPMsgV6* Msg);
     bool ReadUDPBlockV6(TUDPMsgV6* Msg);
-    bool ReadUDPBroadCasts(Kvrdata_ns::TUDPMsgVector& Msgs);
-    bool ReadUDPBroadCastsV6(Kvrdata_ns::TUDPMsgsV6& Msgs);
-    // A window's periodic read of the status broadcasts (the main window's online marks, the
-    // maintenance window's device list, the connection dialog's). False when it was not made
-    // because another call of this client waits for its answer (CallWaits): Msgs is then no news
-    // of the devices, and the read is owed its turn. A read made that failed is true with Msgs
-    // empty.
-    bool ReadStatusRecords(Kvrdata_ns::TUDPMsgVector& Msgs);
-    bool ReadStatusRecordsV6(Kvrdata_ns::TUDPMsgsV6& Msgs);
-    int GetDA(unsigned PID, unsigned DID, short N, TDeviceAddr& DA);
-    bool GetDAV6(unsigned PID, unsigned char DID, TDeviceAddr& DA);
-    bool GetDAbyMAC(unsigned MAC, TDeviceAddr& DA);
+    // The status broadcasts the server collected, of either generation: every reader of the
+    // devices goes through these (the windows' lists and online marks, the address lookups, the
+    // name cache). Msgs holds the collection only when the read was made; a read that waited its
+    // turn (another call of this client waits for its answer, or the person's command goes
+    // first) is no news of the devices and is owed the next turn; a failed one (no server, or
+    // it did not answer) sees no device.
+    [[nodiscard]] kvr::client::TReadTurn ReadStatusRecords(Kvrdata_ns::TUDPMsgVector& Msgs);
+    [[nodiscard]] kvr::client::TReadTurn ReadStatusRecordsV6(Kvrdata_ns::TUDPMsgsV6& Msgs);
+    // The number of matching broadcasts seen, when the read was made.
+    kvr::client::TDeviceRead<int> GetDA(unsigned PID, unsigned DID, short N, TDeviceAddr& DA);
+    // Whether the device was found, when the read was made.
+    kvr::client::TDeviceRead<bool> GetDAV6(unsigned PID, unsigned char DID, TDeviceAddr& DA);
+    kvr::client::TDeviceRead<bool> GetDAbyMAC(unsigned MAC, TDeviceAddr& DA);
 
     // Small services the connection and error paths use ------------------------------------------
     bool GetSerialVersion(unsigned& Serial, unsigned& Version);
@@ -299,19 +301,31 @@ private:
     }
     // When messages were last let through (Now clock).
     std::uint64_t FLastPump = 0;
-    // The one gate of every operation that calls the server: true when there is a server object
-    // to call. A local server that the last call found gone (killed, crashed, ended) is replaced
-    // here first, as on first use (ConnectServer): the one running is connected to, or the
-    // registered one started, installed or updated. When none can be had the client stays
-    // without one (dcsServerNotResponding), and a call ServerRetryMs later tries again. A server
-    // on another machine cannot be started from here; its object reaches it again by itself.
-    bool ServerAtHand();
+    // The one gate of every operation that calls the server: Go when there is a server object
+    // to call now. A call waits its turn while another call of this client waits for its answer,
+    // and a call of the program's own periodic work also while a command waits for the background
+    // waits to end (client::DispatchCommand), or while a command of the person's waits for its
+    // answers and the server answers late. A local
+    // server that the last call found gone (killed, crashed, ended) is replaced here first, as on
+    // first use (ConnectServer): the one running is connected to, or the registered one started,
+    // installed or updated. When none can be had the client stays without one
+    // (dcsServerNotResponding), and a call ServerRetryMs later tries again. A server on another
+    // machine cannot be started from here; its object reaches it again by itself.
+    enum class TCallTurn : std::uint8_t { Go, Waits, NoServer };
+    // An answer later than this (beyond the wait its call asked for) is a late server's.
+    static constexpr int LateAnswerMs = 100;
+    TCallTurn CallTurn();
+    bool ServerAtHand() { return CallTurn() == TCallTurn::Go; }
+    // A call the server answered: a status that said it did not respond holds no longer.
+    void ServerAnswers();
     // A call refused at the gate because another call of this client waits (a window's periodic
     // read, made from the events the wait lets through) is owed the next turn: the poll gives way,
     // taking no tick and ending its burst, until a call other than its own has passed the gate, or
-    // for TurnOwedMs after the last refusal (longer than the windows' read period of 500 ms).
+    // for TurnOwedMs after the last refusal (longer than the windows' read periods: 500 ms for the
+    // main window's status and the maintenance window's list, 1 s for the project summary's and
+    // the connection dialog's lists).
     bool TurnOwed() const { return FTurnOwedUntil > Now(); }
-    static constexpr std::uint64_t TurnOwedMs = 1000;
+    static constexpr std::uint64_t TurnOwedMs = 1500;
     std::uint64_t FTurnOwedUntil = 0;
     bool FPolling = false; // inside the poll's tick
     bool ReplaceLostServer();
@@ -414,6 +428,10 @@ private:
         std::int32_t, const std::vector<std::uint8_t>&, std::int32_t&);
     // One read call of the server into V; a negative HRESULT means the server no longer answers.
     bool ServerRead(TReadMethod Method, std::int32_t H, std::vector<std::uint8_t>& V);
+    // The raw read of a collection of status broadcasts (ReadUDPBroadCasts or
+    // ReadUDPBroadCastsV6 of the server), with the read's turn: the client's own. Decode unpacks
+    // the answer of a read that was made; a collection it cannot unpack is a read that failed.
+    kvr::client::TReadTurn ReadCollection(TReadMethod Method, const std::function<bool(std::vector<std::uint8_t>&)>& Decode);
     // One call that hands the server an address (known devices).
     bool SendAddress(TAddressMethod Method, TDeviceAddr& DA);
     // One paced UDP send of either generation, with the pause after a failure.

@@ -515,10 +515,11 @@ RpcFrame CommServerProxy::makeCall(RpcMethod method, RpcValues inputs)
     return call;
 }
 
-RpcReply CommServerProxy::awaitReply(const RpcFrame& call, Clock::time_point deadline, bool& closedUnread)
+RpcReply CommServerProxy::awaitReply(const RpcFrame& call, Clock::time_point& start, std::int32_t waitHintMs, bool& closedUnread)
 {
     std::array<std::uint8_t, 16384> chunk;
     while (true) {
+        const Clock::time_point deadline = replyDeadline(start, waitHintMs);
         RpcFrame reply;
         const auto status = reader_.next(reply);
         if (status == RpcFrameReader::Status::Failed)
@@ -550,8 +551,13 @@ RpcReply CommServerProxy::awaitReply(const RpcFrame& call, Clock::time_point dea
             if (ready < 0 && errno != EINTR)
                 return failAndDrop(HrServerUnavailable);
             if (ready <= 0) {
+                // What the events do meanwhile is the program's time, not the server's: another
+                // window's call waited in there, say, while this answer came. The call's time-out
+                // counts only the time it looks for its answer.
+                const Clock::time_point pumped = Clock::now();
                 if (!waitPump_())
                     return failAndDrop(HrServerTimeout);
+                start += Clock::now() - pumped;
                 continue;
             }
             left = std::max(msLeft(deadline), 1);
@@ -598,17 +604,18 @@ std::vector<RpcReply> CommServerProxy::exchangeOnce(const std::vector<RpcFrame>&
         const Bytes frame = encodeRpcFrame(call);
         frames.insert(frames.end(), frame.begin(), frame.end());
     }
-    const auto start = Clock::now();
     std::vector<RpcReply> replies;
-    if (!writeAll(fd_, frames.data(), frames.size(), start + std::chrono::milliseconds(timeouts_.callMs))) {
+    if (!writeAll(fd_, frames.data(), frames.size(), Clock::now() + std::chrono::milliseconds(timeouts_.callMs))) {
         closedUnread = errno == EPIPE || errno == ECONNRESET;
         replies.push_back(failAndDrop(HrServerUnavailable));
         return replies;
     }
+    // The calls' time-outs count from the moment they are sent.
+    auto start = Clock::now();
     // Nothing of this exchange has come yet: a close now means the server read none of it.
     closedUnread = reader_.buffered() == 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
-        replies.push_back(awaitReply(calls[i], replyDeadline(start, waitHintsMs[i]), closedUnread));
+        replies.push_back(awaitReply(calls[i], start, waitHintsMs[i], closedUnread));
         if (replies.back().hresult < 0)
             return replies;
         closedUnread = false;
@@ -616,6 +623,9 @@ std::vector<RpcReply> CommServerProxy::exchangeOnce(const std::vector<RpcFrame>&
     // What came behind the last reply can only be notices (or the start of one).
     if (!takeNotices())
         replies.back() = failAndDrop(HrServerUnavailable);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    const int asked = *std::max_element(waitHintsMs.begin(), waitHintsMs.end());
+    lateness_ = static_cast<int>(std::clamp<long long>(took - std::max(asked, 0), 0, INT32_MAX));
     return replies;
 }
 

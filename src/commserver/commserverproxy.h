@@ -67,6 +67,7 @@ public:
     bool WatchQueues(std::function<void()> Wake) override;
     HResult LastCallEnd() const override { return lastEnd_; }
     bool CallWaiting() const override { return calling_; }
+    int LastLatenessMs() const override { return lateness_; }
 
     // Called between looks at the socket while a call waits for its answer (so that the thread's
     // windows paint and take their Cancel meanwhile); a call made from it, a watch request too,
@@ -92,7 +93,8 @@ private:
     std::vector<RpcReply> exchangeOnce(const std::vector<RpcFrame>& calls, const std::vector<std::int32_t>& waitHintsMs,
                                        bool& closedUnread);
     // The reply to call, read from the socket; notices that come before it are taken on the way.
-    RpcReply awaitReply(const RpcFrame& call, Clock::time_point deadline, bool& closedUnread);
+    // Its deadline counts from start, which moves on by the time the wait pump took.
+    RpcReply awaitReply(const RpcFrame& call, Clock::time_point& start, std::int32_t waitHintMs, bool& closedUnread);
     // Takes the notices that are whole in reader_; false when anything else is there.
     bool takeNotices();
     // The event loop saw the socket readable between calls: notices, or the server's close.
@@ -125,6 +127,7 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<bool()> waitPump_;
     bool calling_ = false; // an exchange waits for its answer (CallHold)
+    int lateness_ = 0;     // of the last exchange answered
 };
 
 // The local socket of the server of the current user: <folder>/rurez.sock. The folder is

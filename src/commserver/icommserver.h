@@ -24,11 +24,23 @@ inline constexpr HResult HrServerUnavailable = static_cast<HResult>(0x800706BAu)
 // The server took longer than the call's time-out.
 inline constexpr HResult HrServerTimeout = static_cast<HResult>(0x800705B4u);
 // Not an answer of the server: a read that was not made because the send before it failed.
-inline constexpr HResult HrReadNotMade = 1;
+inline constexpr HResult HrReadNotMade = static_cast<HResult>(0x8004A001u);
 // Not an answer of the server either: a call not made because another call waits for its answer
 // on the same connection. It tells nothing of the server or the link; the call may be made once
 // the other is over.
-inline constexpr HResult HrCallRefused = 2;
+inline constexpr HResult HrCallRefused = static_cast<HResult>(0x8004A002u);
+
+// How a call ended, by its HRESULT: the server answered it (its Result tells the rest); it was
+// not made (HrReadNotMade, HrCallRefused: nothing is known of the server, nothing passes for an
+// answer); or the server did not respond. A call that was not made is negative like a failure,
+// so that no test of "answered" takes it for one; only the server's failure tells of the server.
+enum class CallEnd : std::uint8_t { Answered, NotMade, ServerFailed };
+constexpr CallEnd EndOfCall(HResult Hr)
+{
+    if (Hr == HrReadNotMade || Hr == HrCallRefused)
+        return CallEnd::NotMade;
+    return Hr < 0 ? CallEnd::ServerFailed : CallEnd::Answered;
+}
 
 // Result codes the client relies on.
 enum ResultCode : std::int32_t {
@@ -117,6 +129,10 @@ public:
     // Whether a call waits for the server's answer now: the wait lets events through, and a call
     // made meanwhile is refused (HrCallRefused). A server in this process never waits.
     virtual bool CallWaiting() const { return false; }
+    // How late the last answer came: the milliseconds it took beyond the wait its call asked of
+    // the server (what the caller's events took meanwhile not counted). A server in this process
+    // answers at once.
+    virtual int LastLatenessMs() const { return 0; }
 
     // A request that expects an answer: SendBlock, then, once the send has succeeded,
     // ReadBlockEx2 with TimeOut. Returns the send's HRESULT; ReadHr is the read's, HrReadNotMade

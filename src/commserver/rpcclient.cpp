@@ -1,5 +1,7 @@
 #include "commserver/rpcclient.h"
 
+#include <algorithm>
+
 namespace kvr::commserver {
 
 HResult RpcClientBase::resultOnly(RpcMethod method, RpcValues inputs, std::int32_t& Result)
@@ -137,15 +139,20 @@ HResult RpcClientBase::readDatagram(RpcMethod method, std::int32_t H, Bytes& B, 
     const auto key = std::make_pair(H, method);
     if (takeFirst(readAhead_, key, B, Result))
         return HrOk;
-    // A device's status and record come together, and several devices in the same second.
-    constexpr std::size_t Burst = 8;
-    std::vector<RpcReply> replies = transactRepeated(method, {H}, trusted_ ? Burst : 1);
+    // A device's status and record come together, and several devices in the same second. A
+    // burst that came back full leaves more behind: the next one is larger, so that a queue that
+    // grew while the server answered late (each burst one trip) is read out in a few trips and
+    // what came last (a global logic's new state) is not read only seconds after it came.
+    auto& burst = burst_[key];
+    burst = std::clamp<std::size_t>(burst, FirstBurst, LargestBurst);
+    std::vector<RpcReply> replies = transactRepeated(method, {H}, trusted_ ? burst : 1);
     // The entries in the order the server gave them; a reply that found the queue empty may
     // come before one that found a datagram just arrived.
     std::deque<Bytes> entries;
     for (RpcReply& reply : replies)
         if (reply.answered() && rpcInt(reply.outputs, 1) == ResultOk)
             entries.push_back(std::move(std::get<Bytes>(reply.outputs.at(0))));
+    burst = entries.size() >= replies.size() && replies.size() > 1 ? burst * 2 : FirstBurst;
     if (entries.empty())
         return bytesAnswer(replies.front(), B, Result);
     B = std::move(entries.front());

@@ -18,7 +18,7 @@ struct RpcReply {
     RpcValues outputs; // checked against the method's output signature when answered
     // The server answered the call: the outputs are there. Not so for a negative code (no
     // answer came) nor for a call that was not made (HrCallRefused).
-    bool answered() const { return hresult >= 0 && hresult != HrCallRefused; }
+    bool answered() const { return EndOfCall(hresult) == CallEnd::Answered; }
 };
 
 class RpcClientBase : public ICommServer {
@@ -87,6 +87,10 @@ private:
     // few calls at once, one trip), and the entries beyond the first answer the next reads.
     HResult readDatagram(RpcMethod method, std::int32_t H, Bytes& B, std::int32_t& Result);
     std::map<std::pair<std::int32_t, RpcMethod>, std::deque<Bytes>> readAhead_;
+    // The calls of the next burst of a datagram queue: eight, doubled after a full burst.
+    static constexpr std::size_t FirstBurst = 8;
+    static constexpr std::size_t LargestBurst = 64;
+    std::map<std::pair<std::int32_t, RpcMethod>, std::size_t> burst_;
     std::map<std::int32_t, std::uint32_t> told_;
     bool trusted_ = false;
 

@@ -5,8 +5,15 @@
 // project, a device, a window, a row): the commands that would ask Busy() first and refuse, and
 // the deletions the windows ask for are held back until the wait is over.
 //
+// A wait is the person's or the program's own. The program's own periodic work (a window's read
+// every half second, a client's receive poll, a list's refresh) marks itself (TBackgroundWork),
+// and a wait begun inside it is a background wait; every other wait is the person's (a command,
+// a click, a transfer). What a wait lets through is nobody's until it marks itself.
+//
 // A request to end the program made during a wait makes every wait give up at its next look
 // (QuitRequested), so that the program ends at once instead of after the waits.
+
+#include <functional>
 
 namespace kvr::diag {
 
@@ -17,10 +24,48 @@ public:
     ~TBusyWait();
     TBusyWait(const TBusyWait&) = delete;
     TBusyWait& operator=(const TBusyWait&) = delete;
+
+private:
+    bool FBackground;
 };
 
 // Whether a wait stands (GUI thread).
 bool Busy();
+// Whether a wait of the person's stands: a command's, a transfer's, a click's.
+bool PersonsWaitStands();
+// Whether the waits that stand are the program's own background waits only (some stand).
+bool OnlyBackgroundWaits();
+
+// The program's own periodic work for the length of a scope (GUI thread).
+class TBackgroundWork {
+public:
+    TBackgroundWork();
+    ~TBackgroundWork();
+    TBackgroundWork(const TBackgroundWork&) = delete;
+    TBackgroundWork& operator=(const TBackgroundWork&) = delete;
+
+private:
+    bool FSaved;
+};
+// Whether the code running now is the program's own periodic work.
+bool InBackgroundWork();
+
+// For the length of a scope, what runs is nobody's until it marks itself: a modal box's own loop,
+// which the program's own work may have opened (a server that does not respond), lets the
+// person's commands through as the person's.
+class TEventsOfTheirOwn {
+public:
+    TEventsOfTheirOwn();
+    ~TEventsOfTheirOwn();
+    TEventsOfTheirOwn(const TEventsOfTheirOwn&) = delete;
+    TEventsOfTheirOwn& operator=(const TEventsOfTheirOwn&) = delete;
+
+private:
+    bool FSaved;
+};
+
+// Called whenever the last wait that stood is over (GUI thread); empty: nothing.
+void SetWaitsOverHook(std::function<void()> Hook);
 
 // The program is to end: the waits give up, whatever they wait for. Any thread may look.
 void RequestQuit();

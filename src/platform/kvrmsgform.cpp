@@ -129,6 +129,7 @@ int TKVRMsgForm::Execute(int Kind, const std::string& TextIn, unsigned Code, con
 {
     Prepare(Kind, TextIn, Code, Buttons);
     QMetaObject::invokeMethod(this, &TKVRMsgForm::Shown, Qt::QueuedConnection);
+    const diag::TEventsOfTheirOwn boxLoop;
     const int result = exec();
     if (Answer == 0)
         Answer = result;

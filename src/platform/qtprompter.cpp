@@ -210,6 +210,7 @@ Answer QtPrompter::messageBox(const QString& text, const QString& caption, Butto
         showWithoutWaiting(boxIcon(icon), caption, text);
         return Answer::Ok;
     }
+    const diag::TEventsOfTheirOwn boxLoop;
     return answerOf(NewBox(boxIcon(icon), caption, text, standardButtons(buttons))->exec());
 }
 
@@ -221,6 +222,7 @@ void QtPrompter::showMessage(const QString& text)
         showWithoutWaiting(QMessageBox::NoIcon, QApplication::applicationName(), text);
         return;
     }
+    const diag::TEventsOfTheirOwn boxLoop;
     NewBox(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok)->exec();
 }
 

@@ -423,6 +423,22 @@ TEST_F(DeviceTransferTest, UnreadableIdentityKeepsTheDevicesOwnId)
     EXPECT_NE(project.Device(1)->GetDeviceID(), 0u);
 }
 
+// An identity that could not be read because the server did not answer is not the device's
+// silence: the server's words are said (by the link), nothing is asked about the device and
+// nothing moves.
+TEST_F(DeviceTransferTest, AnIdentityTheServerDidNotBringNamesTheServer)
+{
+    link.InfosOk = false;
+    link.ServerFailed = true;
+    for (const bool toDevice : {true, false}) {
+        link.Log.clear();
+        const TransferOutcome o = toDevice ? transfer->LoadToDevice(&project, 1) : transfer->LoadFromDevice(&project, 1);
+        EXPECT_EQ(o, TransferOutcome::NoConnection);
+        EXPECT_TRUE(Texts().empty()) << Texts().front().toStdString();
+        EXPECT_EQ(link.Log, Log({"dialog", "open", "close"}));
+    }
+}
+
 TEST_F(DeviceTransferTest, FailedReadLeavesTheDeviceAsItWas)
 {
     const auto before = project.Device(1)->GetAllData();

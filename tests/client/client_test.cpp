@@ -213,7 +213,7 @@ TEST_F(ClientTest, InitFailedClientCallsNothing)
     EXPECT_FALSE(C.SendBlock(CB));
     EXPECT_FALSE(C.ReadBlock(CB));
     EXPECT_EQ(C.Ping("x", 100), -1);
-    EXPECT_EQ(C.GetDA(1, 2, 1, DA), 0);
+    EXPECT_EQ(C.GetDA(1, 2, 1, DA).Turn(), kvr::client::TReadTurn::Failed);
     C.SetFilter(0x11000000);
     EXPECT_EQ(C.GetFilter(), 0x11000000u);
     C.OnTimer(nullptr);

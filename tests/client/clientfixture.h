@@ -46,6 +46,9 @@ public:
     // refused.
     bool CallWaiting() const override { return Waiting; }
     bool Waiting = false;
+    // How late the server's answers come (beyond the wait asked for).
+    int LastLatenessMs() const override { return Lateness; }
+    int Lateness = 0;
 
 private:
     FakeClock& Clock;

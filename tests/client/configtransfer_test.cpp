@@ -520,8 +520,8 @@ TEST_F(TransferTest, ConfigTimeFromBroadcasts)
     for (const auto& R : {Record(1, 0x41424344, 111), Record(2, 0x41424344, 222), Record(2, 0x41424344, 333)})
         Collection.insert(Collection.end(), R.begin(), R.end());
     Server->setBroadcasts(Collection);
-    EXPECT_EQ(ConfigTransfer(Client).GetConfigTimeUDP(0x41424344, 2), 222u);
-    EXPECT_EQ(ConfigTransfer(Client).GetConfigTimeUDP(0x41424344, 3), 0u);
+    EXPECT_EQ(ConfigTransfer(Client).GetConfigTimeUDP(0x41424344, 2).Value(), 222u);
+    EXPECT_EQ(ConfigTransfer(Client).GetConfigTimeUDP(0x41424344, 3).Value(), 0u);
 
     // Newer-generation device records: the device ID is compared as one byte.
     Kvrdata_ns::TUDPMsgsV6 Msgs;
@@ -542,9 +542,9 @@ TEST_F(TransferTest, ConfigTimeFromBroadcasts)
     clienttest::Bytes V6;
     Msgs.ToVariant(V6);
     Server->setBroadcastsV6(V6);
-    EXPECT_EQ(ConfigTransfer(Client).GetConfigTimeUDP(0x41424344, 2), 222u) << "the older generation first";
-    EXPECT_EQ(ConfigTransfer(Client).GetConfigTimeUDP(0x41424344, 0x103), 1003u);
-    EXPECT_EQ(ConfigTransfer(Client).GetConfigTimeUDP(0x41424345, 3), 0u);
+    EXPECT_EQ(ConfigTransfer(Client).GetConfigTimeUDP(0x41424344, 2).Value(), 222u) << "the older generation first";
+    EXPECT_EQ(ConfigTransfer(Client).GetConfigTimeUDP(0x41424344, 0x103).Value(), 1003u);
+    EXPECT_EQ(ConfigTransfer(Client).GetConfigTimeUDP(0x41424345, 3).Value(), 0u);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "client/eventpump.h"
+#include "diagnostics/busywait.h"
 #include "clientfixture.h"
 #include "kvrdata/byteorder.h"
 
@@ -327,7 +328,7 @@ TEST_F(PollTest, AReadRefusedDuringThePollsWaitGoesNext)
         };
         const auto StatusRead = [&] {
             TUDPMsgVector Msgs;
-            C.ReadUDPBroadCasts(Msgs);
+            (void)C.ReadStatusRecords(Msgs);
         };
 
         Queue(3);
@@ -343,12 +344,13 @@ TEST_F(PollTest, AReadRefusedDuringThePollsWaitGoesNext)
         C.OnTimer(nullptr);
         EXPECT_EQ(Taken(), 3u);
 
-        // A read held off that does not come back holds the poll off for a second.
+        // A read held off that does not come back holds the poll off for longer than a list's
+        // period of a second.
         Queue(2);
         Reads->Meanwhile = StatusRead;
         C.OnTimer(nullptr);
         Reads->Meanwhile = nullptr;
-        Clock.T += 999;
+        Clock.T += 1499;
         C.OnTimer(nullptr);
         EXPECT_EQ(Taken(), 4u);
         Clock.T += 1;
@@ -385,14 +387,26 @@ TEST_F(PollTest, APollInsideAnotherClientsWaitReadsOnce)
         const auto Taken = [&] { return Datagram ? Datagrams : Blocks.size(); };
         // The tick's own count: the client's timer may tick in the wait too, on a loaded machine.
         std::optional<std::size_t> TakenInTheTick;
-        QTimer::singleShot(0, [&] {
-            const std::size_t Before = Taken();
-            C.OnTimer(nullptr);
-            TakenInTheTick = Taken() - Before;
-        });
-        kvr::client::GoOnAwaitingAnswer();
-        ASSERT_TRUE(TakenInTheTick);
-        EXPECT_EQ(*TakenInTheTick, 1u) << "a burst inside the wait";
+        const auto TickInTheWait = [&] {
+            TakenInTheTick.reset();
+            QTimer::singleShot(0, [&] {
+                const std::size_t Before = Taken();
+                C.OnTimer(nullptr);
+                TakenInTheTick = Taken() - Before;
+            });
+        };
+        // Inside the wait of another window's command, or of its periodic read, it takes one.
+        for (const bool Periodic : {false, true}) {
+            TickInTheWait();
+            {
+                std::optional<kvr::diag::TBackgroundWork> Read;
+                if (Periodic)
+                    Read.emplace();
+                kvr::client::GoOnAwaitingAnswer();
+            }
+            ASSERT_TRUE(TakenInTheTick);
+            EXPECT_EQ(*TakenInTheTick, 1u) << "a burst inside the wait" << (Periodic ? " of a read" : " of a command");
+        }
         C.OnTimer(nullptr);
         EXPECT_EQ(Taken(), 3u);
     }

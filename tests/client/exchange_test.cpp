@@ -209,8 +209,8 @@ TEST_F(ClientTest, AReadRefusedForAWaitingCallIsNoServerFailure)
         {"ReadBlockEx", [&] { KVRCANBlock CB; return C.ReadBlockEx(100, CB); }},
         {"ReadUDPBlock", [&] { TUDPMsg M; return C.ReadUDPBlock(M); }},
         {"ReadUDPBlockV6", [&] { TUDPMsgV6 M; return C.ReadUDPBlockV6(&M); }},
-        {"ReadUDPBroadCasts", [&] { TUDPMsgVector Msgs; return C.ReadUDPBroadCasts(Msgs); }},
-        {"ReadUDPBroadCastsV6", [&] { TUDPMsgsV6 Msgs; return C.ReadUDPBroadCastsV6(Msgs); }},
+        {"ReadStatusRecords", [&] { TUDPMsgVector Msgs; return C.ReadStatusRecords(Msgs) == kvr::client::TReadTurn::Made; }},
+        {"ReadStatusRecordsV6", [&] { TUDPMsgsV6 Msgs; return C.ReadStatusRecordsV6(Msgs) == kvr::client::TReadTurn::Made; }},
     };
     for (const auto& [Name, Read] : Reads) {
         EXPECT_FALSE(Read()) << Name;
@@ -218,6 +218,42 @@ TEST_F(ClientTest, AReadRefusedForAWaitingCallIsNoServerFailure)
     }
     EXPECT_TRUE(Shown.empty());
     EXPECT_EQ(CallCount(RpcMethod::CloseConnection), 0u);
+}
+
+// A send not made because another call waits on the connection went nowhere and tells nothing
+// of the link: it is not counted as a failed attempt and tried again behind that call's back.
+TEST_F(ClientTest, ASendThatWasNotMadeIsNotTriedAgain)
+{
+    auto& C = Connected();
+    const std::size_t before = CallCount(RpcMethod::SendBlock);
+    Server->setResponding(false, kvr::commserver::HrCallRefused);
+    KVRCANBlock CB;
+    CB.ID = 0x112E0000;
+    EXPECT_FALSE(C.SendBlock(CB));
+    EXPECT_EQ(CallCount(RpcMethod::SendBlock) - before, 1u);
+    EXPECT_TRUE(Clock.Sleeps.empty()) << "paused as after a failed send";
+    EXPECT_EQ(C.GetStatus(), dcsConnected);
+    EXPECT_TRUE(Shown.empty());
+}
+
+// A server that did not answer in time answers again: the program goes on with it, without a
+// restart. The connection to it went with the late call, and the link the server held with it:
+// the poll opens the window's link again.
+TEST_F(ClientTest, AServerThatAnswersAgainIsTakenBackWithTheLink)
+{
+    auto& C = Connected();
+    KVRCANBlock CB;
+    Server->setResponding(false);
+    EXPECT_FALSE(C.ReadBlock(CB));
+    ASSERT_EQ(C.GetStatus(), dcsServerNotResponding);
+    Server->setResponding(true);
+    C.OnTimer(nullptr);
+    C.OnTimer(nullptr);
+    EXPECT_EQ(C.GetStatus(), dcsConnected);
+    EXPECT_EQ(CallCount(RpcMethod::OpenTCPConnection), 2u);
+    Server->deliverBlock(H(), BlockBytes(0x22000000, 1, {1}));
+    EXPECT_TRUE(C.ReadBlock(CB)) << "the link brings blocks again";
+    EXPECT_TRUE(Shown.empty()) << "told to restart the program";
 }
 
 TEST_F(ClientTest, FilteredReadDispatchesOthersAndTakesTheMatch)
@@ -346,7 +382,7 @@ TEST_F(ClientTest, GetDAFindsTheNthMatch)
                                       Status(0x0A000002, 0x55000102, 1, 0x41424344),
                                       Status(0x0A000003, 0x55000103, 1, 0x41424344)}));
     TDeviceAddr DA;
-    EXPECT_EQ(C.GetDA(0x41424344, 1, 2, DA), 2);
+    EXPECT_EQ(C.GetDA(0x41424344, 1, 2, DA).Value(), 2);
     EXPECT_EQ(DA.IP, 0x0A000002u);
     EXPECT_EQ(DA.MAC, 0x000102u);
     EXPECT_EQ(DA.PID, 0x41424344u);
@@ -355,15 +391,15 @@ TEST_F(ClientTest, GetDAFindsTheNthMatch)
 
     TDeviceAddr Untouched;
     Untouched.IP = 77;
-    EXPECT_EQ(C.GetDA(0x41424344, 1, 5, Untouched), 3);
+    EXPECT_EQ(C.GetDA(0x41424344, 1, 5, Untouched).Value(), 3);
     EXPECT_EQ(Untouched.IP, 77u);
-    EXPECT_EQ(C.GetDA(0x41424344, 3, 1, Untouched), 0);
+    EXPECT_EQ(C.GetDA(0x41424344, 3, 1, Untouched).Value(), 0);
 
     TDeviceAddr ByMAC;
-    ASSERT_TRUE(C.GetDAbyMAC(0x000109, ByMAC));
+    ASSERT_TRUE(C.GetDAbyMAC(0x000109, ByMAC).Value());
     EXPECT_EQ(ByMAC.IP, 0x0A000009u);
     EXPECT_EQ(ByMAC.DID, 2u);
-    EXPECT_FALSE(C.GetDAbyMAC(0x000999, ByMAC));
+    EXPECT_FALSE(C.GetDAbyMAC(0x000999, ByMAC).Value());
 }
 
 TEST_F(ClientTest, NameFromIPComesFromBroadcasts)

@@ -132,7 +132,7 @@ TEST_F(ClientTest, AnOpenOrCloseRefusedWhileACallWaitsForgetsNoLink)
         EXPECT_EQ(C.GetStatus(), dcsConnected);
 
         EndServer(Server, *Host, Clock);
-        Clock.T += 1000; // the poll leaves the refused command its turn for a second
+        Clock.T += 1500; // the poll leaves the refused command its turn for a second and a half
         C.OnTimer(nullptr);
         ASSERT_EQ(FirstMethods(*Server, 2), (std::vector<RpcMethod>{RpcMethod::GetVersion, RpcMethod::OpenConnection}));
         EXPECT_EQ(Server->calls()[1].bytes, opened.bytes);

@@ -88,18 +88,18 @@ TEST_F(ClientTest, GetDAV6PassesOverRoutingMessages)
                                         {0x0A000002, DeviceDatagram(0x12000105, 4, 0x41424344, "Other")},
                                         {0x0A000003, DeviceDatagram(0x12000107, 5, 0x41424344, "Studio 1")}}));
     TDeviceAddr DA;
-    ASSERT_TRUE(C.GetDAV6(0x41424344, 5, DA));
+    ASSERT_TRUE(C.GetDAV6(0x41424344, 5, DA).Value());
     EXPECT_EQ(DA.IP, 0x0A000003u);
     EXPECT_EQ(DA.MAC, 0x000107u);
     EXPECT_EQ(DA.DID, 5u);
     EXPECT_EQ(DA.CK, dckBroadcast);
     EXPECT_EQ(DA.FirmwareVersion, 0x06000000u);
     EXPECT_EQ(std::string(DA.Name.c_str()), "Studio 1");
-    EXPECT_FALSE(C.GetDAV6(0x41424344, 6, DA));
+    EXPECT_FALSE(C.GetDAV6(0x41424344, 6, DA).Value());
 
     // By MAC: the older collection is empty, the newer one has it.
     TDeviceAddr ByMAC;
-    ASSERT_TRUE(C.GetDAbyMAC(0x000105, ByMAC));
+    ASSERT_TRUE(C.GetDAbyMAC(0x000105, ByMAC).Value());
     EXPECT_EQ(ByMAC.IP, 0x0A000002u);
     EXPECT_EQ(ByMAC.DID, 4u);
 

@@ -50,6 +50,22 @@ RpcReply entry(std::uint8_t b) { return RpcReply{HrOk, {Bytes{b}, ResultOk}}; }
 const RpcReply Empty{HrOk, {Bytes{}, ResultNothingQueued}};
 const RpcReply Gone{HrServerUnavailable, {}};
 
+std::vector<RpcReply> Entries(int Count)
+{
+    std::vector<RpcReply> script;
+    for (int i = 1; i <= Count; ++i)
+        script.push_back(entry(static_cast<std::uint8_t>(i)));
+    return script;
+}
+
+std::vector<std::uint8_t> Numbers(int Count)
+{
+    std::vector<std::uint8_t> numbers;
+    for (int i = 1; i <= Count; ++i)
+        numbers.push_back(static_cast<std::uint8_t>(i));
+    return numbers;
+}
+
 TEST(DatagramReads, ABurstTakesOneTripAndEveryEntryIsReadInOrder)
 {
     struct Case {
@@ -67,6 +83,9 @@ TEST(DatagramReads, ABurstTakesOneTripAndEveryEntryIsReadInOrder)
         {"server gone after two", true, {entry(1), entry(2), Gone}, {1, 2}, 2},
         // Without notices every read is one call, as before.
         {"not told", false, {entry(1), entry(2)}, {1, 2}, 3},
+        // A queue that grew while the server answered late: each full burst is followed by one
+        // twice its size (8, 16, then 32 for the last 6), and the read that finds it empty.
+        {"a long queue", true, Entries(30), Numbers(30), 4},
     };
     for (const Case& c : cases) {
         for (const RpcMethod method : {RpcMethod::ReadUDPBlock, RpcMethod::ReadUDPBlockV6}) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -202,8 +203,37 @@ TEST(CommServerProxy, AWaitingCallLetsEventsThroughAndKeepsItsAnswer)
     EXPECT_GE(pumps, 1);
     EXPECT_TRUE(waitingSeen);
     EXPECT_EQ(nested, HrCallRefused);
+    EXPECT_LT(nested, 0) << "a call that was not made passes for an answer where only Hr >= 0 is tested";
     EXPECT_EQ(proxy.LastCallEnd(), HrOk);
     EXPECT_FALSE(proxy.CallWaiting());
+}
+
+// What the events do during a call's wait is the program's time, not the server's: another
+// window's call that waited in there longer than this call's time-out leaves it its answer, which
+// came meanwhile. A server that does not answer still ends the call after its time-out of looking.
+TEST(CommServerProxy, ACallsTimeOutCountsOnlyItsOwnWait)
+{
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/s.sock").toStdString();
+    SlowServer server(path, {100, -1});
+    ASSERT_TRUE(server.ok());
+    CommServerProxy proxy(ProxyEndpoint{path, {}, 0}, ProxyTimeouts{500, 300});
+    int pumps = 0;
+    proxy.setWaitPump([&] {
+        if (pumps++ == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        return true;
+    });
+    std::int32_t version = 0;
+    EXPECT_EQ(proxy.GetVersion(version), HrOk);
+    EXPECT_EQ(version, kvr::wire::ServerVersion);
+
+    // The second call is never answered.
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(proxy.GetVersion(version), HrServerTimeout);
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_LT(clock.elapsed(), 3000);
 }
 
 // The handle a patient server tells of with every answer: nothing queued for it. A proxy that

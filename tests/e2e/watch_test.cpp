@@ -62,7 +62,10 @@ protected:
         client.OnCANBlockReceived = [&w](TKVRCommunicationClient*, Kvrdata_ns::KVRCANBlock Block) { w.BlockReceived(Block); };
         w.OnLogLine = [this](const std::string& Line) { Log.push_back(Line); };
         TDeviceAddr da;
-        EXPECT_TRUE(Until([] {}, [&] { return client.GetDA(PidABCD, 1, 1, da) == 1; }, 5000));
+        EXPECT_TRUE(Until([] {}, [&] {
+            const auto seen = client.GetDA(PidABCD, 1, 1, da);
+            return seen.WasMade() && seen.Value() == 1;
+        }, 5000));
         w.Open(da);
         return w;
     }

@@ -305,6 +305,34 @@ TEST_F(Summary, YesScansEveryDeviceAndEachRunAppends)
     EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(firstSize)), T->LastRun);
 }
 
+// The list is refreshed every second, also while "Generate!" waits for a device's answers; its
+// read then waits its turn behind the scan's call, which tells nothing of the devices: every
+// frame scanned is in the summary, not "not available".
+TEST_F(Summary, AListRefreshDuringTheScanLeavesEveryScannedFrameListed)
+{
+    T->ShowList();
+    const auto answer = Server->onSendBlock;
+    int refreshes = 0;
+    Server->onSendBlock = [&](std::int32_t H, const kvr::commserver::Bytes& B) {
+        answer(H, B);
+        Server->Waiting = true;
+        T->ShowList();
+        Server->Waiting = false;
+        ++refreshes;
+    };
+    Ask.answer(kvr::platform::Answer::Yes);
+    Ask.answer(kvr::platform::Answer::Ok);
+    ASSERT_TRUE(T->Generate("4711", "Radio"));
+    ASSERT_GT(refreshes, 0);
+    const auto& out = T->LastRun;
+    const auto has = [&out](const std::string& line) { return std::find(out.begin(), out.end(), line) != out.end(); };
+    EXPECT_TRUE(has("Device Studio 1"));
+    EXPECT_TRUE(has("Panel Desk"));
+    EXPECT_FALSE(has("Studio 1 not available"));
+    EXPECT_FALSE(has("Desk not available"));
+    EXPECT_TRUE(has("Gone not available"));
+}
+
 TEST_F(Summary, AStoppedRunSaysSoAndNamesTheDevicesItDidNotScan)
 {
     // Stop as the second device's scan goes out: the first is done, the second half-way, the

@@ -2,6 +2,10 @@
 // A slow server for a test: a local socket that passes each connection on to the real server's
 // socket and holds every piece of the server's answers back before handing it on, as a server on
 // a loaded machine answers late. What the client writes goes on at once.
+//
+// How it holds them back is its shape, which a test may change while it runs: each piece the
+// server sends, cut into parts, each part held by the next delay; and, now and then, a stall that
+// holds everything (a device reached over a slow link).
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,17 +26,28 @@
 
 #include "support/sendall.h"
 
+struct LateShape {
+    std::vector<int> DelaysMs{0}; // taken in turn, one for each part
+    int Parts = 1;                // a piece of the server's is cut into this many parts (as it allows)
+    int StallEveryMs = 0;         // a stall begins this long after the last one began (0: none)
+    int StallMs = 0;              // and holds everything that comes meanwhile to its end
+};
+
 class LateRelay {
 public:
     // Each piece waits the next of DelaysMs (taken in turn) from when it came, and never passes
     // the one before it.
     LateRelay(std::string ServerSocket, std::string Path, std::vector<int> DelaysMs)
-        : server_(std::move(ServerSocket)), path_(std::move(Path)), delays_(std::move(DelaysMs))
+        : LateRelay(std::move(ServerSocket), std::move(Path), LateShape{std::move(DelaysMs)})
+    {
+    }
+    LateRelay(std::string ServerSocket, std::string Path, LateShape Shape)
+        : server_(std::move(ServerSocket)), path_(std::move(Path)), shape_(std::move(Shape)), stallFrom_(Clock::now())
     {
         ::unlink(path_.c_str());
         listen_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const sockaddr_un address = Address(path_);
-        if (listen_ < 0 || delays_.empty() || path_.size() >= sizeof(address.sun_path) ||
+        if (listen_ < 0 || shape_.DelaysMs.empty() || path_.size() >= sizeof(address.sun_path) ||
             ::bind(listen_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || ::listen(listen_, 8) != 0)
             return;
         ok_ = true;
@@ -54,10 +70,48 @@ public:
     bool Ok() const { return ok_; }
     // From now on nothing is held back, neither what waits nor what comes.
     void Hurry() { hurry_ = true; }
+    // From now on what comes is held back so.
+    void SetShape(LateShape Shape)
+    {
+        const std::lock_guard<std::mutex> lock(shapeLock_);
+        if (Shape.DelaysMs.empty())
+            Shape.DelaysMs = {0};
+        shape_ = std::move(Shape);
+        stallFrom_ = Clock::now();
+        hurry_ = false;
+    }
     const std::string& Path() const { return path_; }
 
 private:
     using Clock = std::chrono::steady_clock;
+    using Held = std::deque<std::pair<Clock::time_point, std::vector<std::uint8_t>>>;
+
+    // Cuts a piece of the server's into its parts and gives each the time it goes on.
+    void Hold(Held& held, const std::uint8_t* data, std::size_t size)
+    {
+        const std::lock_guard<std::mutex> lock(shapeLock_);
+        const auto now = Clock::now();
+        auto from = now;
+        if (shape_.StallEveryMs > 0 && shape_.StallMs > 0) {
+            const auto every = std::chrono::milliseconds(shape_.StallEveryMs);
+            while (now >= stallFrom_ + every)
+                stallFrom_ += every;
+            // Within the stall that began last: held to its end.
+            if (now >= stallFrom_ && now < stallFrom_ + std::chrono::milliseconds(shape_.StallMs))
+                from = stallFrom_ + std::chrono::milliseconds(shape_.StallMs);
+        }
+        const std::size_t parts = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(shape_.Parts, 1)), 1, size);
+        std::size_t at = 0;
+        for (std::size_t part = 0; part < parts; ++part) {
+            const std::size_t length = part + 1 == parts ? size - at : size / parts;
+            const int delay = hurry_ ? 0 : shape_.DelaysMs[next_++ % shape_.DelaysMs.size()];
+            auto due = (hurry_ ? now : from) + std::chrono::milliseconds(delay);
+            if (!held.empty())
+                due = std::max(due, held.back().first);
+            held.emplace_back(due, std::vector<std::uint8_t>(data + at, data + at + length));
+            at += length;
+        }
+    }
 
     static sockaddr_un Address(const std::string& Path)
     {
@@ -83,7 +137,7 @@ private:
     {
         const int up = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const sockaddr_un address = Address(server_);
-        std::deque<std::pair<Clock::time_point, std::vector<std::uint8_t>>> held;
+        Held held;
         bool upOpen = up >= 0 && ::connect(up, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
         std::uint8_t buffer[16384];
         bool clientOpen = true;
@@ -102,14 +156,10 @@ private:
             }
             if (p[1].revents != 0) {
                 const ssize_t n = ::recv(up, buffer, sizeof(buffer), 0);
-                if (n <= 0) {
+                if (n <= 0)
                     upOpen = false;
-                } else {
-                    auto due = Clock::now() + std::chrono::milliseconds(hurry_ ? 0 : delays_[next_++ % delays_.size()]);
-                    if (!held.empty())
-                        due = std::max(due, held.back().first);
-                    held.emplace_back(due, std::vector<std::uint8_t>(buffer, buffer + n));
-                }
+                else
+                    Hold(held, buffer, static_cast<std::size_t>(n));
             }
             while (!held.empty() && (hurry_ || held.front().first <= Clock::now())) {
                 clientOpen = clientOpen && SendAll(Client, held.front().second.data(), held.front().second.size());
@@ -123,8 +173,10 @@ private:
 
     std::string server_;
     std::string path_;
-    std::vector<int> delays_;
-    std::atomic<std::size_t> next_{0};
+    std::mutex shapeLock_;
+    LateShape shape_;
+    Clock::time_point stallFrom_;
+    std::size_t next_ = 0;
     int listen_ = -1;
     bool ok_ = false;
     std::atomic<bool> stop_{false};

@@ -4,11 +4,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "client/commanddispatch.h"
 #include "diagnostics/platform.h"
 #include "platform/currentprompter.h"
 #include "platform/documentprintservice.h"
@@ -89,7 +91,16 @@ bool TFactoryTestFrm::event(QEvent* Event)
     // activations (after its own message boxes and dialogs) keep what was read.
     if (Event->type() == QEvent::WindowActivate && !FStarted) {
         FStarted = true;
-        QTimer::singleShot(0, this, [this] { StartRun(); });
+        // The window's run is the command that opened it: it waits for the program's own
+        // background waits to end (a read of the list the window's client waits for, say), so
+        // that its requests are made and wait for their answers in full.
+        QTimer::singleShot(0, this, [this] {
+            QPointer<TFactoryTestFrm> self(this);
+            client::DispatchCommand(this, [self] {
+                if (self)
+                    self->StartRun();
+            });
+        });
     }
     return QDialog::event(Event);
 }

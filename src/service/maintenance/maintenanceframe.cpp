@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "client/commanddispatch.h"
 #include "client/eventpump.h"
 #include "diagnostics/busywait.h"
 #include "diagnostics/codepage.h"
@@ -148,13 +149,14 @@ void MaintenanceFrame::ModulRefreshTimerTimer()
     if (FRefreshStops > 0 || FBusy)
         return;
     {
+        // The program's own periodic read: it gives way to the person's commands.
+        const diag::TBackgroundWork periodic;
         RefreshHold hold(*this);
         RefreshDeviceList();
     }
-    if (FConnectionOwed && !FClient->CallWaits()) {
-        FConnectionOwed = false;
-        FocusedNodeClicked();
-    }
+    // A click's connection that waited for a command of the window: the click's, not the refresh's.
+    if (FWantedConnection)
+        client::DispatchCommand(&FWantedConnection, [this] { ConnectWanted(); });
 }
 
 void MaintenanceFrame::DropDeviceNode(TModuleNode* DeviceNode, bool ChildrenOnly)
@@ -173,8 +175,9 @@ void MaintenanceFrame::RefreshDeviceList()
     FPanels[spTime] = S.DateTimeText();
     Kvrdata_ns::TUDPMsgVector msgs;
     // A read that waits its turn behind a late server's answer tells nothing of the devices: the
-    // list waits for the next one before it lets a silent device go.
-    const bool Read = FClient->ReadStatusRecords(msgs);
+    // list waits for the next one before it lets a silent device go. One that failed (no server)
+    // sees none.
+    const bool Read = FClient->ReadStatusRecords(msgs) != client::TReadTurn::Waited;
     const DeviceList::TChanges changes = FDevices.Take(msgs, S.Tick());
     for (TDeviceInfo_cza* d : changes.Added)
         FTree.AddDevice(d);
@@ -201,8 +204,10 @@ void MaintenanceFrame::RefreshDeviceList()
 
 void MaintenanceFrame::LoseFocus()
 {
-    if (SetFocus(nullptr))
+    if (!FInFocusChange) {
+        SetFocus(nullptr);
         return;
+    }
     // Inside a focus change the node goes all the same; the frame must not keep it.
     FFocused = nullptr;
     SetNoNodeStates();
@@ -210,18 +215,47 @@ void MaintenanceFrame::LoseFocus()
 
 bool MaintenanceFrame::SetFocus(TModuleNode* Node)
 {
-    if (FInFocusChange)
-        return false;
-    if (Node == FFocused)
+    if (FInFocusChange) {
+        // Taken: the focus moves on to it when the running change is over.
+        FNextFocus = Node;
+        FFocusPending = true;
+        Changed();
         return true;
-    kvr::client::TFlagScope scope(FInFocusChange, true);
-    // The connection and the cards of a carrier are read while the focus moves.
-    RefreshHold hold(*this);
-    FocusChanging(FFocused, Node);
-    FFocused = Node;
-    FocusChanged(Node);
-    Changed();
+    }
+    while (Node != FFocused) {
+        {
+            kvr::client::TFlagScope scope(FInFocusChange, true);
+            // The connection and the cards of a carrier are read while the focus moves.
+            RefreshHold hold(*this);
+            FocusChanging(FFocused, Node);
+            FFocused = Node;
+            FocusChanged(Node);
+        }
+        Changed();
+        if (!FFocusPending)
+            break;
+        // The last click taken meanwhile, unless its node went meanwhile.
+        FFocusPending = false;
+        Node = FNextFocus == nullptr || FTree.Contains(FNextFocus) ? FNextFocus : FFocused;
+        FNextFocus = nullptr;
+    }
+    RunAfterMove();
     return true;
+}
+
+void MaintenanceFrame::AfterMove(std::function<void()> Command)
+{
+    FAfterMove.push_back(std::move(Command));
+    RunAfterMove();
+}
+
+void MaintenanceFrame::RunAfterMove()
+{
+    while (!Moving() && !FAfterMove.empty()) {
+        std::function<void()> next = std::move(FAfterMove.front());
+        FAfterMove.erase(FAfterMove.begin());
+        next();
+    }
 }
 
 void MaintenanceFrame::SetConnected(bool Connected)
@@ -234,6 +268,7 @@ void MaintenanceFrame::SetConnected(bool Connected)
 
 void MaintenanceFrame::CloseWithoutNode()
 {
+    FWantedConnection.reset();
     FClient->CloseConnection();
     SetConnected(false);
 }
@@ -260,17 +295,37 @@ void MaintenanceFrame::FocusChanging(TModuleNode* Old, TModuleNode* New)
 
 void MaintenanceFrame::ChangeConnection(const TDeviceAddr& Addr)
 {
-    TKVRFI fi("TMaintenanceFrame::ChangeConnection");
-    // A late server's answer to the poll waits: the connection is opened after that wait, to the
-    // device that has the focus then.
-    FConnectionOwed = FClient->CallWaits();
-    if (FConnectionOwed) {
+    FWantedConnection = Addr; // the entry may be refreshed while messages pass
+    // The old connection is not the focused device's any longer.
+    if (Connected()) {
         SetConnected(false);
         Changed();
-        return;
     }
+    client::DispatchCommand(&FWantedConnection, [this] { ConnectWanted(); });
+}
+
+void MaintenanceFrame::ConnectWanted()
+{
+    // The connection being made, or the command of the window whose call waits, comes back here
+    // when it is over (the refresh tick after a command).
+    if (FConnecting || !FWantedConnection || FClient->CallWaits())
+        return;
+    {
+        const kvr::client::TFlagScope connecting(FConnecting, true);
+        while (FWantedConnection) {
+            const TDeviceAddr addr = *FWantedConnection;
+            FWantedConnection.reset();
+            Connect(addr);
+        }
+    }
+    RunAfterMove();
+}
+
+void MaintenanceFrame::Connect(const TDeviceAddr& Addr)
+{
+    TKVRFI fi("TMaintenanceFrame::ChangeConnection");
     TWaitCursor cursor;
-    TDeviceAddr addr = Addr; // the entry may be refreshed while messages pass
+    TDeviceAddr addr = Addr;
     FClient->CloseConnection();
     FConnectionAddr = addr;
     // What a read of the device before showed there is not about this connection.

@@ -8,7 +8,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "client/kvrcommunicationclient.h"
 #include "service/maintenance/accesscode.h"
@@ -76,18 +78,28 @@ public:
     // The refresh tick (500 ms); does nothing while a command or a request holds the refresh:
     // the tree and the device list stay as they are under a request that waits (its wait lets
     // timer ticks through), and the next tick after it takes what came meanwhile. A connection the
-    // focus asked for while another call waited is opened at the first tick after that wait.
+    // focus asked for while a command of the window waited is opened at the first tick after it.
     void ModulRefreshTimerTimer();
     // One pass: broadcasts in, new and changed devices into the tree, silent ones out.
     void RefreshDeviceList();
     bool RefreshStopped() const { return FRefreshStops > 0; }
 
     TModuleNode* Focused() const { return FFocused; }
-    // Moves the focus (the tree's focus change); false when a focus change is already running,
-    // and the view then shows the frame's focus again.
+    // Moves the focus (the tree's focus change). A click while a focus change runs (its
+    // connection waits for the device) is taken all the same: the focus moves on to that node
+    // once the running change is over.
     bool SetFocus(TModuleNode* Node);
-    // Opens the connection to Addr. While another call of the client waits for its answer (the
-    // poll's, whose wait let the click through) none can be made: the refresh opens it later.
+    // The node the tree shows focused: the one last clicked, also while the focus moves to it.
+    TModuleNode* ShownFocus() const { return FFocusPending ? FNextFocus : FFocused; }
+    // Whether the focus moves, or the connection to the focused device is being made: a command
+    // given meanwhile is for the device the focus moves to.
+    bool Moving() const { return FInFocusChange || FConnecting; }
+    // Runs Command once the focus has moved and its connection is made (at once when nothing moves).
+    void AfterMove(std::function<void()> Command);
+    // Opens the connection to Addr, the device the focus moves to. Given while only the program's
+    // own background waits stand, it is made once they are over (client::DispatchCommand); while
+    // a command of the window waits on the client, or another connection is being made, the
+    // device asked for last is connected to once that is over.
     void ChangeConnection(const TDeviceAddr& Addr);
     // Text of a node as the tree shows it.
     std::string NodeText(TModuleNode& Node) const { return FTree.NodeText(Node); }
@@ -179,6 +191,10 @@ private:
     void FocusChanged(TModuleNode* Node);
     void SetNoNodeStates();
     void LoseFocus();
+    // Connects to the device asked for last, unless a connection is being made or a call of the
+    // client waits: that one's end comes back here.
+    void ConnectWanted();
+    void Connect(const TDeviceAddr& Addr);
     void ShowModuleIDItems(int First, int Last, bool Visible);
     void CloseWithoutNode();
     // The connected flag and the status panels that follow it: panel 3 says which, and the
@@ -200,10 +216,17 @@ private:
     std::string FCurrentDevice;
     TDeviceAddr FConnectionAddr; // the device the connection was last opened to
     TModuleNode* FFocused = nullptr;
+    // A click taken while the focus moved: where the focus goes next.
+    TModuleNode* FNextFocus = nullptr;
+    bool FFocusPending = false;
     bool FServiceFlag = false;
     bool FInFocusChange = false;
     bool FBusy = false;
-    bool FConnectionOwed = false; // asked for while another call waited
+    // The device the focus asked to be connected to, not connected yet; and a connection being made.
+    std::optional<TDeviceAddr> FWantedConnection;
+    bool FConnecting = false;
+    std::vector<std::function<void()>> FAfterMove;
+    void RunAfterMove();
     int FRefreshStops = 0;
 };
 

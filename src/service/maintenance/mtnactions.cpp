@@ -84,6 +84,28 @@ const std::vector<TMtnActionSpec>& MaintenanceActions()
     return Actions;
 }
 
+bool WorksWithDevices(MtnCommand Command)
+{
+    switch (Command) {
+    case C::CloseFormActn:
+    case C::RefreshDeviceActn:
+    case C::SetModuleIDActn:
+    case C::LampTestActn:
+    case C::FilterUDPErrors:
+    case C::ClearMemoMM:
+    case C::ShowFileAct:
+    case C::BurnOnly:
+    case C::XMLModuleList:
+    // They show a window whose buttons send, each a command of its own.
+    case C::SendCANBlockActn:
+    case C::SetDeviceIPActn:
+    case C::AdjustContrastActn:
+        return false;
+    default:
+        return true;
+    }
+}
+
 const TMtnActionSpec* FindMaintenanceAction(const std::string& Name)
 {
     for (const TMtnActionSpec& a : MaintenanceActions())

@@ -68,6 +68,11 @@ const TMtnActionSpec& MaintenanceAction(MtnCommand Command);
 const std::vector<TMtnMenuSpec>& MaintenanceMainMenu();
 const std::vector<TMtnMenuEntry>& MaintenancePopupMenu();
 
+// Whether a command works with the server or a device (reads, sends, connects, opens a window
+// that does): it waits for the program's own background waits to end, and refuses while another
+// command of the window works. The others (the window's own views and switches) go at once.
+bool WorksWithDevices(MtnCommand Command);
+
 // Whether the item of that state key has nothing to act on without a focused node: an action
 // that acts on the node, an entry bound to one, and a menu or submenu all of whose entries do
 // (the popup's every entry among them).

@@ -17,10 +17,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "client/commanddispatch.h"
 #include "controls/progressshown.h"
 #include "controls/shownrow.h"
 #include "platform/application.h"
 #include "platform/currentprompter.h"
+#include "platform/longoperation.h"
 #include "platform/prompter.h"
 #include "platform/text1252.h"
 #include "service/maintenance/memo.h"
@@ -318,6 +320,39 @@ void TMtnForm::BuildMenus()
 
 void TMtnForm::Run(const TMtnActionSpec& Spec)
 {
+    if (!WorksWithDevices(Spec.Command)) {
+        RunNow(Spec);
+        return;
+    }
+    RunWorking(&Spec, [this, &Spec] { RunNow(Spec); });
+}
+
+void TMtnForm::RunWorking(const void* Key, std::function<void()> Command)
+{
+    kvr::client::DispatchCommand(Key, [this, Key, Command = std::move(Command)] {
+        if (!FFrame)
+            return;
+        // A command given right after a click is for the device clicked.
+        if (FFrame->Moving()) {
+            FFrame->AfterMove([this, Key, Command] { RunWorking(Key, Command); });
+            return;
+        }
+        if (FCommandsWorking > 0 || FFrame->Busy()) {
+            const platform::DialogOwnerScope over(this);
+            platform::prompter().refuse(platform::fromCp1252(platform::NotPossibleWhileProcessing));
+            return;
+        }
+        ++FCommandsWorking;
+        struct Done {
+            int& Count;
+            ~Done() { --Count; }
+        } done{FCommandsWorking};
+        Command();
+    });
+}
+
+void TMtnForm::RunNow(const TMtnActionSpec& Spec)
+{
     // A command runs only while a frame (and its service actions) is there.
     if (!FFrame)
         return;
@@ -357,20 +392,22 @@ void TMtnForm::Run(const TMtnActionSpec& Spec)
         break;
     case C::SendCANBlockActn:
         if (!FSender)
-            FSender = new TCBSendForm([this](const KVRCANBlock& CB) { FActions->SendControlBlock(CB); }, this);
+            FSender = new TCBSendForm(
+                [this](const KVRCANBlock& CB) { RunWorking(nullptr, [this, CB] { FActions->SendControlBlock(CB); }); }, this);
         platform::ShowForKeyboard(*FSender);
         break;
     case C::SetDeviceIPActn: {
         TSetIPForm form(
             [this](const std::string& MAC, const std::string& IP, const std::string& Mask, bool DHCP) {
-                FActions->SetDeviceIP(MAC, IP, Mask, DHCP);
+                RunWorking(nullptr, [this, MAC, IP, Mask, DHCP] { FActions->SetDeviceIP(MAC, IP, Mask, DHCP); });
             },
             this);
         form.exec();
         break;
     }
     case C::AdjustContrastActn: {
-        TAdjustmentsForm form([this](bool Increase) { FActions->AdjustContrast(Increase); }, this);
+        TAdjustmentsForm form([this](bool Increase) { RunWorking(nullptr, [this, Increase] { FActions->AdjustContrast(Increase); }); },
+                              this);
         form.exec();
         break;
     }
@@ -575,7 +612,7 @@ void TMtnForm::SyncView()
     }
     if (FShownGeneration == FFrame->Tree().Generation()) {
         ModuleVST->sortItems(0, Qt::AscendingOrder);
-        QTreeWidgetItem* focus = ItemOf(FFrame->Focused());
+        QTreeWidgetItem* focus = ItemOf(FFrame->ShownFocus());
         if (ModuleVST->currentItem() != focus) {
             ModuleVST->setCurrentItem(focus);
             if (!focus)

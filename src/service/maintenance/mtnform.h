@@ -84,6 +84,12 @@ private:
     void AddEntries(QMenu* Menu, const std::vector<TMtnMenuEntry>& Entries);
     QAction* MakeAction(const std::string& Name);
     void Run(const TMtnActionSpec& Spec);
+    void RunNow(const TMtnActionSpec& Spec);
+    // The one dispatch of the window's commands that work with the server or a device: after the
+    // program's own background waits (client::DispatchCommand), after the focus has moved to the
+    // device clicked last, and refused, in words, while another command of the window works.
+    void RunWorking(const void* Key, std::function<void()> Command);
+    int FCommandsWorking = 0;
     void RebuildTree();
     void AddItems(QTreeWidgetItem* Parent, TModuleNode& Node);
     void ApplyStates();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -16,8 +17,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "client/commanddispatch.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
+#include "diagnostics/busywait.h"
 #include "model/atomicfile.h"
 #include "platform/application.h"
 #include "platform/currentprompter.h"
@@ -139,7 +142,15 @@ TIBForm::TIBForm(const model::TProject& Project, std::unique_ptr<TKVRCommunicati
         else
             done(1);
     });
-    connect(btnGen, &QPushButton::clicked, this, &TIBForm::Generate);
+    // "Generate!" is the person's command: it waits for the program's own background waits (the
+    // list's read of the broadcasts, which its client may wait for) to end.
+    connect(btnGen, &QPushButton::clicked, this, [this] {
+        QPointer<TIBForm> self(this);
+        client::DispatchCommand(this, [self] {
+            if (self && self->btnGen->isEnabled())
+                self->Generate();
+        });
+    });
     connect(btnStop, &QPushButton::clicked, this, [this] { FSummary->Stop(); });
     connect(Button1, &QPushButton::clicked, this, &TIBForm::SaveToFile);
     connect(Button3, &QPushButton::clicked, this, &TIBForm::CopyToClipboard);
@@ -154,7 +165,10 @@ TIBForm::TIBForm(const model::TProject& Project, std::unique_ptr<TKVRCommunicati
         FSummary->PowerSNChanged(SelectedRow(), platform::toCp1252(T));
         ShowList();
     });
-    connect(Update, &QTimer::timeout, this, &TIBForm::ShowList);
+    connect(Update, &QTimer::timeout, this, [this] {
+        const diag::TBackgroundWork periodic;
+        ShowList();
+    });
     FSummary->Changed = [this] {
         PB->setRange(0, std::max(FSummary->ProgressMax, 1));
         PB->setValue(FSummary->Progress);

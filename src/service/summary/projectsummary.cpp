@@ -69,7 +69,14 @@ std::vector<TSummaryRow> ProjectSummary::ShowList()
     InfoFormatter->Trace(TraceLevelSummary, "Number of devices for project summary: %d", static_cast<int>(FEntries.size()));
     std::vector<TSummaryRow> rows;
     for (TDeviceDesc& d : FEntries) {
-        d.Online = FClient->GetDA(d.Addr.PID, d.Addr.DID, 1, d.Addr) ? 1 : 0;
+        const client::TDeviceRead<int> seen = FClient->GetDA(d.Addr.PID, d.Addr.DID, 1, d.Addr);
+        switch (seen.Turn()) {
+        case client::TReadTurn::Made: d.Online = seen.Value() > 0 ? 1 : 0; break;
+        // No server: no device can be seen, nor scanned.
+        case client::TReadTurn::Failed: d.Online = 0; break;
+        // Its own scan waits for an answer, say: the read tells nothing, the entry stays as it was.
+        case client::TReadTurn::Waited: break;
+        }
         rows.push_back(SummaryRow(d));
     }
     return rows;

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -20,10 +21,12 @@
 
 #include <algorithm>
 
+#include "client/commanddispatch.h"
 #include "client/kvrcommunicationclient.h"
 #include "controls/dragtarget.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
+#include "diagnostics/busywait.h"
 #include "gfx/qpaintercanvas.h"
 #include "platform/qtlogview.h"
 #include "platform/tabrows.h"
@@ -181,6 +184,8 @@ TWatchForm::TWatchForm(std::unique_ptr<TKVRCommunicationClient> Client, TWatchFo
     UDPTimer->setInterval(20);
     // A global logic state by UDP shows in the list like one received as a block.
     connect(UDPTimer, &QTimer::timeout, this, [this] {
+        // The program's own periodic read: it gives way to the person's commands.
+        const diag::TBackgroundWork periodic;
         WhileBusy([this] {
             if (FController->DrainUDP())
                 ShowStates();
@@ -213,11 +218,20 @@ TWatchForm::TWatchForm(std::unique_ptr<TKVRCommunicationClient> Client, TWatchFo
         if (FServices.AddClicked)
             FServices.AddClicked(*this);
     });
-    connect(DelButton, &QPushButton::clicked, this, [this] { RemoveClicked(); });
-    connect(Button2, &QPushButton::clicked, this, [this] {
-        WhileBusy([this] { FController->Reconnect(); });
-        ShowConnectionStatus();
-        ShowStates();
+    // The person's commands that ask the device go after the program's own background waits.
+    const auto command = [this](QObject* Key, std::function<void(TWatchForm&)> Run) {
+        client::DispatchCommand(Key, [self = QPointer<TWatchForm>(this), Run] {
+            if (self)
+                Run(*self);
+        });
+    };
+    connect(DelButton, &QPushButton::clicked, this, [this, command] { command(DelButton, [](TWatchForm& F) { F.RemoveClicked(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this, command] {
+        command(Button2, [](TWatchForm& F) {
+            F.WhileBusy([&F] { F.FController->Reconnect(); });
+            F.ShowConnectionStatus();
+            F.ShowStates();
+        });
     });
     connect(Button3, &QPushButton::clicked, this, [this] { CloseClicked(); });
     connect(Button1, &QPushButton::clicked, this, [this] { ClearGraph(); });

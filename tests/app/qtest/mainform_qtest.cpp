@@ -709,6 +709,27 @@ private slots:
         QCOMPARE(user->KVRLog.FileName(), std::string("CorDex4-"));
     }
 
+    // A command given while only the program's own periodic read waits for the server (its wait
+    // let the menu through) is carried out once that wait is over, not refused as while
+    // processing; nothing of the person's runs.
+    void aCommandInAPeriodicReadsWaitRunsWhenItIsOver()
+    {
+        devices = {FakeDevice{"Studio"}, FakeDevice{"Desk"}};
+        TCX4AppForm* form = Start({});
+        const int count = form->FProject->DeviceCount();
+        const std::size_t told = prompts->records().size();
+        {
+            const kvr::diag::TBackgroundWork periodic;
+            const kvr::diag::TBusyWait read;
+            form->Action("AddSystem1")->trigger();
+            QCoreApplication::processEvents();
+            QCOMPARE(form->FProject->DeviceCount(), count);
+        }
+        QTRY_COMPARE(form->FProject->DeviceCount(), count + 1);
+        QCOMPARE(prompts->records().size(), told);
+        DestroyApplicationForms();
+    }
+
     // Every command that replaces, closes or removes a project, a device or the window, chosen
     // inside every wait: none takes away what the wait holds. Those the wait lets through refuse
     // as during a transfer; Exit and the window's close end the waits and close the window once

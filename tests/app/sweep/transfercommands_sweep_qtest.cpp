@@ -52,6 +52,7 @@
 #include "service/maintenance/mtnform.h"
 #include "service/summary/ibform.h"
 #include "service/watch/watchform.h"
+#include "support/goahead.h"
 #include "support/qtestmain.h"
 #include "support/transferrun.h"
 #include "support/loopbackprograms.h"
@@ -60,6 +61,7 @@
 
 using namespace kvr::app;
 using kvr::testsupport::ActivateAsAClick;
+using kvr::testsupport::GoAhead;
 using kvr::testsupport::AnswerConnectionDialog;
 using kvr::testsupport::KeyThroughWindow;
 
@@ -69,24 +71,6 @@ constexpr const char* Refusal = "Not possible while processing!";
 constexpr const char* ToDeviceRefusal = "Cannot load configuration to device while processing!";
 constexpr const char* FromDeviceRefusal = "Cannot load configuration from device while processing!";
 constexpr std::uint32_t Serial = 0x1234;
-
-// Goes ahead with every question and file choice, and records what it was told.
-class GoAhead : public kvr::platform::Prompter {
-public:
-    kvr::platform::Answer messageBox(const QString& Text, const QString&, kvr::platform::Buttons Buttons, kvr::platform::Icon) override
-    {
-        Told << Text;
-        using B = kvr::platform::Buttons;
-        return Buttons == B::YesNo || Buttons == B::YesNoCancel || Buttons == B::YesCancel ? kvr::platform::Answer::Yes
-                                                                                           : kvr::platform::Answer::Ok;
-    }
-    void showMessage(const QString& Text) override { Told << Text; }
-    std::optional<QString> inputQuery(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QString> openFileName(const kvr::platform::FileChoice&) override { return QString(KVR_UPDATE_FILE); }
-    std::optional<QString> saveFileName(const kvr::platform::FileChoice&) override { return std::nullopt; }
-    std::optional<QString> selectFolder(const QString&, const QString&) override { return std::nullopt; }
-    QStringList Told;
-};
 
 // Where a command is chosen: the device's node, a module's or a card's.
 struct Place {
@@ -417,16 +401,12 @@ private slots:
         settings->writeString(kvr::platform::DefinitionKey, "Kolm", "KOLM");
         kvr::service::SetFactoryTestBaseUrl(*settings, QString("http://127.0.0.1:%1/").arg(FreePortOn({"127.0.0.1"})).toStdString());
         kvr::platform::setSettingsStore(std::move(store));
-        auto script = std::make_unique<GoAhead>();
+        // Goes ahead with every question, and chooses the update file.
+        auto script = std::make_unique<GoAhead>(QString(KVR_UPDATE_FILE));
         prompts = script.get();
         kvr::platform::setPrompter(std::move(script));
         // The service windows' questions: go ahead; the windows they open are used and closed.
-        InfoFormatter->SetMessagePresenter([this](int, const std::string& Text, unsigned, const std::string& Buttons) {
-            shown << QString::fromStdString(Text);
-            if (Buttons.find('Y') != std::string::npos)
-                return static_cast<int>(mrYes);
-            return Buttons.find('O') != std::string::npos ? static_cast<int>(mrOk) : DefaultModalResult(Buttons);
-        });
+        kvr::testsupport::GoAheadWithNumberedMessages(shown);
         auto* modals = new QTimer(this);
         connect(modals, &QTimer::timeout, this, [this] {
             const QPointer<QWidget> modal = QApplication::activeModalWidget();

@@ -134,7 +134,7 @@ TEST_F(ClientLoopback, ConnectionByAddressIdentifiesADeviceFromItsPages)
 {
     // The address comes from the device's status broadcast.
     TDeviceAddr DA;
-    ASSERT_TRUE(RunUntil([&] { return Client->GetDA(PidWXYZ, 4, 1, DA) == 1; }));
+    ASSERT_TRUE(RunUntil([&] { const auto Seen = Client->GetDA(PidWXYZ, 4, 1, DA); return Seen.WasMade() && Seen.Value() == 1; }));
     EXPECT_EQ(DA.IP, 0x7F000003u);
     EXPECT_EQ(DA.MAC, 0x5678u);
     ASSERT_TRUE(Client->OpenConnection(DA));
@@ -442,7 +442,7 @@ TEST_F(ClientLoopback, NoCallIsMadeWhileTheWatchRequestWaits)
     ASSERT_EQ(::kill(ServerPid, SIGSTOP), 0);
     const std::vector<std::pair<const char*, std::function<void()>>> Windows{
         {"the watch window's drain", [&] { TUDPMsg M; Client->ReadUDPBlock(M); }},
-        {"the maintenance window's list", [&] { TUDPMsgVector V; Client->ReadUDPBroadCasts(V); }},
+        {"the maintenance window's list", [&] { TUDPMsgVector V; (void)Client->ReadStatusRecords(V); }},
         {"the bus monitor's filter", [&] { Client->SetFilter(0x100); }},
     };
     std::vector<std::string> Made;
@@ -552,7 +552,7 @@ TEST_F(ClientLoopback, TheStatusReadGetsItsTurnWhileTheServerAnswersLate)
         if (Clock.elapsed() >= RunMs)
             Relay.Hurry();
         TUDPMsgVector Msgs;
-        if (!Client->ReadUDPBroadCasts(Msgs)) {
+        if (Client->ReadStatusRecords(Msgs) != kvr::client::TReadTurn::Made) {
             ++Refused;
             return;
         }

@@ -22,8 +22,10 @@
 #include "model/project.h"
 #include "platform/currentprompter.h"
 #include "service/qtest/fakeserverhost.h"
+#include "service/qtest/lateserver.h"
 #include "service/statusmsg.h"
 #include "service/summary/ibform.h"
+#include "service/summary/projectsummary.h"
 #include "support/qtestmain.h"
 
 using namespace kvr::service;
@@ -141,6 +143,51 @@ private slots:
         QVERIFY(form.grab().toImage().save(QDir::current().filePath("ibform.png")));
         QTest::keyClick(&form, Qt::Key_Escape);
         QVERIFY(!form.isVisible());
+        kvr::platform::setPrompter(nullptr);
+    }
+
+    // "Generate!" clicked while the list's own read of the broadcasts waits for a late server is
+    // carried out once that wait is over: every frame is scanned, none is listed as not available.
+    void aGenerateInTheListsWaitRunsAfterIt()
+    {
+        kvr::model::TProject project;
+        auto header = project.GetHeader();
+        kvr::writeBE32(header, 88, 0x41424344); // ABCD, the project of the broadcast
+        project.SetHeader(header);
+        project.SetName("Show");
+        AddDevice(project, "Studio 1", 1, 0, 0);
+        auto server = std::make_shared<servicetest::LateServer>();
+        server->setBroadcasts(servicetest::Collection({servicetest::StatusMsg({0x0A0B0C, "Studio 1", "ABCD", 1, 0x7F000002, {}})}));
+        auto clock = std::make_shared<std::uint64_t>(1000);
+        const kvr::client::TClientServices cs = servicetest::FakeClientServices(server, clock);
+        auto* prompts = ScriptPrompts();
+        prompts->answer(kvr::platform::Answer::Ok); // "Done."
+
+        TIBForm form(project, std::make_unique<TKVRCommunicationClient>(nullptr, cs),
+                     {[clock] { return *clock += 25; }, [] { QCoreApplication::processEvents(); }, nullptr});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(form.DevList->topLevelItemCount(), 1);
+        QTRY_COMPARE(form.DevList->topLevelItem(0)->text(4), QString("yes"));
+
+        bool clicked = false;
+        bool ranInTheWait = true;
+        server->Meanwhile = [&] {
+            // The click comes among the events the wait lets through.
+            QTimer::singleShot(0, &form, [&] {
+                clicked = true;
+                form.btnGen->click();
+                ranInTheWait = form.Summary().Running() || !form.Summary().LastRun.empty();
+            });
+        };
+        QTRY_VERIFY(!server->Meanwhile); // the list's next refresh
+        QVERIFY(clicked);
+        QVERIFY2(!ranInTheWait, "the scan waits for the list's read to end");
+        QTRY_VERIFY(!form.Summary().LastRun.empty());
+        const QString text = form.Out->toPlainText();
+        QVERIFY2(text.contains("Device Studio 1\n"), qPrintable(text));
+        QVERIFY2(!text.contains("not available"), qPrintable(text));
+        QCOMPARE(prompts->records().size(), std::size_t(1));
         kvr::platform::setPrompter(nullptr);
     }
 

@@ -20,6 +20,7 @@
 #include "commserver/fakecommserver.h"
 #include "kvrdata/kvrstruct.h"
 #include "service/qtest/fakeserverhost.h"
+#include "service/qtest/lateserver.h"
 #include "platform/currentprompter.h"
 #include "platform/prompter.h"
 #include "platform/screenfit.h"
@@ -41,46 +42,20 @@ QString Text(const QRect& R)
     return QString("%1,%2 %3x%4").arg(R.x()).arg(R.y()).arg(R.width()).arg(R.height());
 }
 
-// A server that answers late: its first read of the status broadcasts or of the datagrams, once
-// asked to, waits as the program's waits do, letting the events through, while the user clicks.
-class LateServer : public kvr::commserver::FakeCommServer {
-public:
-    bool CallWaiting() const override { return FWaiting; }
-    kvr::commserver::HResult ReadUDPBroadCasts(std::int32_t H, kvr::commserver::Bytes& B, std::int32_t& Result) override
-    {
-        Wait();
-        return FakeCommServer::ReadUDPBroadCasts(H, B, Result);
-    }
-    kvr::commserver::HResult ReadUDPBlock(std::int32_t H, kvr::commserver::Bytes& B, std::int32_t& Result) override
-    {
-        Wait();
-        return FakeCommServer::ReadUDPBlock(H, B, Result);
-    }
-    std::function<void()> Meanwhile; // once, at the start of the next read's wait
+using servicetest::LateServer;
 
-private:
-    void Wait()
-    {
-        if (!Meanwhile)
-            return;
-        const std::function<void()> Act = std::exchange(Meanwhile, nullptr);
-        FWaiting = true;
-        Act();
-        for (int Look = 0; Look < 20; ++Look)
-            kvr::client::GoOnWaiting();
-        FWaiting = false;
-    }
-    bool FWaiting = false;
-};
-
-// The window over a client of Server, whose one device has a module, with its settings in memory.
+// The window over a client of Server, whose one device has a module (and the Others after it),
+// with its settings in memory.
 struct OneDeviceWindow {
     explicit OneDeviceWindow(std::shared_ptr<kvr::commserver::FakeCommServer> Server,
-                             std::function<std::string()> DateTimeText = nullptr)
+                             std::function<std::string()> DateTimeText = nullptr, std::vector<servicetest::Status> Others = {})
     {
         servicetest::Status a;
         a.Modules = {{1001, 2, 0}};
-        Server->setBroadcasts(servicetest::Collection({servicetest::StatusMsg(a)}));
+        std::vector<Kvrdata_ns::TUDPMsg> statuses{servicetest::StatusMsg(a)};
+        for (const servicetest::Status& other : Others)
+            statuses.push_back(servicetest::StatusMsg(other));
+        Server->setBroadcasts(servicetest::Collection(statuses));
         TMaintenanceServices services;
         services.Settings = &store;
         services.DateTimeText = std::move(DateTimeText);
@@ -300,6 +275,85 @@ private slots:
         QTRY_VERIFY(form.Frame()->Connected());
         QTRY_COMPARE(form.StatusPanels[spConnection]->text(), QString("Connected"));
         QCOMPARE(opens(), 1L);
+        form.close();
+    }
+
+    // A click on another device while the focus moves to the first one (its connection waits for
+    // the server, letting the click through) is taken: the tree shows it, the focus moves on to
+    // that device once the first move is over, and the window connects to it.
+    void aClickWhileTheFocusMovesIsTaken()
+    {
+        auto server = std::make_shared<LateServer>();
+        servicetest::Status second;
+        second.Serial = 0x5678;
+        second.Name = "EMU2";
+        second.Did = 2;
+        second.IP = 0x7F000003;
+        second.Modules = {{1002, 2, 0}};
+        OneDeviceWindow shown(server, nullptr, {second});
+        TMtnForm& form = shown.form;
+        QVERIFY(shown.Show());
+        QCOMPARE(form.ModuleVST->topLevelItemCount(), 2);
+        QTreeWidgetItem* first = form.ModuleVST->topLevelItem(0);
+        QTreeWidgetItem* other = form.ModuleVST->topLevelItem(1);
+        const auto click = [&form](QTreeWidgetItem* Item) {
+            QTest::mouseClick(form.ModuleVST->viewport(), Qt::LeftButton, {}, form.ModuleVST->visualItemRect(Item).center());
+        };
+        const auto opens = [&server] {
+            return std::count_if(server->calls().begin(), server->calls().end(),
+                                 [](const auto& c) { return c.method == kvr::commserver::RpcMethod::OpenConnection; });
+        };
+        QTreeWidgetItem* shownInTheWait = nullptr;
+        server->MeanwhileOpen = [&] {
+            click(other);
+            QCoreApplication::processEvents();
+            shownInTheWait = form.ModuleVST->currentItem();
+        };
+        click(first);
+        QVERIFY(!server->MeanwhileOpen);
+        QCOMPARE(shownInTheWait, other);
+        const TModuleNode* otherNode = form.Frame()->Tree().Roots()[1].get();
+        QTRY_COMPARE(form.Frame()->Focused(), otherNode);
+        QTRY_VERIFY(form.Frame()->Connected());
+        QCOMPARE(opens(), 2L);
+        QTRY_COMPARE(form.ModuleVST->currentItem(), other);
+        QTRY_VERIFY(form.StatusPanels[spNode]->text().contains("EMU2"));
+        form.close();
+    }
+
+    // A command given while another command of the window works (its request waits for the
+    // device, letting the key through) is refused in words, not dropped without one, and sends
+    // nothing; the command that works gets its answers.
+    void aCommandWhileAnotherWorksIsRefusedInWords()
+    {
+        auto server = std::make_shared<LateServer>();
+        OneDeviceWindow shown(server);
+        TMtnForm& form = shown.form;
+        QVERIFY(shown.Show());
+        QTreeWidgetItem* device = form.ModuleVST->topLevelItem(0);
+        QTest::mouseClick(form.ModuleVST->viewport(), Qt::LeftButton, {}, form.ModuleVST->visualItemRect(device).center());
+        QTRY_VERIFY(form.Frame()->Connected());
+        auto scripted = std::make_unique<kvr::platform::ScriptedPrompter>();
+        auto* prompts = scripted.get();
+        kvr::platform::setPrompter(std::move(scripted));
+        const auto resets = [&server] {
+            return std::count_if(server->calls().begin(), server->calls().end(), [](const auto& c) {
+                Kvrdata_ns::KVRCANBlock cb;
+                kvr::commserver::Bytes copy = c.bytes;
+                return c.method == kvr::commserver::RpcMethod::SendBlock && Kvrdata_ns::VariantToCANBlock(copy, cb) &&
+                       cb.ID >> 16 == 0x0103;
+            });
+        };
+        form.SyncView();
+        QVERIFY(form.Action(MtnCommand::SerialNumbersActn)->isEnabled());
+        QVERIFY(form.Action(MtnCommand::ResetDeviceActn)->isEnabled());
+        server->MeanwhileSend = [&] { form.Action(MtnCommand::ResetDeviceActn)->trigger(); };
+        form.Action(MtnCommand::SerialNumbersActn)->trigger();
+        QVERIFY(!server->MeanwhileSend);
+        QCOMPARE(prompts->records().size(), std::size_t{1});
+        QCOMPARE(prompts->records()[0].text, QString("Not possible while processing!"));
+        QCOMPARE(resets(), 0L);
+        kvr::platform::setPrompter(nullptr);
         form.close();
     }
 

@@ -1,0 +1,82 @@
+// Whose waits stand: the program's own periodic work marks itself, a wait begun in it is a
+// background wait, and what any wait lets through is nobody's until it marks itself.
+
+#include <gtest/gtest.h>
+
+#include "diagnostics/busywait.h"
+
+namespace {
+
+using namespace kvr::diag;
+
+struct WaitsOverCount {
+    int Count = 0;
+    WaitsOverCount()
+    {
+        SetWaitsOverHook([this] { ++Count; });
+    }
+    ~WaitsOverCount() { SetWaitsOverHook(nullptr); }
+};
+
+TEST(BusyWait, AWaitOfTheProgramsOwnWorkIsABackgroundWait)
+{
+    WaitsOverCount over;
+    EXPECT_FALSE(Busy());
+    {
+        const TBackgroundWork periodic;
+        const TBusyWait wait;
+        EXPECT_TRUE(Busy());
+        EXPECT_TRUE(OnlyBackgroundWaits());
+        EXPECT_FALSE(PersonsWaitStands());
+        // What the wait lets through is nobody's: a click there is the person's.
+        EXPECT_FALSE(InBackgroundWork());
+        {
+            const TBusyWait clicked;
+            EXPECT_TRUE(PersonsWaitStands());
+            EXPECT_FALSE(OnlyBackgroundWaits());
+        }
+        EXPECT_TRUE(OnlyBackgroundWaits());
+        // A timer of the program's own inside the wait marks itself again.
+        {
+            const TBackgroundWork timer;
+            EXPECT_TRUE(InBackgroundWork());
+        }
+        EXPECT_FALSE(InBackgroundWork());
+        EXPECT_EQ(over.Count, 0);
+    }
+    // Back in the periodic work after its wait, and once the last wait is over the hook is told.
+    EXPECT_FALSE(Busy());
+    EXPECT_EQ(over.Count, 1);
+}
+
+TEST(BusyWait, AWaitOutsideThePeriodicWorkIsThePersons)
+{
+    WaitsOverCount over;
+    {
+        const TBusyWait command;
+        EXPECT_TRUE(PersonsWaitStands());
+        EXPECT_FALSE(OnlyBackgroundWaits());
+        {
+            const TBackgroundWork periodic;
+            const TBusyWait read;
+            EXPECT_TRUE(PersonsWaitStands());
+        }
+        EXPECT_EQ(over.Count, 0) << "a wait stands on";
+    }
+    EXPECT_FALSE(PersonsWaitStands());
+    EXPECT_EQ(over.Count, 1);
+}
+
+TEST(BusyWait, AModalBoxOfThePeriodicWorkLetsThePersonsEventsThrough)
+{
+    const TBackgroundWork periodic;
+    {
+        const TEventsOfTheirOwn box;
+        EXPECT_FALSE(InBackgroundWork());
+        const TBusyWait commandInTheBox;
+        EXPECT_TRUE(PersonsWaitStands());
+    }
+    EXPECT_TRUE(InBackgroundWork());
+}
+
+} // namespace
