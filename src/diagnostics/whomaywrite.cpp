@@ -57,21 +57,21 @@ std::optional<std::vector<std::string>> SystemGroupMembers(long long Gid)
     return std::nullopt;
 }
 
-constexpr const char* NameServiceConfiguration = "/etc/nsswitch.conf";
-
-bool SystemAccountSourcesKnownWhole()
+bool SystemAccountSourcesKnownWhole(std::string Configuration)
 {
+    if (Configuration.empty())
+        Configuration = "/etc/nsswitch.conf";
     std::string problem;
-    const auto text = ReadWholeFile(NameServiceConfiguration, 1 << 20, &problem);
+    const auto text = ReadWholeFile(Configuration, 1 << 20, &problem);
     if (!text)
-        return KindOf(NameServiceConfiguration) == FileKind::None; // the library's own default: the files
+        return KindOf(Configuration) == FileKind::None; // the library's own default: the files
     return AccountSourcesKnownWhole(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
 }
 
 // Every account; nothing when they cannot all be known (one left out could share the group).
-std::optional<std::vector<AccountEntry>> SystemAccounts()
+std::optional<std::vector<AccountEntry>> SystemAccounts(const std::string& Configuration)
 {
-    if (!SystemAccountSourcesKnownWhole())
+    if (!SystemAccountSourcesKnownWhole(Configuration))
         return std::nullopt;
     std::vector<AccountEntry> accounts;
     passwd entry {};
@@ -247,7 +247,7 @@ bool PrivateGroupOf(gid_t Gid, uid_t User)
     const auto members = set.GroupMembers ? set.GroupMembers(Gid) : SystemGroupMembers(Gid);
     if (!members)
         return false;
-    const auto accounts = set.Accounts ? set.Accounts() : SystemAccounts();
+    const auto accounts = set.Accounts ? set.Accounts() : SystemAccounts(set.NameServiceConfiguration);
     if (!accounts)
         return false;
     const AccountEntry* self = nullptr;

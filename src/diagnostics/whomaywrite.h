@@ -54,6 +54,9 @@ struct AccountEntry {
 struct AccountsDatabase {
     std::function<std::optional<std::vector<std::string>>(long long Gid)> GroupMembers;
     std::function<std::optional<std::vector<AccountEntry>>()> Accounts;
+    // Where the system's accounts say where they come from (AccountSourcesKnownWhole); empty:
+    // /etc/nsswitch.conf.
+    std::string NameServiceConfiguration;
 };
 // Empty functions stand for the system's databases.
 void SetAccountsDatabase(AccountsDatabase Database);

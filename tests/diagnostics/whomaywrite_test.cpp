@@ -255,3 +255,21 @@ TEST_F(PlaceWriters, AGroupWithoutALineIsPrivateWhenNobodyElseHasIt)
             EXPECT_EQ(said.rfind(refusal, 0), c.taken ? std::string::npos : 0u) << said;
     }
 }
+
+// Where the system's accounts come from a directory, as the name service configuration says,
+// the walk over them is not taken for all of them: no group is private, however few the accounts
+// it finds.
+TEST_F(PlaceWriters, NoGroupIsPrivateWhereTheSystemsAccountsComeFromADirectory)
+{
+    const std::string conf = P("nsswitch.conf");
+    std::ofstream(conf) << "passwd: files sss\ngroup: files sss\n";
+    AccountsDatabase database;
+    database.GroupMembers = [](long long) { return std::optional(std::vector<std::string>{}); };
+    database.NameServiceConfiguration = conf;
+    SetAccountsDatabase(database);
+    const std::string folder = GroupFolder("directory");
+    const std::string refusal = "\"" + folder + "\" may be written by other users; its owner is ";
+    for (const std::string& said : Verdicts(folder))
+        EXPECT_EQ(said.rfind(refusal, 0), 0u) << said;
+    SetAccountsDatabase({});
+}
