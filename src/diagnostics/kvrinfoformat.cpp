@@ -259,8 +259,8 @@ void TKVRInfoFormatter::ParseSwitches(int Argc, const char* const* Argv)
         if (!FFilePrefix.empty())
             Trace(tfProtocol, "Logging to file: %s", FFilePrefix.c_str());
         if (fallback)
-            Trace(tfProtocol, "Program folder %s may not be written, or others may change it: log files go to %s", Setup.ProgramFolder.c_str(),
-                  FLogFolder.c_str());
+            Trace(tfProtocol, "Program folder %s may not be written, or others may change it: log files go to %s",
+                  Setup.ProgramFolder.c_str(), FLogFolder.c_str());
         else if (!noFolder.empty())
             Setup.DebugOutput("Program folder " + Setup.ProgramFolder +
                               " may not be written, or others may change it, and no log file can be kept: " + noFolder);

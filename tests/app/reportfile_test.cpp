@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include "../support/scopedenv.h"
 #include "../support/scopedumask.h"
@@ -34,9 +35,8 @@ TEST(ReportFile, ReportsGoToTheUsersDataFolder)
     const kvr::model::ReportPlace place = QtModelHost().ReportFolder();
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     env.set("HOME", (top + "/open/home").toStdString());
-    ASSERT_TRUE(QDir().mkpath(top + "/open") && QFile::setPermissions(top + "/open", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                                           QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                                                           QFileDevice::WriteOther | QFileDevice::ExeOther));
+    ASSERT_TRUE(QDir().mkpath(top + "/open"));
+    ASSERT_EQ(::chmod((top + "/open").toLocal8Bit().constData(), 0777), 0);
     const kvr::model::ReportPlace refused = QtModelHost().ReportFolder();
     QStandardPaths::setTestModeEnabled(false);
 
