@@ -29,7 +29,7 @@ public:
     void SetProgress(int) override {}
     std::uint32_t CurrentTime() override { return 1700000000; }
     std::string UserName() override { return "bench"; }
-    std::string ReportFolder() override { return {}; }
+    kvr::model::ReportPlace ReportFolder() override { return {}; }
     void SetTreeNodeText(void*, const std::string&) override {}
 };
 

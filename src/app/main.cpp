@@ -54,8 +54,11 @@ Numbers are decimal, or hexadecimal after $, x or 0x (a mask also a negative dec
 64, as is a NAME of -file: that is empty or too long.
 
 Environment:
-  KVR_CONFIG_DIR          the folder of settings.ini (~/.config/kvrconfig)
-  KVR_RUREZ_DIR           the folder where the program meets its server (rurez --help)
+  KVR_CONFIG_DIR          the folder of settings.ini ($XDG_CONFIG_HOME/kvrconfig, ~/.config/kvrconfig
+                          without that variable)
+  KVR_RUREZ_DIR           the folder where the program meets its server, else the first of
+                          $XDG_RUNTIME_DIR/kvr, $TMPDIR/kvr-<uid> and ~/.cache/kvr-rurez that can
+                          be used (rurez --help)
   KVR_SERVER_INSTALL_DIR  the folder the program installs its server into when none can be
                           started or it is older ($XDG_DATA_HOME/kvr, ~/.local/share/kvr without
                           that variable); where that folder cannot be used, the first of

@@ -16,6 +16,7 @@
 #include "app/appforms.h"
 #include "app/processform.h"
 #include "controls/progressshown.h"
+#include "diagnostics/fileaccess.h"
 #include "platform/application.h"
 #include "platform/currentprompter.h"
 #include "platform/text1252.h"
@@ -66,12 +67,15 @@ std::string QtModelHost::UserName()
     return {};
 }
 
-std::string QtModelHost::ReportFolder()
+model::ReportPlace QtModelHost::ReportFolder()
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (data.isEmpty() || !QDir().mkpath(data))
-        return {};
-    return platform::ToNativePath(data + '/');
+    if (data.isEmpty())
+        return {{}, "The program's data folder is not known (no home folder)."};
+    // Made as every folder of the program's own is: closed to others, and only on a way nobody
+    // else may change.
+    const diag::PrivateFolder folder(platform::ToNativePath(data));
+    return {platform::ToNativePath(data + '/'), folder.Refusal()};
 }
 
 void ShowReportFile(const std::string& File, const std::function<bool(const QUrl&)>& Open)

@@ -24,7 +24,7 @@ public:
     std::uint32_t CurrentTime() override;
     std::string UserName() override;
     // The user's data folder: the program's folder is no place for files of the user's.
-    std::string ReportFolder() override;
+    model::ReportPlace ReportFolder() override;
     void SetTreeNodeText(void* node, const std::string& text) override;
 };
 

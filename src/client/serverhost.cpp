@@ -344,7 +344,8 @@ HResult TLocalServerHost::CreateLocal(std::shared_ptr<ICommServer>& Server)
     FUdpPortInUse = 0;
     const kvr::diag::FolderChoice Choice = kvr::commserver::chooseServerFolder();
     if (!Choice.Found) {
-        FFailureCause = "No folder for its socket can be used:\n" + Lines(Choice.Refused);
+        FFailureCause = "No folder for its socket can be used:\n" + Lines(Choice.Refused) + "\n" +
+                        kvr::diag::PlaceAdvice("KVR_RUREZ_DIR");
         return HrAccessDenied;
     }
     // The user acts on this one: it goes to the terminal, once for all the program's clients.
@@ -385,8 +386,8 @@ HResult TLocalServerHost::ReachOrStart(const std::string& Folder, std::shared_pt
     // may not be started or cannot be gives way to the copy this host installed, registered or not
     // (the settings file may lie where the program's writes are refused).
     std::vector<std::string> Programs{RegisteredCommandLine()};
-    if (!FInstalledPath.empty() && FInstalledPath != Programs.front())
-        Programs.push_back(FInstalledPath);
+    if (const std::string Copy = InstalledCopy(); !Copy.empty() && Copy != Programs.front())
+        Programs.push_back(Copy);
     // What it says (why it cannot start, on both its outputs) goes to a file of its own folder,
     // which the rule has taken, made there without a name that anything could be put in place of.
     const std::string OutputName = "rurez-start-" + std::to_string(::getpid()) + "-" + std::to_string(++FStarts) + ".txt";
@@ -399,14 +400,14 @@ HResult TLocalServerHost::ReachOrStart(const std::string& Folder, std::shared_pt
     std::vector<std::string> Causes;
     for (const std::string& Program : Programs) {
         Path = Program;
-        if (Path.empty() || ::access(Path.c_str(), X_OK) != 0)
-            continue;
         int Error = 0;
         std::string Untrusted;
         std::string Cause;
         if ((Pid = StartProcess(Path, {"--dir", Private.Path()}, Output, Error, Untrusted, Cause)) != 0)
             break;
-        NotStarted = HrServerExecFailure;
+        // What is not there is installed next; a box that says no server can run names it all the same.
+        if (Error != ENOENT && Error != ENOTDIR)
+            NotStarted = HrServerExecFailure;
         if (!Untrusted.empty()) {
             Causes.push_back(Quoted(Path) + " is not started: the communication server is started only from a file and "
                                             "folders that nobody but this user or the administrator may write, and " +
@@ -511,6 +512,17 @@ std::string TLocalServerHost::TempFolder()
     return WithSeparator(QString::fromStdString(FTempChoice.Folder));
 }
 
+std::string TLocalServerHost::InstalledCopy()
+{
+    if (!FInstalledPath.empty())
+        return FInstalledPath;
+    // One an earlier run installed: where this one would install it, judged as the install judges.
+    for (const std::string& Folder : {InstallFolder(), TempFolder()})
+        if (kvr::diag::PrivateFolderRefusal(Folder).empty())
+            return Folder + ServerFileName;
+    return {};
+}
+
 std::string TLocalServerHost::CarriedServerPath()
 {
     const std::string Given = EnvText("KVR_SERVER_IMAGE");
@@ -532,7 +544,9 @@ bool TLocalServerHost::WriteServerImageHere(const std::string& Path)
     const PrivateFolder Private(Folder);
     if (!Private.IsOpen()) {
         const bool TempRefused = !FTempChoice.Found && !FTempChoice.Refused.empty() && Folder == FTempChoice.Folder;
-        FFailureCause = TempRefused ? Lines(FTempChoice.Refused) : Private.Refusal();
+        // The last place tried: what the user can do follows the refusals.
+        FFailureCause = TempRefused ? Lines(FTempChoice.Refused) + "\n" + kvr::diag::PlaceAdvice("KVR_SERVER_INSTALL_DIR")
+                                    : Private.Refusal();
         return false;
     }
     const std::string Carried = CarriedServerPath();
@@ -571,8 +585,15 @@ void TLocalServerHost::RunRegistration(const std::string& Path)
         // both carry) is written from here first: the server then finds it standing and writes
         // nothing, and this process, which knows the settings file as it wrote it, does not read
         // it again. A server that records something else still writes its own.
-        if (char Resolved[PATH_MAX]; ::realpath(Path.c_str(), Resolved))
-            kvr::commserver::registerServer({Resolved, KVR_VERSION_TEXT});
+        if (char Resolved[PATH_MAX]; ::realpath(Path.c_str(), Resolved)) {
+            // Where it cannot be written, the server's own try would fail the same way, and say so
+            // at every install: said here once, with why.
+            if (std::string Problem; !kvr::commserver::registerServer({Resolved, KVR_VERSION_TEXT}, &Problem)) {
+                TellOnce("The communication server " + Quoted(Resolved) + " is not registered: " + Problem +
+                         " The program starts it from where it installed it all the same.");
+                return;
+            }
+        }
         int Error = 0;
         std::string Untrusted;
         std::string Cause;

@@ -5,12 +5,15 @@
 //
 // The carried server is the file KVR_SERVER_IMAGE names, else "rurez" in the program's folder.
 // It is installed into KVR_SERVER_INSTALL_DIR, else <user data folder>/kvr/; when the folder rule
-// (diag::PrivateFolder) refuses that folder, into the first of the private temporary folders it
-// takes (commserver::privateTempFolders). A registration that cannot be read (the settings file is
-// unreadable, or holds none) does not keep the server from starting: the host starts the server
-// where it installs it. Nor does a registered program that is refused or cannot be started: once
-// the host has installed its copy, that copy is started in its place, whether the registration
-// could be written or not.
+// (diag::PrivateFolder, which judges the whole way to the folder as a program's start judges it,
+// before anything is made) refuses that folder, into the first of the private temporary folders
+// it takes (commserver::privateTempFolders). A registration that cannot be read (the settings file
+// is unreadable, or holds none) does not keep the server from starting: the host starts the server
+// where it installs it. Nor does a registered program that is missing, refused or cannot be
+// started: the copy the host installed, or one an earlier run installed where this one would, is
+// started in its place, whether the registration could be written or not; what kept the
+// registered one from it is named when nothing can be started. A registration that cannot be
+// written is said once on the terminal, and the server's own is then not tried.
 //
 // Only the program's own server is used: one that runs as this user (the peer of its socket) and
 // holds the lock of its folder. A socket that something else serves is passed over, the server
@@ -66,6 +69,8 @@ public:
 
     // Where the carried server program is.
     static std::string CarriedServerPath();
+    // The copy of it that this host installed, else the place it would install it into now.
+    std::string InstalledCopy();
 
 private:
     // The steps of CreateLocal and WriteServerImage that wait, run aside.

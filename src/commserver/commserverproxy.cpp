@@ -17,7 +17,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -170,15 +169,7 @@ std::string sharedTempFolder()
     return std::string(tmp && *tmp ? tmp : "/tmp") + "/kvr-" + std::to_string(::getuid());
 }
 
-std::string privateFolder()
-{
-    std::string home;
-    if (const char* h = std::getenv("HOME"); h && *h)
-        home = h;
-    else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
-        home = pw->pw_dir;
-    return home + "/.cache/kvr-rurez";
-}
+std::string privateFolder() { return kvr::diag::HomeFolder() + "/.cache/kvr-rurez"; }
 
 std::vector<std::string> serverFolderCandidates()
 {

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -16,11 +17,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <pthread.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -539,84 +539,6 @@ namespace {
 
 std::string Quoted(const std::string& Path) { return "\"" + Path + "\""; }
 
-std::mutex AccountsLock;
-
-AccountsDatabase& SetAccounts()
-{
-    static AccountsDatabase database;
-    return database;
-}
-
-std::optional<std::vector<std::string>> SystemGroupMembers(long long Gid)
-{
-    group entry {};
-    group* found = nullptr;
-    std::vector<char> room(65536);
-    if (Gid < 0 || ::getgrgid_r(static_cast<gid_t>(Gid), &entry, room.data(), room.size(), &found) != 0 || !found)
-        return std::nullopt;
-    std::vector<std::string> members;
-    for (char** member = found->gr_mem; member && *member; ++member)
-        members.emplace_back(*member);
-    return members;
-}
-
-// Every account; nothing when they cannot all be read (one left out could share the group).
-std::optional<std::vector<AccountEntry>> SystemAccounts()
-{
-    std::vector<AccountEntry> accounts;
-    passwd entry {};
-    passwd* found = nullptr;
-    std::vector<char> room(16384);
-    int error = 0;
-    ::setpwent();
-    while ((error = ::getpwent_r(&entry, room.data(), room.size(), &found)) == 0 && found)
-        accounts.push_back({found->pw_name ? found->pw_name : "", found->pw_uid, found->pw_gid});
-    ::endpwent();
-    if (error != 0 && error != ENOENT)
-        return std::nullopt;
-    return accounts;
-}
-
-// Whether Gid is the private group of User: he belongs to it (as his primary group, or listed),
-// nobody else is listed in it, and no other account has it as primary group. Only he can then
-// write what its group may write, as on systems that give every user a group of his own.
-bool PrivateGroupOf(gid_t Gid, uid_t User)
-{
-    const std::lock_guard<std::mutex> hold(AccountsLock);
-    const AccountsDatabase& set = SetAccounts();
-    const auto members = set.GroupMembers ? set.GroupMembers(Gid) : SystemGroupMembers(Gid);
-    if (!members)
-        return false;
-    const auto accounts = set.Accounts ? std::optional(set.Accounts()) : SystemAccounts();
-    if (!accounts)
-        return false;
-    const AccountEntry* self = nullptr;
-    for (const AccountEntry& account : *accounts) {
-        if (account.Uid == static_cast<long long>(User))
-            self = self ? self : &account;
-        else if (account.Gid == static_cast<long long>(Gid))
-            return false;
-    }
-    if (!self)
-        return false;
-    bool listed = false;
-    for (const std::string& member : *members) {
-        if (member != self->Name)
-            return false;
-        listed = true;
-    }
-    return listed || self->Gid == static_cast<long long>(Gid);
-}
-
-// Whether someone other than Self (or the administrator) may write the entry Info: everybody may,
-// or a group that is not Self's private group.
-bool OthersMayWrite(const struct stat& Info, uid_t Self)
-{
-    if ((Info.st_mode & S_IWOTH) != 0)
-        return true;
-    return (Info.st_mode & S_IWGRP) != 0 && !PrivateGroupOf(Info.st_gid, Self);
-}
-
 // What a name that is there but no folder is, for the folder rule's sentences.
 std::string NoFolderText(const std::string& Path, mode_t Mode)
 {
@@ -631,17 +553,6 @@ std::string NoFolderText(const std::string& Path, mode_t Mode)
     default: break;
     }
     return Quoted(Path) + " is " + what + ", not a folder.";
-}
-
-// Makes Folder and the folders above it that are missing, each closed to others (mode 0700, not
-// the umask's): folders of the program's own.
-void MakeClosedFolders(const std::string& Folder)
-{
-    for (std::size_t slash = Folder.find('/', 1);; slash = Folder.find('/', slash + 1)) {
-        ::mkdir(Folder.substr(0, slash).c_str(), 0700);
-        if (slash == std::string::npos)
-            break;
-    }
 }
 
 // Why nothing can be made at Path, a free name: the nearest name above it that is there decides.
@@ -663,24 +574,6 @@ std::string CannotMakeReason(const std::string& Path)
     }
 }
 
-// The rule's judgement of a folder's entry (as lstat or fstat gives it); empty when it takes it.
-std::string FolderEntryRefusal(const std::string& Path, const struct stat& Info)
-{
-    if (!S_ISDIR(Info.st_mode))
-        return NoFolderText(Path, Info.st_mode);
-    // Another user could put his own program or socket in place of ours.
-    const uid_t self = ::geteuid();
-    if (Info.st_uid != self)
-        return Quoted(Path) + " belongs to another user.";
-    // Judged by the entry itself, not by its name again: the owner's permissions are this user's.
-    if (self != 0 && (Info.st_mode & S_IRWXU) != S_IRWXU)
-        return Quoted(Path) + " may not be written by this user.";
-    // ... and so could anyone who may write in it, whoever owns it.
-    if (OthersMayWrite(Info, self))
-        return Quoted(Path) + " may be written by other users.";
-    return {};
-}
-
 // Folder without its trailing separators, so that a link is looked at, not what it names; empty
 // for no usable name.
 std::string FolderName(const std::string& Folder)
@@ -693,88 +586,391 @@ std::string FolderName(const std::string& Folder)
     return path;
 }
 
+// The names of Path, one a step ("" and "." left out).
+void PushNames(std::vector<std::string>& Stack, const std::string& Path)
+{
+    // The stack's top is the next name: a path's names go on in reverse.
+    std::size_t end = Path.size();
+    while (end > 0) {
+        const std::size_t slash = Path.rfind('/', end - 1);
+        const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+        const std::string name = Path.substr(begin, end - begin);
+        if (!name.empty() && name != ".")
+            Stack.push_back(name);
+        if (slash == std::string::npos)
+            break;
+        end = slash;
+    }
+}
+
+std::string Joined(const std::vector<std::string>& Folders, const std::string& Name = {})
+{
+    std::string path;
+    for (const std::string& folder : Folders)
+        path += "/" + folder;
+    if (!Name.empty())
+        path += "/" + Name;
+    return path.empty() ? std::string("/") : path;
+}
+
+// An entry met on a path's way, as its judge sees it.
+struct WayEntry {
+    std::string Shown;      // its name from the root
+    struct stat Info {};    // the entry itself (a link's own, not what it names)
+    int Fd = -1;            // the entry opened without following it (O_PATH): its access list is read through it
+    bool Last = false;      // the walk ends at it
+    bool Given = false;     // the path's own last name, as given (a link there not yet followed)
+};
+
+// A path gone name by name as the system goes it, each name looked up in the folder opened before
+// it (never by the whole name again) and judged before the walk goes on: a symbolic link met is
+// followed from its own folder, or from the root, name by name as well. Judge says why an entry
+// met is refused (empty when it is not). The walk stops at the first refusal, at the first name
+// that cannot be gone (Error), or at its end.
+class NamesWalk {
+public:
+    using Judge = std::function<std::string(const WayEntry& Entry)>;
+
+    NamesWalk(const std::string& Path, const Judge& Judged)
+    {
+        if (Path.empty() || Path.find('\0') != std::string::npos) {
+            Error = Path.empty() ? ENOENT : EINVAL;
+            return;
+        }
+        std::string whole = Path;
+        if (whole.front() != '/') {
+            char here[PATH_MAX];
+            if (::getcwd(here, sizeof here) == nullptr) {
+                Error = errno;
+                return;
+            }
+            whole = std::string(here) + "/" + whole;
+        }
+        // The names still to be gone, the next on top.
+        std::vector<std::string> names;
+        PushNames(names, whole);
+        // How many of them, at the stack's bottom, are Path's own (the rest a link's).
+        std::size_t ofPath = names.size();
+        bool fromRoot = true;
+        int links = 0;
+        while (Entry < 0 && Error == 0 && Refusal.empty()) {
+            WayEntry met;
+            if (fromRoot) {
+                fromRoot = false;
+                At.clear();
+                if (Folder >= 0)
+                    ::close(Folder);
+                Folder = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                if (Folder < 0 || ::fstat(Folder, &met.Info) != 0) {
+                    Error = errno;
+                } else {
+                    met.Shown = "/";
+                    met.Fd = Folder;
+                    met.Last = met.Given = names.empty();
+                    Refusal = Judged(met);
+                }
+                continue;
+            }
+            if (names.empty()) {
+                EndsAtFolder = true;
+                break;
+            }
+            const std::string name = names.back();
+            const bool named = names.size() <= ofPath;
+            names.pop_back();
+            ofPath = std::min(ofPath, names.size());
+            const int entry = ::openat(Folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (entry < 0 || ::fstat(entry, &met.Info) != 0) {
+                Error = errno;
+                Free = Error == ENOENT && names.empty();
+                Missing = name;
+                MissingOfPath = named;
+                if (entry >= 0)
+                    ::close(entry);
+                break;
+            }
+            if (name == ".." && !At.empty())
+                At.pop_back();
+            const bool link = S_ISLNK(met.Info.st_mode);
+            met.Shown = name == ".." ? Joined(At) : Joined(At, name);
+            met.Fd = entry;
+            met.Last = names.empty() && !link;
+            met.Given = names.empty() && named;
+            Refusal = Judged(met);
+            if (!Refusal.empty()) {
+                ::close(entry);
+            } else if (link) {
+                // What it points to is gone name by name as well, from its own folder or the root.
+                std::string target(PATH_MAX, '\0');
+                const ssize_t length = ::readlinkat(entry, "", target.data(), target.size());
+                Error = length < 0 ? errno : length == 0 ? ENOENT : ++links > 40 ? ELOOP : 0;
+                ::close(entry);
+                target.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+                PushNames(names, target);
+                fromRoot = !target.empty() && target.front() == '/';
+            } else if (S_ISDIR(met.Info.st_mode)) {
+                ::close(Folder);
+                Folder = entry;
+                if (name != "..")
+                    At.push_back(name);
+            } else if (!names.empty()) {
+                ::close(entry);
+                Error = ENOTDIR;
+            } else {
+                Entry = entry;
+                LastName = name;
+            }
+        }
+    }
+    ~NamesWalk()
+    {
+        for (const int fd : {Entry, Folder})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    NamesWalk(const NamesWalk&) = delete;
+    NamesWalk& operator=(const NamesWalk&) = delete;
+
+    // The entry the walk ended at, no folder (opened O_PATH); the caller's to close from now on.
+    int TakeEntry() { return std::exchange(Entry, -1); }
+
+    std::string Refusal;
+    int Error = 0;
+    bool Free = false;          // the last name is not there (Error is ENOENT): a file may be made there
+    bool EndsAtFolder = false;  // the names ended at a folder (a link that leads to a folder)
+    int Folder = -1;            // the folder the walk stands in at its end (opened O_PATH)
+    std::vector<std::string> At; // that folder's names from the root
+    std::string LastName;       // the entry's name in that folder
+    std::string Missing;        // the name that cannot be gone, in that folder
+    bool MissingOfPath = false; // ... one of Path's own names, not of a link's target
+
+private:
+    int Entry = -1;
+};
+
+// What a place's way ends at: a program to start, a file to write, a folder of the program's own.
+enum class WayEnd { Program, File, Folder };
+
+std::string OthersUserText(const WayEntry& Entry)
+{
+    return Quoted(Entry.Shown) + " belongs to another user, " + UserText(Entry.Info.st_uid) + ".";
+}
+
+// Why others may write Entry (empty when nobody but Self and the administrator may), with its owner,
+// whose to close it is.
+std::string WriteRefusal(const WayEntry& Entry, uid_t Self)
+{
+    const std::optional<std::string> how = OtherWriters(Entry.Info, Entry.Fd, Entry.Shown, Self);
+    if (!how)
+        return {};
+    return Quoted(Entry.Shown) + " may be written by other users" + *how + "; its owner is " + UserText(Entry.Info.st_uid) + ".";
+}
+
+// The folder at the end of a way, or the one a file is written into: this user's and closed to
+// everybody else, shared (sticky) or not, since anyone who may put a file there could put his own
+// under its name first. Kept: a folder of the program's own is also one this user may use.
+std::string OwnFolderRefusal(const WayEntry& Entry, uid_t Self, bool Kept)
+{
+    if (!S_ISDIR(Entry.Info.st_mode))
+        return NoFolderText(Entry.Shown, Entry.Info.st_mode);
+    if (Entry.Info.st_uid != Self)
+        return OthersUserText(Entry);
+    // Judged by the entry itself, not by its name again: the owner's permissions are this user's.
+    if (Kept && Self != 0 && (Entry.Info.st_mode & S_IRWXU) != S_IRWXU)
+        return Quoted(Entry.Shown) + " may not be written by this user.";
+    return WriteRefusal(Entry, Self);
+}
+
+// The one rule for every entry on the way to a place: it is this user's or the administrator's
+// (or, for a test that plays another user, the user the test runs as); a link counts by its owner
+// alone (only he, and who may write its folder, put another in its place); every folder on the
+// way that is not shared (sticky: nobody removes or renames there what is not his) is closed to
+// everybody else. At the end: a program is a file closed to others; a file that others may write
+// is closed by the write; a folder of the program's own is this user's and closed (its last name
+// no link).
+std::string WayRefusal(const WayEntry& Entry, WayEnd End, uid_t Self)
+{
+    const uid_t owner = Entry.Info.st_uid;
+    if (owner != Self && owner != 0 && owner != ::geteuid())
+        return OthersUserText(Entry);
+    if (S_ISLNK(Entry.Info.st_mode))
+        return End == WayEnd::Folder && Entry.Given ? NoFolderText(Entry.Shown, Entry.Info.st_mode) : std::string();
+    if (Entry.Last) {
+        switch (End) {
+        case WayEnd::File: return {};
+        case WayEnd::Folder: return OwnFolderRefusal(Entry, Self, true);
+        case WayEnd::Program:
+            if (!S_ISREG(Entry.Info.st_mode))
+                return Quoted(Entry.Shown) + " is not a file.";
+            break;
+        }
+    } else if (S_ISDIR(Entry.Info.st_mode) && (Entry.Info.st_mode & S_ISVTX) != 0) {
+        return {};
+    }
+    return WriteRefusal(Entry, Self);
+}
+
+std::mutex FolderMadeLock;
+
+std::function<void(const std::string&)>& FolderMadeHook()
+{
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+// Makes the folder Name in the folder open at Parent, closed to everybody else at every moment
+// whatever the umask: made 0700, and given 0700 again should the umask have taken its owner's own
+// rights; never through a link. 0, or the error number. One that someone else made meanwhile is
+// left for the next walk to judge.
+int MakeClosedFolder(int Parent, const std::string& Name, const std::string& Shown)
+{
+    if (::mkdirat(Parent, Name.c_str(), 0700) != 0)
+        return errno == EEXIST ? 0 : errno;
+    std::function<void(const std::string&)> hook;
+    {
+        const std::lock_guard<std::mutex> hold(FolderMadeLock);
+        hook = FolderMadeHook();
+    }
+    if (hook)
+        hook(Shown);
+    if (::fchmodat(Parent, Name.c_str(), 0700, AT_SYMLINK_NOFOLLOW) == 0)
+        return 0;
+    if (errno != EOPNOTSUPP)
+        return errno;
+    // Where the system cannot change a name's mode without following it (no /proc), through the
+    // folder opened, which the owner may open unless the umask took that too.
+    const int made = ::openat(Parent, Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = made < 0 || ::fchmod(made, 0700) != 0 ? errno : 0;
+    if (made >= 0)
+        ::close(made);
+    return error;
+}
+
+// The way to a place judged by the one rule, and with Make the folders missing on it made, each
+// closed to everybody else, once the way to them is taken: nothing is made on a way the rule
+// refuses. Only folders the path names are made (a link to nothing stays one), and a file's own
+// name is its write's. Walk is the last walk, for what the caller does at its end.
+struct JudgedWay {
+    std::string Refusal;
+    int MakeError = 0;
+    std::string Unmade; // the folder that could not be made
+    std::unique_ptr<NamesWalk> Walk;
+};
+
+JudgedWay JudgeWay(const std::string& Path, WayEnd End, uid_t Self, bool Make)
+{
+    JudgedWay judged;
+    const NamesWalk::Judge rule = [End, Self](const WayEntry& Entry) { return WayRefusal(Entry, End, Self); };
+    // Each folder made is gone again from the root: the next is made in what that walk took.
+    for (int made = 0;; ++made) {
+        judged.Walk = std::make_unique<NamesWalk>(Path, rule);
+        const NamesWalk& walk = *judged.Walk;
+        judged.Refusal = walk.Refusal;
+        const bool folderMissing = walk.Error == ENOENT && walk.MissingOfPath && (End == WayEnd::Folder || !walk.Free);
+        if (!judged.Refusal.empty() || !Make || !folderMissing || made >= 256)
+            return judged;
+        judged.Unmade = Joined(walk.At, walk.Missing);
+        if ((judged.MakeError = MakeClosedFolder(walk.Folder, walk.Missing, judged.Unmade)) != 0)
+            return judged;
+    }
+}
+
+// UnsafeFilePlaceReason, and with Make the folders missing on the way made once the way to them
+// is taken; Error is the error number of one that could not be made.
+std::string FilePlaceRefusal(const std::string& Path, long long Self, bool Make, int& Error)
+{
+    const uid_t self = Self >= 0 ? static_cast<uid_t>(Self) : ::geteuid();
+    const JudgedWay judged = JudgeWay(Path, WayEnd::File, self, Make);
+    Error = judged.MakeError;
+    const NamesWalk& walk = *judged.Walk;
+    // A name that leads nowhere is the write's to report.
+    WayEntry folder;
+    if (!judged.Refusal.empty() || Error != 0 || (walk.Error != 0 && !walk.Free) || walk.EndsAtFolder ||
+        ::fstat(walk.Folder, &folder.Info) != 0)
+        return judged.Refusal;
+    folder.Shown = Joined(walk.At);
+    folder.Fd = walk.Folder;
+    return OwnFolderRefusal(folder, self, false);
+}
+
+// The folder rule's judgement of Path (a name FolderName gave), with Make the folders missing on
+// its way and the folder itself made; Existing: a folder that is not there is refused. The walk
+// ends at the folder when the rule takes it (Refusal empty, Walk->EndsAtFolder), or at the free
+// name that a look without Make takes.
+JudgedWay JudgeFolder(const std::string& Path, bool Make, bool Existing)
+{
+    JudgedWay judged = JudgeWay(Path, WayEnd::Folder, ::geteuid(), Make);
+    if (!judged.Refusal.empty())
+        return judged;
+    const NamesWalk& walk = *judged.Walk;
+    if (judged.MakeError != 0) {
+        judged.Refusal = CannotMakeReason(judged.Unmade);
+        if (judged.Refusal.empty())
+            judged.Refusal = Quoted(judged.Unmade) + " cannot be made. " + FileErrorCause(judged.MakeError, judged.Unmade);
+    } else if (walk.Error == ENOENT && walk.MissingOfPath && Existing) {
+        judged.Refusal = Quoted(Path) + " is not there.";
+    } else if (walk.Error == ENOENT && walk.MissingOfPath && !Make) {
+        // A free name is taken when it can be made: the nearest folder above it that is there decides.
+        judged.Refusal = CannotMakeReason(Path);
+    } else if (walk.Error != 0) {
+        judged.Refusal = CannotMakeReason(Path);
+        if (judged.Refusal.empty())
+            judged.Refusal = Quoted(Path) + " cannot be reached. " + FileErrorCause(walk.Error, Path);
+    } else if (!walk.EndsAtFolder) {
+        judged.Refusal = Quoted(Path) + " is not a folder.";
+    }
+    return judged;
+}
+
 } // namespace
+
+std::string PlaceAdvice(const std::string& Variable)
+{
+    return "To use it, make the folder named this user's own and closed to other users (its mode and its access "
+           "list), or set " + Variable + " to a folder that is.";
+}
+
+void SetFolderMadeHook(std::function<void(const std::string& Folder)> Hook)
+{
+    const std::lock_guard<std::mutex> hold(FolderMadeLock);
+    FolderMadeHook() = std::move(Hook);
+}
 
 std::string PrivateFolderRefusal(const std::string& Folder)
 {
     const std::string path = FolderName(Folder);
     if (path.empty())
         return Quoted(Folder) + " is no folder name.";
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return CannotMakeReason(path);
-        return Quoted(path) + " cannot be reached. " + FileErrorCause(errno, path);
-    }
-    return FolderEntryRefusal(path, info);
+    return JudgeFolder(path, false, false).Refusal;
 }
 
 PrivateFolder::PrivateFolder(const std::string& Folder, Opening How)
     : FPath(FolderName(Folder))
 {
-    if (FPath.empty()) {
-        FRefusal = Quoted(Folder) + " is no folder name.";
-        return;
-    }
-    const std::string parent = FolderOf(FPath);
     const auto slash = FPath.rfind('/');
     const std::string name = slash == std::string::npos ? FPath : FPath.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") {
+    if (FPath.empty() || name.empty() || name == "." || name == "..") {
         FRefusal = Quoted(Folder) + " is no folder name.";
         return;
     }
-    // The folders above it as usual; the folder itself is looked at, made and opened through the
-    // one folder above it, opened once: its name is never followed twice, so nothing put in its
-    // place between the look and the use is taken.
-    if (How == Opening::Make && parent != "." && parent != "/")
-        MakeClosedFolders(parent);
-    const int above = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (above < 0) {
-        const int error = errno;
-        FRefusal = CannotMakeReason(FPath);
-        if (FRefusal.empty())
-            FRefusal = Quoted(FPath) + " cannot be reached. " + FileErrorCause(error, parent);
+    // The whole way is judged before anything is made, and the folder is opened through the walk
+    // that judged it: nothing put in a name's place between the look and the use is taken.
+    const JudgedWay judged = JudgeFolder(FPath, How == Opening::Make, How == Opening::Existing);
+    FRefusal = judged.Refusal;
+    if (!FRefusal.empty())
         return;
-    }
+    Fd = ::openat(judged.Walk->Folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat info {};
-    if (::fstatat(above, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        FRefusal = FolderEntryRefusal(FPath, info);
-    } else if (errno != ENOENT) {
-        FRefusal = Quoted(FPath) + " cannot be reached. " + FileErrorCause(errno, FPath);
-    } else if (How != Opening::Make) {
-        FRefusal = Quoted(FPath) + " is not there.";
-    } else if (::mkdirat(above, name.c_str(), 0700) != 0 && errno != EEXIST) {
-        // A free name: made for this user alone.
-        const int error = errno;
-        FRefusal = CannotMakeReason(FPath);
-        if (FRefusal.empty())
-            FRefusal = Quoted(FPath) + " cannot be made. " + FileErrorCause(error, FPath);
-    }
-    if (FRefusal.empty()) {
-        Fd = ::openat(above, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (Fd < 0) {
-            const int error = errno;
-            FRefusal = ::fstatat(above, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode)
-                           ? NoFolderText(FPath, info.st_mode)
-                           : Quoted(FPath) + " cannot be opened. " + FileErrorCause(error, FPath);
-        }
-    }
-    ::close(above);
-    if (Fd < 0)
-        return;
-    // What is opened is judged, not what was looked at: the name may have changed meanwhile.
-    if (::fstat(Fd, &info) != 0)
+    if (Fd < 0 || ::fstat(Fd, &info) != 0)
         FRefusal = Quoted(FPath) + " cannot be opened. " + FileErrorCause(errno, FPath);
-    else
-        FRefusal = FolderEntryRefusal(FPath, info);
-    if (FRefusal.empty() && How == Opening::Make && (info.st_mode & 07777) != 0700 && ::fchmod(Fd, 0700) != 0)
+    // What else may read or enter it is closed as well.
+    else if (How == Opening::Make && (info.st_mode & 07777) != 0700 && ::fchmod(Fd, 0700) != 0)
         FRefusal = Quoted(FPath) + " cannot be closed to other users. " + FileErrorCause(errno, FPath);
-    if (!FRefusal.empty()) {
+    if (!FRefusal.empty() && Fd >= 0) {
         ::close(Fd);
         Fd = -1;
     }
 }
-
 PrivateFolder::~PrivateFolder()
 {
     if (Fd >= 0)
@@ -834,171 +1030,6 @@ int PrivateFolder::ReplaceFile(const std::string& Name, const std::vector<FilePi
 }
 
 namespace {
-
-// Why an entry on a program's way could be changed by someone else than this user or the
-// administrator; empty when it cannot. Last: the walk ends at it, so it is to be the program.
-std::string ProgramEntryRefusal(const std::string& Shown, const struct stat& Info, bool Last)
-{
-    const uid_t self = ::geteuid();
-    if (Info.st_uid != self && Info.st_uid != 0)
-        return Quoted(Shown) + " belongs to another user.";
-    // A link is never written: only its owner and who may write its folder put another in its place.
-    if (S_ISLNK(Info.st_mode))
-        return {};
-    if (Last && !S_ISREG(Info.st_mode))
-        return Quoted(Shown) + " is not a file.";
-    const bool shared = !Last && S_ISDIR(Info.st_mode) && (Info.st_mode & S_ISVTX) != 0;
-    if (!shared && OthersMayWrite(Info, self))
-        return Quoted(Shown) + " may be written by other users.";
-    return {};
-}
-
-// The names of Path, one a step ("" and "." left out).
-void PushNames(std::vector<std::string>& Stack, const std::string& Path)
-{
-    // The stack's top is the next name: a path's names go on in reverse.
-    std::size_t end = Path.size();
-    while (end > 0) {
-        const std::size_t slash = Path.rfind('/', end - 1);
-        const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
-        const std::string name = Path.substr(begin, end - begin);
-        if (!name.empty() && name != ".")
-            Stack.push_back(name);
-        if (slash == std::string::npos)
-            break;
-        end = slash;
-    }
-}
-
-std::string Joined(const std::vector<std::string>& Folders, const std::string& Name = {})
-{
-    std::string path;
-    for (const std::string& folder : Folders)
-        path += "/" + folder;
-    if (!Name.empty())
-        path += "/" + Name;
-    return path.empty() ? std::string("/") : path;
-}
-
-// A path gone name by name as the system goes it, each name looked up in the folder opened before
-// it (never by the whole name again) and judged before the walk goes on: a symbolic link met is
-// followed from its own folder, or from the root, name by name as well. Judge says why an entry
-// met is refused (empty when it is not): Shown is its name from the root, Info its entry (the link
-// itself, not what it names), Last whether the walk ends at it. The walk stops at the first
-// refusal, at the first name that cannot be gone (Error), or at its end.
-class NamesWalk {
-public:
-    using Judge = std::function<std::string(const std::string& Shown, const struct stat& Info, bool Last)>;
-
-    NamesWalk(const std::string& Path, const Judge& Judged)
-    {
-        if (Path.empty() || Path.find('\0') != std::string::npos) {
-            Error = Path.empty() ? ENOENT : EINVAL;
-            return;
-        }
-        std::string whole = Path;
-        if (whole.front() != '/') {
-            char here[PATH_MAX];
-            if (::getcwd(here, sizeof here) == nullptr) {
-                Error = errno;
-                return;
-            }
-            whole = std::string(here) + "/" + whole;
-        }
-        // The names still to be gone, the next on top.
-        std::vector<std::string> names;
-        PushNames(names, whole);
-        // How many of them, at the stack's bottom, are Path's own (the rest a link's).
-        std::size_t ofPath = names.size();
-        bool fromRoot = true;
-        int links = 0;
-        while (Entry < 0 && Error == 0 && Refusal.empty()) {
-            struct stat info {};
-            if (fromRoot) {
-                fromRoot = false;
-                At.clear();
-                if (Folder >= 0)
-                    ::close(Folder);
-                Folder = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-                if (Folder < 0 || ::fstat(Folder, &info) != 0)
-                    Error = errno;
-                else
-                    Refusal = Judged("/", info, names.empty());
-                continue;
-            }
-            if (names.empty()) {
-                EndsAtFolder = true;
-                break;
-            }
-            const std::string name = names.back();
-            const bool named = names.size() <= ofPath;
-            names.pop_back();
-            ofPath = std::min(ofPath, names.size());
-            const int entry = ::openat(Folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-            if (entry < 0 || ::fstat(entry, &info) != 0) {
-                Error = errno;
-                Free = Error == ENOENT && names.empty();
-                Missing = name;
-                MissingOfPath = named;
-                if (entry >= 0)
-                    ::close(entry);
-                break;
-            }
-            if (name == ".." && !At.empty())
-                At.pop_back();
-            const std::string shown = name == ".." ? Joined(At) : Joined(At, name);
-            const bool link = S_ISLNK(info.st_mode);
-            Refusal = Judged(shown, info, names.empty() && !link);
-            if (!Refusal.empty()) {
-                ::close(entry);
-            } else if (link) {
-                // What it points to is gone name by name as well, from its own folder or the root.
-                std::string target(PATH_MAX, '\0');
-                const ssize_t length = ::readlinkat(entry, "", target.data(), target.size());
-                Error = length < 0 ? errno : length == 0 ? ENOENT : ++links > 40 ? ELOOP : 0;
-                ::close(entry);
-                target.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-                PushNames(names, target);
-                fromRoot = !target.empty() && target.front() == '/';
-            } else if (S_ISDIR(info.st_mode)) {
-                ::close(Folder);
-                Folder = entry;
-                if (name != "..")
-                    At.push_back(name);
-            } else if (!names.empty()) {
-                ::close(entry);
-                Error = ENOTDIR;
-            } else {
-                Entry = entry;
-                LastName = name;
-            }
-        }
-    }
-    ~NamesWalk()
-    {
-        for (const int fd : {Entry, Folder})
-            if (fd >= 0)
-                ::close(fd);
-    }
-    NamesWalk(const NamesWalk&) = delete;
-    NamesWalk& operator=(const NamesWalk&) = delete;
-
-    // The entry the walk ended at, no folder (opened O_PATH); the caller's to close from now on.
-    int TakeEntry() { return std::exchange(Entry, -1); }
-
-    std::string Refusal;
-    int Error = 0;
-    bool Free = false;          // the last name is not there (Error is ENOENT): a file may be made there
-    bool EndsAtFolder = false;  // the names ended at a folder (a link that leads to a folder)
-    int Folder = -1;            // the folder the walk stands in at its end (opened O_PATH)
-    std::vector<std::string> At; // that folder's names from the root
-    std::string LastName;       // the entry's name in that folder
-    std::string Missing;        // the name that cannot be gone, in that folder
-    bool MissingOfPath = false; // ... one of Path's own names, not of a link's target
-
-private:
-    int Entry = -1;
-};
 
 // A descriptor above the standard three (its copy when it was one of them), or -1.
 int AboveStandard(int Fd)
@@ -1101,8 +1132,9 @@ int ScriptStartError(const std::string& ScriptLine, const std::string& Descripto
 ProgramFile::ProgramFile(const std::string& Path, std::string DescriptorNames)
     : FPath(Path), FDescriptorNames(std::move(DescriptorNames))
 {
-    NamesWalk walk(Path, ProgramEntryRefusal);
-    FRefusal = walk.Refusal;
+    const JudgedWay judged = JudgeWay(Path, WayEnd::Program, ::geteuid(), false);
+    NamesWalk& walk = *judged.Walk;
+    FRefusal = judged.Refusal;
     Err = FRefusal.empty() ? walk.Error : 0;
     if (!FRefusal.empty() || Err != 0)
         return;
@@ -1201,6 +1233,16 @@ std::string ProgramFile::StartFailure(int Error) const
         if (kind == FileKind::Regular && ::access(interpreter.c_str(), X_OK) != 0)
             return "Its first line names the interpreter " + Quoted(PathText(interpreter)) + ", which is not executable!";
     }
+    // A file refused its start for itself: not marked as a program, or on a file system that
+    // runs none.
+    if (Error == EACCES && Fd >= 0) {
+        struct stat info {};
+        if (::fstat(Fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) == 0)
+            return "It is not executable!";
+        struct statvfs system {};
+        if (::fstatvfs(Fd, &system) == 0 && (system.f_flag & ST_NOEXEC) != 0)
+            return "Its file system does not let programs run from it!";
+    }
     if (Fd < 0 || Error != ENOENT)
         return FileErrorCause(Error, FPath);
     // A file that was opened is there: what is missing is something it needs to run.
@@ -1227,88 +1269,6 @@ std::string FolderOwnerText(const std::string& Path)
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
     return "Its folder " + Quoted(folder) + " belongs to " + UserText(info.st_uid) + ", mode " + mode + ".";
 }
-
-std::string UserText(long long Uid)
-{
-    passwd account {};
-    passwd* found = nullptr;
-    std::vector<char> room(16384);
-    const std::string number = "user number " + std::to_string(Uid);
-    if (Uid >= 0 && ::getpwuid_r(static_cast<uid_t>(Uid), &account, room.data(), room.size(), &found) == 0 && found &&
-        found->pw_name && *found->pw_name)
-        return std::string(found->pw_name) + " (" + number + ")";
-    return number;
-}
-
-void SetAccountsDatabase(AccountsDatabase Database)
-{
-    const std::lock_guard<std::mutex> hold(AccountsLock);
-    SetAccounts() = std::move(Database);
-}
-
-namespace {
-
-// UnsafeFilePlaceReason, and with Make the folders missing on the way made once the way to them
-// is taken; Error is the error number of one that could not be made.
-std::string FilePlaceRefusal(const std::string& Path, long long Self, bool Make, int& Error)
-{
-    Error = 0;
-    const uid_t self = Self >= 0 ? static_cast<uid_t>(Self) : ::geteuid();
-    // Who else may own what is on the way: the administrator (and, for a test that plays another
-    // user, the user it runs as, whose folders it makes the way of).
-    const auto trusted = [self, real = ::geteuid()](uid_t Owner) { return Owner == self || Owner == 0 || Owner == real; };
-    const auto othersUser = [](const std::string& Shown, const struct stat& Info) {
-        return Quoted(Shown) + " belongs to another user, " + UserText(Info.st_uid) + ".";
-    };
-    const auto othersWrite = [](const std::string& Shown, const struct stat& Info) {
-        return Quoted(Shown) + " may be written by other users; its owner is " + UserText(Info.st_uid) + ".";
-    };
-    // The way to the file as a program's way is judged: a shared folder on it (the sticky bit) is
-    // closed, since nobody removes or renames there what is not his.
-    const auto judged = [&](const std::string& Shown, const struct stat& Info, bool Last) {
-        if (!trusted(Info.st_uid))
-            return othersUser(Shown, Info);
-        // A link is never written; the file itself is closed to others by the write.
-        if (Last || !S_ISDIR(Info.st_mode) || (Info.st_mode & S_ISVTX) != 0)
-            return std::string();
-        return OthersMayWrite(Info, self) ? othersWrite(Shown, Info) : std::string();
-    };
-    // Each folder made is gone again from the root: the next is made in what that walk took.
-    for (int made = 0;; ++made) {
-        const NamesWalk walk(Path, judged);
-        if (!walk.Refusal.empty())
-            return walk.Refusal;
-        // Only a folder the path names is made: a link to nothing stays one.
-        if (Make && walk.Error == ENOENT && !walk.Free && walk.MissingOfPath && made < 256) {
-            // Closed to others whatever the umask: a folder of the user's own, as the rule wants it.
-            // One made meanwhile by someone else is judged by the next walk.
-            if (::mkdirat(walk.Folder, walk.Missing.c_str(), 0700) == 0) {
-                if (::fchmodat(walk.Folder, walk.Missing.c_str(), 0700, 0) != 0) {
-                    Error = errno;
-                    return {};
-                }
-            } else if (errno != EEXIST) {
-                Error = errno;
-                return {};
-            }
-            continue;
-        }
-        // A name that leads nowhere is the write's to report.
-        struct stat folder {};
-        if ((walk.Error != 0 && !walk.Free) || walk.EndsAtFolder || ::fstat(walk.Folder, &folder) != 0)
-            return {};
-        // The folder the file lies in is this user's and closed to everybody else, shared or not:
-        // anyone who may put a file there could put his own under its name first.
-        const std::string shown = Joined(walk.At);
-        if (folder.st_uid != self)
-            return othersUser(shown, folder);
-        if (OthersMayWrite(folder, self))
-            return othersWrite(shown, folder);
-        return {};
-    }
-}
-
-} // namespace
 
 std::string UnsafeFilePlaceReason(const std::string& Path, long long Self)
 {

@@ -17,6 +17,7 @@
 #include <sys/types.h>
 
 #include "diagnostics/platform.h"
+#include "diagnostics/whomaywrite.h"
 
 namespace kvr::diag {
 
@@ -127,14 +128,17 @@ struct FilePiece {
 int ReplaceFile(const std::string& Path, const std::vector<FilePiece>& Pieces, int Mode = -1, FileStamp* Placed = nullptr);
 
 // The one rule for a folder that the program keeps files of its own in, closed to others (the
-// server's socket, lock and log, the installed server program, support requests): the folder is
-// this user's, not a link, this user may read, write and search it, and nobody else may write in
-// it (another user could put a socket, a program or a link of his own there). A free name is taken
-// when it can be made (the nearest folder above it may be written). PrivateFolderRefusal looks at
-// the entries only (nothing is made, opened or waited for) and answers empty when the rule takes
-// Folder, else why not, as a sentence that names it: "\"x\" is a file, not a folder.", "... is a
-// symbolic link, not a folder.", "... belongs to another user.", "... may not be written by this
-// user.", "... may be written by other users.", "\"x\" cannot be made: \"y\" ...".
+// server's socket, lock and log, the installed server program, the settings, log files, reports,
+// support requests): the folder is this user's, not a link, this user may read, write and search
+// it, nobody else may write in it (another user could put a socket, a program or a link of his own
+// there), and the way to it is judged as a program's is (UntrustedProgramReason): a folder anyone
+// else could rename would let him put another in its place. A free name is taken when it can be
+// made (the nearest folder above it may be written). PrivateFolderRefusal looks at the entries
+// only (nothing is made, opened or waited for) and answers empty when the rule takes Folder, else
+// why not, as a sentence that names it: "\"x\" is a file, not a folder.", "... is a symbolic link,
+// not a folder.", "... belongs to another user, bob (user number 1002).", "... may not be written
+// by this user.", "... may be written by other users; its owner is ...", "\"x\" cannot be made:
+// \"y\" ...".
 std::string PrivateFolderRefusal(const std::string& Folder);
 
 // Empty when Path names a program that only this user or the administrator can change: a
@@ -142,14 +146,12 @@ std::string PrivateFolderRefusal(const std::string& Folder);
 // that nobody else may write either (a shared folder with the sticky bit counts as closed: nobody
 // removes or renames there what is not his). Every name on the way counts: each folder of the path
 // as written, each symbolic link met (its owner, and the folder it lies in), and each name of what
-// the link points to. Else why not, as a sentence that names the file, the link or the folder:
-// "\"x\" may be written by other users.", "\"x\" belongs to another user.", "\"x\" is not a
-// file.". A name that leads to nothing is the starter's to report.
+// the link points to. Who may write an entry is what the system says (OtherWriters): its mode,
+// and its access list where it has one. Else why not, as a sentence that names the file, the link
+// or the folder: "\"x\" may be written by other users; its owner is ...", "\"x\" belongs to
+// another user, bob (user number 1002).", "\"x\" is not a file.". A name that leads to nothing is
+// the starter's to report.
 std::string UntrustedProgramReason(const std::string& Path);
-
-// A user as a sentence names him: "alice (user number 1001)", or "user number 1001" for a
-// number without an account.
-std::string UserText(long long Uid);
 
 // The folder a write of Path puts its file in (its links followed), with its owner and mode, as a
 // sentence for a write that was refused: "Its folder \"x\" belongs to alice (user number 1001),
@@ -167,26 +169,19 @@ std::string FolderOwnerText(const std::string& Path);
 // the user the test runs as then stands for the administrator on the way).
 std::string UnsafeFilePlaceReason(const std::string& Path, long long Self = -1);
 // As UnsafeFilePlaceReason, and where it takes the way, the folders missing on it are made, each
-// closed to everybody else (mode 0700) whatever the umask: nothing is made on a way it refuses.
-// Error: 0, or the error number of a folder that could not be made.
+// closed to everybody else (mode 0700) whatever the umask, in the folder the walk opened and never
+// through a link: nothing is made on a way it refuses. The one maker of the user's folders, with
+// PrivateFolder. Error: 0, or the error number of a folder that could not be made.
 std::string MakeSafeFilePlace(const std::string& Path, int& Error, long long Self = -1);
 
-// Who may write an entry that its group may write, for the rules above: nobody but its user when
-// the group is his private group (he belongs to it, nobody else is listed in it, and no other
-// account has it as primary group), as systems that give every user a group of his own set it up;
-// anybody else in it otherwise. The accounts asked are the system's unless set (for tests): a
-// group's listed members (nothing for no such group), and every account.
-struct AccountEntry {
-    std::string Name;
-    long long Uid = -1;
-    long long Gid = -1; // the primary group
-};
-struct AccountsDatabase {
-    std::function<std::optional<std::vector<std::string>>(long long Gid)> GroupMembers;
-    std::function<std::vector<AccountEntry>()> Accounts;
-};
-// Empty functions stand for the system's databases.
-void SetAccountsDatabase(AccountsDatabase Database);
+// Called with each folder the program makes for the user right after it is made, before anything
+// else is done with it (for tests: what a folder is like at that moment). Empty: nothing is.
+void SetFolderMadeHook(std::function<void(const std::string& Folder)> Hook);
+
+
+// What the user can do about a place the rules above refused, to follow the refusal's sentences:
+// make the folder they name his own and closed to other users, or set Variable to another.
+std::string PlaceAdvice(const std::string& Variable);
 
 // A program opened to be started, judged as it was opened: each name of its way is looked up in
 // the folder opened before it, never by the whole name again, and judged as UntrustedProgramReason
@@ -234,8 +229,9 @@ private:
     int Err = 0;
 };
 
-// A folder the rule takes, made when missing (mode 0700, with the folders above it) and opened
-// without following a link; what else may read or enter it is closed (mode 0700). Its files are
+// A folder the rule takes, made when missing (mode 0700, with the folders above it, as
+// MakeSafeFilePlace makes them) and opened through the walk that judged its way, without following
+// a link; what else may read or enter it is closed (mode 0700). Its files are
 // opened relative to the folder opened, never through a link of their name: neither the folder nor
 // a file in it can be swapped for a link between the look and the use.
 class PrivateFolder {

@@ -238,11 +238,13 @@ void TKVRInfoFormatter::ParseSwitches(int Argc, const char* const* Argv)
 
     // One folder for every test, deletion and write of the log files.
     bool fallback = false;
+    std::string noFolder;
     if (!FFilePrefix.empty()) {
         FLogFolder = Setup.ProgramFolder;
-        if (!kvr::diag::FolderWritable(FLogFolder)) {
+        // Log files are made only where no other user could put his own in their place.
+        if (!kvr::diag::FolderWritable(FLogFolder) || !kvr::diag::UnsafeFilePlaceReason(FLogFolder + FFilePrefix).empty()) {
             const std::string other =
-                Setup.FallbackLogFolder.empty() ? kvr::diag::UserLogFolder() : Setup.FallbackLogFolder;
+                Setup.FallbackLogFolder.empty() ? kvr::diag::UserLogFolder(&noFolder) : Setup.FallbackLogFolder;
             if (!other.empty()) {
                 FLogFolder = other.back() == '/' ? other : other + '/';
                 fallback = true;
@@ -257,8 +259,11 @@ void TKVRInfoFormatter::ParseSwitches(int Argc, const char* const* Argv)
         if (!FFilePrefix.empty())
             Trace(tfProtocol, "Logging to file: %s", FFilePrefix.c_str());
         if (fallback)
-            Trace(tfProtocol, "Program folder %s not writable, log files go to %s", Setup.ProgramFolder.c_str(),
-                  FLogFolder.c_str());
+            Trace(tfProtocol, "Program folder %s may not be written, or others may change it: log files go to %s",
+                  Setup.ProgramFolder.c_str(), FLogFolder.c_str());
+        else if (!noFolder.empty())
+            Setup.DebugOutput("Program folder " + Setup.ProgramFolder +
+                              " may not be written, or others may change it, and no log file can be kept: " + noFolder);
     }
     if (mask & tfCallStack) {
         Trace(tfCallStack, "Trace calls enabled.");

@@ -1,5 +1,8 @@
 #include "diagnostics/platform.h"
 
+#include "diagnostics/fileaccess.h"
+
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <fstream>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace kvr::diag {
 
@@ -271,21 +275,37 @@ bool CharacterDevice(const std::string& Path)
     return Path.find('\0') == std::string::npos && ::stat(Path.c_str(), &Info) == 0 && S_ISCHR(Info.st_mode);
 }
 
-std::string UserLogFolder()
+std::string UserLogFolder(std::string* Refusal)
 {
-    std::filesystem::path base;
+    std::string base;
     if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
         base = state;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::filesystem::path(home) / ".local" / "state";
-    else
-        base = std::filesystem::temp_directory_path();
-    const auto folder = base / "kvrconfig" / "log";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (!FolderWritable(folder.string()))
+    else if (const std::string home = HomeFolder(); !home.empty())
+        base = home + "/.local/state";
+    // Never the temporary folder all users share: anyone could make the folder there first.
+    if (base.empty()) {
+        if (Refusal)
+            *Refusal = "No folder for log files: neither XDG_STATE_HOME nor a home folder is known.";
         return {};
-    return folder.string() + '/';
+    }
+    const std::string folder = base + "/kvrconfig/log";
+    const PrivateFolder made(folder);
+    if (Refusal)
+        *Refusal = made.Refusal();
+    return made.IsOpen() ? folder + '/' : std::string();
+}
+
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    // Started without a login environment: the account's own.
+    passwd account {};
+    passwd* found = nullptr;
+    std::vector<char> room(16384);
+    if (::getpwuid_r(::geteuid(), &account, room.data(), room.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return {};
 }
 
 void WriteDebugOutput(const std::string& Text)

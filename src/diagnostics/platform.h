@@ -73,9 +73,12 @@ FileStamp StampOfAt(int DirFd, const std::string& Name);
 // True when Path names an existing character device (a link counts as what it points to) and
 // holds no zero byte.
 bool CharacterDevice(const std::string& Path);
-// A per-user folder for log files when the program's folder takes none, with a trailing '/'.
-// Created on demand; empty when none can be made.
-std::string UserLogFolder();
+// A per-user folder for log files when the program's folder takes none, with a trailing '/':
+// $XDG_STATE_HOME/kvrconfig/log (~/.local/state without that variable), made as the program's own
+// folders are (PrivateFolder). Empty when the folder rule refuses it, with why in Refusal.
+std::string UserLogFolder(std::string* Refusal = nullptr);
+// The user's home folder: $HOME, else his account's.
+std::string HomeFolder();
 
 // Stand-in for the debugger output: one text to stderr, a line feed added when missing.
 void WriteDebugOutput(const std::string& Text);

@@ -38,10 +38,13 @@ std::string lastFailedReport;
 std::string WriteReport(TDevice& dev, const FittingInput& in, const FittingResult& r, bool alwaysReportFailure)
 {
     const std::string name = ReadFixedText(dev.Header(), dh::Name, dh::NameWidth);
-    const std::string file = Host().ReportFolder() + FittingReportFileName(name);
+    const ReportPlace place = Host().ReportFolder();
+    const std::string file = place.Folder + FittingReportFileName(name);
     const std::string time = diag::CTimeText(diag::FromSeconds(Host().CurrentTime()));
     // A report for people: UTF-8, names converted from the device's code page.
-    const std::string cause = WriteWholeFile(file, diag::TextForPeople(FittingReportText(in, r, FitCatalogue(), name, time)));
+    const std::string cause = !place.Refusal.empty()
+                                  ? place.Refusal
+                                  : WriteWholeFile(file, diag::TextForPeople(FittingReportText(in, r, FitCatalogue(), name, time)));
     if (cause.empty()) {
         lastFailedReport.clear();
         return file;

@@ -26,7 +26,7 @@ public:
             return name;
         return {};
     }
-    std::string ReportFolder() override { return {}; }
+    ReportPlace ReportFolder() override { return {}; }
     void SetTreeNodeText(void*, const std::string&) override {}
 
 private:

@@ -9,6 +9,13 @@
 
 namespace kvr::model {
 
+// Where reports are written: Folder, with a trailing separator (empty: the current folder); when
+// it cannot be had, why (Refusal), which a report then says in place of its file's own cause.
+struct ReportPlace {
+    std::string Folder;
+    std::string Refusal;
+};
+
 class ModelHost {
 public:
     virtual ~ModelHost() = default;
@@ -25,8 +32,8 @@ public:
     virtual std::uint32_t CurrentTime() = 0;
     // The login name as the system gives it (UTF-8); empty when it cannot be read.
     virtual std::string UserName() = 0;
-    // Folder that reports are written to, with a trailing separator (may be empty).
-    virtual std::string ReportFolder() = 0;
+    // Where reports are written to.
+    virtual ReportPlace ReportFolder() = 0;
     // Sets the text of a device's node in the project tree.
     virtual void SetTreeNodeText(void* node, const std::string& text) = 0;
 };

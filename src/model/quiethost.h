@@ -14,7 +14,7 @@ public:
     void SetProgress(int) override {}
     std::uint32_t CurrentTime() override { return 1700000000; }
     std::string UserName() override { return "quiet"; }
-    std::string ReportFolder() override { return Folder; }
+    ReportPlace ReportFolder() override { return {Folder, {}}; }
     void SetTreeNodeText(void*, const std::string&) override {}
 
     // Where reports go; none by default.

@@ -30,7 +30,7 @@ std::string valuePath(const std::string& key, const std::string& name) { return 
 std::string unsafePlaceText(const std::string& fileName, const std::string& why)
 {
     return "The settings file \"" + fileName + "\" lies where another user could replace it: " + why +
-           " The program reads its settings from it but writes no changes there.";
+           " The program reads its settings from it but writes no changes there. " + diag::PlaceAdvice("KVR_CONFIG_DIR");
 }
 
 // Whether writing value would leave the file as it is: the file keeps numbers as text, so a

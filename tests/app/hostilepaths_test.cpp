@@ -41,7 +41,7 @@ namespace {
 class SweepHost : public QtModelHost {
 public:
     std::string Folder;
-    std::string ReportFolder() override { return Folder; }
+    kvr::model::ReportPlace ReportFolder() override { return {Folder, {}}; }
 };
 
 class HostilePaths : public CommandFixture {

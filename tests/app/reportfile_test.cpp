@@ -6,6 +6,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
+#include "../support/scopedenv.h"
+#include "../support/scopedumask.h"
 #include "app/qtmodelhost.h"
 #include "platform/application.h"
 #include "platform/currentprompter.h"
@@ -13,25 +17,42 @@
 
 using namespace kvr::app;
 
+// Reports go to the user's data folder, made as every folder of the program's own is: closed to
+// others whatever the umask (here the usual 002 of users with a group of their own), and nothing
+// made on a way that others may change, where the report says why it could not be written.
 TEST(ReportFile, ReportsGoToTheUsersDataFolder)
 {
     // A home of the test's own: the account running the tests may have none it can write.
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QByteArray savedHome = qgetenv("HOME");
-    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
-    qputenv("HOME", home.path().toLocal8Bit());
-    qunsetenv("XDG_DATA_HOME");
+    const QString top = QDir(home.path()).canonicalPath();
+    kvr::testsupport::ScopedEnv env;
+    env.set("HOME", (top + "/home").toStdString());
+    env.unset("XDG_DATA_HOME");
+    ASSERT_TRUE(QDir().mkpath(top + "/home"));
+    const kvr::testsupport::ScopedUmask umask(002);
     QStandardPaths::setTestModeEnabled(true);
-    const std::string folder = QtModelHost().ReportFolder();
+    const kvr::model::ReportPlace place = QtModelHost().ReportFolder();
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    env.set("HOME", (top + "/open/home").toStdString());
+    ASSERT_TRUE(QDir().mkpath(top + "/open"));
+    ASSERT_EQ(::chmod((top + "/open").toLocal8Bit().constData(), 0777), 0);
+    const kvr::model::ReportPlace refused = QtModelHost().ReportFolder();
     QStandardPaths::setTestModeEnabled(false);
-    qputenv("HOME", savedHome);
-    if (!savedData.isNull())
-        qputenv("XDG_DATA_HOME", savedData);
+
+    const std::string folder = place.Folder;
+    EXPECT_EQ(place.Refusal, "");
     ASSERT_FALSE(folder.empty());
     EXPECT_NE(folder, kvr::platform::ProgramFolder()) << "not beside the program";
     EXPECT_TRUE(QFileInfo(QString::fromStdString(folder)).isWritable());
-    EXPECT_TRUE(folder.starts_with(home.path().toStdString())) << folder;
+    EXPECT_TRUE(folder.starts_with((top + "/home").toStdString())) << folder;
+    // Every folder made on the way to it, and it, closed.
+    for (QString made = data; made != top + "/home"; made = QFileInfo(made).path())
+        EXPECT_EQ(QFileInfo(made).permissions().toInt() & 0x0077, 0) << made.toStdString();
+
+    EXPECT_EQ(refused.Refusal.rfind("\"" + (top + "/open").toStdString() + "\" may be written by other users", 0), 0u)
+        << refused.Refusal;
+    EXPECT_FALSE(QFileInfo::exists(top + "/open/home")) << "made on a way others may change";
 }
 
 TEST(ReportFile, WithoutAViewerTheUserIsToldWhereTheReportIs)

@@ -110,7 +110,7 @@ TEST(ServerFolders, EveryFolderIsPassedOverOrNamedWithItsCause)
          "cannot be made: "},
         {"another user's folder", Needs::Root,
          [](const std::string& F) { return QDir().mkpath(QString::fromStdString(F)) && ::chown(F.c_str(), OtherUid, OtherGid) == 0; },
-         "belongs to another user."},
+         "belongs to another user, "},
     };
     // The socket folder's three places, the data folder, both temporary folders.
     enum Place { Runtime0, Runtime1, Runtime2, DataFolder, TempFolders };
@@ -171,8 +171,10 @@ TEST(ServerFolders, EveryFolderIsPassedOverOrNamedWithItsCause)
                     // No server is started; the program is told why, folder by folder.
                     std::shared_ptr<kvr::commserver::ICommServer> Server;
                     EXPECT_EQ(Host.CreateLocal(Server), kvr::client::HrAccessDenied) << What;
+                    // What the user can do follows.
                     const std::vector<std::string> Told = Lines(Host.FailureCause());
-                    EXPECT_TRUE(Told.size() == 4 && StartsAll({Told.begin() + 1, Told.end()}, Sentences))
+                    EXPECT_TRUE(Told.size() == 5 && StartsAll({Told.begin() + 1, Told.end() - 1}, Sentences) &&
+                                Told.back() == kvr::diag::PlaceAdvice("KVR_RUREZ_DIR"))
                         << What << ": " << Host.FailureCause();
                 } else if (P == DataFolder) {
                     EXPECT_EQ(Host.InstallFolder(), Data + "/") << What;
@@ -187,7 +189,11 @@ TEST(ServerFolders, EveryFolderIsPassedOverOrNamedWithItsCause)
                 } else {
                     const std::string Temp = Host.TempFolder();
                     EXPECT_FALSE(Host.WriteServerImage(Temp + "rurez")) << What;
-                    EXPECT_TRUE(StartsAll(Lines(Host.FailureCause()), Sentences)) << What << ": " << Host.FailureCause();
+                    std::vector<std::string> Told = Lines(Host.FailureCause());
+                    EXPECT_EQ(Told.empty() ? std::string() : Told.back(), kvr::diag::PlaceAdvice("KVR_SERVER_INSTALL_DIR")) << What;
+                    if (!Told.empty())
+                        Told.pop_back();
+                    EXPECT_TRUE(StartsAll(Told, Sentences)) << What << ": " << Host.FailureCause();
                 }
             }
             if (AsOther)

@@ -17,6 +17,7 @@
 #include "../support/accounts.h"
 #include "../support/childprocess.h"
 #include "../support/hostilefiles.h"
+#include "../support/scopedumask.h"
 #include "../support/tempfolder.h"
 #include "diagnostics/fileaccess.h"
 
@@ -203,9 +204,9 @@ TEST_F(FileAccess, APrivateFolderIsOneNobodyElseMayWriteIn)
         {"closed", 0700, nullptr},
         {"open to be read and entered", 0755, nullptr},
         {"a free name", 0, nullptr},
-        {"writable by everybody", 0777, " may be written by other users."},
-        {"writable by its group", 0770, " may be written by other users."},
-        {"shared, as /tmp is", 01777, " may be written by other users."},
+        {"writable by everybody", 0777, " may be written by other users; its owner is "},
+        {"writable by its group", 0770, " may be written by other users; its owner is "},
+        {"shared, as /tmp is", 01777, " may be written by other users; its owner is "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,7 +215,7 @@ TEST_F(FileAccess, APrivateFolderIsOneNobodyElseMayWriteIn)
             ASSERT_TRUE(fs::create_directory(folder));
             ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
         }
-        const std::string expected = c.refusal ? "\"" + folder + "\"" + c.refusal : std::string();
+        const std::string expected = c.refusal ? "\"" + folder + "\"" + c.refusal + UserText(::geteuid()) + "." : std::string();
         EXPECT_EQ(PrivateFolderRefusal(folder), expected);
         const PrivateFolder opened(folder);
         EXPECT_EQ(opened.IsOpen(), c.refusal == nullptr);
@@ -227,7 +228,8 @@ TEST_F(FileAccess, APrivateFolderIsOneNobodyElseMayWriteIn)
 
 // What only the user's private group may write besides him is his, for every rule alike: the
 // program's own folders, a program it starts, and the place of a file of his. A group with anyone
-// else in it is not, nor one the user is not in.
+// else in it is not, nor one the user is not in, nor any group where the accounts cannot all be
+// known (a directory's).
 TEST_F(FileAccess, WhatOnlyTheUsersPrivateGroupMayWriteIsHis)
 {
     ASSERT_EQ(::chown(P("").c_str(), -1, ::getegid()), 0);
@@ -239,14 +241,15 @@ TEST_F(FileAccess, WhatOnlyTheUsersPrivateGroupMayWriteIsHis)
     const struct {
         const char* what;
         std::vector<std::string> members; // of every group
-        std::vector<AccountEntry> accounts;
+        std::optional<std::vector<AccountEntry>> accounts;
         bool taken;
     } cases[] = {
-        {"his primary group, nobody listed", {}, {ts::ScopedAccounts::Me(gid), bob}, true},
-        {"he alone listed", {"me"}, {ts::ScopedAccounts::Me(gid + 1), bob}, true},
-        {"another member listed", {"bob"}, {ts::ScopedAccounts::Me(gid), bob}, false},
-        {"another account's primary group", {}, {ts::ScopedAccounts::Me(gid), {"bob", bob.Uid, gid}}, false},
-        {"a group he is not in", {}, {ts::ScopedAccounts::Me(gid + 1), bob}, false},
+        {"his primary group, nobody listed", {}, std::vector<AccountEntry>{ts::ScopedAccounts::Me(gid), bob}, true},
+        {"he alone listed", {"me"}, std::vector<AccountEntry>{ts::ScopedAccounts::Me(gid + 1), bob}, true},
+        {"another member listed", {"bob"}, std::vector<AccountEntry>{ts::ScopedAccounts::Me(gid), bob}, false},
+        {"another account's primary group", {}, std::vector<AccountEntry>{ts::ScopedAccounts::Me(gid), {"bob", bob.Uid, gid}}, false},
+        {"a group he is not in", {}, std::vector<AccountEntry>{ts::ScopedAccounts::Me(gid + 1), bob}, false},
+        {"his primary group, the accounts not all known", {}, std::nullopt, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,8 +259,8 @@ TEST_F(FileAccess, WhatOnlyTheUsersPrivateGroupMayWriteIsHis)
         Write(fs::path(folder).filename().string() + "/rurez", "#!/bin/sh\n");
         ASSERT_EQ(::chmod((folder + "/rurez").c_str(), 0770), 0);
         const ts::ScopedAccounts accounts(c.members, c.accounts);
-        const std::string refusal = "\"" + folder + "\" may be written by other users";
-        EXPECT_EQ(PrivateFolderRefusal(folder), c.taken ? "" : refusal + ".");
+        const std::string refusal = "\"" + folder + "\" may be written by other users; its owner is ";
+        EXPECT_EQ(PrivateFolderRefusal(folder).rfind(refusal, 0), c.taken ? std::string::npos : 0u);
         EXPECT_EQ(UnsafeFilePlaceReason(folder + "/settings.ini").rfind(refusal, 0), c.taken ? std::string::npos : 0u);
         if (wayTaken) {
             EXPECT_EQ(UntrustedProgramReason(folder + "/rurez").empty(), c.taken);
@@ -330,11 +333,11 @@ TEST_F(FileAccess, AProgramOthersCouldChangeIsNamedWithTheNameTheyCouldChange)
     } cases[] = {
         {"closed", [&] { return makeProgram("closed", 0700); }, "closed", nullptr, nullptr},
         {"open to be read and run", [&] { return makeProgram("run", 0755); }, "run", nullptr, nullptr},
-        {"writable by everybody", [&] { return makeProgram("open", 0777); }, "open", "open", " may be written by other users."},
-        {"writable by its group", [&] { return makeProgram("group", 0770); }, "group", "group", " may be written by other users."},
+        {"writable by everybody", [&] { return makeProgram("open", 0777); }, "open", "open", " may be written by other users; its owner is "},
+        {"writable by its group", [&] { return makeProgram("group", 0770); }, "group", "group", " may be written by other users; its owner is "},
         {"in a folder open to everybody",
          [&] { return fs::create_directory(P("o")) && ::chmod(P("o").c_str(), 0777) == 0 && makeProgram("o/rurez", 0700); },
-         "o/rurez", "o", " may be written by other users."},
+         "o/rurez", "o", " may be written by other users; its owner is "},
         {"in a shared folder", [&] { return fs::create_directory(P("s")) && ::chmod(P("s").c_str(), 01777) == 0 && makeProgram("s/rurez", 0700); },
          "s/rurez", nullptr, nullptr},
         {"a link to a program in an open folder",
@@ -342,19 +345,19 @@ TEST_F(FileAccess, AProgramOthersCouldChangeIsNamedWithTheNameTheyCouldChange)
              return fs::create_directory(P("p")) && ::chmod(P("p").c_str(), 0777) == 0 && makeProgram("p/rurez", 0700) &&
                     ::symlink(P("p/rurez").c_str(), P("link").c_str()) == 0;
          },
-         "link", "p", " may be written by other users."},
+         "link", "p", " may be written by other users; its owner is "},
         {"a link in an open folder to a closed program",
          [&] {
              return makeProgram("target", 0700) && fs::create_directory(P("l")) && ::chmod(P("l").c_str(), 0777) == 0 &&
                     ::symlink(P("target").c_str(), P("l/rurez").c_str()) == 0;
          },
-         "l/rurez", "l", " may be written by other users."},
+         "l/rurez", "l", " may be written by other users; its owner is "},
         {"a link through an open folder and back",
          [&] {
              return fs::create_directory(P("b")) && ::chmod(P("b").c_str(), 0777) == 0 &&
                     ::symlink("b/../target", P("back").c_str()) == 0;
          },
-         "back", "b", " may be written by other users."},
+         "back", "b", " may be written by other users; its owner is "},
         {"a folder", [&] { return fs::create_directory(P("d")); }, "d", "d", " is not a file."},
     };
     for (const auto& c : cases) {
@@ -364,7 +367,7 @@ TEST_F(FileAccess, AProgramOthersCouldChangeIsNamedWithTheNameTheyCouldChange)
         if (!above.empty())
             EXPECT_FALSE(reason.empty()) << "the folders above are not closed: " << above;
         else if (c.named)
-            EXPECT_EQ(reason, "\"" + fs::canonical(P(c.named)).string() + "\"" + c.words);
+            EXPECT_EQ(reason.rfind("\"" + fs::canonical(P(c.named)).string() + "\"" + c.words, 0), 0u) << reason;
         else
             EXPECT_EQ(reason, "");
     }
@@ -379,9 +382,10 @@ TEST_F(FileAccess, AProgramOthersCouldChangeIsNamedWithTheNameTheyCouldChange)
     ASSERT_EQ(::symlink(P("closed").c_str(), P("shared/rurez").c_str()), 0);
     ASSERT_EQ(::lchown(P("shared/rurez").c_str(), ts::OtherUid, ts::OtherGid), 0);
     if (above.empty()) {
-        EXPECT_EQ(UntrustedProgramReason(P("theirs")), "\"" + fs::canonical(P("theirs")).string() + "\" belongs to another user.");
+        const std::string theirs = ", " + UserText(ts::OtherUid) + ".";
+        EXPECT_EQ(UntrustedProgramReason(P("theirs")), "\"" + fs::canonical(P("theirs")).string() + "\" belongs to another user" + theirs);
         EXPECT_EQ(UntrustedProgramReason(P("shared/rurez")),
-                  "\"" + fs::canonical(P("shared")).string() + "/rurez\" belongs to another user.");
+                  "\"" + fs::canonical(P("shared")).string() + "/rurez\" belongs to another user" + theirs);
     }
 }
 
@@ -448,6 +452,7 @@ TEST_F(FileAccess, TheProgramStartedIsTheFileJudgedWhereverItsNameLeadsSince)
     int error = 0;
     EXPECT_EQ(plain.Start({P("plain")}, -1, error), 0);
     EXPECT_EQ(error, EACCES);
+    EXPECT_EQ(plain.StartFailure(error), "It is not executable!");
     const ProgramFile missing(P("missing"));
     EXPECT_EQ(missing.Start({P("missing")}, -1, error), 0);
     EXPECT_EQ(error, ENOENT);
@@ -536,4 +541,122 @@ TEST_F(FileAccess, WhatKeepsAProgramFromRunningIsToldAsItIs)
     int error = 0;
     EXPECT_EQ(missing.Start({P("missing")}, -1, error), 0);
     EXPECT_EQ(missing.StartFailure(error), "The file does not exist!");
+}
+
+// A folder of the program's own is judged along its whole way, as a program's is, before anything
+// is made: one in a folder that others may write, or through a link there, or in another user's
+// folder, is refused and nothing is made on that way; one in a shared folder (sticky, as /tmp is)
+// or in the user's own is made, with each folder missing on the way.
+TEST_F(FileAccess, AFolderOfTheProgramsOwnIsJudgedAlongItsWholeWayBeforeAnythingIsMade)
+{
+    Write("probe", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(P("probe").c_str(), 0700), 0);
+    if (const std::string above = UntrustedProgramReason(P("probe")); !above.empty())
+        GTEST_SKIP() << "the folders above the test's own are not closed: " << above;
+    const auto folder = [this](const char* name, mode_t mode) {
+        return fs::create_directories(P(name)) && ::chmod(P(name).c_str(), mode) == 0;
+    };
+    const std::string open = " may be written by other users; its owner is " + UserText(::geteuid()) + ".";
+    const struct {
+        const char* what;
+        bool needsRoot;
+        std::function<bool()> make;
+        const char* path;
+        const char* refused; // the folder named, none when taken
+        std::string words;
+        std::vector<const char*> made; // when taken
+    } cases[] = {
+        {"a free name in a folder others may write", false, [&] { return folder("open", 0777); }, "open/kvr", "open", open, {}},
+        {"a folder of his in a folder others may write", false, [&] { return folder("open2", 0777) && folder("open2/kvr", 0700); },
+         "open2/kvr", "open2", open, {}},
+        {"free names through a link in a folder others may write", false,
+         [&] { return folder("mine", 0700) && folder("lo", 0777) && ::symlink(P("mine").c_str(), P("lo/link").c_str()) == 0; },
+         "lo/link/a/kvr", "lo", open, {}},
+        {"a free name in another user's folder", true,
+         [&] { return folder("theirs", 0700) && ::chown(P("theirs").c_str(), ts::OtherUid, ts::OtherGid) == 0; },
+         "theirs/kvr", "theirs", " belongs to another user, " + UserText(ts::OtherUid) + ".", {}},
+        {"free names in a shared folder", false, [&] { return folder("shared", 01777); }, "shared/a/kvr", nullptr, "",
+         {"shared/a", "shared/a/kvr"}},
+        {"free names in his own folder", false, [&] { return folder("own", 0755); }, "own/a/b/kvr", nullptr, "",
+         {"own/a", "own/a/b", "own/a/b/kvr"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !ts::NoOtherUserReason().empty())
+            continue; // no folder of another user can be made
+        ASSERT_TRUE(c.make());
+        const std::string path = P(c.path);
+        const bool there = fs::exists(path);
+        const std::string look = PrivateFolderRefusal(path);
+        const PrivateFolder opened(path);
+        EXPECT_EQ(opened.IsOpen(), c.refused == nullptr);
+        for (const std::string& said : {look, opened.Refusal()}) {
+            if (c.refused)
+                EXPECT_EQ(said, "\"" + fs::canonical(P(c.refused)).string() + "\"" + c.words) << said;
+            else
+                EXPECT_EQ(said, "");
+        }
+        EXPECT_EQ(fs::exists(path), there || !c.refused) << "made on a refused way";
+        EXPECT_FALSE(fs::exists(P("mine/a"))) << "made through the link";
+        for (const char* made : c.made) {
+            struct stat info {};
+            ASSERT_EQ(::lstat(P(made).c_str(), &info), 0) << made;
+            EXPECT_EQ(info.st_mode & 07777, 0700u) << made;
+        }
+    }
+}
+
+// Every folder the program makes for the user is closed to everybody else at every moment,
+// whatever the umask (one that takes the owner's own rights included), and is never reached
+// through a link: one swapped for a link right after it was made leaves what the link points to
+// as it was.
+TEST_F(FileAccess, EveryFolderMadeIsClosedAtEveryMomentAndNeverReachedThroughALink)
+{
+    std::vector<std::pair<std::string, mode_t>> asMade;
+    SetFolderMadeHook([&asMade](const std::string& Folder) {
+        struct stat info {};
+        asMade.emplace_back(Folder, ::lstat(Folder.c_str(), &info) == 0 ? info.st_mode & 07777 : 07777);
+    });
+    for (const mode_t mask : {mode_t(002), mode_t(022), mode_t(0277), mode_t(0777)}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        asMade.clear();
+        const std::string base = P("u" + std::to_string(mask));
+        std::vector<std::string> made;
+        {
+            const ts::ScopedUmask umask(mask);
+            const PrivateFolder folder(base + "/a/b");
+            EXPECT_TRUE(folder.IsOpen()) << folder.Refusal();
+            int error = 0;
+            EXPECT_EQ(MakeSafeFilePlace(base + "/c/d/settings.ini", error), "");
+            EXPECT_EQ(error, 0);
+        }
+        for (const char* name : {"", "/a", "/a/b", "/c", "/c/d"}) {
+            struct stat info {};
+            ASSERT_EQ(::lstat((base + name).c_str(), &info), 0) << base + name;
+            EXPECT_EQ(info.st_mode & 07777, 0700u) << base + name;
+        }
+        EXPECT_EQ(asMade.size(), 5u);
+        for (const auto& [folder, mode] : asMade)
+            EXPECT_EQ(mode & 077, 0u) << folder << " was open to others as it was made";
+    }
+
+    // A folder swapped for a link to another right after it is made.
+    ASSERT_TRUE(fs::create_directory(P("target")));
+    ASSERT_EQ(::chmod(P("target").c_str(), 0755), 0);
+    bool swapped = false;
+    SetFolderMadeHook([&](const std::string& Folder) {
+        if (swapped)
+            return;
+        swapped = true;
+        fs::rename(Folder, P("aside"));
+        fs::create_directory_symlink(P("target"), Folder);
+    });
+    const PrivateFolder folder(P("swapped/kvr"));
+    SetFolderMadeHook({});
+    EXPECT_TRUE(swapped);
+    EXPECT_FALSE(folder.IsOpen());
+    struct stat info {};
+    ASSERT_EQ(::stat(P("target").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u) << "what the link points to was changed";
+    EXPECT_TRUE(fs::is_empty(P("target")));
 }

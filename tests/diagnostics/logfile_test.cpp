@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "formatter_fixture.h"
+#include "../support/scopedenv.h"
+#include "../support/scopedumask.h"
 
 using namespace kvrtest;
 
@@ -133,8 +135,49 @@ TEST_F(FormatterTest, UnwritableProgramFolderFallsBack)
     EXPECT_EQ(f.LogFolder(), (Dir / "state").string() + "/");
     f.Shutdown();
     const std::string text = ReadFile(Dir / "state" / "fb-2007-10-22-0000-9029.log");
-    EXPECT_NE(text.find("not writable, log files go to " + (Dir / "state").string() + "/\n"), std::string::npos)
+    EXPECT_NE(text.find("log files go to " + (Dir / "state").string() + "/\n"), std::string::npos)
         << text;
+}
+
+// A program folder that others may write takes no log files: another user could put his own in
+// their place. They go to the user's own folder.
+TEST_F(FormatterTest, AProgramFolderOthersMayWriteTakesNoLogFiles)
+{
+    TKVRFormatterSetup s = MakeSetup();
+    s.ProgramFolder = (Dir / "open").string();
+    s.FallbackLogFolder = (Dir / "state").string();
+    std::filesystem::create_directories(Dir / "open");
+    std::filesystem::create_directories(Dir / "state");
+    std::filesystem::permissions(Dir / "open", std::filesystem::perms::all);
+    TKVRInfoFormatter& f = Make(s, {"-file:fb"});
+    EXPECT_EQ(f.LogFolder(), (Dir / "state").string() + "/");
+    f.Shutdown();
+    EXPECT_TRUE(std::filesystem::is_empty(Dir / "open"));
+}
+
+// The user's log folder is made as every folder of the program's own is: closed to others
+// whatever the umask, and nothing made on a way others may change. No shared temporary folder
+// stands in for it.
+TEST(UserLogFolder, IsMadeClosedAndOnlyOnAWayNobodyElseMayChange)
+{
+    const std::filesystem::path dir = kvrtest::FreshTestDir("kvrlogfolder");
+    kvr::testsupport::ScopedEnv env;
+    const kvr::testsupport::ScopedUmask umask(002);
+    env.set("XDG_STATE_HOME", (dir / "state").string());
+    std::string refusal;
+    EXPECT_EQ(kvr::diag::UserLogFolder(&refusal), (dir / "state/kvrconfig/log").string() + "/");
+    EXPECT_EQ(refusal, "");
+    for (const char* made : {"state", "state/kvrconfig", "state/kvrconfig/log"})
+        EXPECT_EQ(std::filesystem::status(dir / made).permissions(), std::filesystem::perms::owner_all) << made;
+
+    std::filesystem::create_directories(dir / "open");
+    std::filesystem::permissions(dir / "open", std::filesystem::perms::all);
+    env.set("XDG_STATE_HOME", (dir / "open/state").string());
+    EXPECT_EQ(kvr::diag::UserLogFolder(&refusal), "");
+    EXPECT_EQ(refusal.rfind("\"" + std::filesystem::canonical(dir / "open").string() + "\" may be written by other users", 0), 0u)
+        << refusal;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "open"));
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(FormatterTest, UnopenableFileKeepsTheBuffer)

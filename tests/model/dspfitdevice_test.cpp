@@ -17,7 +17,7 @@ namespace {
 
 class ReportHost : public test::RecordingHost {
 public:
-    std::string ReportFolder() override { return folder; }
+    kvr::model::ReportPlace ReportFolder() override { return {folder, {}}; }
     std::string folder;
 };
 

@@ -29,7 +29,7 @@ public:
     void SetProgress(int position) override { progress.push_back(position); }
     std::uint32_t CurrentTime() override { return now; }
     std::string UserName() override { return user; }
-    std::string ReportFolder() override { return {}; }
+    kvr::model::ReportPlace ReportFolder() override { return {}; }
     void SetTreeNodeText(void* node, const std::string& text) override
     {
         nodeTexts.push_back({node, text});

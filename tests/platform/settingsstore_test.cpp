@@ -459,7 +459,11 @@ TEST(IniSettingsStore, AWriteThatCannotBeMadeIsToldOnceWithWhy)
             ASSERT_EQ(told.size(), c.toldAtFirstLookup.empty() ? 0u : 1u);
             if (!c.toldAtFirstLookup.empty()) {
                 EXPECT_EQ(told[0].rfind(c.toldAtFirstLookup, 0), 0u) << told[0];
-                EXPECT_NE(told[0].find(me + " The program reads its settings from it but writes no changes there."), std::string::npos) << told[0];
+                // What the user can do follows.
+                EXPECT_NE(told[0].find(me + " The program reads its settings from it but writes no changes there. " +
+                                       kvr::diag::PlaceAdvice("KVR_CONFIG_DIR")),
+                          std::string::npos)
+                    << told[0];
             }
             EXPECT_FALSE(store.writeInteger(DefinitionKey, "Level", 4));
             EXPECT_FALSE(store.writeInteger(DefinitionKey, "Width", 5));

@@ -139,7 +139,10 @@ Environment:
   KVR_RUREZ_UDP_BIND          as --udp-bind, for a server the program starts
   KVR_RUREZ_DIR               as --dir; the program looks for its server there too
   KVR_CONFIG_DIR              the folder of settings.ini, which holds the registration and the
-                              serial map (~/.config/kvrconfig)
+                              serial map ($XDG_CONFIG_HOME/kvrconfig, ~/.config/kvrconfig without
+                              that variable)
+  KVR_RUREZ_OWNER_UID         the user number whose programs may use the socket (the user that
+                              runs the server)
 )";
 
 int usage(const std::string& why)
@@ -262,7 +265,7 @@ int main(int argc, char** argv)
     // The folder must be ours and closed to everybody else: the rule the program chose it by.
     const kvr::diag::PrivateFolder folder(config.folder);
     if (!folder.IsOpen()) {
-        std::fprintf(stderr, "rurez: %s\n", folder.Refusal().c_str());
+        std::fprintf(stderr, "rurez: %s %s\n", folder.Refusal().c_str(), kvr::diag::PlaceAdvice("--dir or KVR_RUREZ_DIR").c_str());
         return 1;
     }
     // The terminal, if any, is the program's that started this server: Qt's own messages about

@@ -95,7 +95,7 @@ public:
     void SetProgress(int) override {}
     std::uint32_t CurrentTime() override { return 1797000000; }
     std::string UserName() override { return Account; }
-    std::string ReportFolder() override { return Folder; }
+    kvr::model::ReportPlace ReportFolder() override { return {Folder, {}}; }
     void SetTreeNodeText(void*, const std::string&) override {}
     std::string Account = "quiet";
     std::string Folder;

@@ -125,7 +125,7 @@ TEST_F(ServerStart, OnlyAProgramNobodyElseCanChangeIsStarted)
         if (C.Named) {
             EXPECT_EQ(Said(), "(not started)");
             EXPECT_EQ(Host.FailureCause().rfind("\"" + Path(Program) + "\" is not started: ", 0), 0u) << Host.FailureCause();
-            EXPECT_NE(Host.FailureCause().find("\"" + Path(C.Named) + "\" may be written by other users."), std::string::npos)
+            EXPECT_NE(Host.FailureCause().find("\"" + Path(C.Named) + "\" may be written by other users;"), std::string::npos)
                 << Host.FailureCause();
         } else {
             EXPECT_EQ(Said(), "started\n");
@@ -245,6 +245,31 @@ TEST_F(ServerStart, TheInstalledCopyRunsWhenTheRegisteredProgramCannotAndItsRegi
         ASSERT_EQ(::chmod(Path(C.Folder).c_str(), 0700), 0);
     }
     InfoFormatter->SetMessagePresenter(nullptr);
+}
+
+// A registered program that is not there gives way to the copy an earlier run installed where
+// this one would install it: that copy is started as it is, nothing is installed again (the
+// program carries no server here to install).
+TEST_F(ServerStart, TheCopyAnEarlierRunInstalledIsStartedWithoutInstallingItAgain)
+{
+    Env.set("KVR_RUREZ_UDP_BIND", "127.0.0.1:0");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("install"))));
+    ASSERT_EQ(::chmod(Path("install").c_str(), 0700), 0);
+    ASSERT_TRUE(QFile::copy(KVR_RUREZ_PATH, QString::fromStdString(Path("install/rurez"))));
+    ASSERT_EQ(::chmod(Path("install/rurez").c_str(), 0700), 0);
+    ASSERT_TRUE(kvr::commserver::registerServer({Path("gone/rurez"), "5.1.9.409"}));
+    if (const std::string Above = kvr::diag::UntrustedProgramReason(Path("probe")); !Above.empty())
+        GTEST_SKIP() << "the folders above the test's own are not closed: " << Above;
+    kvr::client::TLocalServerHost Host;
+    std::shared_ptr<kvr::client::ICommServer> Server;
+    EXPECT_EQ(Host.CreateLocal(Server), 0) << Host.FailureCause();
+    const qint64 Pid = kvr::diag::LockHolder(kvr::commserver::serverLockPath(Path("run")));
+    ASSERT_GT(Pid, 0);
+    EXPECT_EQ(QFileInfo(QString("/proc/%1/exe").arg(Pid)).symLinkTarget().toStdString(), Path("install/rurez"));
+    Server.reset();
+    ::kill(static_cast<pid_t>(Pid), SIGTERM);
+    for (int Waited = 0; ::kill(static_cast<pid_t>(Pid), 0) == 0 && Waited < WaitMs; Waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 // Descriptors the program inherited, or opened without close-on-exec, stay the program's: the

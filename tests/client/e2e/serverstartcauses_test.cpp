@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/accounts.h"
 #include "support/hostilefiles.h"
 #include "support/loopbackprograms.h"
 #include "client/clientmessages.h"
@@ -77,6 +78,10 @@ struct Case {
     int KillRounds = 0;           // the installed server deleted and the server killed, again and again
     // On each program's terminal once, server's lines included, however often a server starts.
     std::function<QString(const Home&)> Notice = {};
+    // The programs' environment beyond the run's folders.
+    std::function<void(const Home&, QProcessEnvironment&)> Environ = {};
+    // Folders that nothing may have made.
+    std::function<QStringList(const Home&)> Unmade = {};
 };
 
 class ServerStartCauses : public ::testing::Test {
@@ -190,6 +195,61 @@ protected:
             EXPECT_EQ(Registration(R.H).toStdString(), Program.toStdString()) << What;
         }
     }
+
+    // Runs the case's programs in folders of its own and checks what it ends with.
+    static void RunCase(const Case& C)
+    {
+        const bool Root = ::geteuid() == 0;
+        const bool AsOther = Root && C.NeedsUser;
+        if (AsOther && !OpenToOthers()) {
+            std::cout << "[ SKIPPED  ] " << C.What << ": the build folder is closed to the user nobody\n";
+            return;
+        }
+        QTemporaryDir Dir;
+        ASSERT_TRUE(Dir.isValid());
+        Run R;
+        R.H.Root = QDir(Dir.path()).canonicalPath();
+        R.H.Uid = AsOther ? OtherUid : ::getuid();
+        for (const char* Folder : {"home", "xdg", "tmp", "home/.config/kvrconfig"})
+            ASSERT_TRUE(QDir().mkpath(R.H.Path(Folder)));
+        ASSERT_TRUE(Chmod(R.H.Path("xdg"), 0700));
+        ASSERT_TRUE(C.Make(R.H)) << C.What;
+        if (AsOther)
+            kvr::testsupport::HandOverTree(R.H.Root.toStdString(), OtherUid, OtherGid);
+        const std::function<void()> AsNobody = [] {
+            [[maybe_unused]] const int Groups = ::setgroups(0, nullptr);
+            [[maybe_unused]] const int Group = ::setgid(OtherGid);
+            [[maybe_unused]] const int User = ::setuid(OtherUid);
+        };
+        QProcessEnvironment Env = Environment(R.H);
+        if (C.Environ)
+            C.Environ(R.H, Env);
+        for (int i = 0; i < C.Programs; ++i)
+            R.Probes.push_back(std::make_unique<Program>(KVR_STARTPROBE_PATH, QStringList{}, Env,
+                                                         AsOther ? AsNobody : std::function<void()>{}));
+        Check(C, R, Ask(R, "start", "started"), "at start");
+        for (int Round = 1; Round <= C.KillRounds; ++Round) {
+            QFile::remove((R.H.*C.Installed)() + "/rurez");
+            EndServer(ServerIn((R.H.*C.Runtime)()), SIGKILL);
+            Check(C, R, Ask(R, "call", "called"), ("after the server went, round " + std::to_string(Round)).c_str());
+        }
+        for (auto& Probe : R.Probes) {
+            Probe->stop();
+            if (C.Notice) {
+                EXPECT_EQ(Probe->errors().count(C.Notice(R.H)), 1) << C.What << ": " << Probe->errors().toStdString();
+            }
+        }
+        if (C.Unmade) {
+            for (const QString& Folder : C.Unmade(R.H))
+                EXPECT_FALSE(QFileInfo::exists(Folder)) << C.What << ": " << Folder.toStdString() << " was made";
+        }
+        if (C.Runtime)
+            EndServer(ServerIn((R.H.*C.Runtime)()), SIGTERM);
+        if (AsOther)
+            kvr::testsupport::HandOverTree(R.H.Root.toStdString(), ::getuid(), ::getgid());
+        Chmod(R.H.Path("tmp"), 0700);
+        Chmod(R.H.DataFolder(), 0700);
+    }
 };
 
 TEST_F(ServerStartCauses, EachCauseEndsWithOneServerOrOneBoxThatNamesIt)
@@ -235,50 +295,86 @@ TEST_F(ServerStartCauses, EachCauseEndsWithOneServerOrOneBoxThatNamesIt)
         {"two programs at once", false, [](const Home&) { return true; }, 2, Connected, &Home::RuntimeFolder,
          &Home::DataFolder, true, {}, {}, 4},
     };
-    const bool Root = ::geteuid() == 0;
+    for (const Case& C : Cases)
+        RunCase(C);
+}
+
+// A place is judged along its whole way, by its mode and its access list, the same when the
+// server is installed and when it is started, and before anything is made: a home that others may
+// write gets the server where it can run; a folder named by a variable in a folder others may
+// write is passed over with nothing made there; a registered program that is missing or cannot
+// run is named in the box; a registration that cannot be kept is said once, however often the
+// server is installed again.
+TEST_F(ServerStartCauses, EveryPlaceIsJudgedAlongItsWholeWayAtInstallAndAtStart)
+{
+    const auto Register = [](const Home& H, const QString& Program) {
+        QSettings Settings(H.Settings(), QSettings::IniFormat);
+        Settings.setValue("clsid/{c6b7d95b-7002-4a7a-94d1-6478a7ccd204}/localserver32/(default)", Program);
+        Settings.sync();
+        return Settings.status() == QSettings::NoError;
+    };
+    const auto Unmade = [](std::vector<const char*> Folders) {
+        return [Folders](const Home& H) {
+            QStringList Paths;
+            for (const char* Folder : Folders)
+                Paths << H.Path(Folder);
+            return Paths;
+        };
+    };
+    const auto Open = [](const Home& H) { return QDir().mkpath(H.Path("open")) && Chmod(H.Path("open"), 0777); };
+    const long long Lineless = kvr::testsupport::GroupWithoutALine();
+    // A home that another user may write by its access list, where the file system keeps one.
+    QTemporaryDir Probe;
+    const bool Lists = Probe.isValid() &&
+                       kvr::testsupport::SetAccessList(Probe.path().toStdString(),
+                                                       kvr::testsupport::ScopedAccessLists::With({kvr::diag::AccessListEntry::User, 7, OtherUid})) == 0;
+    const Case Cases[] = {
+        {"a home its group may write, the group not his", false,
+         [Lineless](const Home& H) { return ::chown(H.Path("home").toLocal8Bit().constData(), -1, static_cast<gid_t>(Lineless)) == 0 && Chmod(H.Path("home"), 0775); },
+         1, Connected, &Home::RuntimeFolder, &Home::TempFolder, false, {}, {}, 0, {}, {},
+         Unmade({"home/.local", "home/.cache"})},
+        {"a home another user may write by its access list", false,
+         [](const Home& H) {
+             return kvr::testsupport::SetAccessList(H.Path("home").toStdString(),
+                                                    kvr::testsupport::ScopedAccessLists::With({kvr::diag::AccessListEntry::User, 7, OtherUid})) == 0;
+         },
+         1, Connected, &Home::RuntimeFolder, &Home::TempFolder, false, {}, {}, 0, {}, {},
+         Unmade({"home/.local", "home/.cache"})},
+        {"the install folder named in a folder others may write", false, Open, 1, Connected, &Home::RuntimeFolder,
+         &Home::TempFolder, true, {}, {}, 0, {},
+         [](const Home& H, QProcessEnvironment& Env) { Env.insert("KVR_SERVER_INSTALL_DIR", H.Path("open/kvr")); },
+         Unmade({"open/kvr"})},
+        {"the socket folder named in a folder others may write", false, Open, 1, NoServer, nullptr, nullptr, false,
+         {kvr::client::msgStartRefused},
+         [](const Home& H) {
+             return QStringList{"\"" + H.Path("open") + "\" may be written by other users; its owner is ", "KVR_RUREZ_DIR"};
+         },
+         0, {}, [](const Home& H, QProcessEnvironment& Env) { Env.insert("KVR_RUREZ_DIR", H.Path("open/run")); },
+         Unmade({"open/run"})},
+        {"a registered program that is not there, and none to install", false,
+         [Register](const Home& H) { return Register(H, H.Path("gone/rurez")); }, 1, NoServer, nullptr, nullptr, false,
+         {kvr::client::msgInstallRefused},
+         [](const Home& H) { return QStringList{"\"" + H.Path("gone/rurez") + "\" cannot be started. The folder does not exist!"}; },
+         0, {}, [](const Home& H, QProcessEnvironment& Env) { Env.insert("KVR_SERVER_IMAGE", H.Path("no-image")); }},
+        {"a registered program that is not executable, and none to install", false,
+         [Register](const Home& H) { return MakeFile(H.Path("plain")) && Register(H, H.Path("plain")); }, 1, NoServer,
+         nullptr, nullptr, false, {kvr::client::msgInstallRefused},
+         [](const Home& H) { return QStringList{"\"" + H.Path("plain") + "\" cannot be started. It is not executable!"}; },
+         0, {}, [](const Home& H, QProcessEnvironment& Env) { Env.insert("KVR_SERVER_IMAGE", H.Path("no-image")); }},
+        {"a registration that cannot be kept", false,
+         [Register](const Home& H) { return Register(H, H.Path("gone/rurez")) && Chmod(H.Path("home/.config/kvrconfig"), 0777); },
+         1, Connected, &Home::RuntimeFolder, &Home::DataFolder, false, {}, {}, 2,
+         [](const Home& H) {
+             return "The communication server \"" + H.DataFolder() + "/rurez\" is not registered: ";
+         }},
+    };
     for (const Case& C : Cases) {
-        const bool AsOther = Root && C.NeedsUser;
-        if (AsOther && !OpenToOthers()) {
-            std::cout << "[ SKIPPED  ] " << C.What << ": the build folder is closed to the user nobody\n";
+        if (std::string(C.What).find("access list") != std::string::npos && !Lists) {
+            std::cout << "[ SKIPPED  ] " << C.What << ": the file system of " << Probe.path().toStdString()
+                      << " keeps no access lists\n";
             continue;
         }
-        QTemporaryDir Dir;
-        ASSERT_TRUE(Dir.isValid());
-        Run R;
-        R.H.Root = QDir(Dir.path()).canonicalPath();
-        R.H.Uid = AsOther ? OtherUid : ::getuid();
-        for (const char* Folder : {"home", "xdg", "tmp", "home/.config/kvrconfig"})
-            ASSERT_TRUE(QDir().mkpath(R.H.Path(Folder)));
-        ASSERT_TRUE(Chmod(R.H.Path("xdg"), 0700));
-        ASSERT_TRUE(C.Make(R.H)) << C.What;
-        if (AsOther)
-            kvr::testsupport::HandOverTree(R.H.Root.toStdString(), OtherUid, OtherGid);
-        const std::function<void()> AsNobody = [] {
-            [[maybe_unused]] const int Groups = ::setgroups(0, nullptr);
-            [[maybe_unused]] const int Group = ::setgid(OtherGid);
-            [[maybe_unused]] const int User = ::setuid(OtherUid);
-        };
-        for (int i = 0; i < C.Programs; ++i)
-            R.Probes.push_back(std::make_unique<Program>(KVR_STARTPROBE_PATH, QStringList{}, Environment(R.H),
-                                                         AsOther ? AsNobody : std::function<void()>{}));
-        Check(C, R, Ask(R, "start", "started"), "at start");
-        for (int Round = 1; Round <= C.KillRounds; ++Round) {
-            QFile::remove((R.H.*C.Installed)() + "/rurez");
-            EndServer(ServerIn((R.H.*C.Runtime)()), SIGKILL);
-            Check(C, R, Ask(R, "call", "called"), ("after the server went, round " + std::to_string(Round)).c_str());
-        }
-        for (auto& Probe : R.Probes) {
-            Probe->stop();
-            if (C.Notice) {
-                EXPECT_EQ(Probe->errors().count(C.Notice(R.H)), 1) << C.What << ": " << Probe->errors().toStdString();
-            }
-        }
-        if (C.Runtime)
-            EndServer(ServerIn((R.H.*C.Runtime)()), SIGTERM);
-        if (AsOther)
-            kvr::testsupport::HandOverTree(R.H.Root.toStdString(), ::getuid(), ::getgid());
-        Chmod(R.H.Path("tmp"), 0700);
-        Chmod(R.H.DataFolder(), 0700);
+        RunCase(C);
     }
 }
 

@@ -97,7 +97,7 @@ TEST(ServerTrust, ASocketPutInTheServersFolderIsNeverUsed)
         bool AsOther;
         const char* Refusal; // after the folder's quoted name, in the box; none: the program's own server serves
     } Cases[] = {
-        {"in a folder other users may write", 0777, false, " may be written by other users."},
+        {"in a folder other users may write", 0777, false, " may be written by other users; its owner is "},
         {"served by a program of this user that is not the server", 0700, false, nullptr},
         {"served by a program of another user", 0700, true, nullptr},
     };
