@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "controls/dragtarget.h"
+#include "controls/focushandover.h"
 #include "controls/kvrpoti3.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
@@ -145,6 +146,9 @@ void TFaderChannelFrame::BuildList()
     AddButton = Named(new QPushButton("Add", this), "AddButton");
     InsertButton = Named(new QPushButton("Insert", this), "InsertButton");
     RemoveButton = Named(new QPushButton("Remove", this), "RemoveButton");
+    // "Add" at the last free channel number leaves the keys on the list, not on "Insert" or
+    // "Remove".
+    controls::handFocusOnDisable(*AddButton, *FCHList);
     connect(AddButton, &QPushButton::clicked, AddActn, &QAction::trigger);
     connect(InsertButton, &QPushButton::clicked, InsertActn, &QAction::trigger);
     connect(RemoveButton, &QPushButton::clicked, DelActn, &QAction::trigger);

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/focushandover.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "editors/audio/audiotabpage.h"
@@ -80,6 +81,8 @@ TGlobalPoolFrame::TGlobalPoolFrame(EditorHost& Host, QWidget* Owner, int DeviceI
     connect(AddLineButton, &QPushButton::clicked, AddLine, &QAction::trigger);
     connect(RemoveLineButton, &QPushButton::clicked, RemoveLine, &QAction::trigger);
     connect(AddLine, &QAction::changed, this, [this] { AddLineButton->setEnabled(AddLine->isEnabled()); });
+    // "Add Line" at the last line leaves the keys on the lines, not on "Remove Line".
+    controls::handFocusOnDisable(*AddLineButton, *Lines);
     connect(RemoveLine, &QAction::changed, this, [this] { RemoveLineButton->setEnabled(RemoveLine->isEnabled()); });
 
     connect(SourceDevBox, &QComboBox::activated, this, [this](int Item) {

@@ -18,6 +18,7 @@
 
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
+#include "controls/focushandover.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "editors/sources/rowdrag.h"
@@ -109,6 +110,10 @@ TOutputFunctionsPage::TOutputFunctionsPage(EditorHost& Host, QWidget* Parent) : 
     texts->addWidget(Label79, 1, 3);
     grid->addLayout(texts, 3, 0, 1, 6);
     layout->addWidget(GroupBox30, 1);
+    // "Add" at the limit and "Insert Source" with the sources full leave the keys on their lists,
+    // not on "Remove" or "Remove Source".
+    controls::handFocusOnDisable(*Button30, *ListBox1);
+    controls::handFocusOnDisable(*Button32, *ListView15);
 
     PopupMenu18 = new QMenu(ListView15);
     InsertItem = PopupMenu18->addAction("Insert Source");

@@ -17,6 +17,7 @@
 
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
+#include "controls/focushandover.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "editors/sources/audiosourcetree.h"
@@ -91,6 +92,10 @@ TSourceListsPage::TSourceListsPage(EditorHost& Host, QWidget* Parent) : AudioTab
     buttons->setColumnStretch(2, 1);
     sourcesLayout->addLayout(buttons);
     layout->addWidget(sources, 1);
+    // "Add" and "Insert" at the last free entry, and "Remove" at the last entry, leave the keys on
+    // the list, not on "Remove" or "Clear List".
+    for (QPushButton* button : {Button53, Button55, Button54})
+        controls::handFocusOnDisable(*button, *ListView20);
 
     auto* entry = new QGroupBox("Entry", this);
     auto* grid = new QGridLayout(entry);
@@ -255,11 +260,12 @@ void TSourceListsPage::FillSelectorSourceList()
     const int list = SelectedList();
     if (!lists)
         return;
-    EnableEdits(false, false);
-    // With no list chosen there is nothing to show or edit.
+    // With no list chosen there is nothing to show or edit. The buttons take their states once,
+    // when the list is filled: a button turned off meanwhile would lose the keyboard.
     Button56->setEnabled(list >= 0);
     Edit27->setEnabled(list >= 0);
     if (list < 0) {
+        EnableEdits(false, false);
         const bool filling = FSourceListFilling;
         FSourceListFilling = true;
         Edit27->clear();

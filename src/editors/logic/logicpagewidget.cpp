@@ -17,6 +17,7 @@
 
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
+#include "controls/focushandover.h"
 #include "controls/kvrpoti3.h"
 #include "controls/shownrow.h"
 #include "editors/common/editorhost.h"
@@ -118,6 +119,8 @@ void LogicPageWidget::BuildList()
     buttons->addWidget(Button10);
     buttons->addWidget(Button11);
     layout->addLayout(buttons);
+    // "Add" at the kind's limit leaves the keys on the list, not on "Remove".
+    controls::handFocusOnDisable(*Button10, *ListView3);
     for (QPushButton* button : {Button10, Button11}) {
         auto* item = new QAction(button->text(), ListView3);
         ListView3->addAction(item);
