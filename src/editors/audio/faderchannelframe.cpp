@@ -23,6 +23,7 @@
 #include "controls/kvrpoti3.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
+#include "controls/wholeheadings.h"
 #include "diagnostics/kvrassert.h"
 #include "editors/common/editorhost.h"
 #include "editors/sources/rowdrag.h"
@@ -130,12 +131,9 @@ void TFaderChannelFrame::BuildList()
     FCHList = Named(new RowDragList(this), "FCHList");
     FCHList->setHeaderLabels({"Channel", "Source", "Pool"});
     FCHList->header()->setSectionsClickable(false);
-    FCHList->setColumnWidth(0, 90);
-    FCHList->setColumnWidth(1, 140);
-    FCHList->setColumnWidth(2, 65);
-    // The list takes the room the editor leaves; where that is less than its three columns need
-    // (a small window), the list scrolls sideways itself, not the whole page.
-    FCHList->setMinimumWidth(200);
+    // The list is wide enough for its three columns; where the page is narrower than the list
+    // and the editor side by side, the editor goes under it.
+    controls::fitColumns(*FCHList, {90, 140, 65}, -1, controls::Narrowest::Columns);
     FCHList->viewport()->installEventFilter(this);
     FCHList->installEventFilter(this);
     FCHList->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -21,6 +21,7 @@
 #include "controls/focushandover.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
+#include "controls/wholeheadings.h"
 #include "editors/sources/rowdrag.h"
 #include "editors/sources/sourcedrag.h"
 #include "platform/columns.h"
@@ -74,6 +75,7 @@ TOutputFunctionsPage::TOutputFunctionsPage(EditorHost& Host, QWidget* Parent) : 
     grid->addWidget(Edit6, 0, 1, 1, 1, Qt::AlignLeft);
     ListView15 = Named(new QTreeWidget(GroupBox30), "ListView15");
     ListView15->setHeaderLabels({"Condition", "Source 1", "Level 1", "Source 2", "Level 2"});
+    controls::fitColumns(*ListView15, {100, 100, 100, 100, 100});
     ListView15->setRootIsDecorated(false);
     ListView15->setAcceptDrops(true);
     ListView15->viewport()->setAcceptDrops(true);

@@ -20,6 +20,7 @@
 #include "controls/focushandover.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
+#include "controls/wholeheadings.h"
 #include "editors/sources/audiosourcetree.h"
 #include "editors/common/editorhost.h"
 #include "editors/sources/rowdrag.h"
@@ -70,8 +71,7 @@ TSourceListsPage::TSourceListsPage(EditorHost& Host, QWidget* Parent) : AudioTab
     ListView20 = Named(new RowDragList(sources), "ListView20");
     ListView20->setHeaderLabels({"Pos.", "Text", "Left ", "Right", "Info"});
     ListView20->header()->setSectionsClickable(false);
-    for (const auto& [column, width] : {std::pair{0, 33}, {1, 68}, {2, 90}, {3, 90}})
-        ListView20->setColumnWidth(column, width);
+    controls::fitColumns(*ListView20, {33, 68, 90, 90});
     ListView20->setContextMenuPolicy(Qt::ActionsContextMenu);
     ListView20->viewport()->installEventFilter(this);
     ListView20->installEventFilter(this);
