@@ -64,6 +64,44 @@ void UpToTheLimitLessOne(const std::function<bool()>& Can, const std::function<v
     Undo();
 }
 
+// Processings after the first one take functions from Offers until the device's processing is
+// used up; the first one, chosen on the page, takes the last one there is room for.
+void FillChainsLessOne(TProject& Project, const std::vector<kvr::editors::ProcessingFunction>& Offers)
+{
+    kvr::editors::FixedProcessingPage processings(Project, 0);
+    int at = 1;
+    std::size_t offer = 0;
+    UpToTheLimitLessOne([&] { return processings.CanAddFunction(); },
+                        [&] {
+                            if (at >= static_cast<int>(processings.Labels().size()))
+                                processings.AddProcessing();
+                            processings.AddFunction(at, Offers[offer], -1);
+                            if (++offer == Offers.size()) {
+                                offer = 0;
+                                ++at;
+                            }
+                        },
+                        [&] {
+                            kvr::editors::ProcessingView view;
+                            processings.View(at, view);
+                            if (view.Functions.empty())
+                                processings.View(--at, view);
+                            processings.RemoveFunction(at, static_cast<int>(view.Functions.size()) - 1);
+                            LastAt = at;
+                            LastOffer = offer == 0 ? static_cast<int>(Offers.size()) - 1 : static_cast<int>(offer) - 1;
+                        });
+}
+
+// The function taken away goes back into its processing's chain, from the offer list OfferList,
+// before the chain's last function (which ">>" would remove).
+void ChooseLastTakenAway(TCX4AppForm& Form, const char* OfferList)
+{
+    kvr::controls::chooseRow(Form.findChild<QAbstractItemView*>("ListBox2"), LastAt);
+    auto* chain = Form.findChild<QAbstractItemView*>("ListView16");
+    kvr::controls::chooseRow(chain, chain->model()->rowCount() - 1);
+    kvr::controls::chooseRow(Form.findChild<QAbstractItemView*>(OfferList), LastOffer);
+}
+
 // The lists of the selector source lists filled in turn up to two entries before their limit in
 // all (the page once held its buttons off while it refilled the list, which took the keys off
 // "Add" at every press); the last list filled can take them.
@@ -135,42 +173,11 @@ const std::vector<Pair>& Pairs()
                  processings.AddProcessing();
          }},
         {"Fixed Processing: <<", {"Sweep > Frame 1 > Audio System > Fixed Processing", ""}, "Button38", "ListView17", "ListView16",
-         [](TProject& P) {
-             // Processings after the first one take functions until the device's processing is
-             // used up; the first one, chosen on the page, takes the last one there is room for.
-             editors::FixedProcessingPage processings(P, 0);
-             const auto offers = editors::FixedProcessingPage::StandardFunctions();
-             int at = 1;
-             std::size_t offer = 0;
-             UpToTheLimitLessOne([&] { return processings.CanAddFunction(); },
-                                 [&] {
-                                     if (at >= static_cast<int>(processings.Labels().size()))
-                                         processings.AddProcessing();
-                                     processings.AddFunction(at, offers[offer], -1);
-                                     if (++offer == offers.size()) {
-                                         offer = 0;
-                                         ++at;
-                                     }
-                                 },
-                                 [&] {
-                                     editors::ProcessingView view;
-                                     processings.View(at, view);
-                                     if (view.Functions.empty())
-                                         processings.View(--at, view);
-                                     processings.RemoveFunction(at, static_cast<int>(view.Functions.size()) - 1);
-                                     LastAt = at;
-                                     LastOffer = offer == 0 ? static_cast<int>(offers.size()) - 1 : static_cast<int>(offer) - 1;
-                                 });
-         },
-         false,
-         // The function taken away goes back into its processing's chain, before its last
-         // function (which ">>" would remove).
-         [](TCX4AppForm& Form) {
-             kvr::controls::chooseRow(Form.findChild<QAbstractItemView*>("ListBox2"), LastAt);
-             auto* chain = Form.findChild<QAbstractItemView*>("ListView16");
-             kvr::controls::chooseRow(chain, chain->model()->rowCount() - 1);
-             kvr::controls::chooseRow(Form.findChild<QAbstractItemView*>("ListView17"), LastOffer);
-         }},
+         [](TProject& P) { FillChainsLessOne(P, editors::FixedProcessingPage::StandardFunctions()); }, false,
+         [](TCX4AppForm& Form) { ChooseLastTakenAway(Form, "ListView17"); }},
+        {"Fixed Processing: << (enhanced)", {"Sweep > Frame 1 > Audio System > Fixed Processing", ""}, "Button58", "ListView10",
+         "ListView16", [](TProject& P) { FillChainsLessOne(P, editors::FixedProcessingPage::EnhancedFunctions()); }, false,
+         [](TCX4AppForm& Form) { ChooseLastTakenAway(Form, "ListView10"); }},
         {"Selector Source Lists: Add", {"Sweep > Frame 1 > Audio System", "Selector Source Lists"}, "Button53", "ListView20",
          "ListView20",
          FillSourceLists, false, ChooseLastSourceList},
