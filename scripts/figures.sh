@@ -64,6 +64,38 @@ figures_take_runs() {
     done
 }
 
+# Takes VALUE, the script's NAME, as a loopback network of three parts ("127.0.77"), the
+# addresses of emulated devices before their last part, into figures_value; any other value ends
+# the script (figures_refuse).
+#   figures_take_network NAME VALUE USAGE
+figures_take_network() {
+    local name=$1 value=$2 usage=$3 part
+    [[ $value =~ ^127\.([0-9]{1,3})\.([0-9]{1,3})$ ]] ||
+        figures_refuse "$name" "\"$value\" is not a loopback network (127.B.C)" "$usage"
+    for part in "${BASH_REMATCH[@]:1}"; do
+        [ "$((10#$part))" -le 255 ] || figures_refuse "$name" "$value has a part out of its range, from 0 to 255" "$usage"
+    done
+    figures_value=127.$((10#${BASH_REMATCH[1]})).$((10#${BASH_REMATCH[2]}))
+}
+
+# Takes KVR_FIGURES_INPUT, when it is set, as the folder of kept runs the script judges instead
+# of measuring: a folder that holds each FILE the script reads. Any other value (one that names
+# no folder, or a folder without one of them; an empty one too) ends the script before anything
+# is judged (figures_refuse). figures_input is the folder, empty when the script measures.
+#   figures_take_input USAGE FILE...
+figures_input=
+figures_take_input() {
+    local usage=$1 file
+    shift
+    [ -n "${KVR_FIGURES_INPUT+set}" ] || return 0
+    [ -d "$KVR_FIGURES_INPUT" ] || figures_refuse KVR_FIGURES_INPUT "\"$KVR_FIGURES_INPUT\" is not a folder" "$usage"
+    for file; do
+        [ -f "$KVR_FIGURES_INPUT/$file" ] && [ -r "$KVR_FIGURES_INPUT/$file" ] ||
+            figures_refuse KVR_FIGURES_INPUT "$KVR_FIGURES_INPUT holds no runs kept in $file" "$usage"
+    done
+    figures_input=$KVR_FIGURES_INPUT
+}
+
 # The cores of a list as taskset takes it ("0-3,6"), one a line.
 cores_of() {
     local item
@@ -74,11 +106,11 @@ cores_of() {
 
 # Takes VALUE, the script's NAME, as a list of cores this script may run on ("6,7", "5-7"); any
 # other value ends the script (figures_refuse). Nothing runs on them when the script judges runs
-# kept (KVR_FIGURES_INPUT): they are not judged then.
+# kept (figures_take_input, which comes first): they are not judged then.
 #   figures_take_cores NAME VALUE USAGE
 figures_take_cores() {
     local name=$1 value=$2 usage=$3 allowed item low high cores core
-    [ -z "${KVR_FIGURES_INPUT:-}" ] || return 0
+    [ -z "$figures_input" ] || return 0
     [[ $value =~ ^[0-9]{1,5}(-[0-9]{1,5})?(,[0-9]{1,5}(-[0-9]{1,5})?)*$ ]] ||
         figures_refuse "$name" "\"$value\" is not a list of cores (such as 6,7 or 5-7)" "$usage"
     allowed=$(allowed_cores)

@@ -99,12 +99,23 @@ std::vector<int> ConnectionList::ColumnWidths() const
 void ConnectionList::KeepSelection(unsigned Key, bool HadSelection)
 {
     FSelected = -1;
-    if (!HadSelection)
-        return;
     // Every row with the key is selected in turn; the last one stays.
-    for (std::size_t i = 0; i < FRows.size(); ++i)
+    for (std::size_t i = 0; HadSelection && i < FRows.size(); ++i)
         if (FRows[i].Key == Key)
             FSelected = static_cast<int>(i);
+    ChooseDefaultRow();
+}
+
+void ConnectionList::ChooseFirstRowByDefault()
+{
+    FFirstRowByDefault = true;
+    ChooseDefaultRow();
+}
+
+void ConnectionList::ChooseDefaultRow()
+{
+    if (FFirstRowByDefault && Choice == ConnectionChoice::Selection && FSelected < 0 && !FRows.empty())
+        FSelected = 0;
 }
 
 void ConnectionList::Refresh(const Kvrdata_ns::TUDPMsgVector& Msgs)
@@ -173,6 +184,7 @@ void ConnectionList::FormShow()
 {
     if (Choice != ConnectionChoice::Selection)
         FSelected = -1;
+    ChooseDefaultRow();
 }
 
 bool ConnectionList::SetAddress(const TDeviceAddr& Addr)

@@ -43,6 +43,12 @@ public:
     int Selected() const { return FSelected; }
     void Select(int Row) { FSelected = Row >= 0 && Row < static_cast<int>(FRows.size()) ? Row : -1; }
 
+    // From now on the first row stands chosen while "Select:" is checked and no row is, so that
+    // Return connects to it: now, and when rows come with a refresh. For a command that brings
+    // no device of its own to the dialog and only reads from the one chosen (the logic watch
+    // window); a transfer's dialog chooses nothing but its own device.
+    void ChooseFirstRowByDefault();
+
     // Event handlers of the dialog.
     void DeviceListClick() { Choice = ConnectionChoice::Selection; }
     void IPEditChange(const std::string& Text);
@@ -65,10 +71,12 @@ public:
 
 private:
     void KeepSelection(unsigned Key, bool HadSelection);
+    void ChooseDefaultRow();
 
     TKVRDeviceGeneration Generation;
     std::vector<ConnectionRow> FRows;
     int FSelected = -1;
+    bool FFirstRowByDefault = false;
 };
 
 // The numbers of the serial ports of this machine, as the server maps "COM n" to devices.

@@ -64,6 +64,7 @@
 #include "editors/sources/reswindow.h"
 #include "model/modelhost.h"
 #include "gfx/hidpi.h"
+#include "controls/focushandover.h"
 #include "controls/keysplitter.h"
 #include "controls/shownrow.h"
 #include "platform/application.h"
@@ -461,6 +462,8 @@ void TCX4AppForm::BuildPanels()
     connect(Button51, &QPushButton::clicked, Action(MainCommand::RemoveDevice1), &QAction::trigger);
     FCommandButtons[static_cast<std::size_t>(MainCommand::AddSystem1)].push_back(Button50);
     FCommandButtons[static_cast<std::size_t>(MainCommand::RemoveDevice1)].push_back(Button51);
+    // "Add Device" at the last device leaves the keys on the tree, not on "Remove Device".
+    controls::handFocusOnDisable(*Button50, *ProjectTree);
     info->addWidget(Button50, 0, 0);
     info->addWidget(Button51, 0, 1);
     const auto gauge = [&](int row, const char* caption, const char* labelName, const char* gaugeName, QLabel*& label,

@@ -65,7 +65,12 @@ service::TWatchForm* OpenWatchWindow(QWidget* Owner, std::function<model::TProje
         s.ConnectionDialog = std::move(Choose);
     else
         s.ConnectionDialog = [kvrcc, Owner](TDeviceAddr& Addr) {
-            return ConnectionDialog(*kvrcc, Addr, false, QtConnectionDialog(*kvrcc, Owner));
+            // Watching only reads from a device: the first one listed stands chosen, so that
+            // Return starts watching it.
+            return ConnectionDialog(*kvrcc, Addr, false, [Show = QtConnectionDialog(*kvrcc, Owner)](ConnectionList& List) {
+                List.ChooseFirstRowByDefault();
+                return Show(List);
+            });
         };
     s.Activated = [Project](service::TWatchForm& Form) {
         if (!ResWindow)

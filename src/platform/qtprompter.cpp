@@ -11,6 +11,7 @@
 
 #include "diagnostics/busywait.h"
 #include "platform/longoperation.h"
+#include "platform/screenfit.h"
 
 #include <algorithm>
 #include <memory>
@@ -109,11 +110,40 @@ void SetWholeLines(QMessageBox& Box, const QString& Text)
                     .arg(Text.toHtmlEscaped().replace('\n', "<br>")));
 }
 
-// A box for the text with the buttons, over the window the user works in.
+// A box as wide as its title needs in a window manager's title bar, however short its text
+// ("Done."): Qt sizes a box by its text and leaves the title bar little room.
+class TitledBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* Event) override
+    {
+        QMessageBox::showEvent(Event);
+        Widen();
+    }
+    void resizeEvent(QResizeEvent* Event) override
+    {
+        QMessageBox::resizeEvent(Event);
+        Widen();
+    }
+
+private:
+    void Widen()
+    {
+        if (const int title = TitleBarWidth(*this); isVisible() && width() < title)
+            setFixedSize(title, height());
+    }
+};
+
+// A box for the text with the buttons, over the window the user works in. A box asked for
+// without a caption ("Done.", a question) is titled with the program's name, as a plain message
+// is: a title bar says whose box it is.
 std::unique_ptr<QMessageBox> NewBox(QMessageBox::Icon Icon, const QString& Caption, const QString& Text,
                                     QMessageBox::StandardButtons Buttons)
 {
-    auto box = std::make_unique<QMessageBox>(Icon, Caption, QString(), Buttons, DialogParent());
+    const QString title = Caption.isEmpty() ? QApplication::applicationName() : Caption;
+    auto box = std::make_unique<TitledBox>(Icon, title, QString(), Buttons, DialogParent());
     SetWholeLines(*box, Text);
     return box;
 }

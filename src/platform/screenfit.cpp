@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QPointer>
 #include <QWindow>
 #include <QScreen>
@@ -316,6 +317,18 @@ void FitWindow(QWidget& Window)
 void FitWindowsToScreen()
 {
     InstallApplicationFilter("kvrScreenFit", [](QApplication& App) { return new ScreenFitFilter(&App); });
+}
+
+int TitleBarWidth(const QWidget& Window)
+{
+    QFont bold = Window.font();
+    const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (QFontMetrics(desktop).height() > QFontMetrics(bold).height())
+        bold = desktop;
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    // Room for the text, the bar's icon and buttons, and the margins between them.
+    return metrics.horizontalAdvance(Window.windowTitle()) + 8 * metrics.height() + 16;
 }
 
 } // namespace kvr::platform

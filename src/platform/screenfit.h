@@ -57,6 +57,11 @@ QRect PlaceClearOf(const QRect& Window, const QRect& Keep, const QRect& Area, in
 // screen has room beside it, else off a list's current row.
 void MoveClearOf(QWidget& Window, const QWidget& Opener);
 
+// The width a window needs to show its caption whole in a window manager's title bar: the text
+// in a bold face (the desktop's, where that is larger than the window's own) beside the bar's
+// icon and buttons.
+int TitleBarWidth(const QWidget& Window);
+
 // Every top-level window and dialog of the application is fitted as it opens, and again once the
 // window system has given it its frame. The program and the widget tests call it at start.
 void FitWindowsToScreen();

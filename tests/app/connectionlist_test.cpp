@@ -106,6 +106,35 @@ TEST(ConnectionListTest, SelectionFollowsTheDeviceAcrossRefreshes)
     EXPECT_EQ(list.Selected(), -1); // once lost, the selection stays lost
 }
 
+// The watch window's dialog has a row chosen from the start, and as soon as rows come, so that
+// Return connects; a typed address or port is not overridden, nor the device a command brings.
+TEST(ConnectionListTest, TheFirstRowStandsChosenWhereTheCommandAsksForIt)
+{
+    const TUDPMsg a = Status(0x0A000001, 0x1001, 1, PidABCD, "A");
+    const TUDPMsg b = Status(0x0A000002, 0x1002, 2, PidABCD, "B");
+    ConnectionList transfer(dgKX7300);
+    transfer.Refresh({a, b});
+    EXPECT_EQ(transfer.Selected(), -1);
+
+    ConnectionList watch(dgKX7300);
+    watch.ChooseFirstRowByDefault();
+    EXPECT_EQ(watch.Selected(), -1);
+    watch.Refresh({a, b});
+    EXPECT_EQ(watch.Selected(), 0);
+    TDeviceAddr chosen;
+    ASSERT_TRUE(watch.GetAddress(chosen));
+    EXPECT_EQ(chosen.IP, 0x0A000001u);
+    watch.Select(1);
+    watch.Refresh({b, a});
+    EXPECT_EQ(watch.Selected(), 0); // still B
+    watch.IPEditChange("10.0.0.9");
+    watch.Refresh({a, b});
+    watch.FormShow();
+    EXPECT_EQ(watch.Selected(), -1);
+    ASSERT_TRUE(watch.GetAddress(chosen));
+    EXPECT_EQ(chosen.CK, Kvrdata_ns::dckFixedIP);
+}
+
 TEST(ConnectionListTest, SetAddressByKind)
 {
     ConnectionList older(dgKX7300);

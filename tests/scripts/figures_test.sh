@@ -394,6 +394,7 @@ x|"x" is not a number
 =|"=" is not a number
 1.5|"1.5" is not a number
 -|"-" is not a number
+|"" is not a number
 -5|-5 is out of its range, from 1 to 1000
 0|0 is out of its range, from 1 to 1000
 1001|1001 is out of its range, from 1 to 1000
@@ -436,7 +437,42 @@ measure-idle||KVR_IDLE_CORES=@other|1 1|KVR_IDLE_CORES @other names core @other,
 measure-idle||KVR_IDLE_CORES=@core KVR_IDLE_EMULATOR_CORE=@core-@other|1 1|KVR_IDLE_EMULATOR_CORE @core-@other names core @other, which this script may not run on (it may on @core)
 measure-idle||KVR_IDLE_CORES=@other-@core|1 1|KVR_IDLE_CORES @other-@core names the cores @other-@core backwards
 measure-figures||KVR_FIGURES_CORES=6,|1|KVR_FIGURES_CORES "6," is not a list of cores (such as 6,7 or 5-7)
+measure-idle||KVR_IDLE_CORES=|1 1|KVR_IDLE_CORES "" is not a list of cores (such as 6,7 or 5-7)
+measure-idle||KVR_IDLE_CORES=@core KVR_IDLE_EMULATOR_CORE=@core KVR_IDLE_UDP_PORT=x|1 1|KVR_IDLE_UDP_PORT "x" is not a number
+measure-idle||KVR_IDLE_CORES=@core KVR_IDLE_EMULATOR_CORE=@core KVR_IDLE_UDP_PORT=0|1 1|KVR_IDLE_UDP_PORT 0 is out of its range, from 1 to 65535
+measure-idle||KVR_IDLE_CORES=@core KVR_IDLE_EMULATOR_CORE=@core KVR_IDLE_UDP_PORT=-1|1 1|KVR_IDLE_UDP_PORT -1 is out of its range, from 1 to 65535
+measure-idle||KVR_IDLE_CORES=@core KVR_IDLE_EMULATOR_CORE=@core KVR_IDLE_UDP_PORT=99999|1 1|KVR_IDLE_UDP_PORT 99999 is out of its range, from 1 to 65535
+measure-idle||KVR_IDLE_CORES=@core KVR_IDLE_EMULATOR_CORE=@core KVR_IDLE_UDP_PORT=|1 1|KVR_IDLE_UDP_PORT "" is not a number
+measure-idle||KVR_IDLE_CORES=@core KVR_IDLE_EMULATOR_CORE=@core KVR_IDLE_NET=x|1 1|KVR_IDLE_NET "x" is not a loopback network (127.B.C)
+measure-idle||KVR_IDLE_CORES=@core KVR_IDLE_EMULATOR_CORE=@core KVR_IDLE_NET=0|1 1|KVR_IDLE_NET "0" is not a loopback network (127.B.C)
+measure-idle||KVR_IDLE_CORES=@core KVR_IDLE_EMULATOR_CORE=@core KVR_IDLE_NET=-1|1 1|KVR_IDLE_NET "-1" is not a loopback network (127.B.C)
+measure-idle||KVR_IDLE_CORES=@core KVR_IDLE_EMULATOR_CORE=@core KVR_IDLE_NET=99999|1 1|KVR_IDLE_NET "99999" is not a loopback network (127.B.C)
+measure-idle||KVR_IDLE_CORES=@core KVR_IDLE_EMULATOR_CORE=@core KVR_IDLE_NET=10.0.77|1 1|KVR_IDLE_NET "10.0.77" is not a loopback network (127.B.C)
+measure-idle||KVR_IDLE_CORES=@core KVR_IDLE_EMULATOR_CORE=@core KVR_IDLE_NET=127.0.256|1 1|KVR_IDLE_NET 127.0.256 has a part out of its range, from 0 to 255
 CASES
+    # An empty SECONDS or SIZE_MB is no number either, not the default.
+    for case in measure-idle:SECONDS measure-large-settings:SIZE_MB; do
+        script=${case%:*} name=${case#*:}
+        said=$(KVR_FIGURES_INPUT="$input" "$scripts/$script" "$work/build" 1 "" 2>"$work/stderr") status=$?
+        out=$(cat "$work/stderr")
+        expect "$script, $name ''" 64 "^$script: $name \"\" is not a number\$"
+        [ -z "$said" ] || fail "$script, $name '': measured before refusing:"$'\n'"$said"
+    done
+    # Runs kept in a folder that is not there, an empty name, or a folder without the runs the
+    # script judges: refused before anything is judged.
+    mkdir -p "$work/no-runs"
+    for script in measure-figures measure-idle measure-first-start measure-large-settings; do
+        while IFS='|' read -r folder why; do
+            said=$(KVR_FIGURES_INPUT="$folder" "$scripts/$script" "$work/build" 1 2>"$work/stderr") status=$?
+            out=$(cat "$work/stderr")
+            expect "$script, KVR_FIGURES_INPUT '$folder'" 64 "^$script: KVR_FIGURES_INPUT $(sed 's/[][\.*^$()]/\\&/g' <<<"$why")"
+            [ -z "$said" ] || fail "$script, KVR_FIGURES_INPUT '$folder': judged before refusing:"$'\n'"$said"
+        done <<CASES
+$work/missing|"$work/missing" is not a folder
+|"" is not a folder
+$work/no-runs|$work/no-runs holds no runs kept in
+CASES
+    done
     # Values within their ranges are taken as the numbers they are.
     run env KVR_BOUND_SETTINGS_MEMORY_MB=1e9 "$scripts/measure-large-settings" "$work/build" 2 0050
     expect "measure-large-settings, SIZE_MB 0050 and a bound of 1e9" 0 'peak memory, 50 MB settings' \

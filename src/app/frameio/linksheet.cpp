@@ -13,6 +13,7 @@
 #include "client/eventpump.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
+#include "controls/wholeheadings.h"
 #include "model/linkaccess.h"
 #include "platform/currentprompter.h"
 #include "platform/text1252.h"
@@ -34,9 +35,7 @@ TLinkSheet::TLinkSheet(QWidget* Parent) : QWidget(Parent)
     LinkList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LinkList->setHeaderLabels({"Output Device", "Slot", "Connector", "Input Device", "Slot", "Connector"});
     LinkList->header()->setSectionsClickable(false);
-    const int widths[] = {100, 75, 100, 100, 75, 100};
-    for (int c = 0; c < 6; ++c)
-        LinkList->setColumnWidth(c, widths[c]);
+    controls::fitColumns(*LinkList, {100, 75, 100, 100, 75, 100});
     LinkList->setContextMenuPolicy(Qt::CustomContextMenu);
     inner->addWidget(LinkList);
     auto* buttons = new QHBoxLayout;

@@ -261,16 +261,17 @@ void TSlotPanel::PaintTable(QPainter& Painter, const QRect& Area)
     const QRect area = Area.intersected(QRect(0, 0, kImageWidth, View.ImageHeight()));
     if (!TableShown() || area.isEmpty())
         return;
-    // The rows in view, painted on a picture of their own as the whole table would be.
-    QImage band(kImageWidth, area.height(), QImage::Format_RGB32);
-    band.fill(Qt::white);
+    // The rows in view, painted straight on the widget as the whole table would be: at the
+    // screen's pixel ratio, so that a scaled screen shows the text as smooth as the controls
+    // beside it, not a picture of the table enlarged.
+    Painter.save();
+    Painter.setClipRect(area);
+    Painter.fillRect(area, Qt::white);
     {
-        QPainter bandPainter(&band);
-        bandPainter.translate(0, -area.top());
-        gfx::QPainterCanvas canvas(bandPainter);
+        gfx::QPainterCanvas canvas(Painter);
         frameio::DrawSlotBand(canvas, View, FSources, area.top(), area.bottom() + 1);
     }
-    Painter.drawImage(0, area.top(), band);
+    Painter.restore();
 }
 
 QImage TSlotPanel::TablePicture()

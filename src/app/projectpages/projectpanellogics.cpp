@@ -16,6 +16,7 @@
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
 #include "controls/shownrow.h"
+#include "controls/wholeheadings.h"
 #include "platform/columns.h"
 #include "platform/text1252.h"
 
@@ -39,8 +40,7 @@ void ProjectPanel::BuildLogicsTab()
     ListView21->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView21->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView21->header()->setSectionsClickable(false);
-    for (const auto& [column, width] : {std::pair{0, 30}, {1, 80}, {2, 120}, {3, 75}})
-        ListView21->setColumnWidth(column, width);
+    controls::fitColumns(*ListView21, {30, 80, 120, 75});
     ListView21->setAcceptDrops(true);
     FLogicListViewport = ListView21->viewport();
     FLogicListViewport->setAcceptDrops(true);

@@ -15,6 +15,7 @@
 
 #include "app/projectpages/projectpanel.h"
 #include "controls/cellkeys.h"
+#include "controls/focushandover.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "platform/columns.h"
@@ -50,6 +51,8 @@ void ProjectPanel::BuildResourcesTab()
     listLayout->addWidget(GlobalResList, 0, 0, 1, 2);
     listLayout->addWidget(Button2, 1, 0);
     listLayout->addWidget(Button63, 1, 1);
+    // "Add" at the last resource leaves the keys on the list, not on "Remove".
+    controls::handFocusOnDisable(*Button2, *GlobalResList);
     layout->addWidget(listGroup, 1);
 
     GroupBox41 = new QGroupBox("Edit Global Resource", TabSheet16);

@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 
 namespace kvr::console {
 
@@ -175,6 +176,8 @@ ModulePaletteView::ModulePaletteView(ConsolePageController& page, QWidget* paren
     setResizeMode(QListView::Adjust);
     setWordWrap(true);
     setGridSize(QSize(110, 120));
+    // One module a row at the least, beside the scroll bar: never a sideways bar under an icon.
+    setMinimumWidth(gridSize().width() + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
     setDragEnabled(true);
     // Fixed icons switch drops off on the viewport, where drags over the items arrive.
     setAcceptDrops(true);

@@ -15,6 +15,7 @@
 
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
+#include "controls/focushandover.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "controls/wholeheadings.h"
@@ -102,6 +103,8 @@ TChannelAssignmentPage::TChannelAssignmentPage(EditorHost& Host, QWidget* Parent
     available->addWidget(new QLabel("Available DSP-Functions", GroupBox22));
     ListView8 = List(GroupBox22, "ListView8", {"Typ", "Resource"});
     available->addWidget(ListView8);
+    // "<<" with the chain full leaves the keys on the functions offered, not on ">>".
+    controls::handFocusOnDisable(*Button28, *ListView8);
     available->addWidget(new QLabel("Global Potentiometer", GroupBox22));
     ComboBox8 = new QComboBox(GroupBox22);
     ComboBox8->setObjectName("ComboBox8");

@@ -19,9 +19,11 @@
 #include <QVBoxLayout>
 
 #include "controls/dragtarget.h"
+#include "controls/focushandover.h"
 #include "controls/kvrpoti3.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
+#include "controls/wholeheadings.h"
 #include "diagnostics/kvrassert.h"
 #include "editors/common/editorhost.h"
 #include "editors/sources/rowdrag.h"
@@ -129,12 +131,9 @@ void TFaderChannelFrame::BuildList()
     FCHList = Named(new RowDragList(this), "FCHList");
     FCHList->setHeaderLabels({"Channel", "Source", "Pool"});
     FCHList->header()->setSectionsClickable(false);
-    FCHList->setColumnWidth(0, 90);
-    FCHList->setColumnWidth(1, 140);
-    FCHList->setColumnWidth(2, 65);
-    // The list takes the room the editor leaves; where that is less than its three columns need
-    // (a small window), the list scrolls sideways itself, not the whole page.
-    FCHList->setMinimumWidth(200);
+    // The list is wide enough for its three columns; where the page is narrower than the list
+    // and the editor side by side, the editor goes under it.
+    controls::fitColumns(*FCHList, {90, 140, 65}, -1, controls::Narrowest::Columns);
     FCHList->viewport()->installEventFilter(this);
     FCHList->installEventFilter(this);
     FCHList->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -145,6 +144,9 @@ void TFaderChannelFrame::BuildList()
     AddButton = Named(new QPushButton("Add", this), "AddButton");
     InsertButton = Named(new QPushButton("Insert", this), "InsertButton");
     RemoveButton = Named(new QPushButton("Remove", this), "RemoveButton");
+    // "Add" at the last free channel number leaves the keys on the list, not on "Insert" or
+    // "Remove".
+    controls::handFocusOnDisable(*AddButton, *FCHList);
     connect(AddButton, &QPushButton::clicked, AddActn, &QAction::trigger);
     connect(InsertButton, &QPushButton::clicked, InsertActn, &QAction::trigger);
     connect(RemoveButton, &QPushButton::clicked, DelActn, &QAction::trigger);

@@ -21,6 +21,7 @@
 
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
+#include "controls/focushandover.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "editors/dsp/dspicons.h"
@@ -206,6 +207,11 @@ TFixedProcessingPage::TFixedProcessingPage(EditorHost& Host, QWidget* Parent) : 
     FitFunctionLists({ListView16, ListView17, ListView10});
     layout->addWidget(GroupBox32, 1);
     layout->addStretch(0); // keeps the list at the left while the edit group is hidden
+    // "Add" at the limit and "<<" with the chain full leave the keys on their lists, not on
+    // "Remove" or ">>".
+    controls::handFocusOnDisable(*Button40, *ListBox2);
+    controls::handFocusOnDisable(*Button38, *ListView17);
+    controls::handFocusOnDisable(*Button58, *ListView10);
     GroupBox32->hide();
 
     controls::followShownRow(ListBox2, [this](int) { ListBox2Click(); });

@@ -10,8 +10,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/focushandover.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
+#include "controls/wholeheadings.h"
 #include "editors/audio/audiotabpage.h"
 #include "editors/common/editorhost.h"
 #include "editors/audio/globalpool.h"
@@ -43,11 +45,7 @@ TGlobalPoolFrame::TGlobalPoolFrame(EditorHost& Host, QWidget* Owner, int DeviceI
     Lines->setObjectName("Lines");
     Lines->setRootIsDecorated(false);
     Lines->setHeaderLabels({"#", "Line", "Local Input", "Remote Output", "Reserved for"});
-    Lines->setColumnWidth(0, 30);
-    Lines->setColumnWidth(1, 160);
-    Lines->setColumnWidth(2, 120);
-    Lines->setColumnWidth(3, 120);
-    Lines->setColumnWidth(4, 100);
+    controls::fitColumns(*Lines, {30, 160, 120, 120, 100});
     Lines->setSelectionMode(QAbstractItemView::SingleSelection);
     Lines->setContextMenuPolicy(Qt::ActionsContextMenu);
     linesLayout->addWidget(Lines, 1);
@@ -80,6 +78,8 @@ TGlobalPoolFrame::TGlobalPoolFrame(EditorHost& Host, QWidget* Owner, int DeviceI
     connect(AddLineButton, &QPushButton::clicked, AddLine, &QAction::trigger);
     connect(RemoveLineButton, &QPushButton::clicked, RemoveLine, &QAction::trigger);
     connect(AddLine, &QAction::changed, this, [this] { AddLineButton->setEnabled(AddLine->isEnabled()); });
+    // "Add Line" at the last line leaves the keys on the lines, not on "Remove Line".
+    controls::handFocusOnDisable(*AddLineButton, *Lines);
     connect(RemoveLine, &QAction::changed, this, [this] { RemoveLineButton->setEnabled(RemoveLine->isEnabled()); });
 
     connect(SourceDevBox, &QComboBox::activated, this, [this](int Item) {

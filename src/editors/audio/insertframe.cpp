@@ -15,6 +15,7 @@
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "controls/updown.h"
+#include "controls/wholeheadings.h"
 #include "editors/audio/audiotabpage.h"
 #include "editors/common/editorhost.h"
 #include "editors/audio/insertpoints.h"
@@ -22,6 +23,7 @@
 #include "editors/sources/sourcedrag.h"
 #include "model/device.h"
 #include "model/project.h"
+#include "platform/columns.h"
 #include "platform/storedfield.h"
 #include "platform/text1252.h"
 
@@ -60,10 +62,10 @@ TInsertFrame::TInsertFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
     setObjectName("InsertFrame");
     auto* layout = new QVBoxLayout(this);
     auto* fixed = new QGroupBox("Fixed Insert Points", this);
-    auto* fixedLayout = new QHBoxLayout(fixed);
+    // Each list beside its editor, or above it where the page is narrow.
+    auto* fixedLayout = new platform::ColumnsLayout(fixed);
     FaderList = List(fixed, "FaderList", {"Fader", "Assigned Channel", "Prefader Source"});
-    FaderList->setColumnWidth(0, 40);
-    FaderList->setColumnWidth(1, 130);
+    controls::fitColumns(*FaderList, {40, 130});
     fixedLayout->addWidget(FaderList, 1);
     auto* fixedEdit = new QGridLayout;
     fixedLayout->addLayout(fixedEdit);
@@ -77,10 +79,9 @@ TInsertFrame::TInsertFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
     layout->addWidget(fixed, 1);
 
     auto* switchable = new QGroupBox("Switchable Insert Points", this);
-    auto* switchLayout = new QHBoxLayout(switchable);
+    auto* switchLayout = new platform::ColumnsLayout(switchable);
     SIList = List(switchable, "SIList", {"Insert Point Label", "Insert Send", "Insert Return"});
-    SIList->setColumnWidth(0, 130);
-    SIList->setColumnWidth(1, 95);
+    controls::fitColumns(*SIList, {130, 95});
     SIList->headerItem()->setTextAlignment(1, Qt::AlignCenter);
     switchLayout->addWidget(SIList, 1);
     auto* switchEdit = new QGridLayout;

@@ -19,6 +19,7 @@
 #include "controls/kvrpoti3.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
+#include "controls/wholeheadings.h"
 #include "editors/common/editorhost.h"
 #include "editors/audio/mixingfunctions.h"
 #include "editors/common/sourceassign.h"
@@ -99,9 +100,7 @@ TMixingFunctionsPage::TMixingFunctionsPage(EditorHost& Host, QWidget* Parent) : 
     ListView13->setObjectName("ListView13");
     ListView13->setRootIsDecorated(false);
     ListView13->setHeaderLabels({"Bus", "Talk Condition 1", "Talk Condition 2", "Source", "Output Selector"});
-    for (int c = 0; c < 4; ++c)
-        ListView13->setColumnWidth(c, 120);
-    ListView13->setColumnWidth(4, 100);
+    controls::fitColumns(*ListView13, {120, 120, 120, 120, 100});
     ListView13->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView13->setAcceptDrops(true);
     ListView13->viewport()->setAcceptDrops(true);

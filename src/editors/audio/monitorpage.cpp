@@ -16,6 +16,7 @@
 #include "controls/dragtarget.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
+#include "controls/wholeheadings.h"
 #include "editors/sources/audiosourcetree.h"
 #include "editors/common/editorhost.h"
 #include "editors/audio/monitorfunctions.h"
@@ -29,19 +30,15 @@
 namespace kvr::editors {
 
 namespace {
-QTreeWidget* Table(QWidget* parent, const char* name, const QStringList& columns, std::initializer_list<int> widths)
+QTreeWidget* Table(QWidget* parent, const char* name, const QStringList& columns, std::vector<int> widths)
 {
     auto* list = new QTreeWidget(parent);
     list->setObjectName(name);
     list->setRootIsDecorated(false);
     list->setHeaderLabels(columns);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
-    int column = 0;
-    for (const int width : widths)
-        list->setColumnWidth(column++, width);
     // Every column shows, "Info" too, beside the vertical scroll bar.
-    list->setMinimumWidth(list->header()->length() + 2 * list->frameWidth() +
-                          list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
+    controls::fitColumns(*list, std::move(widths), -1, controls::Narrowest::Columns);
     return list;
 }
 } // namespace

@@ -18,8 +18,10 @@
 
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
+#include "controls/focushandover.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
+#include "controls/wholeheadings.h"
 #include "editors/sources/rowdrag.h"
 #include "editors/sources/sourcedrag.h"
 #include "platform/columns.h"
@@ -73,6 +75,7 @@ TOutputFunctionsPage::TOutputFunctionsPage(EditorHost& Host, QWidget* Parent) : 
     grid->addWidget(Edit6, 0, 1, 1, 1, Qt::AlignLeft);
     ListView15 = Named(new QTreeWidget(GroupBox30), "ListView15");
     ListView15->setHeaderLabels({"Condition", "Source 1", "Level 1", "Source 2", "Level 2"});
+    controls::fitColumns(*ListView15, {100, 100, 100, 100, 100});
     ListView15->setRootIsDecorated(false);
     ListView15->setAcceptDrops(true);
     ListView15->viewport()->setAcceptDrops(true);
@@ -109,6 +112,10 @@ TOutputFunctionsPage::TOutputFunctionsPage(EditorHost& Host, QWidget* Parent) : 
     texts->addWidget(Label79, 1, 3);
     grid->addLayout(texts, 3, 0, 1, 6);
     layout->addWidget(GroupBox30, 1);
+    // "Add" at the limit and "Insert Source" with the sources full leave the keys on their lists,
+    // not on "Remove" or "Remove Source".
+    controls::handFocusOnDisable(*Button30, *ListBox1);
+    controls::handFocusOnDisable(*Button32, *ListView15);
 
     PopupMenu18 = new QMenu(ListView15);
     InsertItem = PopupMenu18->addAction("Insert Source");

@@ -12,6 +12,7 @@
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
 #include "controls/shownrow.h"
+#include "controls/wholeheadings.h"
 #include "editors/sources/sourcedrag.h"
 #include "platform/text1252.h"
 
@@ -26,9 +27,7 @@ TOutputRoutingPage::TOutputRoutingPage(EditorHost& Host, QWidget* Parent) : QWid
     ListView12 = new QTreeWidget(group);
     ListView12->setObjectName("ListView12");
     ListView12->setHeaderLabels({"Output name", "Output address", "Source", "Mute logics", "CS-Routing"});
-    int column = 0;
-    for (const int width : {130, 100, 100, 190, 80})
-        ListView12->setColumnWidth(column++, width);
+    controls::fitColumns(*ListView12, {130, 100, 100, 190, 80});
     ListView12->setRootIsDecorated(false);
     ListView12->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView12->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -13,6 +13,7 @@
 
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
+#include "controls/wholeheadings.h"
 #include "editors/common/editorhost.h"
 #include "editors/common/sourcepicker.h"
 #include "model/faderaccess.h"
@@ -169,9 +170,7 @@ TPotentiometerPage::TPotentiometerPage(EditorHost& Host, QWidget* Parent) : Audi
     ListView19->setRootIsDecorated(false);
     ListView19->setHeaderLabels({"Module", "Module ID", "Pot. Label", "External Pot."});
     ListView19->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView19->setColumnWidth(0, 100);
-    ListView19->setColumnWidth(1, 70);
-    ListView19->setColumnWidth(2, 110);
+    controls::fitColumns(*ListView19, {100, 70, 110});
     layout->addWidget(ListView19, 1);
     auto* editor = new QVBoxLayout;
     editor->addWidget(new QLabel("Change Label", this));

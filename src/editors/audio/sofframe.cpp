@@ -17,6 +17,7 @@
 
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
+#include "controls/focushandover.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
 #include "controls/wholeheadings.h"
@@ -135,10 +136,15 @@ TSOFFrame::TSOFFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
     // One row of buttons, or two where the page is narrow.
     auto* buttons = new platform::ColumnsLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->AddRow({Button(edit, InsertSource), Button(edit, RemoveSource)});
+    QPushButton* insert = Button(edit, InsertSource);
+    buttons->AddRow({insert, Button(edit, RemoveSource)});
     buttons->AddRow({Button(edit, SelectCondition), Button(edit, SelectSource)});
     editLayout->addLayout(buttons, 6, 1, 1, 2);
     layout->addWidget(edit, 1);
+    // "Add" at the limit and "Insert Source" at five sources leave the keys on their list, not on
+    // the "Remove" beside them.
+    controls::handFocusOnDisable(*AddButton, *SOFList);
+    controls::handFocusOnDisable(*insert, *SourceList);
 
     connect(AddButton, &QPushButton::clicked, this, [this] { AddSOF(); });
     connect(RemoveButton, &QPushButton::clicked, this, [this] { DelSOF(); });

@@ -17,8 +17,10 @@
 
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
+#include "controls/focushandover.h"
 #include "controls/listrows.h"
 #include "controls/shownrow.h"
+#include "controls/wholeheadings.h"
 #include "editors/sources/audiosourcetree.h"
 #include "editors/common/editorhost.h"
 #include "editors/sources/rowdrag.h"
@@ -69,8 +71,7 @@ TSourceListsPage::TSourceListsPage(EditorHost& Host, QWidget* Parent) : AudioTab
     ListView20 = Named(new RowDragList(sources), "ListView20");
     ListView20->setHeaderLabels({"Pos.", "Text", "Left ", "Right", "Info"});
     ListView20->header()->setSectionsClickable(false);
-    for (const auto& [column, width] : {std::pair{0, 33}, {1, 68}, {2, 90}, {3, 90}})
-        ListView20->setColumnWidth(column, width);
+    controls::fitColumns(*ListView20, {33, 68, 90, 90});
     ListView20->setContextMenuPolicy(Qt::ActionsContextMenu);
     ListView20->viewport()->installEventFilter(this);
     ListView20->installEventFilter(this);
@@ -91,6 +92,10 @@ TSourceListsPage::TSourceListsPage(EditorHost& Host, QWidget* Parent) : AudioTab
     buttons->setColumnStretch(2, 1);
     sourcesLayout->addLayout(buttons);
     layout->addWidget(sources, 1);
+    // "Add" and "Insert" at the last free entry, and "Remove" at the last entry, leave the keys on
+    // the list, not on "Remove" or "Clear List".
+    for (QPushButton* button : {Button53, Button55, Button54})
+        controls::handFocusOnDisable(*button, *ListView20);
 
     auto* entry = new QGroupBox("Entry", this);
     auto* grid = new QGridLayout(entry);
@@ -255,11 +260,12 @@ void TSourceListsPage::FillSelectorSourceList()
     const int list = SelectedList();
     if (!lists)
         return;
-    EnableEdits(false, false);
-    // With no list chosen there is nothing to show or edit.
+    // With no list chosen there is nothing to show or edit. The buttons take their states once,
+    // when the list is filled: a button turned off meanwhile would lose the keyboard.
     Button56->setEnabled(list >= 0);
     Edit27->setEnabled(list >= 0);
     if (list < 0) {
+        EnableEdits(false, false);
         const bool filling = FSourceListFilling;
         FSourceListFilling = true;
         Edit27->clear();

@@ -17,8 +17,10 @@
 
 #include "controls/cellkeys.h"
 #include "controls/dragtarget.h"
+#include "controls/focushandover.h"
 #include "controls/kvrpoti3.h"
 #include "controls/shownrow.h"
+#include "controls/wholeheadings.h"
 #include "editors/common/editorhost.h"
 #include "editors/sources/rowdrag.h"
 #include "editors/common/sourceassign.h"
@@ -118,6 +120,8 @@ void LogicPageWidget::BuildList()
     buttons->addWidget(Button10);
     buttons->addWidget(Button11);
     layout->addLayout(buttons);
+    // "Add" at the kind's limit leaves the keys on the list, not on "Remove".
+    controls::handFocusOnDisable(*Button10, *ListView3);
     for (QPushButton* button : {Button10, Button11}) {
         auto* item = new QAction(button->text(), ListView3);
         ListView3->addAction(item);
@@ -452,13 +456,13 @@ void LogicPageWidget::ShowRows()
         header << fromCp1252(c);
     ListView3->setColumnCount(static_cast<int>(columns.size()));
     ListView3->setHeaderLabels(header);
-    // The name column takes what the fixed-width group leaves, so the list never scrolls sideways.
-    ListView3->header()->setStretchLastSection(false);
-    ListView3->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    if (columns.size() == 3) {
-        ListView3->setColumnWidth(1, 50);
-        ListView3->setColumnWidth(2, 35);
-    }
+    // The list never scrolls sideways in its fixed-width group: a lone name column takes the
+    // whole list; beside "IL Bus" and "Conc." (each at least as wide as its heading) the names
+    // leave the last heading clear of the list's edge.
+    if (columns.size() == 3)
+        controls::fitColumns(*ListView3, {130, 50, 35}, controls::NoStretch);
+    else
+        controls::fitColumns(*ListView3, {}, 0);
     const auto& rows = FPage.Rows();
     SizeRows(ListView3, static_cast<int>(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {

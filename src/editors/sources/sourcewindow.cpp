@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/application.h"
+#include "platform/screenfit.h"
 #include "platform/text1252.h"
 
 #include <QApplication>
@@ -93,13 +94,8 @@ void SourceWindow::changeEvent(QEvent* Event)
     QDialog::changeEvent(Event);
     if (Event->type() != QEvent::WindowTitleChange)
         return;
-    // The window manager's title bar holds the caption in a bold face beside its icon and
-    // buttons: room for the text and five of them, up to twice the window's own width.
-    QFont bold = QApplication::font(this);
-    bold.setBold(true);
-    const QFontMetrics metrics(bold);
-    const int title = metrics.horizontalAdvance(windowTitle()) + 6 * metrics.height() + 16;
-    const int width = std::clamp(title, FWidth, 2 * FWidth);
+    // The caption whole in the window manager's title bar, up to twice the window's own width.
+    const int width = std::clamp(platform::TitleBarWidth(*this), FWidth, 2 * FWidth);
     if (width != minimumWidth())
         setFixedWidth(width);
 }

@@ -9,8 +9,11 @@
 #include <QWheelEvent>
 
 #include "../frameio/framefixture.h"
+#include "app/frameio/slotpainter.h"
 #include "app/frameio/slotpanel.h"
 #include "controls/cellkeys.h"
+#include "gfx/hidpi.h"
+#include "gfx/qpaintercanvas.h"
 #include "support/qtestmain.h"
 
 using namespace kvr::app::frameio;
@@ -80,6 +83,39 @@ private slots:
 
         // The fixture as a project file, to open in the program.
         QVERIFY(f.Project.SaveToDisk("frameio-demo.kvp", false) >= 0);
+    }
+
+    // On a screen scaled by a fraction the table shows as drawn at the screen's pixels, as
+    // smooth as the controls beside it, not as the table drawn for an unscaled screen and
+    // enlarged: what the widget paints at 1.5 is the table drawn at 1.5.
+    void showsTheTableAtTheScreensScale()
+    {
+        FrameProject f;
+        FillFullFrame(f);
+        TSlotPanel panel;
+        panel.resize(1000, 600);
+        panel.ShowSlotPanel(&f.Project, f.Device, 255);
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const qreal ratio = 1.5;
+        const QSize size = panel.SlotImage->size();
+        QImage shown = kvr::gfx::ScaledSurface(size.width(), size.height(), ratio, QImage::Format_RGB32);
+        shown.fill(Qt::white);
+        panel.SlotImage->render(&shown);
+        QImage drawn = kvr::gfx::ScaledSurface(size.width(), size.height(), ratio, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        {
+            kvr::gfx::QPainterCanvas canvas(drawn);
+            DrawSlotView(canvas, panel.View, {&f.Project, f.Device, f.Dev().GetHeader()});
+        }
+        int differ = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                differ += shown.pixel(x, y) != drawn.pixel(x, y) ? 1 : 0;
+        if (differ != 0) {
+            shown.save("slotpanel-shown-1.5.png");
+            drawn.save("slotpanel-drawn-1.5.png");
+        }
+        QCOMPARE(differ, 0);
     }
 
     // The keys come to the table on slot 1's first cell, brought into view, not on the header's

@@ -10,14 +10,19 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QTableView>
+#include <QTreeView>
 #include <QWidget>
 
 #include <cmath>
@@ -238,6 +243,79 @@ inline QStringList TabRowFaults(QWidget* Root)
                 faults << WidgetName(bar) + " tab \"" + bar->tabText(i) + "\" at " + RectText(tab) + " in " + RectText(bar->rect()) +
                               QString(", needs %1 px").arg(needed);
         }
+    }
+    return faults;
+}
+
+// The column headings of a list, or none for a list without columns.
+inline QHeaderView* Headings(QAbstractItemView* View)
+{
+    if (auto* tree = qobject_cast<QTreeView*>(View))
+        return tree->header();
+    if (auto* table = qobject_cast<QTableView*>(View))
+        return table->horizontalHeader();
+    return nullptr;
+}
+
+// The least width a list needs to show its columns beside its vertical scroll bar: every column
+// as wide as its heading (a list without columns: its widest item, or one cell of its grid).
+inline int NarrowestWhole(QAbstractItemView* View)
+{
+    int content = 0;
+    if (QHeaderView* header = Headings(View)) {
+        for (int i = 0; i < header->count(); ++i)
+            if (!header->isSectionHidden(i))
+                content += header->sectionSizeHint(i);
+    } else if (auto* list = qobject_cast<QListView*>(View)) {
+        content = list->viewMode() == QListView::IconMode && list->gridSize().isValid() ? list->gridSize().width()
+                                                                                      : list->sizeHintForColumn(0);
+    }
+    const int bar = View->verticalScrollBar()->isVisible() ? View->verticalScrollBar()->width() : 0;
+    return content + 2 * View->frameWidth() + bar;
+}
+
+// The room the page gives a list that stands alone in its column: the page's view less the
+// margins of every holder between the page and the list.
+inline int RoomFor(QWidget* View, QWidget* Page, int Room)
+{
+    for (QWidget* w = View->parentWidget(); w != nullptr; w = w->parentWidget()) {
+        const QMargins own = w->contentsMargins();
+        Room -= own.left() + own.right();
+        if (QLayout* layout = w->layout())
+            Room -= layout->contentsMargins().left() + layout->contentsMargins().right();
+        if (w == Page)
+            break;
+    }
+    return Room;
+}
+
+// The lists under Page (laid out in a view Room wide) that do not show their columns whole: a
+// heading narrower than its text, or columns wider than the list's view (it scrolls sideways, or
+// cuts its last heading at its edge) where the page has the room for them at their headings'
+// widths.
+inline QStringList ListFaults(QWidget* Page, int Room)
+{
+    QStringList faults;
+    for (QAbstractItemView* view : Page->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || view->window() != Page->window())
+            continue;
+        QHeaderView* header = Headings(view);
+        if (header != nullptr && header->isVisible())
+            for (int i = 0; i < header->count(); ++i) {
+                const int hint = header->sectionSizeHint(i);
+                if (!header->isSectionHidden(i) && header->sectionSize(i) < hint)
+                    faults << WidgetName(view) + " heading \"" + header->model()->headerData(i, Qt::Horizontal).toString() +
+                                  QString("\" %1 px wide, needs %2").arg(header->sectionSize(i)).arg(hint);
+            }
+        const int content = header != nullptr ? header->length() : view->viewport()->width() + view->horizontalScrollBar()->maximum();
+        const int narrowest = NarrowestWhole(view);
+        const int room = RoomFor(view, Page, Room);
+        if (content > view->viewport()->width() && narrowest <= room)
+            faults << WidgetName(view) + QString(" scrolls sideways: columns %1 px in a view of %2, where the page has %3 px and they need %4")
+                                             .arg(content)
+                                             .arg(view->viewport()->width())
+                                             .arg(room)
+                                             .arg(narrowest);
     }
     return faults;
 }

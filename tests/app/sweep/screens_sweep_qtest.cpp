@@ -275,10 +275,12 @@ private slots:
     }
 
     // As the program opens on the screen, every page fits the room beside the tree: none is wider
-    // than its view, so that no page scrolls sideways and Tab never cuts its labels at the left
-    // (a table that needs more room scrolls within itself). Again with the tree's edge moved by
-    // keys as far as it goes on the Audio System page: it stops where that page still fits, and
-    // every other page fits there too, its tabs whole.
+    // than its view, so that no page scrolls sideways and Tab never cuts its labels at the left.
+    // Its lists show their headings whole, and a list takes the width its columns need where the
+    // page has it (one whose columns need more room than the page has scrolls within itself).
+    // Again with the tree's edge moved by keys as far as it goes on the Audio System page: it
+    // stops where that page still fits, and every other page fits there too, its tabs and lists
+    // whole.
     void everyPageFitsTheWidthOfTheWindowAsItOpens()
     {
         test::SweepWindow sweep;
@@ -298,7 +300,7 @@ private slots:
                 table << QString("%1 | %2, %3 | %4 of %5").arg(Page, size, Edge).arg(needed).arg(room);
                 if (needed > room)
                     faults << Page + ", " + Edge + QString(": %1 wide in a view of %2").arg(needed).arg(room) + test::WidestText(scroll->widget());
-                for (const QString& f : test::TabRowFaults(scroll->widget()))
+                for (const QString& f : test::TabRowFaults(scroll->widget()) + test::ListFaults(scroll->widget(), room))
                     faults << Page + ", " + Edge + ": " + f;
             });
             return pages;

@@ -332,8 +332,9 @@ private slots:
         QVERIFY2(prompts->records().front().text.contains("Available Modules"), qPrintable(prompts->records().front().text));
     }
 
-    // On a page as small as a 1024 x 768 screen scaled by 1.5 leaves it, the picture is larger
-    // than its box both ways and a lower-row slot about as tall as the box's view: the keys that
+    // On a page as narrow as a 1024 x 768 screen scaled by 1.5 leaves it (the palette stands under
+    // the picture there, a module a row), the picture is larger than its box both ways and a
+    // lower-row slot about as tall as the box's view: the keys that
     // pass from the picture to the palette leave the picture's view where it stood, and the keys
     // that come back find the same view, with the slot whole as far as the view holds it and its
     // bottom in sight; at either end of the row.
@@ -342,7 +343,7 @@ private slots:
         QTest::addColumn<int>("pageHeight");
         QTest::addColumn<bool>("slotTaller"); // than the box's view
         QTest::addColumn<Qt::Key>("along");
-        for (const auto& [height, taller] : {std::pair{430, false}, std::pair{427, true}})
+        for (const auto& [height, taller] : {std::pair{472, false}, std::pair{470, true}})
             for (const Qt::Key along : {Qt::Key_Home, Qt::Key_End})
                 QTest::addRow("slot %s the view, %s lower slot", taller ? "taller than" : "within",
                               along == Qt::Key_Home ? "first" : "last")

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -21,12 +22,14 @@
 #include "model/device.h"
 #include "model/project.h"
 #include "platform/currentprompter.h"
+#include "platform/prompter.h"
 #include "service/qtest/fakeserverhost.h"
 #include "service/qtest/lateserver.h"
 #include "service/statusmsg.h"
 #include "service/summary/ibform.h"
 #include "service/summary/projectsummary.h"
 #include "support/qtestmain.h"
+#include "support/titlebar.h"
 
 using namespace kvr::service;
 
@@ -42,6 +45,27 @@ void AddDevice(kvr::model::TProject& P, const std::string& Name, std::uint32_t D
     h[97] = Power;
     h[106] = static_cast<std::uint8_t>(Dummy);
     d->SetHeader(h, false);
+}
+
+// A show of two devices, the frame "Studio 1", whose status the server has collected, and the
+// panel "Desk", offline; the server that has collected it.
+std::shared_ptr<kvr::commserver::FakeCommServer> StudioOnline(kvr::model::TProject& P)
+{
+    P.SetName("Show");
+    AddDevice(P, "Studio 1", 1, 0, 0);
+    AddDevice(P, "Desk", 2, 78, 0);
+    auto server = std::make_shared<kvr::commserver::FakeCommServer>();
+    server->setBroadcasts(servicetest::Collection({servicetest::StatusMsg({0x0A0B0C, "Studio 1", "ABCD", 1, 0x7F000002, {}})}));
+    return server;
+}
+
+// The dialog's time and waits on the test's clock: a wait ends at once, its time gone.
+TSummaryServices ClockedWaits(const std::shared_ptr<std::uint64_t>& Clock)
+{
+    return {[Clock] { return *Clock += 25; }, [] {}, nullptr, [Clock](const std::function<bool()>& Done, unsigned Ms) {
+                if (!Done())
+                    *Clock += Ms;
+            }};
 }
 
 // The program's prompter replaced by a script, for the answers a test gives.
@@ -65,22 +89,12 @@ private slots:
         auto header = project.GetHeader();
         kvr::writeBE32(header, 88, 0x41424344);
         project.SetHeader(header);
-        project.SetName("Show");
-        AddDevice(project, "Studio 1", 1, 0, 0);
-        AddDevice(project, "Desk", 2, 78, 0);
-
-        auto server = std::make_shared<kvr::commserver::FakeCommServer>();
-        server->setBroadcasts(servicetest::Collection({servicetest::StatusMsg({0x0A0B0C, "Studio 1", "ABCD", 1, 0x7F000002, {}})}));
+        auto server = StudioOnline(project);
         auto clock = std::make_shared<std::uint64_t>(1000);
         const kvr::client::TClientServices cs = servicetest::FakeClientServices(server, clock);
         auto* prompts = ScriptPrompts();
 
-        TIBForm form(project, std::make_unique<TKVRCommunicationClient>(nullptr, cs),
-                     {[clock] { return *clock += 25; }, [] {}, nullptr,
-                      [clock](const std::function<bool()>& Done, unsigned Ms) {
-                          if (!Done())
-                              *clock += Ms;
-                      }});
+        TIBForm form(project, std::make_unique<TKVRCommunicationClient>(nullptr, cs), ClockedWaits(clock));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.windowTitle(), QString("Create project summary"));
@@ -188,6 +202,45 @@ private slots:
         QVERIFY2(text.contains("Device Studio 1\n"), qPrintable(text));
         QVERIFY2(!text.contains("not available"), qPrintable(text));
         QCOMPARE(prompts->records().size(), std::size_t(1));
+        kvr::platform::setPrompter(nullptr);
+    }
+
+    // The boxes "Generate!" shows on the screen, its question and its closing "Done.", say in
+    // their title bars whose they are: the program's name, not an empty title, and whole, in the
+    // desktop's bold face beside the bar's icon and buttons, however short the box's text.
+    void theBoxesOfGenerateAreTitled()
+    {
+        kvr::model::TProject project;
+        auto server = StudioOnline(project);
+        auto clock = std::make_shared<std::uint64_t>(1000);
+        kvr::platform::setPrompter(std::make_unique<kvr::platform::QtPrompter>());
+        TIBForm form(project, std::make_unique<TKVRCommunicationClient>(nullptr, servicetest::FakeClientServices(server, clock)),
+                     ClockedWaits(clock));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(form.DevList->topLevelItemCount(), 2);
+        QStringList titles;
+        QStringList texts;
+        QStringList narrow;
+        std::function<void()> answer = [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                titles << box->windowTitle();
+                texts << box->text();
+                if (box->width() < kvr::testsupport::LeastTitleBarWidth(*box))
+                    narrow << QString("\"%1\" %2 wide").arg(box->windowTitle()).arg(box->width());
+                box->done(box->text().contains("Done.") ? QMessageBox::Ok : QMessageBox::Yes);
+            }
+            if (titles.size() < 2)
+                QTimer::singleShot(10, this, answer);
+        };
+        QTimer::singleShot(0, this, answer);
+        form.btnGen->click();
+        QTRY_COMPARE(titles.size(), 2);
+        QVERIFY(texts.front().contains("Not all devices are available."));
+        QVERIFY(texts.back().contains("Done."));
+        QVERIFY(!QApplication::applicationName().isEmpty());
+        QCOMPARE(titles, QStringList({QApplication::applicationName(), QApplication::applicationName()}));
+        QVERIFY2(narrow.isEmpty(), qPrintable(narrow.join(", ")));
         kvr::platform::setPrompter(nullptr);
     }
 

@@ -23,6 +23,7 @@
 #include "recordinghost.h"
 #include "sourcebuilder.h"
 #include "support/qtestmain.h"
+#include "support/titlebar.h"
 
 using namespace kvr::editors;
 using namespace kvr::model;
@@ -163,6 +164,21 @@ private slots:
 
     // Among all devices, a change of one device builds only that device's items again; every
     // item still names its node, also after the kept ones moved down the node list.
+    // A window manager draws the caption in the desktop's bold face, which may be larger than
+    // the window's own: both windows are wide enough for their captions in it beside the title
+    // bar's icon and three buttons, not cut to "Logic Sour...in Studio A".
+    void bothWindowsAreWideEnoughForTheirCaptions()
+    {
+        TResWindow logic(host, nullptr);
+        TAudioResWin audio(host, nullptr);
+        for (QWidget* window : {static_cast<QWidget*>(&logic), static_cast<QWidget*>(&audio)}) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            const int needed = kvr::testsupport::LeastTitleBarWidth(*window);
+            QVERIFY2(window->width() >= needed, qPrintable(QString("%1 %2 wide, needs %3").arg(window->windowTitle()).arg(window->width()).arg(needed)));
+        }
+    }
+
     void logicWindowKeepsTheItemsOfDevicesThatDidNotChange()
     {
         TResWindow window(host, nullptr);
@@ -341,7 +357,8 @@ private slots:
         window.SetTargetKind(5);
         // The user's clicks on the phase box count now that its panel shows.
         for (const int ref : {0x6002, 0x8000 | 0x6002}) {
-            QTest::mouseClick(window.CheckBox1, Qt::LeftButton);
+            // On the box itself: the window is as wide as its caption, the check box's row too.
+            QTest::mouseClick(window.CheckBox1, Qt::LeftButton, {}, QPoint(8, window.CheckBox1->height() / 2));
             QCOMPARE(window.CheckBox1->isChecked(), ref != 0x6002);
             window.Assign();
             QCOMPARE(int(target.taken.back().source.Ref), ref);
