@@ -60,7 +60,7 @@ bool CutFaderModuleKeepsLastPlace(const model::TDevice& device)
 {
     const model::HeldReferences* held = device.Held();
     return held && held->Faders &&
-           device.Header()[model::dh::FaderCount] >= model::kFaderStripsPerModule * model::kMovingFaderModule;
+           model::PlacedFaderCount(device) >= model::kFaderStripsPerModule * model::kMovingFaderModule;
 }
 
 } // namespace
@@ -213,7 +213,7 @@ Placement AddConsoleModule(model::TDevice& device, int console, int position, in
             return {-1, "Cannot add this module!"};
         head.SetModuleNumber(moduleID);
     }
-    if (IsIn(FaderModuleTypes, type) && device.Header()[model::dh::FaderCount] >= kMaxFaderStrips)
+    if (IsIn(FaderModuleTypes, type) && model::PlacedFaderCount(device) >= kMaxFaderStrips)
         return {-1, "Cannot add this fader module! Maximum number is 10."};
     if (IsIn(FaderModuleTypes, type) && CutFaderModuleKeepsLastPlace(device))
         return {-1, "Cannot add this fader module! Maximum number is 10.\nThe cut fader module keeps its place until it is pasted."};
