@@ -2,6 +2,7 @@
 
 #include "console/moduletypes.h"
 #include "model/device.h"
+#include "model/dspfitdevice.h"
 #include "model/faderaccess.h"
 #include "model/fadernumbers.h"
 #include "model/heldmodule.h"
@@ -234,6 +235,8 @@ void RemoveConsoleModule(model::TDevice& device, int console, int position)
     const auto entry = ModuleEntryAt(device, console, position);
     if (entry.empty())
         return;
+    // The device a module leaves is fitted once more, whatever went with the module.
+    const model::FittingAtEnd fitting(device);
     const int type = model::ModuleType(entry);
     if (IsFaderFamilyType(type)) {
         model::RemoveFaderModule(device, ModuleSlotID(console, position));

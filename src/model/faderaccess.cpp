@@ -453,6 +453,7 @@ FaderRenumbering RenumberFaderModules(TDevice& device, std::optional<int> cut)
             claimed[static_cast<std::size_t>(old)] = true;
             carried.emplace_back(old, k);
         }
+        KeepSharedKeyTable(device, ModuleType(entry));
         // Entries are written only when their number changes, so an unchanged console
         // does not stamp the device.
         if (entry.size() > 4 && entry[4] != k) {
@@ -460,6 +461,8 @@ FaderRenumbering RenumberFaderModules(TDevice& device, std::optional<int> cut)
             device.SetSetupData(slot, entry);
         }
         auto bridge = device.GetSetupData(static_cast<std::uint8_t>(slot + 10));
+        if (IsFaderOverbridge(ModuleType(bridge)))
+            KeepSharedKeyTable(device, ModuleType(bridge));
         if (bridge.size() > 4 && IsFaderOverbridge(ModuleType(bridge)) && bridge[4] != k) {
             bridge[4] = static_cast<std::uint8_t>(k);
             device.SetSetupData(static_cast<std::uint8_t>(slot + 10), bridge);
