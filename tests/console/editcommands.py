@@ -409,8 +409,11 @@ def main():
     files = headers(options.source)
     dump, errors = run_compiler(options.clang, options.source, [i for i in options.include if i], files)
     decls = Declarations()
-    for value in objects(dump):
-        decls.walk(value, ["kvr"], None, None)
+    try:
+        for value in objects(dump):
+            decls.walk(value, ["kvr"], None, None)
+    except json.JSONDecodeError as e:
+        errors.append("its syntax tree breaks off (%s)" % e)
     draw = Draw(options.source, decls)
     draw.run()
 

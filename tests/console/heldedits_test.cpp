@@ -62,6 +62,7 @@
 #include <iostream>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -845,9 +846,10 @@ protected:
             const auto block = p.Block();
             model::EntryRef entry;
             std::uint8_t key = 0;
-            for (model::EntryWalker walk(block, TProject::HeaderSize, block.size(), block.size()); walk.Next(entry, key);)
-                m.Entries.emplace_back(key, std::vector<std::uint8_t>(block.begin() + static_cast<std::ptrdiff_t>(entry.offset + model::EntryHeadSize),
-                                                                      block.begin() + static_cast<std::ptrdiff_t>(entry.offset + model::EntryHeadSize + entry.length)));
+            for (model::EntryWalker walk(block, TProject::HeaderSize, block.size(), block.size()); walk.Next(entry, key);) {
+                const auto payload = block.subspan(entry.offset + model::EntryHeadSize, entry.length);
+                m.Entries.emplace_back(key, std::vector<std::uint8_t>(payload.begin(), payload.end()));
+            }
             for (int d = 0; d < p.DeviceCount(); ++d)
                 m.Images.push_back(p.Device(d)->GetAllData());
             return m;
@@ -910,10 +912,11 @@ protected:
                                    std::size_t count) {
             model::EntryRef entry;
             std::uint8_t key = 0;
-            for (model::EntryWalker walker(image, start, end, count); walker.Next(entry, key);)
+            for (model::EntryWalker walker(image, start, end, count); walker.Next(entry, key);) {
+                const auto payload = std::span(image).subspan(entry.offset + model::EntryHeadSize, entry.length);
                 if (into[key].empty())
-                    into[key].assign(image.begin() + static_cast<std::ptrdiff_t>(entry.offset + model::EntryHeadSize),
-                                     image.begin() + static_cast<std::ptrdiff_t>(entry.offset + model::EntryHeadSize + entry.length));
+                    into[key].assign(payload.begin(), payload.end());
+            }
         };
         walk(entries.Setup, TDevice::HeaderSize, setupEnd, image[model::dh::SetupCount]);
         walk(entries.Structures, setupEnd, structEnd, image[model::dh::StructCount]);
@@ -1170,9 +1173,9 @@ TEST_F(HeldEdits, TheDrawTakesEveryFunctionThatChangesADeviceOrTheProject)
             EXPECT_TRUE(std::any_of(found.begin(), found.end(),
                                     [name](std::string_view f) { return f == name || f.substr(0, f.find("::")) == name; }))
                 << name << " is left out, but the draw finds no such function";
-    std::cout << "The draw found " << found.size() << " functions that can change a device or the project, drew " << drawn
-              << " and leaves " << found.size() - static_cast<std::size_t>(drawn) << " out; " << Edits().size() - static_cast<std::size_t>(drawn)
-              << " edits more are made by hand.\n";
+    const std::size_t made = static_cast<std::size_t>(drawn);
+    std::cout << "The draw found " << found.size() << " functions that can change a device or the project, drew " << made
+              << " and leaves " << found.size() - made << " out; " << Edits().size() - made << " edits more are made by hand.\n";
 }
 
 // One to three edits drawn from every command above, each sequence between one way of holding and
