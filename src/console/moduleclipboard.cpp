@@ -121,7 +121,7 @@ std::optional<ClipboardRefusal> ModuleClipboard::Paste(model::TDevice& device, i
     const bool withOverbridge = IsIn(FaderModuleTypes, type) && overbridge && !overbridge->empty();
     bool replaceAbove = false;
     if (IsIn(FaderModuleTypes, type)) {
-        if (device.Header()[model::dh::FaderCount] >= kMaxFaderStrips) {
+        if (model::PlacedFaderCount(device) >= kMaxFaderStrips) {
             model::RenumberFaderModules(device);
             return Plain("Cannot add this fader module! Maximum number is 10.");
         }

@@ -2,6 +2,7 @@
 
 #include "console/moduletypes.h"
 #include "model/device.h"
+#include "model/dspfitdevice.h"
 #include "model/faderaccess.h"
 #include "model/fadernumbers.h"
 #include "model/heldmodule.h"
@@ -60,7 +61,7 @@ bool CutFaderModuleKeepsLastPlace(const model::TDevice& device)
 {
     const model::HeldReferences* held = device.Held();
     return held && held->Faders &&
-           device.Header()[model::dh::FaderCount] >= model::kFaderStripsPerModule * model::kMovingFaderModule;
+           model::PlacedFaderCount(device) >= model::kFaderStripsPerModule * model::kMovingFaderModule;
 }
 
 } // namespace
@@ -213,7 +214,7 @@ Placement AddConsoleModule(model::TDevice& device, int console, int position, in
             return {-1, "Cannot add this module!"};
         head.SetModuleNumber(moduleID);
     }
-    if (IsIn(FaderModuleTypes, type) && device.Header()[model::dh::FaderCount] >= kMaxFaderStrips)
+    if (IsIn(FaderModuleTypes, type) && model::PlacedFaderCount(device) >= kMaxFaderStrips)
         return {-1, "Cannot add this fader module! Maximum number is 10."};
     if (IsIn(FaderModuleTypes, type) && CutFaderModuleKeepsLastPlace(device))
         return {-1, "Cannot add this fader module! Maximum number is 10.\nThe cut fader module keeps its place until it is pasted."};
@@ -234,6 +235,8 @@ void RemoveConsoleModule(model::TDevice& device, int console, int position)
     const auto entry = ModuleEntryAt(device, console, position);
     if (entry.empty())
         return;
+    // The device a module leaves is fitted once more, whatever went with the module.
+    const model::FittingAtEnd fitting(device);
     const int type = model::ModuleType(entry);
     if (IsFaderFamilyType(type)) {
         model::RemoveFaderModule(device, ModuleSlotID(console, position));

@@ -90,19 +90,19 @@ TDevice::TDevice(int)
 
 TDevice::~TDevice()
 {
-    if (FHeld)
-        FHeld->Device = nullptr;
+    if (FBonds.Held)
+        FBonds.Held->Device = nullptr;
 }
 
 void TDevice::NewConfiguration()
 {
     static std::uint64_t last = 0;
     FConfigurationID = ++last;
-    FFollowers.clear();
+    FBonds.Followers.clear();
     // What a cut left waiting went with the old configuration.
-    if (FHeld)
-        FHeld->Device = nullptr;
-    FHeld.reset();
+    if (FBonds.Held)
+        FBonds.Held->Device = nullptr;
+    FBonds.Held.reset();
 }
 
 void TDevice::Hold(std::shared_ptr<HeldReferences> held)
@@ -111,15 +111,15 @@ void TDevice::Hold(std::shared_ptr<HeldReferences> held)
     if (!held || !held->Any())
         return;
     held->Device = this;
-    FHeld = std::move(held);
+    FBonds.Held = std::move(held);
 }
 
 void TDevice::EndHeld(bool letGo)
 {
-    if (!FHeld)
+    if (!FBonds.Held)
         return;
     // Ended first: the passes that let it go see nothing waiting any more.
-    const auto held = std::move(FHeld);
+    const auto held = std::move(FBonds.Held);
     held->Device = nullptr;
     if (!letGo)
         return;
@@ -129,10 +129,10 @@ void TDevice::EndHeld(bool letGo)
 
 void TDevice::EndHeldFaders()
 {
-    if (!FHeld)
+    if (!FBonds.Held)
         return;
-    FHeld->Faders = false;
-    if (!FHeld->Any())
+    FBonds.Held->Faders = false;
+    if (!FBonds.Held->Any())
         EndHeld(false);
 }
 
@@ -154,49 +154,29 @@ std::shared_ptr<TDevice> TDevice::CopyAside() const
     return copy;
 }
 
-bool TDevice::Waits() const { return FHeld && FHeld->Any(); }
+bool TDevice::Waits() const { return FBonds.Held && FBonds.Held->Any(); }
 
 std::unique_ptr<TDevice> TDevice::CopyReleased() const
 {
-    auto copy = std::make_unique<TDevice>();
-    // Let go as aside: Delete Module's passes, without a fitting that would rewrite the figures.
-    CopyImageAside(*copy);
-    if (Waits())
-        FHeld->LetGoIn(*copy);
-    copy->FImage[dh::DummyDevModel] = FImage[dh::DummyDevModel];
-    copy->FAside = false;
-    copy->FChanged = FChanged;
-    copy->FLimitExceeded = FLimitExceeded;
-    copy->FLimitReached = FLimitReached;
-    copy->FBusLimit = FBusLimit;
-    copy->FBusCount = FBusCount;
-    copy->FOutFktLimit = FOutFktLimit;
-    copy->FOutFktCount = FOutFktCount;
-    copy->FDSPCycles = FDSPCycles;
-    copy->FDSPCyclesUsed = FDSPCyclesUsed;
-    copy->FSOFLimit = FSOFLimit;
-    copy->FSOFCount = FSOFCount;
-    copy->FDSPCardCount = FDSPCardCount;
-    copy->FTreeNode = FTreeNode;
-    copy->FAddr = FAddr;
-    copy->FOnline = FOnline;
-    copy->FOnlineTicks = FOnlineTicks;
-    copy->FOnlineSender = FOnlineSender;
-    copy->FOnlineSerial = FOnlineSerial;
-    copy->FOnlineModified = FOnlineModified;
-    copy->ClearCache();
+    std::unique_ptr<TDevice> copy(new TDevice(*this));
+    copy->FNoStamp = 1;
+    if (Waits()) {
+        // What leaves the program writes no fitting report of its own.
+        copy->FFitOptions &= ~kFitWriteReport;
+        FBonds.Held->LetGoIn(*copy);
+    }
     return copy;
 }
 
 void TDevice::Follow(const std::shared_ptr<TDevice>& copy)
 {
     if (copy && copy.get() != this)
-        FFollowers.push_back(copy);
+        FBonds.Followers.push_back(copy);
 }
 
 void TDevice::Unfollow(const TDevice* copy)
 {
-    std::erase_if(FFollowers, [copy](const std::weak_ptr<TDevice>& f) { return f.expired() || f.lock().get() == copy; });
+    std::erase_if(FBonds.Followers, [copy](const std::weak_ptr<TDevice>& f) { return f.expired() || f.lock().get() == copy; });
 }
 
 void TDevice::RunReferencePass(const std::function<void(TDevice&)>& pass)
@@ -205,13 +185,13 @@ void TDevice::RunReferencePass(const std::function<void(TDevice&)>& pass)
         int& depth;
         explicit Depth(int& d) : depth(d) { ++depth; }
         ~Depth() { --depth; }
-    } depth(FPassDepth);
+    } depth(FBonds.PassDepth);
     pass(*this);
-    if (FPassDepth > 1)
+    if (FBonds.PassDepth > 1)
         return;
-    std::erase_if(FFollowers, [](const std::weak_ptr<TDevice>& f) { return f.expired(); });
+    std::erase_if(FBonds.Followers, [](const std::weak_ptr<TDevice>& f) { return f.expired(); });
     // A copy of the list: a pass never adds followers, but it may let one go.
-    const auto followers = FFollowers;
+    const auto followers = FBonds.Followers;
     for (const auto& f : followers)
         if (const auto copy = f.lock())
             copy->RunReferencePass(pass);

@@ -98,7 +98,6 @@ public:
 
     explicit TDevice(int unused = 0);
     ~TDevice();
-    TDevice(const TDevice&) = delete;
     TDevice& operator=(const TDevice&) = delete;
 
     void InitDevice();
@@ -181,8 +180,8 @@ public:
     // when the configuration is replaced, and when they go.
     std::shared_ptr<TDevice> CopyAside() const;
     // The device as Delete Module would leave it, for what leaves the program or is judged: a
-    // copy with what a pending cut left waiting (Waits) let go and the fitting's figures as they
-    // stand, never stamped.
+    // copy of the whole device with what a pending cut left waiting (Waits) let go and fitted
+    // again as Delete Module fits it, never stamped.
     std::unique_ptr<TDevice> CopyReleased() const;
     bool IsAside() const { return FAside; }
     void Follow(const std::shared_ptr<TDevice>& copy);
@@ -193,7 +192,7 @@ public:
 
     // What a module cut from the consoles and not pasted yet left waiting in the image (see
     // HeldModule); null when nothing waits. GetAllData and Save hand out the image without it.
-    const HeldReferences* Held() const { return FHeld.get(); }
+    const HeldReferences* Held() const { return FBonds.Held.get(); }
     bool Waits() const;
     // Waits for held from now on; what waited before goes first, as EndHeld(true) lets it go.
     void Hold(std::shared_ptr<HeldReferences> held);
@@ -237,6 +236,10 @@ public:
 private:
     friend class TProject;
 
+    // The whole device: every member but its bonds to other objects (FBonds). Only CopyReleased
+    // makes one, so that a member added to the device is never forgotten there.
+    TDevice(const TDevice&) = default;
+
     std::span<std::uint8_t, HeaderSize> HeaderBytes() { return std::span<std::uint8_t, HeaderSize>(FImage.data(), HeaderSize); }
     std::size_t SetupCount() const;
     std::size_t SetupSize() const;
@@ -265,9 +268,18 @@ private:
     std::uint64_t FConfigurationID = 0;
     // A copy aside is never fitted, never stamped, and reports no size refusal.
     bool FAside = false;
-    std::vector<std::weak_ptr<TDevice>> FFollowers;
-    int FPassDepth = 0;
-    std::shared_ptr<HeldReferences> FHeld;
+    // What binds this device to other objects, which a copy of it starts without: the copies that
+    // follow it, the pass over them it is running, and what a cut left waiting in it.
+    struct Bonds {
+        std::vector<std::weak_ptr<TDevice>> Followers;
+        int PassDepth = 0;
+        std::shared_ptr<HeldReferences> Held;
+
+        Bonds() = default;
+        Bonds(const Bonds&) {}
+        Bonds& operator=(const Bonds&) = delete;
+    };
+    Bonds FBonds;
     // One-entry read cache of area B: type (-1 empty), payload offset and length.
     mutable int FCacheType = -1;
     mutable std::size_t FCacheOffset = 0;

@@ -7,6 +7,7 @@
 #include "model/atomicfile.h"
 #include "model/device.h"
 #include "model/dspfunctioncatalogue.h"
+#include "model/faderaccess.h"
 #include "model/modelhost.h"
 #include "model/modelutil.h"
 #include "model/outputfunctions.h"
@@ -159,7 +160,7 @@ FittingInput GatherFittingInput(const TDevice& dev)
 
     // Fader assignments: [fader channel][pot][fader][n][n chain codes]; the first record of a
     // fader counts.
-    const int faders = HeaderByte(dev, dh::FaderCount);
+    const int faders = PlacedFaderCount(dev);
     in.FaderChains.assign(static_cast<std::size_t>(faders), {});
     in.FaderHasRecord.assign(static_cast<std::size_t>(faders), false);
     dev.GetData(stChannelAssign, buffer);

@@ -264,7 +264,20 @@ void MoveFaderChannel(TDevice& device, int from, int to)
     device.SetData(stFCH, payload);
 }
 
-std::vector<int> EditedFaders(TDevice& device)
+int PlacedFaderCount(const TDevice& device)
+{
+    return device.Header()[dh::FaderCount];
+}
+
+std::vector<int> PlacedFaders(const TDevice& device)
+{
+    std::vector<int> faders(static_cast<std::size_t>(PlacedFaderCount(device)));
+    for (std::size_t f = 0; f < faders.size(); ++f)
+        faders[f] = static_cast<int>(f);
+    return faders;
+}
+
+std::vector<int> EditedFaders(const TDevice& device)
 {
     std::vector<int> faders;
     if (device.IsAside()) {
@@ -275,7 +288,7 @@ std::vector<int> EditedFaders(TDevice& device)
             held.insert(assignments[r.offset + 2]);
         return {held.begin(), held.end()};
     }
-    const int placed = device.Header()[dh::FaderCount];
+    const int placed = PlacedFaderCount(device);
     int before = placed;
     const HeldReferences* held = device.Held();
     if (held && held->Faders) {
@@ -294,6 +307,12 @@ std::vector<int> EditedFaders(TDevice& device)
     for (int f = before; f < placed; ++f)
         faders.push_back(f);
     return faders;
+}
+
+bool IsEditedFader(const TDevice& device, int fader)
+{
+    const auto faders = EditedFaders(device);
+    return std::find(faders.begin(), faders.end(), fader) != faders.end();
 }
 
 void EditFaders(TDevice& device, const std::function<bool(TFader&)>& edit)
@@ -416,7 +435,7 @@ void RemoveFaderModule(TDevice& device, int moduleSlot)
 FaderRenumbering RenumberFaderModules(TDevice& device, std::optional<int> cut)
 {
     // The numbers the modules held so far tell where their faders' records go.
-    const int oldModules = (device.Header()[dh::FaderCount] + kFaderStripsPerModule - 1) / kFaderStripsPerModule;
+    const int oldModules = (PlacedFaderCount(device) + kFaderStripsPerModule - 1) / kFaderStripsPerModule;
     std::vector<std::pair<int, int>> carried;
     std::array<bool, kMaxFaderModules> claimed{};
     if (cut && *cut >= 0 && *cut < kMaxFaderModules) {
@@ -434,6 +453,7 @@ FaderRenumbering RenumberFaderModules(TDevice& device, std::optional<int> cut)
             claimed[static_cast<std::size_t>(old)] = true;
             carried.emplace_back(old, k);
         }
+        KeepSharedKeyTable(device, ModuleType(entry));
         // Entries are written only when their number changes, so an unchanged console
         // does not stamp the device.
         if (entry.size() > 4 && entry[4] != k) {
@@ -441,6 +461,8 @@ FaderRenumbering RenumberFaderModules(TDevice& device, std::optional<int> cut)
             device.SetSetupData(slot, entry);
         }
         auto bridge = device.GetSetupData(static_cast<std::uint8_t>(slot + 10));
+        if (IsFaderOverbridge(ModuleType(bridge)))
+            KeepSharedKeyTable(device, ModuleType(bridge));
         if (bridge.size() > 4 && IsFaderOverbridge(ModuleType(bridge)) && bridge[4] != k) {
             bridge[4] = static_cast<std::uint8_t>(k);
             device.SetSetupData(static_cast<std::uint8_t>(slot + 10), bridge);

@@ -33,11 +33,19 @@ int GetFader(TDevice& device, int fader, TFader& out);
 void SetFader(TDevice& device, int fader, const TFader& record);
 void MoveFaderFunction(TDevice& device, int fader, int from, int to);
 
+// The faders of a device are walked in two ways, and only here: as an edit sees them, and as
+// they stand on the consoles. Nothing else reads the fader count (header byte 67).
+//
 // Every fader an edit of the device reaches, in console order: the placed ones and the faders of
 // a cut fader module waiting for its paste, where the module stood; in a copy aside, the held
-// module's own. Edits that walk the faders go through EditFaders, never over 0 .. FaderCount, so
-// that a held module's faders take them as placed ones do.
-std::vector<int> EditedFaders(TDevice& device);
+// module's own. Edits, and what tells which channels or chains the faders hold, go through it (or
+// EditFaders), so that a held module's faders count as placed ones do.
+std::vector<int> EditedFaders(const TDevice& device);
+bool IsEditedFader(const TDevice& device, int fader);
+// The faders placed on the consoles, 0 .. count - 1: what lists the strips a user sees, and
+// what the fitting places. A cut module's waiting faders are not among them.
+int PlacedFaderCount(const TDevice& device);
+std::vector<int> PlacedFaders(const TDevice& device);
 // Gives edit the assignment of every fader EditedFaders names, in the device and in the copies
 // aside that follow it, and writes back those it changed (edit returns true).
 void EditFaders(TDevice& device, const std::function<bool(TFader&)>& edit);

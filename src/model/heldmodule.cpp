@@ -68,6 +68,8 @@ void HeldReferences::LetGoIn(TDevice& device) const
     }
     if (!KeyModule.empty() && Release)
         Release(device, KeyModule);
+    // Delete Module ends with a fitting: the DSP assignment is the one of the device it leaves.
+    device.CheckDSPResources(device.FFitOptions);
 }
 
 HeldModule& HeldModule::operator=(HeldModule&& other) noexcept

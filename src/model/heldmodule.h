@@ -54,7 +54,7 @@ struct HeldReferences {
 
     bool Any() const { return Faders || !KeyModule.empty(); }
     bool HoldsFader(int fader) const;
-    // Lets them go in device as Delete Module lets the module go.
+    // Lets them go in device as Delete Module lets the module go, and fits the device again.
     void LetGoIn(TDevice& device) const;
 };
 

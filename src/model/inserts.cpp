@@ -207,7 +207,7 @@ void TrimFixedInsertPoints(TDevice& dev)
         return;
     bool present = false;
     Bytes payload = EntryBlock(dev, stFixedInsert, kFixedHead, kFixedEntry, present);
-    const int faders = HeaderByte(dev, dh::FaderCount);
+    const int faders = PlacedFaderCount(dev);
     const HeldReferences* held = dev.Held();
     const std::size_t entry = payload[1];
     for (std::size_t at = payload[0]; payload.size() - at >= entry;) {

@@ -22,11 +22,14 @@ int GetKeyFunction(TDevice& device, int key, TKeyRecord& out, int moduleSlot)
 {
     if (device.IsDummy() || key == kNoKey || key < 0 || key > 255 || moduleSlot < 0 || moduleSlot > 255)
         return 0;
-    if (const auto table = SharedKeyTableOf(ModuleType(device.GetSetupData(static_cast<std::uint8_t>(moduleSlot))))) {
-        if (device.GetSetupData(table->SetupID).empty())
-            device.SetSetupData(table->SetupID, EmptyTable(table->TableType));
-    }
+    KeepSharedKeyTable(device, ModuleType(device.GetSetupData(static_cast<std::uint8_t>(moduleSlot))));
     return ReadKeyFunction(device, key, out, moduleSlot);
+}
+
+void KeepSharedKeyTable(TDevice& device, int moduleType)
+{
+    if (const auto table = SharedKeyTableOf(moduleType); table && device.GetSetupData(table->SetupID).empty())
+        device.SetSetupData(table->SetupID, EmptyTable(table->TableType));
 }
 
 int ReadKeyFunction(const TDevice& device, int key, TKeyRecord& out, int moduleSlot)

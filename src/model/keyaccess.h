@@ -15,5 +15,9 @@ int GetKeyFunction(TDevice& device, int key, TKeyRecord& out, int moduleSlot);
 // must leave the device as it is.
 int ReadKeyFunction(const TDevice& device, int key, TKeyRecord& out, int moduleSlot);
 void SetKeyFunction(TDevice& device, int key, const TKeyRecord& record, int own, int moduleSlot);
+// Creates the shared key table of a fader-type module type when it is missing. A module placed on
+// a console has its type's table from then on, not only once a key of it was read: the tables a
+// device holds do not depend on which reads ran while a module of the type was away.
+void KeepSharedKeyTable(TDevice& device, int moduleType);
 
 } // namespace kvr::model

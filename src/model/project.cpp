@@ -205,12 +205,7 @@ std::shared_ptr<TProject> TProject::Outgoing()
 {
     if (std::none_of(FDevices.begin(), FDevices.end(), [](const auto& d) { return d && d->Waits(); }))
         return std::shared_ptr<TProject>(std::shared_ptr<TProject>(), this);
-    auto copy = std::make_shared<TProject>();
-    copy->FBlock = FBlock;
-    copy->FModified = FModified;
-    copy->FFitOptions = FFitOptions;
-    copy->FFileSize = FFileSize;
-    copy->FFileCrc = FFileCrc;
+    std::shared_ptr<TProject> copy(new TProject(*this));
     for (const auto& device : FDevices)
         copy->FDevices.push_back(device ? device->CopyReleased() : nullptr);
     return copy;
@@ -312,7 +307,7 @@ void TProject::DeleteDevice(unsigned index)
 
 bool TProject::HasFollowers(const TDevice& device)
 {
-    return std::any_of(device.FFollowers.begin(), device.FFollowers.end(),
+    return std::any_of(device.FBonds.Followers.begin(), device.FBonds.Followers.end(),
                        [](const std::weak_ptr<TDevice>& f) { return !f.expired(); });
 }
 

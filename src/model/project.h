@@ -55,7 +55,6 @@ public:
 
     TProject();
     ~TProject();
-    TProject(const TProject&) = delete;
     TProject& operator=(const TProject&) = delete;
 
     void InitProject();
@@ -135,6 +134,19 @@ public:
     std::span<const std::uint8_t> Block() const { return {FBlock.data(), BlockSize()}; }
 
 private:
+    // The devices are the project's own: a copy of the project starts without them.
+    struct OwnDevices : std::vector<std::unique_ptr<TDevice>> {
+        OwnDevices() = default;
+        OwnDevices(const OwnDevices&) : std::vector<std::unique_ptr<TDevice>>() {}
+        OwnDevices(OwnDevices&&) = default;
+        OwnDevices& operator=(const OwnDevices&) = delete;
+        OwnDevices& operator=(OwnDevices&&) = default;
+    };
+
+    // The whole project but its devices. Only Outgoing makes one, so that a member added to the
+    // project is never forgotten there.
+    TProject(const TProject&) = default;
+
     std::span<std::uint8_t, HeaderSize> HeaderBytes() { return std::span<std::uint8_t, HeaderSize>(FBlock.data(), HeaderSize); }
     void SetBlockSize(std::size_t size);
     void SyncDeviceCount();
@@ -149,8 +161,8 @@ private:
     std::uint64_t FFileSize = 0;
     std::uint32_t FFileCrc = 0;
     std::vector<std::uint8_t> FBlock;
-    std::vector<std::unique_ptr<TDevice>> FDevices;
-    std::vector<std::unique_ptr<TDevice>> FDeparted;
+    OwnDevices FDevices;
+    OwnDevices FDeparted;
 };
 
 } // namespace kvr::model

@@ -71,7 +71,7 @@ public:
         for (int i = 0; i < 5; ++i)
             MuteNames[static_cast<std::size_t>(i)] = model::GetMuteLogicName(D, i);
         Add("Device:;" + CSVField(" " + D.GetName()));
-        Add("FaderCount :;" + std::to_string(header[model::dh::FaderCount]));
+        Add("FaderCount :;" + std::to_string(model::PlacedFaderCount(D)));
         Add("");
         Add("DSP frame configuration");
         std::string titles;
@@ -280,10 +280,12 @@ private:
             const bool stereo = model::GetFixedProcessing(D, p, processing) != 0 && processing.IsStereo();
             PairRows(0x4800 + 2 * p, stereo);
         }
-        for (int j = 0; j < 2 * Header[model::dh::FaderCount]; ++j) {
-            const int id = 0x6A00 + j;
-            Add("PreFader" + std::to_string(j / 2 + 1) + (j % 2 == 0 ? " L;" : " R;") + "0x" + Hex4(id, true) + ";" +
-                std::to_string(id));
+        for (const int f : model::PlacedFaders(D)) {
+            for (const int j : {2 * f, 2 * f + 1}) {
+                const int id = 0x6A00 + j;
+                Add("PreFader" + std::to_string(j / 2 + 1) + (j % 2 == 0 ? " L;" : " R;") + "0x" + Hex4(id, true) + ";" +
+                    std::to_string(id));
+            }
         }
     }
 

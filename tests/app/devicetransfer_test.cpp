@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 
 #include "../model/recordinghost.h"
 #include "../reports/printfixture.h"
@@ -15,6 +16,7 @@
 #include "kvrdata/byteorder.h"
 #include "model/adaptation.h"
 #include "model/adaptationhooks.h"
+#include "model/entrylist.h"
 #include "model/faderaccess.h"
 #include "model/keyfunctions.h"
 #include "model/logicaccess.h"
@@ -475,9 +477,10 @@ TEST(DCCProgressTest, ShowsWithTheFirstReportAndHidesWithTheLast)
 
 namespace {
 
-// One device with two fader modules (faders 1-8) and a Main Module: a logic function and fader
-// channel 1 name fader 5 and keys of the Main Module (one with a record, one without), and the
-// device sends global logic 3 from a key without a record.
+// One device with two fader modules (faders 1-8), the second under a fader overbridge, a Main
+// Module and a blank module: a logic function and fader channel 1 name fader 5 and keys of the
+// Main Module (one with a record, one without), and the device sends global logic 3 from a key
+// without a record. Three level detects and the faders' chains take the DSPs.
 class CutModuleOutlets : public DeviceTransferTest {
 protected:
     CutModuleOutlets() : savedHooks(kvr::model::Hooks()), savedAdaptation(kvr::model::Adaptation())
@@ -494,6 +497,7 @@ protected:
 
     static constexpr int kFaders = 1;
     static constexpr int kMain = 2;
+    static constexpr int kBlank = 3;
 
     static void Build(kvr::model::TProject& p)
     {
@@ -502,8 +506,18 @@ protected:
         auto header = d.GetHeader();
         header[dh::ConsoleCount] = 1;
         d.SetHeader(header, false);
-        for (const auto& [position, type] : {std::pair{0, 20}, std::pair{kFaders, 20}, std::pair{kMain, 10}})
+        for (const auto& [position, type] :
+             {std::pair{0, 20}, std::pair{kFaders, 20}, std::pair{kFaders + 10, 23}, std::pair{kMain, 10}, std::pair{kBlank, 1}})
             ASSERT_EQ("", kvr::console::AddConsoleModule(d, 0, position, type).Refusal);
+        for (int i = 0; i < 3; ++i)
+            AddLevelDetect(d);
+        for (int fader = 0; fader < 8; ++fader) {
+            TFader record;
+            record.FaderChannel = kNoFaderChannelNumber;
+            record.Count = 1;
+            record.Chain[0] = 10;
+            SetFader(d, fader, record);
+        }
         const int id = kvr::console::ModuleEntryAt(d, 0, kMain)[4];
         auto main = kvr::console::ModuleEntryAt(d, 0, kMain);
         TKeyRecord key{};
@@ -529,25 +543,33 @@ protected:
         SetGLSource(d, 2, static_cast<std::uint16_t>(KeyLogicID(id, 9)));
     }
 
-    // A device image's header and entries by their keys, whatever order they stand in.
+    // A device image's header and entries by their keys, whatever order they stand in, as the
+    // image holds them (loading it would repair it).
     static std::string Entries(std::span<const std::uint8_t> image)
     {
-        kvr::model::TDevice d;
-        if (!d.SetAllData(image))
+        using namespace kvr::model;
+        if (!CheckDeviceImage(image).empty())
             return "damaged";
+        std::map<std::string, std::vector<std::uint8_t>> entries;
+        entries["header"].assign(image.begin(), image.begin() + TDevice::HeaderSize);
+        const std::size_t setupEnd = TDevice::HeaderSize + kvr::readBE16(image, dh::SetupSize);
+        const std::size_t structEnd = setupEnd + kvr::readBE16(image, dh::StructSize);
+        const auto walk = [&](const char* what, std::size_t start, std::size_t end, std::size_t count) {
+            EntryRef entry;
+            std::uint8_t key = 0;
+            for (EntryWalker walker(image, start, end, count); walker.Next(entry, key);) {
+                const auto payload = image.subspan(entry.offset + EntryHeadSize, entry.length);
+                entries.try_emplace(what + std::to_string(key), payload.begin(), payload.end());
+            }
+        };
+        walk("entry", TDevice::HeaderSize, setupEnd, image[dh::SetupCount]);
+        walk("structure", setupEnd, structEnd, image[dh::StructCount]);
         std::string out;
-        const auto text = [&out](const char* what, int key, const std::vector<std::uint8_t>& bytes) {
-            if (bytes.empty())
-                return;
-            out += std::string(what) + std::to_string(key) + ":";
+        for (const auto& [key, bytes] : entries) {
+            out += key + ":";
             for (const std::uint8_t b : bytes)
                 out += std::to_string(b) + ",";
             out += "\n";
-        };
-        text("header", 0, {d.Header().begin(), d.Header().end()});
-        for (int key = 0; key < 256; ++key) {
-            text("entry", key, d.GetSetupData(static_cast<std::uint8_t>(key)));
-            text("structure", key, d.GetData(static_cast<std::uint8_t>(key)));
         }
         return out;
     }
@@ -627,18 +649,36 @@ TEST_F(CutModuleOutlets, EveryOutletReadsTheDeviceAsDeleteModuleLeavesIt)
              return copy < 0 ? "none" : Entries(p.Device(copy)->GetAllData());
          }},
     };
+    // What the user does while the module waits, made before Delete Module in the reference: a
+    // fader module dropped over the blank module adds faders the fitting must place; fader
+    // channel 1 deleted reads the keys of every placed module.
+    struct Meanwhile {
+        const char* Name;
+        std::function<void(kvr::model::TDevice&)> Edit;
+    };
+    const Meanwhile edits[] = {
+        {"nothing", [](kvr::model::TDevice&) {}},
+        {"a fader module dropped over another module",
+         [](kvr::model::TDevice& d) { EXPECT_EQ("", kvr::console::AddConsoleModule(d, 0, kBlank, 20).Refusal); }},
+        {"a fader channel deleted", [](kvr::model::TDevice& d) { kvr::model::DeleteFaderChannel(d, 1); }},
+    };
     for (const int position : {kFaders, kMain}) {
-        for (const Outlet& outlet : outlets) {
-            SCOPED_TRACE(std::string(position == kFaders ? "fader module cut, " : "Main Module cut, ") + outlet.Name);
-            TProject deleted;
-            Build(deleted);
-            kvr::console::RemoveConsoleModule(*deleted.Device(0), 0, position);
-            TProject cut;
-            Build(cut);
-            clipboard = kvr::console::ModuleClipboard{};
-            ASSERT_FALSE(clipboard.Cut(*cut.Device(0), 0, position, [](const std::string&) { return true; }).has_value());
-            const std::string expected = outlet.Read(deleted);
-            EXPECT_EQ(expected, outlet.Read(cut));
+        for (const Meanwhile& meanwhile : edits) {
+            for (const Outlet& outlet : outlets) {
+                SCOPED_TRACE(std::string(position == kFaders ? "fader module cut, " : "Main Module cut, ") + meanwhile.Name +
+                             ", " + outlet.Name);
+                TProject deleted;
+                Build(deleted);
+                meanwhile.Edit(*deleted.Device(0));
+                kvr::console::RemoveConsoleModule(*deleted.Device(0), 0, position);
+                TProject cut;
+                Build(cut);
+                clipboard = kvr::console::ModuleClipboard{};
+                ASSERT_FALSE(clipboard.Cut(*cut.Device(0), 0, position, [](const std::string&) { return true; }).has_value());
+                meanwhile.Edit(*cut.Device(0));
+                const std::string expected = outlet.Read(deleted);
+                EXPECT_EQ(expected, outlet.Read(cut));
+            }
         }
     }
 }

@@ -1,20 +1,25 @@
 // A module on the clipboard takes whatever the project goes through meanwhile as a placed module
 // takes it. Random sequences of one to three edits, drawn from every function that can change a
-// device or the project (editcommands.cmake finds them in the headers, the hand-made edits below
-// add what the windows do to a record), are made between a cut or a copy and its paste (back into
-// its place, onto another console, into another device); the project must come out of it as from
-// the same edits made with the module in place, then cut or copied and pasted. Held are each kind
-// of module: fader modules of types 20 (with its fader overbridge), 21 and 29 (on the second
-// console), the Main Module, a 32 Pushbutton and a Central Overbridge; they are named from logic
-// functions, output functions, super output functions, source lists, global logics, monitor buses,
-// fader channels and their pools, delays, scripts, level detects, insert points, user groups, the
-// header and other modules' keys.
+// device or the project (editcommands.py finds them in the compiler's view of the headers, the
+// hand-made edits below add what the windows do to a record), are made between a cut or a copy and
+// its paste (back into its place, onto another console, into another device) or its end (a cut
+// thrown away); the project must come out of it as from the same edits made with the module in
+// place, then cut or copied and pasted, and the device a cut ends elsewhere than must come out as
+// from the same edits, then Delete Module. Held are each kind of module: fader modules of types 20
+// (with its fader overbridge), 21 and 29 (on the second console), the Main Module, a 32
+// Pushbutton and a Central Overbridge; they are named from logic functions, output functions,
+// super output functions, source lists, global logics, monitor buses, fader channels and their
+// pools, delays, scripts, level detects, insert points, user groups, the header and other
+// modules' keys.
 
+#include "console/consoleeditorstate.h"
+#include "console/keyoptions.h"
 #include "console/moduleclipboard.h"
 #include "consolefixture.h"
 #include "fakehost.h"
 #include "console/moduleplacement.h"
 #include "editincludes.inc"
+#include "editors/audio/channelassignment.h"
 #include "editors/audio/faderchanneleditor.h"
 #include "editors/audio/insertpoints.h"
 #include "editors/audio/mixingfunctions.h"
@@ -22,10 +27,12 @@
 #include "editors/audio/sourcelists.h"
 #include "kvrdata/byteorder.h"
 #include "model/adaptation.h"
+#include "model/entrylist.h"
 #include "model/faderaccess.h"
 #include "model/fadermoduletypes.h"
 #include "model/globalresources.h"
 #include "model/inserts.h"
+#include "model/keyaccess.h"
 #include "model/keyfunctions.h"
 #include "model/keyrecords.h"
 #include "model/logicaccess.h"
@@ -45,14 +52,17 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,13 +92,19 @@ std::uint16_t PreFader(int fader) { return static_cast<std::uint16_t>(model::Aud
 TDevice& Home(TProject& p);
 
 // The numbers an edit picks: those given first, then drawn. The same numbers make the same edit
-// in both projects, which hold the same rows. A fader or a module slot is one of a module placed
-// in both, never the held one.
+// in every project, which hold the same rows. A fader or a module slot is one of a module placed
+// in each, never the held one.
 class Picks {
 public:
     Picks(std::uint32_t seed, std::uint8_t heldSlot, std::deque<int> given = {})
         : rng_(seed), held_(heldSlot), given_(std::move(given))
     {
+    }
+    // Each edit makes its own selection of the console page.
+    void NextEdit()
+    {
+        state_.reset();
+        shown_.reset();
     }
     // 0 .. n - 1; 0 when there is nothing to pick from.
     int operator()(int n)
@@ -101,6 +117,39 @@ public:
         return n > 0 ? static_cast<int>(rng_() % static_cast<unsigned>(n)) : 0;
     }
     std::string Text() { return (*this)(2) == 0 ? "Zed" : ""; }
+    std::array<bool, 5> Ticks()
+    {
+        std::array<bool, 5> ticks{};
+        for (bool& t : ticks)
+            t = (*this)(2) == 1;
+        return ticks;
+    }
+
+    // The console page's selection: a module of the first device, one of its keys or none, its
+    // record as a press loads it, and a page mode; and the key options the page shows for it.
+    ConsoleEditorState& State(TProject& p)
+    {
+        if (state_)
+            return *state_;
+        state_.emplace();
+        if (const auto slot = PlacedSlot(p, false)) {
+            state_->SelectedConsole = (*slot - 100) / 20;
+            state_->SelectedSlot = (*slot - 100) % 20;
+            state_->SelectedModule = Home(p).GetSetupData(*slot);
+            state_->PageMode = (*this)(3);
+            state_->SelectedKey = (*this)(9) - 1;
+            if (state_->SelectedKey >= 0)
+                model::GetKeyFunction(Home(p), state_->SelectedKey, state_->SelectedKeyRecord, *slot);
+        }
+        return *state_;
+    }
+    KeyEditorMemory& Memory() { return memory_; }
+    const KeyOptionsView& Shown(TProject& p)
+    {
+        if (!shown_)
+            shown_ = FillKeyFunctionList(State(p), p, 0, memory_);
+        return *shown_;
+    }
 
     // A number for a command's parameter, by the parameter's name.
     int Number(TProject& p, std::string_view name)
@@ -128,21 +177,24 @@ private:
     // A module of the first device's consoles other than the held one and its overbridge.
     std::optional<std::uint8_t> PlacedSlot(TProject& p, bool faderModule)
     {
-        std::vector<std::uint8_t> candidates;
+        std::vector<std::uint8_t> placed;
         for (const std::uint8_t slot : model::ConsoleModuleSlots()) {
             const auto entry = Home(p).GetSetupData(slot);
             if (entry.size() > 4 && slot != held_ && slot != held_ + 10 &&
                 (!faderModule || model::IsFaderModule(model::ModuleType(entry))))
-                candidates.push_back(slot);
+                placed.push_back(slot);
         }
-        if (candidates.empty())
+        if (placed.empty())
             return std::nullopt;
-        return candidates[static_cast<std::size_t>((*this)(static_cast<int>(candidates.size())))];
+        return placed[static_cast<std::size_t>((*this)(static_cast<int>(placed.size())))];
     }
 
     std::mt19937 rng_;
     std::uint8_t held_;
     std::deque<int> given_;
+    std::optional<ConsoleEditorState> state_;
+    std::optional<KeyOptionsView> shown_;
+    KeyEditorMemory memory_;
 };
 
 struct Edit {
@@ -150,7 +202,9 @@ struct Edit {
     std::function<void(TProject&, Picks&)> Run;
 };
 
-// What the draw of the headers finds and leaves out, and why: functions or classes by name.
+// What the draw of the headers finds and leaves out, and why: functions or classes by name. A
+// name here that the draw does not find fails the test, so that the table says what is left out
+// now, and so does a function the draw finds but can neither draw nor find here.
 struct LeftOutGroup {
     const char* Why;
     std::vector<std::string_view> Names;
@@ -158,31 +212,34 @@ struct LeftOutGroup {
 const std::vector<LeftOutGroup>& LeftOutGroups()
 {
     static const std::vector<LeftOutGroup> groups = {
-        {"reads only: it hands a record or a text out and changes nothing the paste carries",
-         {"GetFaderChannel", "GetFaderChannelByIndex", "GetFader", "GetPoolName", "GetPoolNameStr", "GetDeviceLink",
-          "FindDeviceLink", "GetLogicFunction", "GetLogicDelay", "GetScript", "GetLevelDetect", "GetFixedProcessing",
-          "GetPotName", "FindPotModule", "GetSourceList", "GetNetworkSettings", "GetGlobalPotName", "GetPotiAssign",
-          "GetConsoleName", "GetFaderChannelLabel", "GetCardRecord", "GetBus", "GetKeyFunction"}},
+        {"reads only: it hands a record out and changes nothing the paste carries",
+         {"GetFaderChannel", "GetFaderChannelByIndex", "GetFader", "GetDeviceLink", "FindDeviceLink", "GetLogicFunction",
+          "GetLogicDelay", "GetScript", "GetLevelDetect", "GetFixedProcessing", "GetSourceList", "GetNetworkSettings",
+          "GetFaderChannelLabel", "GetCardRecord", "GetBus", "GetKeyFunction"}},
         {"writes a whole record the caller read: the edits made by hand above write those records as the pages do, "
          "one field changed, and the pages' own setters are drawn",
          {"SetFaderChannel", "SetFader", "SetGlobalResource", "AddGlobalResource", "SetFixedInsert", "SetSwitchableInsert",
           "SetGlobalPoolLines", "SetKeyFunction", "EditKeyRecords", "AddDeviceLink", "SetDeviceLink", "SetLogicFunction",
           "SetLogicDelay", "SetScript", "SetMuteLogicName", "SetLevelDetect", "SetOutputFunction", "SetFixedProcessing",
           "SetPotName", "SetSourceList", "SetNetworkSettings", "SetProjectInfo", "SetConsoleName", "SetFaderChannelLabel",
-          "SetBus", "SetCleanFeed", "SetChannelOption", "SetChannelOptionByIndex", "SetMonitorBusSource", "SetGroupLogic",
-          "SetUserGroups", "SetSOF", "AddSOF", "TDevice::SetHeader", "TDevice::SetSetupData", "TDevice::SetData",
-          "TProject::SetHeader", "TProject::SetProjData", "TProject::UpdateOnlineState", "RemovePoolLinesOfDeviceLink",
-          "RemovePoolLinesOfLink"}},
+          "SetBus", "SetCleanFeed", "SetChannelOption", "SetChannelOptionByIndex", "SetGroupLogic", "SetUserGroups",
+          "SetSOF", "AddSOF", "TDevice::SetHeader", "TDevice::SetSetupData", "TDevice::SetData", "TProject::SetHeader",
+          "TProject::SetProjData", "TProject::UpdateOnlineState", "RemovePoolLinesOfDeviceLink", "RemovePoolLinesOfLink"}},
         {"raw bytes of the image below every command: the commands that write them are drawn",
          {"SetHeaderByte", "SetHeaderCount", "TDevice::WriteHeaderCount", "TDevice::SetRepairMarks", "TDevice::SetChanged",
           "TDevice::WriteDeviceID"}},
         {"the clipboard's own machinery, which the draw runs around",
-         {"ReleaseKeyModule", "RenumberFaderModules", "RenumberFaderRecords", "PutFaderModuleRecords", "TakeFaderModuleRecords",
-          "TDevice::Follow", "TDevice::Unfollow", "TDevice::Hold", "TDevice::EndHeld", "TDevice::EndHeldFaders"}},
+         {"ModuleClipboard", "HeldModule", "HeldReferences", "ReleaseKeyModule", "RenumberFaderModules", "RenumberFaderRecords",
+          "PutFaderModuleRecords", "TakeFaderModuleRecords", "TDevice::Follow", "TDevice::Unfollow", "TDevice::Hold",
+          "TDevice::EndHeld", "TDevice::EndHeldFaders"}},
+        {"a step of a pass over the references, given what each maps to or what the pass does: the commands drawn "
+         "here run it, on the device and on the copies aside alike, and no command of the user's runs it alone",
+         {"MapLogicReferences", "MapAudioReferences", "MoveFixedInsertPoints", "MapSwitchableInsertSources", "EditFaders",
+          "TDevice::RunReferencePass", "TProject::ForEachDevice"}},
         {"replaces the whole configuration, which lets what was taken from the old one go",
          {"TDevice::SetAllData", "TDevice::InitDevice", "TProject::InitProject", "TProject::LoadFromDisk", "TDevice::Replace"}},
         {"writes a file: what leaves the program is checked where it leaves",
-         {"TDevice::Save", "WriteFittingReport"}},
+         {"TDevice::Save", "TProject::SaveToDisk", "WriteFittingReport"}},
         {"a step of RemoveConsole, which is drawn: alone it leaves the fader modules' numbers stale until the next "
          "placement numbers them, so a cut or copy made after it numbers them and one made before does not",
          {"MoveConsoleModules"}},
@@ -190,21 +247,30 @@ const std::vector<LeftOutGroup>& LeftOutGroups()
          "DSP assignment keeps the one the last fitting before it wrote, which with a module cut is the fitting "
          "without it and with the module in place the one with it",
          {"TProject::SetFitOptions"}},
-        {"windows and source windows: their rules are in the editor classes drawn here",
-         {"AudioPageHost", "TChannelAssignmentPage", "TFaderChannelFrame", "TFixedProcessingPage", "TGlobalPoolFrame",
-          "TGroupLogicPage", "TMuteLogicsPage", "TInsertFrame", "TBusCountBox", "TMixingFunctionsPage",
-          "TMonitorFunctionsPage", "TOutputFunctionsPage", "TInputPoolsPage", "TPotentiometerPage", "TSOFFrame",
-          "TSourceListsPage", "TSynchronisationPage", "TDevParaForm", "LogicPageWidget", "TAudioResWin", "AudioSourceTree",
-          "LogicSourceTree", "TResWindow", "RowDragList", "SourceTreeWidget", "SourceWindow"}},
+        {"the main window's services to the pages, which it implements: what reaches a device through them is the "
+         "pages' doing, drawn through the pages' own classes",
+         {"EditorHost", "ConsoleHost"}},
+        {"the console page's controller, made on the main window's services and the module clipboard: its handlers run "
+         "the placement, the clipboard, the module panel and the key editor drawn here",
+         {"ConsolePageController"}},
+        {"windows, source windows and what draws them: their rules are in the editor classes drawn here",
+         {"AudioPageHost", "AudioTabPage", "BuildAudioTabPages", "InstallAudioTabFrames", "InstallSOFFrame",
+          "TChannelAssignmentPage", "TFaderChannelFrame", "TFixedProcessingPage", "TGlobalPoolFrame", "TGroupLogicPage",
+          "TMuteLogicsPage", "TInsertFrame", "TMixingFunctionsPage", "TMonitorFunctionsPage", "TOutputFunctionsPage",
+          "TOutputRoutingPage", "TInputPoolsPage", "TPotentiometerPage", "TSOFFrame", "TSourceListsPage",
+          "TSynchronisationPage", "LogicPageWidget", "TAudioResWin", "AudioSourceTree", "LogicSourceTree", "BuildLogicNodes",
+          "TResWindow", "SourceWindow", "ConsolePage", "ConsoleImage", "ModulePaletteView", "ModuleImage", "KeyOptionsPanel",
+          "KeySourcePicker", "DrawConsole"}},
         {"an editor made on a selection of its page, which the draw cannot make: its record setters are drawn as the "
          "model's functions and the edits made by hand above",
-         {"OutputFunctionsPage", "OutputRoutingPage", "LogicPage", "LogicDelayEditor", "ScriptEditor", "GPORoutingList",
-          "LevelDetectEditor", "LogicFunctionEditor", "DspParamCodec"}},
-        {"takes a picked source or an option of its own kind; the pickers' targets are drawn through the setters they call",
-         {"FaderChannelEditor::SourceText", "FaderChannelEditor::SetLogicOption", "FaderChannelEditor::SelectLogic",
-          "FaderChannelEditor::DropLogic", "FaderChannelEditor::Take", "FixedProcessingPage::View",
-          "FixedProcessingPage::AddFunction", "FixedProcessingPage::EditFunction", "Potentiometers::ExternalPots",
-          "Potentiometers::Rows", "Potentiometers::ExternalIndex", "Potentiometers::SetExternal", "MixingFunctionsTab::Record"}},
+         {"LogicDelayEditor", "ScriptEditor", "GPORoutingList", "LevelDetectEditor", "LogicFunctionEditor", "ChangeSelected",
+          "LogicPage::RefreshLogicEditor"}},
+        {"takes a picked source or a page's own view; the pickers' targets are drawn through the setters they call",
+         {"AssignLogicSource", "AssignAudioSource", "FaderChannelEditor::SourceText", "FaderChannelEditor::Take",
+          "FaderChannelEditor::Tick", "WindowTarget", "OutputRoutingPage::Take", "OutputFunctionsPage::Refresh",
+          "LogicPage::Refresh", "FixedProcessingPage::View", "FixedProcessingPage::AddFunction",
+          "FixedProcessingPage::EditFunction", "Potentiometers::ExternalPots", "Potentiometers::Rows",
+          "Potentiometers::ExternalIndex", "Potentiometers::SetExternal", "MixingFunctionsTab::Record"}},
     };
     return groups;
 }
@@ -278,11 +344,20 @@ void ChangeRecord(TDevice& d, int index, Get get, Set set, const std::function<v
     set(d, index, r);
 }
 
+// Every function the draw of the headers (editcommands.py) found and can give the arguments of.
+const std::vector<Edit>& Declared()
+{
+    static const std::vector<Edit> declared = {
+#include "editcommands.inc"
+    };
+    return declared;
+}
+
 // Every command that edits, removes, inserts or moves a record or a row of the device the module
 // comes from, or of the project, with the rows it names: those that change a record the windows
-// read and write back (a row removed, dragged or dropped on), listed here, and every command the
-// model's and the editors' headers declare to add, delete, insert, move, remove or clear, drawn
-// from the declarations themselves (editcommands.cmake).
+// read and write back (a row removed, dragged or dropped on, a channel the page offers assigned),
+// listed here, and every function the headers declare that can change a device, but those left
+// out above.
 const std::vector<Edit>& Edits()
 {
     using namespace model;
@@ -395,6 +470,16 @@ const std::vector<Edit>& Edits()
              ChangeRecord<TFaderChannel>(Home(p), 1 + pick(4), GetFaderChannel, SetFaderChannel,
                                          [](TFaderChannel& c) { c.LampSource = kPlainLogic; });
          }},
+        // The Channel Assignment page: a channel it offers as left assigned to a fader.
+        {"assign a channel the page offers to a fader",
+         [](TProject& p, Picks& pick) {
+             editors::ChannelAssignment page(Home(p));
+             const auto offered = page.DefinedChannels();
+             if (offered.empty())
+                 return;
+             const int channel = offered[static_cast<std::size_t>(pick(static_cast<int>(offered.size())))].Number;
+             page.Assign(pick.Number(p, "Fader"), channel);
+         }},
         // Delays, scripts, level detects, fixed processings.
         {"drop a source on a logic delay",
          [](TProject& p, Picks& pick) {
@@ -449,10 +534,7 @@ const std::vector<Edit>& Edits()
              SetGlobalPoolLines(Home(p), none);
          }},
         };
-        const std::vector<Edit> declared = {
-#include "editcommands.inc"
-        };
-        for (const Edit& e : declared)
+        for (const Edit& e : Declared())
             if (!LeftOut(e.Name))
                 all.push_back(e);
         return all;
@@ -466,9 +548,17 @@ struct Case {
     int HeldConsole;
     int Position;
     bool Cut;
-    int Console;   // where it is pasted; -1: into the third device's console 0
+    int Console;   // where it is pasted; kIntoAnotherDevice: the third device's console 0; kThrownAway: nowhere
     int Target;
 };
+constexpr int kIntoAnotherDevice = -1;
+constexpr int kThrownAway = -2;
+
+// A cut that ends elsewhere than its device leaves the device as Delete Module does.
+bool EndsElsewhere(const Case& c)
+{
+    return c.Cut && (c.Console == kIntoAnotherDevice || c.Console == kThrownAway);
+}
 
 std::string CaseName(const Case& c)
 {
@@ -476,25 +566,27 @@ std::string CaseName(const Case& c)
         {kFaderPosition, "the fader module"}, {kMainPosition, "the Main Module"}, {kFader21Position, "the fader module 21"},
         {kPushbuttonPosition, "the 32 Pushbutton"}, {kOverbridgePosition, "the Central Overbridge"}};
     std::string name = c.HeldConsole == kCentralConsole ? "the fader module 29" : kinds.at(c.Position);
+    if (c.Console == kThrownAway)
+        return name + " cut, thrown away";
     name += c.Cut ? " cut, pasted " : " copied, pasted ";
-    if (c.Console < 0)
+    if (c.Console == kIntoAnotherDevice)
         return name + "into another device";
     if (c.Console == c.HeldConsole && c.Target == c.Position)
         return name + "back into its place";
     return name + "onto console " + std::to_string(c.Console + 1) + " position " + std::to_string(c.Target + 1);
 }
 
-// Each module cut and pasted back, onto another console and into another device, and copied and
-// pasted onto its own console, another console and another device.
+// Each module cut and pasted back, onto another console and into another device, cut and thrown
+// away, and copied and pasted onto its own console, another console and another device.
 std::vector<Case> Cases(int type, int console, int position, int elsewhere, int other)
 {
     const int free = position < 10 ? 6 : 16;
     const int free2 = position < 10 ? 5 : 15;
     const int device = position < 10 ? 4 : 14;
     return {{type, console, position, true, console, position}, {type, console, position, true, other, free2},
-            {type, console, position, true, -1, device},
+            {type, console, position, true, kIntoAnotherDevice, device}, {type, console, position, true, kThrownAway, -1},
             {type, console, position, false, console, elsewhere < 0 ? free : elsewhere},
-            {type, console, position, false, other, free2}, {type, console, position, false, -1, device}};
+            {type, console, position, false, other, free2}, {type, console, position, false, kIntoAnotherDevice, device}};
 }
 
 const std::vector<Case>& AllCases()
@@ -681,6 +773,12 @@ protected:
         GetFaderChannel(d, 4, channel);
         channel.PoolFlags = static_cast<std::uint8_t>((channel.PoolFlags & ~kFCHPoolMask) | 2);
         SetFaderChannel(d, 4, channel);
+        // Channel 2 in the third pool, on fader 6 of the fader module held and on fader 11 of the
+        // 21 behind it, with another chain: the first fader of that pool gives its chain.
+        SetPoolName(d, 2, "PoolC");
+        GetFaderChannel(d, 2, channel);
+        channel.PoolFlags = static_cast<std::uint8_t>((channel.PoolFlags & ~kFCHPoolMask) | 3);
+        SetFaderChannel(d, 2, channel);
         for (const auto& [fader, number] : std::vector<std::pair<int, int>>{{4, 1}, {5, 2}, {0, 1}, {9, 3}, {13, 3}, {14, 4}}) {
             TFader f;
             f.FaderChannel = static_cast<std::uint8_t>(number);
@@ -689,6 +787,11 @@ protected:
             f.Chain[1] = 10;
             SetFader(d, fader, f);
         }
+        TFader limited;
+        limited.FaderChannel = 2;
+        limited.Count = 1;
+        limited.Chain[0] = 12;
+        SetFader(d, 10, limited);
         for (const int fader : {4, 1}) {
             TFixedInsert point{static_cast<std::uint8_t>(fader), 3, 0x0101};
             SetFixedInsert(d, fader, point);
@@ -726,15 +829,44 @@ protected:
         SetGlobalPoolLines(d, pool);
     }
 
-    // A shared key table of fader-type modules is written empty when a key of a placed module of
-    // its type is first read: an empty table and none hold the same.
-    static std::vector<std::uint8_t> Entry(TDevice& d, int id)
+    // What Build makes, made once: every run starts from a copy of its project block and images,
+    // which is quicker than building it anew.
+    struct Made {
+        std::array<std::uint8_t, TProject::HeaderSize> Header{};
+        std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> Entries;
+        std::vector<std::vector<std::uint8_t>> Images;
+    };
+    static const Made& Template()
     {
-        auto entry = d.GetSetupData(static_cast<std::uint8_t>(id));
-        if (id >= 96 && id <= 99 && model::KeyRecordCount(entry) == 0)
-            entry.clear();
-        return entry;
+        static const Made made = [] {
+            Made m;
+            TProject p;
+            Build(p);
+            m.Header = p.GetHeader();
+            const auto block = p.Block();
+            model::EntryRef entry;
+            std::uint8_t key = 0;
+            for (model::EntryWalker walk(block, TProject::HeaderSize, block.size(), block.size()); walk.Next(entry, key);) {
+                const auto payload = block.subspan(entry.offset + model::EntryHeadSize, entry.length);
+                m.Entries.emplace_back(key, std::vector<std::uint8_t>(payload.begin(), payload.end()));
+            }
+            for (int d = 0; d < p.DeviceCount(); ++d)
+                m.Images.push_back(p.Device(d)->GetAllData());
+            return m;
+        }();
+        return made;
     }
+    static void Copy(TProject& p)
+    {
+        const Made& made = Template();
+        for (const auto& image : made.Images)
+            ASSERT_TRUE(p.Device(p.AddDevice())->SetAllData(image));
+        p.SetHeader(made.Header);
+        // Each entry written goes in front of the others.
+        for (auto e = made.Entries.rbegin(); e != made.Entries.rend(); ++e)
+            ASSERT_TRUE(p.SetProjData(e->first, e->second));
+    }
+
     // Where two devices differ: header bytes, setup entries and structures by their keys (each
     // write puts its entry in front, so the order of the entries is the order of the writes, and
     // the sizes of the areas follow the entries).
@@ -752,18 +884,61 @@ protected:
         for (std::size_t at = 0; at < TDevice::HeaderSize; ++at)
             if (a.Header()[at] != b.Header()[at] && (at < model::dh::SetupCount || at > model::dh::StructCount))
                 out += " header " + std::to_string(at);
+        const Entries first = EntriesOf(a);
+        const Entries second = EntriesOf(b);
         for (int id = 0; id < 256; ++id) {
-            if (Entry(a, id) != Entry(b, id))
+            const auto key = static_cast<std::size_t>(id);
+            if (first.Setup[key] != second.Setup[key])
                 out += " entry " + std::to_string(id);
-            if ((senderOrder || id != model::stGLAssign) &&
-                a.GetData(static_cast<std::uint8_t>(id)) != b.GetData(static_cast<std::uint8_t>(id)))
+            if ((senderOrder || id != model::stGLAssign) && first.Structures[key] != second.Structures[key])
                 out += " structure " + std::to_string(id);
         }
+        if (a.Waits() || b.Waits())
+            out += " a cut still waits";
+        return out;
+    }
+    // The payload of each setup entry and structure by its key, read in one walk of the image.
+    struct Entries {
+        std::array<std::vector<std::uint8_t>, 256> Setup;
+        std::array<std::vector<std::uint8_t>, 256> Structures;
+    };
+    static Entries EntriesOf(TDevice& d)
+    {
+        Entries entries;
+        const auto image = d.GetAllData();
+        const std::size_t setupEnd = TDevice::HeaderSize + readBE16(image, model::dh::SetupSize);
+        const std::size_t structEnd = setupEnd + readBE16(image, model::dh::StructSize);
+        const auto walk = [&image](std::array<std::vector<std::uint8_t>, 256>& into, std::size_t start, std::size_t end,
+                                   std::size_t count) {
+            model::EntryRef entry;
+            std::uint8_t key = 0;
+            for (model::EntryWalker walker(image, start, end, count); walker.Next(entry, key);) {
+                const auto payload = std::span(image).subspan(entry.offset + model::EntryHeadSize, entry.length);
+                if (into[key].empty())
+                    into[key].assign(payload.begin(), payload.end());
+            }
+        };
+        walk(entries.Setup, TDevice::HeaderSize, setupEnd, image[model::dh::SetupCount]);
+        walk(entries.Structures, setupEnd, structEnd, image[model::dh::StructCount]);
+        return entries;
+    }
+    // The devices of two projects, but the one numbered skip.
+    static std::string Differences(TProject& a, TProject& b, bool senderOrder, int skip = -1)
+    {
+        std::string out;
+        for (int d = 0; d < std::min(a.DeviceCount(), b.DeviceCount()); ++d)
+            if (d != skip)
+                if (const std::string diff = Differences(*a.Device(d), *b.Device(d), senderOrder); !diff.empty())
+                    out += " device " + std::to_string(d + 1) + ":" + diff;
+        if (a.DeviceCount() != b.DeviceCount())
+            out += " a device more or less";
         return out;
     }
 
-    // The project after the edits made while the module is held (held first), or with the module
-    // in place (held after): the same picks make the same edits.
+    // The three ways the same edits are made: while the module is held (its paste, or its end
+    // when thrown away, after them), with the module in place (then cut or copied and pasted),
+    // and with the module in place, then deleted with Delete Module.
+    enum class Way { Held, Placed, Deleted };
     struct Run {
         TProject Project;
         ModuleClipboard Clipboard;
@@ -771,10 +946,9 @@ protected:
         // which has no counterpart while it is held.
         bool ModuleMoved = false;
     };
-    void Play(Run& run, const Case& c, const std::vector<int>& sequence, std::uint32_t seed, std::deque<int> given,
-              bool heldFirst)
+    void Play(Run& run, const Case& c, const std::vector<int>& sequence, std::uint32_t seed, std::deque<int> given, Way way)
     {
-        Build(run.Project);
+        Copy(run.Project);
         TDevice& home = Home(run.Project);
         TDevice* target = run.Project.Device(2);
         const auto stays = [&run](const TDevice* d) {
@@ -789,25 +963,35 @@ protected:
                                        : run.Clipboard.Copy(home, c.HeldConsole, c.Position, yes);
             ASSERT_FALSE(refused.has_value()) << refused->Text;
         };
-        if (heldFirst)
+        if (way == Way::Held)
             take();
         Picks pick(seed, static_cast<std::uint8_t>(ModuleSlotID(c.HeldConsole, c.Position)), std::move(given));
-        for (const int e : sequence)
+        for (const int e : sequence) {
+            pick.NextEdit();
             Edits()[static_cast<std::size_t>(e)].Run(run.Project, pick);
+        }
         // The device the module is held from, or the one it goes into, deleted.
         if (!stays(&home) || !stays(target)) {
             run.ModuleMoved = true;
             return;
         }
-        if (!heldFirst) {
+        if (way != Way::Held) {
             if (ModuleEntryAt(home, c.HeldConsole, c.Position).empty() ||
                 model::ModuleType(ModuleEntryAt(home, c.HeldConsole, c.Position)) != c.Type) {
                 run.ModuleMoved = true;
                 return;
             }
+            if (way == Way::Deleted) {
+                RemoveConsoleModule(home, c.HeldConsole, c.Position);
+                return;
+            }
             take();
         }
-        TDevice& into = c.Console < 0 ? *target : home;
+        if (c.Console == kThrownAway) {
+            run.Clipboard = ModuleClipboard{};
+            return;
+        }
+        TDevice& into = c.Console == kIntoAnotherDevice ? *target : home;
         const int console = std::max(c.Console, 0);
         // An edit that placed a module where the paste goes has it refused, in both runs alike.
         const bool taken = !ModuleEntryAt(into, console, c.Target).empty();
@@ -815,7 +999,8 @@ protected:
         ASSERT_EQ(taken, refused.has_value()) << (refused ? refused->Text : "pasted");
     }
 
-    // True when the edits leave the project as with the module in place.
+    // True when the edits made while the module is held leave the project as with the module in
+    // place, and a cut that ends elsewhere leaves its device as Delete Module does.
     bool Same(const Case& c, const std::vector<int>& sequence, std::uint32_t seed, const std::deque<int>& given = {},
               bool senderOrder = false)
     {
@@ -824,27 +1009,41 @@ protected:
             edits += std::string(" / ") + Edits()[static_cast<std::size_t>(e)].Name;
         SCOPED_TRACE(CaseName(c) + ", seed " + std::to_string(seed) + ":" + edits);
         Run held;
-        Run placed;
-        Play(held, c, sequence, seed, given, true);
-        Play(placed, c, sequence, seed, given, false);
+        Play(held, c, sequence, seed, given, Way::Held);
         if (HasFatalFailure())
             return false;
-        if (held.ModuleMoved || placed.ModuleMoved)
+        if (held.ModuleMoved)
             return true;
         std::string differences;
-        for (int d = 0; d < held.Project.DeviceCount(); ++d)
-            if (const std::string diff = Differences(*held.Project.Device(d), *placed.Project.Device(d), senderOrder); !diff.empty())
-                differences += " device " + std::to_string(d + 1) + ":" + diff;
-        if (held.Project.DeviceCount() != placed.Project.DeviceCount())
-            differences += " a device more or less";
-        // Byte 4 of a fader module is the number a paste gives it.
-        const auto asMade = [](std::optional<std::vector<std::uint8_t>> entry) {
-            if (entry && entry->size() > 4 && model::IsFaderFamily(model::ModuleType(*entry)))
-                (*entry)[4] = 0;
-            return entry;
-        };
-        if (asMade(held.Clipboard.Held()) != asMade(placed.Clipboard.Held()))
-            differences += " the module held";
+        if (c.Console != kThrownAway) {
+            Run placed;
+            Play(placed, c, sequence, seed, given, Way::Placed);
+            if (HasFatalFailure())
+                return false;
+            if (!placed.ModuleMoved) {
+                differences += Differences(held.Project, placed.Project, senderOrder);
+                // Byte 4 of a fader module is the number a paste gives it.
+                const auto asMade = [](std::optional<std::vector<std::uint8_t>> entry) {
+                    if (entry && entry->size() > 4 && model::IsFaderFamily(model::ModuleType(*entry)))
+                        (*entry)[4] = 0;
+                    return entry;
+                };
+                if (asMade(held.Clipboard.Held()) != asMade(placed.Clipboard.Held()))
+                    differences += " the module held";
+            }
+        }
+        if (EndsElsewhere(c)) {
+            Run deleted;
+            Play(deleted, c, sequence, seed, given, Way::Deleted);
+            if (HasFatalFailure())
+                return false;
+            // The device the module went into holds it, where Delete Module left none.
+            if (!deleted.ModuleMoved)
+                if (const std::string diff = Differences(held.Project, deleted.Project, senderOrder,
+                                                         c.Console == kIntoAnotherDevice ? 2 : -1);
+                    !diff.empty())
+                    differences += " against Delete Module:" + diff;
+        }
         EXPECT_EQ("", differences);
         return differences.empty();
     }
@@ -935,6 +1134,12 @@ TEST_F(HeldEdits, EditsOverEveryFaderReachAHeldModulesFaders)
         {"FaderChannelEditor::SetPool", {0, 0}, true},
         {"FaderChannelEditor::SetPool", {0, 2}, true},
         {"ChannelAssignment::RemoveFunction", {0, 0, 0}, true},
+        // Channel 2 assigned to fader 1: the first fader of its pool, fader 6 of the module held,
+        // gives its chain, where it stands among the placed ones.
+        {"ChannelAssignment::Assign", {0, 0, 2}, true},
+        // Channel 4 is on fader 15 of the 29 alone: while the 29 is held, the page offers it to
+        // no fader.
+        {"assign a channel the page offers to a fader", {0, 0, 0}, true},
         // The fader module in front and the Main Module change places around the cut one.
         {"SwapConsoleModules", {0, 0, 2}, false},
     };
@@ -947,14 +1152,30 @@ TEST_F(HeldEdits, EditsOverEveryFaderReachAHeldModulesFaders)
 }
 
 // Every function the headers declare that can change a device or the project is drawn, or named
-// above with the reason it is left out.
+// above with the reason it is left out; a header the compiler could not read fails here by its
+// words. The names above are all found.
 TEST_F(HeldEdits, TheDrawTakesEveryFunctionThatChangesADeviceOrTheProject)
 {
     const char* const undrawn[] = {
 #include "editundrawn.inc"
     };
+    const std::vector<Edit>& declared = Declared();
     for (const char* name : undrawn)
         EXPECT_TRUE(LeftOut(name)) << name << " can change a device but is neither drawn nor left out with a reason";
+    std::vector<std::string_view> found(std::begin(undrawn), std::end(undrawn));
+    int drawn = 0;
+    for (const Edit& e : declared) {
+        found.emplace_back(e.Name);
+        drawn += LeftOut(e.Name) ? 0 : 1;
+    }
+    for (const LeftOutGroup& g : LeftOutGroups())
+        for (const std::string_view name : g.Names)
+            EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                                    [name](std::string_view f) { return f == name || f.substr(0, f.find("::")) == name; }))
+                << name << " is left out, but the draw finds no such function";
+    const std::size_t made = static_cast<std::size_t>(drawn);
+    std::cout << "The draw found " << found.size() << " functions that can change a device or the project, drew " << made
+              << " and leaves " << found.size() - made << " out; " << Edits().size() - made << " edits more are made by hand.\n";
 }
 
 // One to three edits drawn from every command above, each sequence between one way of holding and
@@ -978,10 +1199,12 @@ TEST_F(HeldEdits, RandomEditsWhileAModuleIsHeldLeaveTheProjectAsWithTheModuleInP
 // so that the commands of one header meet every kind of module.
 TEST_F(HeldEdits, EachEditAloneWhileAModuleIsHeldLeavesTheProjectAsWithTheModuleInPlace)
 {
+    // Prime to the number of ways, so that every way comes in turn.
+    constexpr std::size_t kStride = 5;
     const auto& cases = AllCases();
     int failed = 0;
     for (std::size_t e = 0; e < Edits().size() && failed < 5; ++e)
-        if (!Same(cases[(7 * e) % cases.size()], {static_cast<int>(e)}, static_cast<std::uint32_t>(e)))
+        if (!Same(cases[(kStride * e) % cases.size()], {static_cast<int>(e)}, static_cast<std::uint32_t>(e)))
             ++failed;
 }
 

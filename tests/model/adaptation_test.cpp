@@ -7,6 +7,7 @@
 #include "model/adaptation.h"
 #include "model/adaptationhooks.h"
 #include "model/modelhost.h"
+#include "model/potaccess.h"
 #include "model/recordhooks.h"
 #include "model/sourceids.h"
 #include "recordinghost.h"
@@ -73,6 +74,25 @@ TEST_F(Adaptation, LogicReferencesInEveryPlace)
                 expected &= 0x3FFF;
             EXPECT_EQ(expected, value) << c.what << " at " << place;
         }
+    }
+}
+
+// Global logic senders a pass changes go behind the others in the order of their logics, wherever
+// they stood: two devices that hold the same senders in orders of another history come out of the
+// same pass alike. (Logic function 931 deleted: the sender of 7 goes, 1 and 3 move down, 4 stays.)
+TEST_F(Adaptation, ChangedGlobalLogicSendersFollowInTheOrderOfTheirLogics)
+{
+    const std::vector<std::pair<int, std::uint16_t>> histories[] = {
+        {{1, 933}, {7, 931}, {4, 1381}, {3, 935}},
+        {{4, 1381}, {3, 935}, {7, 931}, {1, 933}},
+    };
+    for (const auto& history : histories) {
+        TDevice d;
+        for (const auto& [logic, source] : history)
+            SetGLSource(d, logic, source);
+        AdaptLogicReferences(d, 931, 0, amDelete);
+        EXPECT_EQ((Bytes{3, 0, 4, 0, 0x05, 0x65, 1, 0, 0x03, 0xA4, 3, 0, 0x03, 0xA6}), d.GetData(stGLAssign))
+            << "first sender set: " << history[0].first;
     }
 }
 

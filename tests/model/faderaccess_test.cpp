@@ -241,6 +241,25 @@ TEST_F(FaderAccess, RecordsUnderNumbersNoModuleHeldDoNotLandOnANewModule)
     EXPECT_TRUE(GetFixedInsert(device, 9, point));
 }
 
+// A placed fader module or overbridge brings its type's shared key table, so which tables a device
+// holds never depends on which key reads ran before it left the program.
+TEST_F(FaderAccess, APlacedFaderModuleOrBridgeHasItsSharedKeyTable)
+{
+    const struct {
+        std::uint8_t slot;
+        int type;
+    } placed[] = {{100, 20}, {100, 21}, {100, 29}, {110, 23}, {110, 28}};
+    for (const auto& [slot, type] : placed) {
+        TDevice d;
+        d.SetSetupData(100, ModuleEntry(20, 0));
+        d.SetSetupData(slot, ModuleEntry(type, 0));
+        RenumberFaderModules(d);
+        const auto table = SharedKeyTableOf(type);
+        ASSERT_TRUE(table);
+        EXPECT_FALSE(d.GetSetupData(table->SetupID).empty()) << "module type " << type;
+    }
+}
+
 // The DSP map names the faders whose chains it places and goes to the device: when the
 // assignments move to other faders, the map is fitted anew with them.
 TEST_F(FaderAccess, RenumberingRefitsTheDSPMapOfMovedChains)

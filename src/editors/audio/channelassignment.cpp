@@ -47,9 +47,9 @@ void WriteFader(TDevice& dev, int fader, TFader record)
 
 } // namespace
 
-int ChannelAssignment::FaderCount() const
+bool ChannelAssignment::Placed(int Fader) const
 {
-    return FDev.Header()[dh::FaderCount];
+    return Fader >= 0 && Fader < PlacedFaderCount(FDev);
 }
 
 int ChannelAssignment::PoolOfChannel(int Channel)
@@ -75,7 +75,7 @@ std::string ChannelAssignment::PoolName(int Pool)
 std::vector<FaderLine> ChannelAssignment::FaderLines()
 {
     std::vector<FaderLine> lines;
-    for (int f = 0; f < FaderCount(); ++f) {
+    for (const int f : PlacedFaders(FDev)) {
         FaderLine line{std::to_string(f + 1), {}, -1};
         const int number = ReadFader(FDev, f).FaderChannel;
         TFaderChannel channel;
@@ -92,9 +92,10 @@ std::vector<FaderLine> ChannelAssignment::FaderLines()
 
 std::vector<DefinedChannel> ChannelAssignment::DefinedChannels()
 {
+    // A channel a cut module's fader holds is not left: the paste brings the fader back with it.
     std::vector<int> assigned;
-    for (const FaderLine& line : FaderLines())
-        assigned.push_back(line.ChannelNumber);
+    for (const int f : EditedFaders(FDev))
+        assigned.push_back(ReadFader(FDev, f).FaderChannel);
     std::vector<DefinedChannel> channels;
     TFaderChannel channel;
     for (int i = 0; GetFaderChannelByIndex(FDev, i, channel) == 1; ++i) {
@@ -155,7 +156,7 @@ void ChannelAssignment::CopyChainToPool(int Pool, int Count, const std::uint8_t*
 
 void ChannelAssignment::Assign(int Fader, int Channel)
 {
-    if (Fader < 0 || Fader >= FaderCount())
+    if (!Placed(Fader))
         return;
     TFader record = ReadFader(FDev, Fader);
     record.FaderChannel = static_cast<std::uint8_t>(Channel);
@@ -174,7 +175,7 @@ void ChannelAssignment::Assign(int Fader, int Channel)
 
 void ChannelAssignment::Unassign(int Fader)
 {
-    if (Fader < 0 || Fader >= FaderCount())
+    if (!Placed(Fader))
         return;
     TFader record = ReadFader(FDev, Fader);
     record.FaderChannel = 0;
@@ -183,7 +184,7 @@ void ChannelAssignment::Unassign(int Fader)
 
 void ChannelAssignment::Swap(int FaderA, int FaderB)
 {
-    if (FaderA < 0 || FaderB < 0 || FaderA >= FaderCount() || FaderB >= FaderCount() || FaderA == FaderB)
+    if (!Placed(FaderA) || !Placed(FaderB) || FaderA == FaderB)
         return;
     TFader a = ReadFader(FDev, FaderA);
     TFader b = ReadFader(FDev, FaderB);
@@ -196,7 +197,7 @@ void ChannelAssignment::Swap(int FaderA, int FaderB)
 
 std::string ChannelAssignment::AddFunction(int Fader, int Type, int Row)
 {
-    if (Fader < 0 || Fader >= FaderCount() || (FDev.FLimitExceeded & kLimitsRefusingFunctions) != 0)
+    if (!Placed(Fader) || (FDev.FLimitExceeded & kLimitsRefusingFunctions) != 0)
         return {};
     TFader record = ReadFader(FDev, Fader);
     if (record.Count >= kMaxFaderFunctions)
@@ -218,7 +219,7 @@ std::string ChannelAssignment::AddFunction(int Fader, int Type, int Row)
 
 void ChannelAssignment::RemoveFunction(int Fader, int Row)
 {
-    if (Fader < 0 || Fader >= FaderCount())
+    if (!Placed(Fader))
         return;
     TFader record = ReadFader(FDev, Fader);
     if (Row < 0 || Row >= record.Count)
@@ -233,7 +234,7 @@ void ChannelAssignment::RemoveFunction(int Fader, int Row)
 
 void ChannelAssignment::MoveFunction(int Fader, int From, int To)
 {
-    if (Fader < 0 || Fader >= FaderCount() || To < 0)
+    if (!Placed(Fader) || To < 0)
         return;
     MoveFaderFunction(FDev, Fader, From, To);
     const TFader record = ReadFader(FDev, Fader);
@@ -243,7 +244,7 @@ void ChannelAssignment::MoveFunction(int Fader, int From, int To)
 
 void ChannelAssignment::SetGlobalPot(int Fader, int Pot)
 {
-    if (Fader < 0 || Fader >= FaderCount() || Pot < 0 || Pot > 20)
+    if (!Placed(Fader) || Pot < 0 || Pot > 20)
         return;
     TFader record = ReadFader(FDev, Fader);
     record.GlobalPot = static_cast<std::uint8_t>(Pot);

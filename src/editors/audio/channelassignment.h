@@ -62,7 +62,8 @@ public:
     void SetGlobalPot(int Fader, int Pot);
 
 private:
-    int FaderCount() const;
+    // A fader strip on the consoles: the page's lines and what it edits.
+    bool Placed(int Fader) const;
     // Input pool of the fader's channel, -1 without a channel, pool or existing channel.
     int PoolOfFader(int Fader);
     int PoolOfChannel(int Channel);

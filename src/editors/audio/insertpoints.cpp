@@ -44,8 +44,7 @@ std::string InsertPoints::PairText(std::uint16_t Source)
 std::vector<FixedInsertRow> InsertPoints::FixedRows()
 {
     std::vector<FixedInsertRow> rows;
-    const int strips = FDev.GetHeader()[dh::FaderCount];
-    for (int f = 0; f < strips; ++f) {
+    for (const int f : PlacedFaders(FDev)) {
         FixedInsertRow row;
         row.Fader = std::to_string(f + 1);
         TFader fader;
@@ -82,7 +81,7 @@ std::vector<SwitchableInsertRow> InsertPoints::SwitchableRows()
 
 void InsertPoints::SetFixedInsertSource(int Fader, std::uint16_t Source)
 {
-    if (Fader < 0 || Fader >= FDev.GetHeader()[dh::FaderCount])
+    if (Fader < 0 || Fader >= PlacedFaderCount(FDev))
         return;
     TFixedInsert insert;
     GetFixedInsert(FDev, Fader, insert);

@@ -7,6 +7,7 @@
 #include "diagnostics/platform.h"
 #include "model/cardrecords.h"
 #include "model/channelname.h"
+#include "model/faderaccess.h"
 #include "model/keyfunctions.h"
 #include "model/outputfunctions.h"
 #include "model/potaccess.h"
@@ -126,8 +127,9 @@ private:
     void PreFaders()
     {
         const int group = Group("PreFader");
-        for (int j = 0; j < 2 * Header(dh::FaderCount); ++j)
-            AddNode(FNodes, group, Format("Pre Fader%d", j / 2 + 1) + (j % 2 ? " R" : " L"), kPreFaderBase + j);
+        for (const int f : PlacedFaders(FDev))
+            for (const int j : {2 * f, 2 * f + 1})
+                AddNode(FNodes, group, Format("Pre Fader%d", j / 2 + 1) + (j % 2 ? " R" : " L"), kPreFaderBase + j);
     }
 
     void CleanFeeds()

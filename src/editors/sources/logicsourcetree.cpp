@@ -242,7 +242,7 @@ private:
     void FaderRow(const char* caption, const char* prefix, int first)
     {
         const int group = Group(caption);
-        for (int n = 0; n < Header(dh::FaderCount); ++n)
+        for (const int n : PlacedFaders(FDev))
             AddNode(FNodes, group, prefix + std::to_string(n + 1), first + n, FDevice);
     }
 

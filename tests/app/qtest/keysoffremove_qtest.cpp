@@ -26,6 +26,7 @@
 #include "model/globalresources.h"
 #include "model/logicaccess.h"
 #include "model/outputfunctions.h"
+#include "support/qtestmain.h"
 
 using namespace kvr::app;
 using kvr::model::TDevice;
@@ -319,5 +320,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(KeysOffRemoveTest)
+KVR_QTEST_MAIN(KeysOffRemoveTest)
 #include "keysoffremove_qtest.moc"

@@ -21,6 +21,7 @@
 #include "service/qtest/fakeserverhost.h"
 #include "service/statusmsg.h"
 #include "service/watch/watchform.h"
+#include "support/qtestmain.h"
 
 class WatchConnectionTest : public QObject {
     Q_OBJECT
@@ -70,5 +71,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WatchConnectionTest)
+KVR_QTEST_MAIN(WatchConnectionTest)
 #include "watchconnection_qtest.moc"

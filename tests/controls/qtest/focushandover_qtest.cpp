@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "controls/focushandover.h"
+#include "support/qtestmain.h"
 
 class FocusHandoverTest : public QObject {
     Q_OBJECT
@@ -74,5 +75,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FocusHandoverTest)
+KVR_QTEST_MAIN(FocusHandoverTest)
 #include "focushandover_qtest.moc"

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "console/moduleclipboard.h"
+#include "console/moduleplacement.h"
 #include "editors/audio/channelassignment.h"
+#include "model/adaptation.h"
+#include "model/adaptationhooks.h"
 #include "model/faderaccess.h"
 #include "model/faderchannels.h"
+#include "model/recordhooks.h"
 #include "sourcefixture.h"
 
 namespace kvr::editors::test {
@@ -164,6 +169,57 @@ TEST_F(Assignment, AvailableFunctionsInTheirOrder)
     EXPECT_EQ(names, (std::vector<std::string>{"Limiter", "Compressor", "Expander", "EQ", "AGC", "Sub Sonic", "DeEsser",
                                                "DeEsser 2", "Noise Gate", "Var. LP/HP"}));
     EXPECT_EQ(maxima, (std::vector<int>{1, 1, 1, 4, 1, 1, 1, 1, 1, 2}));
+}
+
+// Two fader modules, fader channel 1 on the first module's first fader. While that module is cut,
+// its fader still holds the channel: the page does not offer it for another fader, so that the
+// paste never brings two faders onto one channel. A cut thrown away lets the channel go, as
+// Delete Module does.
+class HeldAssignment : public ::testing::Test {
+protected:
+    HeldAssignment() : savedHooks(Hooks()), savedAdaptation(Adaptation()) { InstallAdaptation(); }
+    ~HeldAssignment() override
+    {
+        Hooks() = savedHooks;
+        Adaptation() = savedAdaptation;
+    }
+    RecordHooks savedHooks;
+    AdaptationHooks savedAdaptation;
+};
+
+TEST_F(HeldAssignment, AChannelACutModulesFaderHoldsIsNotLeft)
+{
+    const auto yes = [](const std::string&) { return true; };
+    enum class End { Waiting, PastedBack, ThrownAway };
+    for (const End end : {End::Waiting, End::PastedBack, End::ThrownAway}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        TProject project;
+        TDevice& d = *project.Device(project.AddDevice());
+        SetHeaderBytes(d, {{dh::ConsoleCount, 1}});
+        for (const int position : {0, 1})
+            ASSERT_EQ("", console::AddConsoleModule(d, 0, position, 20).Refusal);
+        const int channel = AddFaderChannel(d);
+        ChannelAssignment page(d);
+        page.Assign(0, channel);
+
+        auto clipboard = std::make_unique<console::ModuleClipboard>();
+        ASSERT_FALSE(clipboard->Cut(d, 0, 0, yes).has_value());
+        if (end == End::PastedBack) {
+            ASSERT_FALSE(clipboard->Paste(d, 0, 0, yes).has_value());
+        }
+        if (end == End::ThrownAway)
+            clipboard.reset();
+
+        std::vector<int> left;
+        for (const DefinedChannel& c : page.DefinedChannels())
+            left.push_back(c.Number);
+        EXPECT_EQ(left, end == End::ThrownAway ? std::vector<int>{channel} : std::vector<int>{});
+        // The placed faders' lines show no channel but the pasted module's own.
+        int lines = 0;
+        for (const FaderLine& line : page.FaderLines())
+            lines += line.ChannelNumber == channel ? 1 : 0;
+        EXPECT_EQ(lines, end == End::PastedBack ? 1 : 0);
+    }
 }
 
 } // namespace
