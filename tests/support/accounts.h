@@ -30,12 +30,13 @@ public:
     ScopedAccounts(std::vector<std::string> Members, std::optional<std::vector<diag::AccountEntry>> Accounts)
     {
         diag::SetAccountsDatabase({[Members = std::move(Members)](long long) { return std::optional(Members); },
-                                   [Accounts = std::move(Accounts)] { return Accounts; }});
+                                   [Accounts = std::move(Accounts)] { return Accounts; },
+                                   {}});
     }
     // The accounts alone: the groups are the system's (a group that has no line lists nobody).
     explicit ScopedAccounts(std::optional<std::vector<diag::AccountEntry>> Accounts)
     {
-        diag::SetAccountsDatabase({{}, [Accounts = std::move(Accounts)] { return Accounts; }});
+        diag::SetAccountsDatabase({{}, [Accounts = std::move(Accounts)] { return Accounts; }, {}});
     }
     ~ScopedAccounts() { diag::SetAccountsDatabase({}); }
     ScopedAccounts(const ScopedAccounts&) = delete;
