@@ -1,5 +1,15 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# kvr_library_code(<target>)
+# With KVR_UNITY_LIBRARIES (the test build), a library compiles eight of its files to a compiler
+# run: most of a file's time went into the same Qt and standard headers. No two files of a library
+# declare one name twice, in an unnamed namespace or not; the release build compiles file by file.
+function(kvr_library_code target)
+  if(KVR_UNITY_LIBRARIES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # kvr_add_library(<name> [QT <components...>] [DEPS <targets...>])
 # Builds every .cpp in the calling folder into a static library kvr_<name>.
 function(kvr_add_library name)
@@ -7,6 +17,7 @@ function(kvr_add_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(kvr_${name} STATIC ${sources} ${headers})
+  kvr_library_code(kvr_${name})
   target_link_libraries(kvr_${name} PUBLIC ${ARG_DEPS})
   foreach(component ${ARG_QT})
     target_link_libraries(kvr_${name} PUBLIC Qt6::${component})

@@ -6,9 +6,9 @@ namespace kvr::app {
 
 namespace {
 // Offsets in the image of a status broadcast (address 0-3, payload from 8).
-constexpr std::size_t OffSerial = 12;
-constexpr std::size_t OffDeviceID = 16;
-constexpr std::size_t OffProjectID = 20;
+constexpr std::size_t StatusOffSerial = 12;
+constexpr std::size_t StatusOffDeviceID = 16;
+constexpr std::size_t StatusOffProjectID = 20;
 constexpr std::size_t OffStamp = 24;
 
 std::uint32_t PayloadValue(const Kvrdata_ns::TUDPMsg& Msg, std::size_t Offset)
@@ -27,9 +27,9 @@ bool DeviceStatusRecord(const Kvrdata_ns::TUDPMsg& Msg, model::TDeviceOnlineReco
     if (Kvrdata_ns::GetUDPMagic(Msg) != Kvrdata_ns::UDPMagicDeviceStatus)
         return false;
     Record.Kind = Kvrdata_ns::UDPMagicDeviceStatus;
-    Record.Serial = PayloadValue(Msg, OffSerial);
-    Record.DeviceID = PayloadValue(Msg, OffDeviceID);
-    Record.ProjectID = PayloadValue(Msg, OffProjectID);
+    Record.Serial = PayloadValue(Msg, StatusOffSerial);
+    Record.DeviceID = PayloadValue(Msg, StatusOffDeviceID);
+    Record.ProjectID = PayloadValue(Msg, StatusOffProjectID);
     Record.Sender = Msg.Address;
     Record.Stamp = PayloadValue(Msg, OffStamp);
     return true;

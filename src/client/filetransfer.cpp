@@ -17,7 +17,7 @@ namespace kvr::client {
 using namespace transfer;
 
 namespace {
-constexpr int DefaultWait = -1;       // the client's TicksRead
+constexpr int FileDefaultWait = -1;       // the client's TicksRead
 constexpr int HeaderReadWait = 1000;  // a device may take its time to open a file for reading
 constexpr int FlashBurnStepMs = 100;  // ten steps a second
 // The slowest pace, in bytes a second, at which a device is taken to read a file written to it:
@@ -82,7 +82,7 @@ int FileTransfer::ReadFile(Kvrdata_ns::TStream& Stream, const std::string& Remot
     std::uint32_t Pos = 0;
     while (Pos < Header.FileSize) {
         KVRCANBlock Data = FileDataBlock(Pos, Header.Handle, {});
-        if (!Client.ReadBlockFiltered(Data, 0xFFFFFFFF, 0, FirstBytesMask(5), DefaultWait))
+        if (!Client.ReadBlockFiltered(Data, 0xFFFFFFFF, 0, FirstBytesMask(5), FileDefaultWait))
             return Fail(msgTransferInterrupted);
         // A block too short to carry data is not the one awaited.
         const auto Bytes = FileDataBytes(Data);
@@ -94,7 +94,7 @@ int FileTransfer::ReadFile(Kvrdata_ns::TStream& Stream, const std::string& Remot
     }
 
     KVRCANBlock End = EndPattern(Header.Handle);
-    if (!Client.ReadBlockFiltered(End, 0xFFFFFFFF, 0, HandleMask, DefaultWait))
+    if (!Client.ReadBlockFiltered(End, 0xFFFFFFFF, 0, HandleMask, FileDefaultWait))
         return Fail(msgFileEndNotReached);
 
     // Bytes the stream held before beyond the file are no part of it.
@@ -124,7 +124,7 @@ int FileTransfer::SendFile(Kvrdata_ns::TStream& Stream, const std::string& Remot
 
     const auto Size = static_cast<std::uint32_t>(Stream.GetSize());
     TCBFileTransferHeader Header;
-    if (const int Refused = Open('w', Size, RemoteFileName, DefaultWait, Header))
+    if (const int Refused = Open('w', Size, RemoteFileName, FileDefaultWait, Header))
         return Refused;
 
     const std::uint64_t Started = Client.Now();
@@ -152,7 +152,7 @@ int FileTransfer::SendFile(Kvrdata_ns::TStream& Stream, const std::string& Remot
         if (!Client.SendBlock(EndRequest))
             return Fail(msgTransferInterrupted);
     } else {
-        Ended = Client.RequestBlockFiltered(EndRequest, End, 0xFFFFFFFF, 0, HandleMask, DefaultWait);
+        Ended = Client.RequestBlockFiltered(EndRequest, End, 0xFFFFFFFF, 0, HandleMask, FileDefaultWait);
     }
     // The answer is awaited for as long as the link delivers and then for as long again as a link
     // may be silent. What the device's kernel took may still wait in its buffers, unread and with
@@ -161,7 +161,7 @@ int FileTransfer::SendFile(Kvrdata_ns::TStream& Stream, const std::string& Remot
     const std::uint64_t ReadBy = Started + std::uint64_t{Size} * 1000 / SlowestDevicePace;
     while (!Ended && Client.GetStatus() == dcsConnected &&
            (Client.Now() < ReadBy || (LinkHolds && Client.LinkDelivering(Watch, Client.LinkSilenceMs))))
-        Ended = Client.ReadBlockFiltered(End, 0xFFFFFFFF, 0, HandleMask, DefaultWait);
+        Ended = Client.ReadBlockFiltered(End, 0xFFFFFFFF, 0, HandleMask, FileDefaultWait);
     if (!Ended)
         return Fail(msgFileEndNotReached);
 

@@ -22,7 +22,7 @@ namespace kvr::console {
 
 namespace {
 
-constexpr double kConsoleHeight = 5100;
+constexpr double kPageConsoleHeight = 5100;
 
 ConsoleImageGeometry GeometryOf(const ConsoleEditorState& state)
 {
@@ -30,7 +30,7 @@ ConsoleImageGeometry GeometryOf(const ConsoleEditorState& state)
     g.ModuleWidthPx = state.ModuleWidthPx;
     g.UpperRowHeightPx = state.UpperRowHeightPx;
     g.LowerRowHeightPx = state.LowerRowHeightPx;
-    g.Scale = (g.LowerRowHeightPx + g.UpperRowHeightPx) / kConsoleHeight;
+    g.Scale = (g.LowerRowHeightPx + g.UpperRowHeightPx) / kPageConsoleHeight;
     return g;
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t kShownLabel = 29;
 constexpr std::uint16_t kPoolMark = 0x8000;
-constexpr int kUserDefined = 4;
+constexpr int kEditorUserDefined = 4;
 
 void ClearBytes(model::TKeyRecord& record, std::size_t first, std::size_t last)
 {
@@ -140,7 +140,7 @@ void KeyEditor::FunctionChanged(const KeyOptionsView& shown, int item)
     r[kf::SubFunction] = 0;
     ClearBytes(r, kf::Options, kf::Param3 + 1);
     // A user-defined key's three lamp sources start yellow, red, green.
-    if (KeyModule() && function == kUserDefined)
+    if (KeyModule() && function == kEditorUserDefined)
         r[kf::Colours] = 0x24;
     Refresh();
     StoreSelected();

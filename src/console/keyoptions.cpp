@@ -22,7 +22,7 @@ namespace kvr::console {
 
 namespace {
 
-constexpr std::size_t kShownLabel = 29;
+constexpr std::size_t kOptionsShownLabel = 29;
 constexpr int kFaderChannelIndices = 149;
 constexpr int kTalkChannelLimit = 40;
 constexpr int kNamedPots = 120;
@@ -457,7 +457,7 @@ KeyOptionsView Builder::Build(KeyEditorMemory& memory)
     ++state_.Filling;
     v.Shown = true;
     const std::string text = KeyCaptionText(record_);
-    v.Label = text.substr(0, std::min(text.size(), kShownLabel));
+    v.Label = text.substr(0, std::min(text.size(), kOptionsShownLabel));
     const int id = model::ModuleEntryView(state_.SelectedModule).ModuleNumber();
     const std::string keyName = std::to_string(id + 1) + ".KEY" + std::to_string(key + 1);
     v.Number = (fader_ ? "#F" : "#C") + keyName;

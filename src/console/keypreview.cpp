@@ -9,7 +9,7 @@ namespace kvr::console {
 
 namespace {
 
-constexpr int kUserDefined = 4;
+constexpr int kPreviewUserDefined = 4;
 
 // Base sizes, halved for the panel.
 struct SizeBase {
@@ -61,7 +61,7 @@ std::optional<KeyPreviewLayout> KeyPreviewLayoutOf(int moduleType, const model::
 gfx::Color KeyPreviewColour(int moduleType, const model::TKeyRecord& record, gfx::Color previous)
 {
     const int colours = record[kf::Colours];
-    if (record[kf::Function] == kUserDefined && !IsFaderFamilyType(moduleType)) {
+    if (record[kf::Function] == kPreviewUserDefined && !IsFaderFamilyType(moduleType)) {
         static constexpr gfx::Color lamp[] = {gfx::clYellow, gfx::clRed, gfx::clLime};
         const int first = colours & 0x03;
         return first < 3 ? lamp[first] : previous;

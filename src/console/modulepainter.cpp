@@ -16,7 +16,7 @@ namespace kvr::console {
 
 namespace {
 
-int Trunc(double v)
+int TruncatedPx(double v)
 {
     return static_cast<int>(v);
 }
@@ -30,9 +30,9 @@ bool Has(std::uint8_t flags, std::uint8_t flag)
 gfx::Rect ToPixels(int x, int y, float s, const ElementRect& r)
 {
     const double sd = s;
-    const int left = Trunc(x + sd * r.Left);
-    const int top = Trunc(y + sd * r.Top);
-    return {left, top, left + Trunc(sd * r.Width() + 1), top + Trunc(sd * r.Height() + 1)};
+    const int left = TruncatedPx(x + sd * r.Left);
+    const int top = TruncatedPx(y + sd * r.Top);
+    return {left, top, left + TruncatedPx(sd * r.Width() + 1), top + TruncatedPx(sd * r.Height() + 1)};
 }
 
 ElementRect Shrunk(const ElementRect& r, int by)
@@ -90,13 +90,13 @@ void DrawCaption(int x, int y, gfx::Canvas& c, float s, const ElementRect& lamp,
     const double sd = s;
     const int n = static_cast<int>(lines.size());
     const int th = c.TextHeight(text);
-    const int hw = Trunc(sd * lamp.Width() * 0.5);
-    const int top = Trunc(sd * (lamp.Height() / 2) - ((n - 1) * th) / 2 - th / 2);
+    const int hw = TruncatedPx(sd * lamp.Width() * 0.5);
+    const int top = TruncatedPx(sd * (lamp.Height() / 2) - ((n - 1) * th) / 2 - th / 2);
     for (int j = 0; j < n; ++j) {
         const std::string& line = lines[static_cast<std::size_t>(j)];
-        const gfx::Rect clip{Trunc(x + sd * lamp.Left + 2), Trunc(y + top + sd * lamp.Top + j * th + 1),
-                             Trunc(x + sd * lamp.Right - 2), Trunc(y + top + sd * lamp.Top + (j + 1) * th - 1)};
-        c.TextRect(clip, Trunc(x + hw + sd * lamp.Left - c.TextWidth(line) / 2), Trunc(y + top + sd * lamp.Top + j * th),
+        const gfx::Rect clip{TruncatedPx(x + sd * lamp.Left + 2), TruncatedPx(y + top + sd * lamp.Top + j * th + 1),
+                             TruncatedPx(x + sd * lamp.Right - 2), TruncatedPx(y + top + sd * lamp.Top + (j + 1) * th - 1)};
+        c.TextRect(clip, TruncatedPx(x + hw + sd * lamp.Left - c.TextWidth(line) / 2), TruncatedPx(y + top + sd * lamp.Top + j * th),
                    line);
     }
 }
@@ -118,7 +118,7 @@ void DrawKey(int x, int y, gfx::Canvas& c, std::uint8_t flags, float s, int key,
     // Read without creating a missing shared table: a picture never changes the device.
     const bool own = model::ReadKeyFunction(context.Device, key, record, slotID) == 1;
 
-    c.font().height = Trunc(KeyFontHeight(type, key) * static_cast<double>(s));
+    c.font().height = TruncatedPx(KeyFontHeight(type, key) * static_cast<double>(s));
     c.brush().color = print ? gfx::clWhite : gfx::clBlack;
     ElementRect lamp = r;
     if (r.Width() == 200 || r.Width() == 130) {
@@ -223,7 +223,7 @@ void PaintModule(int x, int y, gfx::Canvas& canvas, std::uint8_t flags, float s,
     const int type = face.Type();
     const FaceExtent size = FaceSize(type);
     const double sd = s;
-    const gfx::Rect outline{x, y, Trunc(x + size.Width * sd - 1), Trunc(y + size.Height * sd - 1)};
+    const gfx::Rect outline{x, y, TruncatedPx(x + size.Width * sd - 1), TruncatedPx(y + size.Height * sd - 1)};
 
     canvas.brush().style = gfx::BrushStyle::Solid;
     canvas.brush().color = type == 0 ? face::EmptyBody : face::Body;
@@ -259,8 +259,8 @@ void PaintModule(int x, int y, gfx::Canvas& canvas, std::uint8_t flags, float s,
     } else if (type == 1 && Has(flags, kFaceDetailed)) {
         const int middle = outline.top + (outline.bottom - outline.top) / 2;
         // The print form's screw head, unslotted.
-        gfx::DrawScrew(Trunc(outline.left + 50 * sd), middle, s, canvas, false);
-        gfx::DrawScrew(Trunc(outline.right - 50 * sd), middle, s, canvas, false);
+        gfx::DrawScrew(TruncatedPx(outline.left + 50 * sd), middle, s, canvas, false);
+        gfx::DrawScrew(TruncatedPx(outline.right - 50 * sd), middle, s, canvas, false);
     } else if (IsIn(KeyModuleTypes, type)) {
         DrawModuleArtwork(face);
     }
@@ -282,18 +282,18 @@ void DrawModulePot(int cx, int cy, gfx::Canvas& canvas, std::uint8_t flags, std:
     // The angle constant is 3.14 / 180 in single precision, as the knobs were always drawn.
     constexpr float kDegree = 0.017444445f;
     const double sd = s;
-    canvas.font().height = Trunc(40 * sd);
+    canvas.font().height = TruncatedPx(40 * sd);
     const int w = canvas.TextWidth(caption);
     canvas.pen().color = gfx::clBlack;
     canvas.pen().width = 1;
     for (double r : {75 * sd, 65 * sd})
-        canvas.Ellipse(Trunc(cx - r), Trunc(cy - r), Trunc(cx + r), Trunc(cy + r));
+        canvas.Ellipse(TruncatedPx(cx - r), TruncatedPx(cy - r), TruncatedPx(cx + r), TruncatedPx(cy + r));
     if (!Has(flags, kFaceDetailed))
         return;
-    canvas.TextOut(cx - w / 2, Trunc(cy + 120 * sd), caption);
+    canvas.TextOut(cx - w / 2, TruncatedPx(cy + 120 * sd), caption);
     auto at = [&](int angle, double radius) {
         const double a = angle * static_cast<double>(kDegree);
-        return gfx::Point{Trunc(radius * std::cos(a) + cx), Trunc(radius * std::sin(a) + cy)};
+        return gfx::Point{TruncatedPx(radius * std::cos(a) + cx), TruncatedPx(radius * std::sin(a) + cy)};
     };
     for (int angle = 120; angle <= 420; angle += 15) {
         const bool major = angle % 30 == 0;

@@ -22,7 +22,7 @@ namespace kvr::console {
 namespace {
 
 using model::kPotsPerModuleID;
-constexpr int kNamedPots = 8;
+constexpr int kPlacedNamedPots = 8;
 
 void Write(model::TDevice& device, int console, int position, const std::vector<std::uint8_t>& entry)
 {
@@ -40,7 +40,7 @@ void SetPot(model::TDevice& device, int potID, std::string_view name)
 
 void ForEachLevelName(int type, int moduleID, const std::function<void(int, std::string_view)>& visit)
 {
-    for (int k = 1; k <= kNamedPots; ++k) {
+    for (int k = 1; k <= kPlacedNamedPots; ++k) {
         const std::string_view name = LevelName(type, k - 1);
         if (!name.empty())
             visit(kPotsPerModuleID * moduleID + k, name);

@@ -19,10 +19,10 @@ constexpr std::size_t StatusMAC = 4;
 constexpr std::size_t StatusDID = 8;
 constexpr std::size_t StatusPID = 12;
 constexpr std::size_t StatusTS = 16;
-constexpr std::size_t StatusName = 20;
-constexpr std::size_t StatusNameSize = 10;
-constexpr std::size_t StatusCount = 30;
-constexpr std::size_t StatusEntries = 32;
+constexpr std::size_t V6StatusName = 20;
+constexpr std::size_t V6StatusNameSize = 10;
+constexpr std::size_t V6StatusCount = 30;
+constexpr std::size_t V6StatusEntries = 32;
 constexpr std::size_t StatusMaxEntries = 32;
 constexpr std::uint8_t StatusDeviceType = 42;
 
@@ -70,12 +70,12 @@ void convertToHostOrder(std::span<std::uint8_t> Data, std::uint32_t Type)
     }
     for (std::size_t offset : {StatusMAC, StatusDID, StatusPID, StatusTS})
         reverseField(Data, offset, 4);
-    if (!fits(Data, StatusCount, 2))
+    if (!fits(Data, V6StatusCount, 2))
         return;
-    const std::size_t count = std::min<std::size_t>(kvr::readBE16(Data, StatusCount), StatusMaxEntries);
-    reverseField(Data, StatusCount, 2);
+    const std::size_t count = std::min<std::size_t>(kvr::readBE16(Data, V6StatusCount), StatusMaxEntries);
+    reverseField(Data, V6StatusCount, 2);
     for (std::size_t i = 0; i < count; ++i)
-        reverseField(Data, StatusEntries + 4 * i, 2);
+        reverseField(Data, V6StatusEntries + 4 * i, 2);
 }
 
 std::unique_ptr<TKVRCANBlock> controlBlockCopy(std::uint32_t ID, std::span<const std::uint8_t> Bytes)
@@ -95,8 +95,8 @@ void fillFromStatus(TBCDevice& Device, std::span<const std::uint8_t> Data)
     Device.DID = static_cast<std::uint8_t>(hostField(Data, StatusDID));
     Device.PID = hostField(Data, StatusPID);
     Device.TS = hostField(Data, StatusTS);
-    if (fits(Data, StatusName, StatusNameSize))
-        Device.DeviceName.AssignChars(reinterpret_cast<const char*>(Data.data() + StatusName), StatusNameSize);
+    if (fits(Data, V6StatusName, V6StatusNameSize))
+        Device.DeviceName.AssignChars(reinterpret_cast<const char*>(Data.data() + V6StatusName), V6StatusNameSize);
     Device.FirmwareVersion = 0;
     Device.DeviceType = StatusDeviceType;
 }

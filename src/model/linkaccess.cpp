@@ -9,7 +9,7 @@ namespace kvr::model {
 
 namespace {
 
-constexpr FixedList kLinkList{0, kDeviceLinkSize};
+constexpr FixedList kAccessLinkList{0, kDeviceLinkSize};
 
 void Trace(const std::string& line)
 {
@@ -24,7 +24,7 @@ bool StoreLinks(TProject& project, const std::vector<std::uint8_t>& payload)
     if (!project.SetProjData(pstDeviceLinks, payload))
         return false;
     auto header = project.GetHeader();
-    header[ph::LinkCount] = static_cast<std::uint8_t>(std::min<std::size_t>(kLinkList.count(payload.size()), 255));
+    header[ph::LinkCount] = static_cast<std::uint8_t>(std::min<std::size_t>(kAccessLinkList.count(payload.size()), 255));
     project.SetHeader(header);
     return true;
 }
@@ -41,7 +41,7 @@ int AddDeviceLink(TProject& project, const TDeviceLink& record)
     TDeviceLink stored = record;
     stored.ID = static_cast<std::uint8_t>(id);
     stored.Opt = 0;
-    payload.resize(kLinkList.end(payload.size()));
+    payload.resize(kAccessLinkList.end(payload.size()));
     const auto bytes = EncodeDeviceLink(stored);
     payload.insert(payload.end(), bytes.begin(), bytes.end());
     if (!StoreLinks(project, payload))
@@ -69,8 +69,8 @@ void SetDeviceLink(TProject& project, int id, const TDeviceLink& record)
         return;
     }
     auto payload = project.GetProjData(pstDeviceLinks);
-    for (std::size_t i = 0; i < kLinkList.count(payload.size()); ++i) {
-        const std::size_t at = kLinkList.offset(i);
+    for (std::size_t i = 0; i < kAccessLinkList.count(payload.size()); ++i) {
+        const std::size_t at = kAccessLinkList.offset(i);
         if (payload[at] != id)
             continue;
         TDeviceLink stored = record;
@@ -87,8 +87,8 @@ void DeleteDeviceLink(TProject& project, int id)
 {
     auto payload = project.GetProjData(pstDeviceLinks);
     std::optional<TDeviceLinkRecord> removed;
-    for (std::size_t i = 0; i < kLinkList.count(payload.size());) {
-        const std::size_t at = kLinkList.offset(i);
+    for (std::size_t i = 0; i < kAccessLinkList.count(payload.size());) {
+        const std::size_t at = kAccessLinkList.offset(i);
         if (payload[at] != id) {
             ++i;
             continue;

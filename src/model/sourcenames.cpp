@@ -299,7 +299,7 @@ std::string GPIName(TDevice& dev, int id)
     return "Unknown";
 }
 
-bool IsLogicKeyModule(int type)
+bool IsLogicKeyModuleType(int type)
 {
     return type == 10 || type == 11 || type == 12 || type == 13 || type == 25 || type == 26;
 }
@@ -314,7 +314,7 @@ std::string KeyName(TDevice& dev, int id)
             if (!dev.GetSetupData(slot, entry) || entry.size() < kModuleHead)
                 continue;
             const int type = ModuleType(entry);
-            if (!IsLogicKeyModule(type))
+            if (!IsLogicKeyModuleType(type))
                 continue;
             if (entry[4] == block || (!exact && Is64KeyModule(type) && (entry[4] | 1) == block))
                 return true;

@@ -47,7 +47,7 @@ int BusSourceID(const TDevice& dev, int bus)
 }
 
 // Fader-channel deletes reach the clean feed through the record hooks.
-const bool hooksInstalled = [] {
+const bool summingHooksInstalled = [] {
     Hooks().DeleteCleanFeed = DeleteCleanFeedOfChannel;
     return true;
 }();

@@ -32,7 +32,7 @@ void Arc(gfx::Canvas& c, int l, int t, int r, int b, int x3, int y3, int x4, int
     c.Arc(box.left, box.top, box.right, box.bottom, x3, y3, x4, y4);
 }
 
-void Line(gfx::Canvas& c, int x1, int y1, int x2, int y2)
+void RearLine(gfx::Canvas& c, int x1, int y1, int x2, int y2)
 {
     c.MoveTo(x1, y1);
     c.LineTo(x2, y2);
@@ -65,13 +65,13 @@ void DrawDSub(int X, int Y, float Scale, gfx::Canvas& c, int Pins)
     constexpr double a = 2.4422886, b = 2.8968727, e = 1.5577114, g = 4.8968727;
     const int lo = Y + h; // below the pins
     const int hi = Y - h; // above them
-    Line(c, X - 3 * d, hi - 2 * d, X - 3 * d, lo + 2 * d + 1);
+    RearLine(c, X - 3 * d, hi - 2 * d, X - 3 * d, lo + 2 * d + 1);
     Arc(c, X - 3 * d, lo + d, X - d, lo + 3 * d, X - 3 * d, lo + 2 * d, fx(-a), fy(lo, b));
-    Line(c, fx(-a), fy(lo, b), fx(e), fy(lo, g) + 1);
+    RearLine(c, fx(-a), fy(lo, b), fx(e), fy(lo, g) + 1);
     Arc(c, X + d, lo + 3 * d, X + 3 * d + 1, lo + 5 * d + 1, fx(e), fy(lo, g), X + 3 * d, lo + 4 * d);
-    Line(c, X + 3 * d, hi - 4 * d, X + 3 * d, lo + 4 * d + 1);
+    RearLine(c, X + 3 * d, hi - 4 * d, X + 3 * d, lo + 4 * d + 1);
     Arc(c, X + d, hi - 3 * d, X + 3 * d + 1, hi - 5 * d, X + 3 * d, hi - 4 * d, fx(e), fy(hi, -g));
-    Line(c, fx(-a), fy(hi, -b), fx(e), fy(hi, -g));
+    RearLine(c, fx(-a), fy(hi, -b), fx(e), fy(hi, -g));
     Arc(c, X - d, hi - d, X - 3 * d, hi - 3 * d, fx(-a), fy(hi, -b), X - 3 * d, hi - 2 * d);
     c.Ellipse(Box(X - 2 * d, lo + 6 * d, X + 2 * d + 1, lo + 10 * d));
     c.Ellipse(Box(X - 2 * d, hi - 6 * d, X + 2 * d + 1, hi - 10 * d));
@@ -95,7 +95,7 @@ void DrawModularJack(int X, int Y, float Scale, gfx::Canvas& c)
     c.Rectangle(X, Y, p.x(10), p.y(55));
     c.Rectangle(X, p.y(100), p.x(10), p.y(150));
     for (int k = 0; k < 8; ++k)
-        Line(c, p.x(90), p.y(40 + 10 * k), p.x(100), p.y(40 + 10 * k));
+        RearLine(c, p.x(90), p.y(40 + 10 * k), p.x(100), p.y(40 + 10 * k));
 }
 
 void DrawPortBox(int X, int Y, float Scale, gfx::Canvas& c)
@@ -173,10 +173,10 @@ void DrawCard(gfx::Canvas& c, int X, int Y, int Kind, float Scale)
         case 7:
             DrawRoundSocket(p.x(100), p.y(1050), Scale, c);
             c.Ellipse(p.x(50), p.y(700), p.x(150), p.y(800));
-            Line(c, p.x(100), p.y(715), p.x(100), p.y(765));
-            Line(c, p.x(75), p.y(765), p.x(125), p.y(765));
-            Line(c, p.x(85), p.y(770), p.x(115), p.y(770));
-            Line(c, p.x(90), p.y(775), p.x(110), p.y(775));
+            RearLine(c, p.x(100), p.y(715), p.x(100), p.y(765));
+            RearLine(c, p.x(75), p.y(765), p.x(125), p.y(765));
+            RearLine(c, p.x(85), p.y(770), p.x(115), p.y(770));
+            RearLine(c, p.x(90), p.y(775), p.x(110), p.y(775));
             break;
         case 15:
             DrawDSub(p.x(100), p.y(325), Scale, c, 15);
@@ -197,7 +197,7 @@ void DrawCard(gfx::Canvas& c, int X, int Y, int Kind, float Scale)
             for (auto [lx, ly] : {std::pair{70, 260}, {40, 280}, {40, 470}, {70, 500}, {220, 500}, {220, 260}})
                 c.LineTo(p.x(lx), p.y(ly));
             c.Rectangle(p.x(230), p.y(290), p.x(350), p.y(470));
-            Line(c, p.x(230), p.y(385), p.x(350), p.y(385));
+            RearLine(c, p.x(230), p.y(385), p.x(350), p.y(385));
             Dot(c, p, 70, 600);
             Dot(c, p, 120, 600);
             DrawModularJack(p.x(50), p.y(630), Scale, c);
@@ -210,8 +210,8 @@ void DrawCard(gfx::Canvas& c, int X, int Y, int Kind, float Scale)
         Dot(c, p, 70, 220);
         Dot(c, p, 120, 220);
     }
-    Line(c, X, p.y(1050), p.x(width), p.y(1050));
-    Line(c, X, p.y(1200), p.x(width), p.y(1200));
+    RearLine(c, X, p.y(1050), p.x(width), p.y(1050));
+    RearLine(c, X, p.y(1200), p.x(width), p.y(1200));
     c.font().name = "Arial";
     c.font().height = Trunc(30 * p.S);
     const double centre = Kind < 100 ? 100 : 200;

@@ -15,7 +15,7 @@ namespace kvr::app::frameio {
 namespace {
 
 using Record = std::vector<std::uint8_t>;
-constexpr int kStereo = 0x2000;
+constexpr int kLinkStereo = 0x2000;
 enum LinkType { ltAnalog = 0, ltDigital = 1, ltMadi = 2 };
 
 bool IsDSPCard(const Record& r) { return model::CardRecordView(r).IsDSPCard(); }
@@ -117,7 +117,7 @@ void AdaptChangedStereo(model::TProject& project, const Record& now, Remembered&
         for (std::size_t k = 0; k < before.Words.size(); ++k) {
             if (before.Used[k] || (before.Words[k] & 0x1FFF) != (w & 0x1FFF))
                 continue;
-            if ((before.Words[k] & kStereo) != (w & kStereo)) {
+            if ((before.Words[k] & kLinkStereo) != (w & kLinkStereo)) {
                 before.Used[k] = true;
                 if (dev)
                     model::CallAdaptStereoSources(*dev, w);
@@ -182,22 +182,22 @@ bool AdaptChannels(model::TProject& project, model::TDeviceLink& link, int w, co
     if (s < 0 || t < 0)
         return true;
     const int sw = Word(source, s);
-    const bool changed = (sw & kStereo) != (Word(target, t) & kStereo);
+    const bool changed = (sw & kLinkStereo) != (Word(target, t) & kLinkStereo);
     const int mask = link.Type == ltAnalog ? 0x5FFF : 0x5FFE;
     if ((w & mask) != (sw & 0x5FFF))
         return true;
-    if ((w & kStereo) != 0) {
+    if ((w & kLinkStereo) != 0) {
         model::CardRecordWriter(target).CopyChannelSettings(t, EntryOf(source, s), link.Type == ltDigital);
         if (const int joined = JoinStereoEntry(target, t); joined >= 0)
             t = joined;
-        link.TPort = static_cast<std::uint16_t>((link.TPort & ~1) | kStereo);
+        link.TPort = static_cast<std::uint16_t>((link.TPort & ~1) | kLinkStereo);
         model::SetDeviceLink(project, link.ID, link);
     } else {
         model::CardRecordWriter(target).CopyChannelSettings(t, EntryOf(source, s), true);
         SplitStereoEntry(target, t);
         // The link keeps naming the even channel of the now mono pair, so later edits find it.
-        if ((link.TPort & kStereo) != 0) {
-            link.TPort = static_cast<std::uint16_t>(link.TPort & ~kStereo);
+        if ((link.TPort & kLinkStereo) != 0) {
+            link.TPort = static_cast<std::uint16_t>(link.TPort & ~kLinkStereo);
             model::SetDeviceLink(project, link.ID, link);
         }
     }
@@ -206,7 +206,7 @@ bool AdaptChannels(model::TProject& project, model::TDeviceLink& link, int w, co
     if (dev->SetSetupData(link.TSlot, target) < 0)
         return false;
     if (adaptUsers && changed)
-        model::CallAdaptStereoSources(*dev, (Word(target, t) & 0x5FFF) | (w & kStereo));
+        model::CallAdaptStereoSources(*dev, (Word(target, t) & 0x5FFF) | (w & kLinkStereo));
     return true;
 }
 
@@ -244,7 +244,7 @@ MadiGroupEnds WalkMadiGroups(const Record& r)
 int JoinStereoEntry(Record& r, int i)
 {
     const Entries e = EntriesOf(r);
-    if (i < 0 || i >= e.Count || (Word(r, i) & kStereo) != 0)
+    if (i < 0 || i >= e.Count || (Word(r, i) & kLinkStereo) != 0)
         return -1;
     if ((Word(r, i) & 1) != 0)
         --i;
@@ -253,10 +253,10 @@ int JoinStereoEntry(Record& r, int i)
         return -1;
     const int first = Word(r, i);
     const int second = Word(r, i + 1);
-    if ((first & (kStereo | 1)) != 0 || second != (first | 1))
+    if ((first & (kLinkStereo | 1)) != 0 || second != (first | 1))
         return -1;
     model::CardRecordWriter(r).EraseChannels(i + 1, i + 2);
-    SetWord(r, i, first | kStereo);
+    SetWord(r, i, first | kLinkStereo);
     SetCount(r, e.Count - 1);
     return i;
 }
@@ -267,7 +267,7 @@ bool SplitStereoEntry(Record& r, int i)
     if (i < 0 || i >= e.Count)
         return false;
     const int w = Word(r, i);
-    if ((w & kStereo) == 0) {
+    if ((w & kLinkStereo) == 0) {
         // A 111 pair shares its option byte; the partner must be the pair's own odd channel.
         if (model::CardTypeOf(r) != 111 || i + 1 >= e.Count || Word(r, i + 1) != (w | 1) || (w & 1) != 0)
             return false;
@@ -276,14 +276,14 @@ bool SplitStereoEntry(Record& r, int i)
     }
     if (e.Count >= e.Limit)
         return false;
-    SetWord(r, i, w & ~kStereo);
+    SetWord(r, i, w & ~kLinkStereo);
     // The odd channel starts as a copy of the even one.
     model::ChannelEntryBytes copy{};
     const auto even = EntryOf(r, i).Bytes();
     std::copy(even.begin(), even.end(), copy.begin());
     model::CardRecordWriter(r).InsertChannels(i + 1, std::span(&copy, 1));
     SetCount(r, e.Count + 1);
-    SetWord(r, i + 1, (w & ~kStereo) + 1);
+    SetWord(r, i + 1, (w & ~kLinkStereo) + 1);
     return true;
 }
 

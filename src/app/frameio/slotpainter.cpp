@@ -26,10 +26,10 @@ constexpr gfx::Color kWhite = 0xFFFFFF;
 constexpr gfx::Color kBlack = 0x000000;
 constexpr const char* kFontName = "MS Sans Serif";
 
-int X(int column) { return SlotColumnX(column); }
+int PaintX(int column) { return SlotColumnX(column); }
 
 // A text "at column c" of a row.
-void At(Canvas& C, int Column, int RowTop, const std::string& Text) { C.TextOut(X(Column) + 5, RowTop + 2, Text); }
+void At(Canvas& C, int Column, int RowTop, const std::string& Text) { C.TextOut(PaintX(Column) + 5, RowTop + 2, Text); }
 
 void Line(Canvas& C, int X0, int Y0, int X1, int Y1)
 {
@@ -67,7 +67,7 @@ void GridLines(Canvas& C, int Top, int Bottom)
 {
     C.pen().color = kGrey;
     for (int col = scNumber; col <= scGPIPullUp; ++col)
-        Line(C, X(col), Top, X(col), Bottom);
+        Line(C, PaintX(col), Top, PaintX(col), Bottom);
     C.pen().color = kBlack;
 }
 
@@ -84,7 +84,7 @@ void PaintLabel(Canvas& C, const gfx::Rect& Clip, int RowTop, const std::string&
 {
     const gfx::Color back = C.brush().color;
     C.brush().color = kWhite;
-    C.TextRect(Clip, X(scLabel) + 5, RowTop + 2, Label);
+    C.TextRect(Clip, PaintX(scLabel) + 5, RowTop + 2, Label);
     C.brush().color = back;
 }
 
@@ -124,8 +124,8 @@ void PaintIOChannel(Canvas& C, const FrameIOView& View, int Slot, int Row, int Y
     const int id = entry ? entry->ID : 0;
     const int type = r.CardType();
     DrawCells(C, View.CellsAt(Slot, Row, 0, false), Y);
-    Line(C, X(scInputAddress), Y, kImageWidth, Y);
-    PaintLabel(C, {X(scLabel), Y + 2, X(scLevelAdjust), Y + 16}, Y, entry ? entry->Label : std::string());
+    Line(C, PaintX(scInputAddress), Y, kImageWidth, Y);
+    PaintLabel(C, {PaintX(scLabel), Y + 2, PaintX(scLevelAdjust), Y + 16}, Y, entry ? entry->Label : std::string());
     At(C, scMonoStereo, Y, "Mono");
     if (!entry)
         return; // a missing entry paints empty
@@ -174,13 +174,13 @@ int PaintIOCard(Canvas& C, FrameIOView& View, int Slot, int Top, const Band& B)
             PaintIOChannel(C, View, Slot, i, y);
     SlotNumber(C, Slot, Top);
     if (View.ShowGPIOs()) {
-        Line(C, X(scInputAddress), Top + 16 * channels + 1, kImageWidth, Top + 16 * channels + 1);
+        Line(C, PaintX(scInputAddress), Top + 16 * channels + 1, kImageWidth, Top + 16 * channels + 1);
         for (int g = 0; g < gpios; ++g, y += 16) {
             if (!B.HoldsRow(y))
                 continue;
             const int id = MakeChannelID(Slot, g, g % 2 == 0 ? 0x40 : 0xC0);
-            Line(C, X(scInputAddress), y, kImageWidth, y);
-            PaintLabel(C, {X(scLabel), y + 1, X(scLevelAdjust) - 1, y + 15}, y, r.GPIOLabel(g));
+            Line(C, PaintX(scInputAddress), y, kImageWidth, y);
+            PaintLabel(C, {PaintX(scLabel), y + 1, PaintX(scLevelAdjust) - 1, y + 15}, y, r.GPIOLabel(g));
             At(C, g % 2 == 0 ? scInputAddress : scOutputAddress, y, GetChannelName(id, r.CardType(), false));
             DrawCells(C, View.CellsAt(Slot, channels + g, 0, false), y);
         }
@@ -205,14 +205,14 @@ int PaintGPIOCard(Canvas& C, FrameIOView& View, int Slot, int Top, const Band& B
             continue;
         const bool gpi = n % 4 == 0;
         const int id = MakeChannelID(Slot, n, gpi ? 0x40 : 0xC0);
-        Line(C, X(scInputAddress), y, kImageWidth, y);
-        PaintLabel(C, {X(scLabel), y + 1, X(scLevelAdjust) - 1, y + 15}, y, r.GPIOLabel(n));
+        Line(C, PaintX(scInputAddress), y, kImageWidth, y);
+        PaintLabel(C, {PaintX(scLabel), y + 1, PaintX(scLevelAdjust) - 1, y + 15}, y, r.GPIOLabel(n));
         if (gpi) {
             At(C, scInputAddress, y, GetChannelName(id, r.CardType(), false));
             const int bit = n / 4;
             const bool on = bit < 8 && (r.PullUps() & (1 << bit)) != 0;
             C.brush().color = back;
-            C.TextRect({X(scGPIPullUp), y + 1, X(scEnd) - 1, y + 15}, X(scGPIPullUp) + 5, y + 2, on ? "On" : "Off");
+            C.TextRect({PaintX(scGPIPullUp), y + 1, PaintX(scEnd) - 1, y + 15}, PaintX(scGPIPullUp) + 5, y + 2, on ? "On" : "Off");
         } else {
             At(C, scOutputAddress, y, GetChannelName(id, r.CardType(), false));
         }
@@ -256,17 +256,17 @@ void PaintMadiPortLines(Canvas& C, FrameIOView& View, int Slot, int Top, const P
         const int y = Top + 38 + 30 * p;
         SetFont(C, false);
         C.brush().color = SlotColor(Slot);
-        C.TextOut(X(scInputAddress) + 5, y,
+        C.TextOut(PaintX(scInputAddress) + 5, y,
                   (flags & 0x10) ? "KX7500 Stagebox" : (flags & 0x40) ? "64 Channels" : "56 Channels");
         if (flags & 0x80) {
-            C.TextOut(X(scLabel) + 5, y, "32Bit Float");
+            C.TextOut(PaintX(scLabel) + 5, y, "32Bit Float");
         } else {
-            C.TextOut(X(scLabel) + 5, y, "AES10 MADI");
+            C.TextOut(PaintX(scLabel) + 5, y, "AES10 MADI");
             if (const auto first = r.FirstPortEntry(p))
-                C.TextOut(X(scLevelAdjust) + 5, y, Signed(first->Level) + " dBFS =0 dBint");
+                C.TextOut(PaintX(scLevelAdjust) + 5, y, Signed(first->Level) + " dBFS =0 dBint");
         }
         if (flags & 0x20)
-            C.TextOut(X(scSRC) + 15, y, PortName(Sources, Slot) + " ...");
+            C.TextOut(PaintX(scSRC) + 15, y, PortName(Sources, Slot) + " ...");
         // The cells of a port line hang 2 pixels above its text.
         DrawCells(C, View.CellsAt(Slot, 2 * p, p), y);
     }
@@ -284,8 +284,8 @@ void PaintMadiChannels(Canvas& C, FrameIOView& View, int Slot, int Top, const Ba
         const auto entry = r.Entry(i);
         const int id = entry ? entry->ID : 0;
         const bool floatPort = (r.PortFlags((id & 0x40) ? 1 : 0) & 0x80) != 0;
-        Line(C, X(scInputAddress), y, kImageWidth, y);
-        PaintLabel(C, {X(scLabel), y + 2, X(scLevelAdjust) - 1, y + 15}, y, entry ? entry->Label : std::string());
+        Line(C, PaintX(scInputAddress), y, kImageWidth, y);
+        PaintLabel(C, {PaintX(scLabel), y + 2, PaintX(scLevelAdjust) - 1, y + 15}, y, entry ? entry->Label : std::string());
         At(C, scMonoStereo, y, "Mono");
         DrawCells(C, View.CellsAt(Slot, i, 0), y);
         if (!entry)
@@ -327,7 +327,7 @@ int PaintDSPCard(Canvas& C, FrameIOView& View, int Slot, int Top, const PaintSou
     if (((s == 2 || s == 3) && whole) || s == 4) {
         SetFont(C, true);
         C.brush().color = kWhite;
-        C.Rectangle(X(scInputAddress), Top, kImageWidth, Top + 32);
+        C.Rectangle(PaintX(scInputAddress), Top, kImageWidth, Top + 32);
         At(C, scInputAddress, Top, "Number of Channels");
         At(C, scLabel, Top, s == 4 ? "Delay time" : "Digitalformat");
         if (s != 4)
@@ -340,8 +340,8 @@ int PaintDSPCard(Canvas& C, FrameIOView& View, int Slot, int Top, const PaintSou
         const int code = r.DelayCode() & 0x1F;
         SetFont(C, false);
         C.brush().color = FSlotColorOdd;
-        C.TextOut(X(scInputAddress) + 5, y, DelayChannelsText(code));
-        C.TextOut(X(scLabel) + 5, y, DelayTimeText(code));
+        C.TextOut(PaintX(scInputAddress) + 5, y, DelayChannelsText(code));
+        C.TextOut(PaintX(scLabel) + 5, y, DelayTimeText(code));
         DrawCells(C, View.CellsAt(Slot, 0, 0), y);
     } else if ((s == 2 || s == 3) && whole) {
         PaintMadiPortLines(C, View, Slot, Top, Sources);
@@ -356,7 +356,7 @@ int PaintDSPCard(Canvas& C, FrameIOView& View, int Slot, int Top, const PaintSou
     if (s > 1)
         lines.insert(lines.end(), {scLabel, scLevelAdjust, scSRC});
     for (int col : lines)
-        Line(C, X(col), Top, X(col), bottom);
+        Line(C, PaintX(col), Top, PaintX(col), bottom);
     C.pen().color = kBlack;
     return bottom;
 }
@@ -389,8 +389,8 @@ std::string DelayTimeText(int Code)
 void DrawDropDownCell(Canvas& C, int First, int End, int Top)
 {
     const bool arrow = First >= 0;
-    const int x0 = arrow ? X(First) + 1 : X(-First) + 5;
-    const int x1 = X(End);
+    const int x0 = arrow ? PaintX(First) + 1 : PaintX(-First) + 5;
+    const int x1 = PaintX(End);
     const gfx::Pen pen = C.pen();
     const gfx::Brush brush = C.brush();
     C.pen().color = kWhite;
@@ -417,8 +417,8 @@ void DrawDropDownCell(Canvas& C, int First, int End, int Top)
 
 void DrawEditCell(Canvas& C, int Column, int Top)
 {
-    const int x = X(Column);
-    const int next = X(Column + 1);
+    const int x = PaintX(Column);
+    const int next = PaintX(Column + 1);
     const gfx::Pen pen = C.pen();
     const gfx::Brush brush = C.brush();
     C.pen().color = kGrey;
@@ -500,7 +500,7 @@ void DrawSlotHeader(Canvas& C, const FrameIOView& View, int ImageHeight)
     C.Rectangle(0, 0, kImageWidth, kHeaderHeight);
     C.font().color = kBlack;
     for (int col = scNumber; col <= scGPIPullUp; ++col) {
-        const int x = X(col);
+        const int x = PaintX(col);
         if (whole || col <= scSRC) {
             C.pen().color = kGrey;
             Line(C, x, 0, x, kHeaderHeight);
@@ -519,14 +519,14 @@ void DrawSlotHeader(Canvas& C, const FrameIOView& View, int ImageHeight)
     if (!whole)
         return;
     SetFont(C, false);
-    C.TextOut(X(scLevelAdjust) + 5, 20, "Set All Digital Level");
-    C.TextOut(X(scLevelAdjust) + 5, 36, "Set All Analog Level");
+    C.TextOut(PaintX(scLevelAdjust) + 5, 20, "Set All Digital Level");
+    C.TextOut(PaintX(scLevelAdjust) + 5, 36, "Set All Analog Level");
     for (int col = scSRC; col <= scGPIPullUp; ++col)
-        C.TextOut(X(col) + 5, 36, "Set All");
+        C.TextOut(PaintX(col) + 5, 36, "Set All");
     DrawCells(C, CellsOf({RowKind::SetAllUpper}), 17);
     DrawCells(C, CellsOf({RowKind::SetAllLower}), 33);
     C.pen().color = kGrey;
-    Line(C, X(scLevelAdjust), 33, kImageWidth, 33);
+    Line(C, PaintX(scLevelAdjust), 33, kImageWidth, 33);
     C.pen().color = kBlack;
 }
 

@@ -40,7 +40,7 @@ constexpr int kSwatchSize = 26;
 constexpr std::uint32_t kLampColours[] = {0x00FFFF, 0x0000FF, 0x00FF00}; // yellow, red, green
 
 // Text of the device image is Windows-1252.
-QString Q(const std::string& text)
+QString QOptionText(const std::string& text)
 {
     return platform::fromCp1252(text);
 }
@@ -54,7 +54,7 @@ void Fill(QComboBox& box, const std::vector<std::string>& items, int selected)
 {
     box.clear();
     for (const std::string& item : items)
-        box.addItem(Q(item));
+        box.addItem(QOptionText(item));
     box.setCurrentIndex(selected < box.count() ? selected : -1);
 }
 
@@ -474,7 +474,7 @@ void KeyOptionsPanel::Edit(const std::function<void(KeyEditor&)>& handler)
         return;
     handler(*editor);
     if (!editor->Warning().empty())
-        platform::prompter().showMessage(Q(editor->Warning()));
+        platform::prompter().showMessage(QOptionText(editor->Warning()));
     if (Changed)
         Changed();
 }
@@ -574,17 +574,17 @@ void KeyOptionsPanel::ConnectLampElement(QPushButton& select, SourceDropPanel& p
 void KeyOptionsPanel::Show(const KeyOptionsView& v)
 {
     shown_ = v;
-    Edit9->setText(Q(v.Number));
+    Edit9->setText(QOptionText(v.Number));
     // Typing shows the options again: an unchanged text keeps the caret where it is.
-    if (Edit8->text() != Q(v.Label))
-        Edit8->setText(Q(v.Label));
+    if (Edit8->text() != QOptionText(v.Label))
+        Edit8->setText(QOptionText(v.Label));
     Fill(*ComboBox5, v.Functions, v.FunctionItem);
-    Label21->setText(Q(v.SubCaption));
+    Label21->setText(QOptionText(v.SubCaption));
     Label21->setVisible(v.SubVisible);
     ComboBox6->setVisible(v.SubVisible);
     ComboBox6->setEnabled(v.SubEnabled);
     Fill(*ComboBox6, v.Subfunctions, v.SubItem);
-    Label22->setText(Q(v.SpinCaption));
+    Label22->setText(QOptionText(v.SpinCaption));
     Label22->setVisible(v.SpinLabelVisible);
     UpDown3->setVisible(v.SpinVisible);
     UpDown3->setEnabled(v.SpinEnabled);
@@ -595,7 +595,7 @@ void KeyOptionsPanel::Show(const KeyOptionsView& v)
         UpDown3->setValue(v.SpinValue);
     }
     for (std::size_t n = 0; n < 5; ++n) {
-        Options[n]->setText(Q(v.OptionCaptions[n]));
+        Options[n]->setText(QOptionText(v.OptionCaptions[n]));
         Options[n]->setVisible(v.OptionVisible[n]);
         Options[n]->setEnabled(v.OptionEnabled[n]);
         Options[n]->setChecked(v.OptionTicked[n]);
@@ -605,8 +605,8 @@ void KeyOptionsPanel::Show(const KeyOptionsView& v)
     Button7->setVisible(v.RightSourceButton);
     Panel21->setVisible(v.LeftPanel);
     Panel22->setVisible(v.RightPanel);
-    Panel21->setText(v.LeftSourceName.empty() ? QString("None") : Q(v.LeftSourceName));
-    Panel22->setText(v.RightSourceName.empty() ? QString("None") : Q(v.RightSourceName));
+    Panel21->setText(v.LeftSourceName.empty() ? QString("None") : QOptionText(v.LeftSourceName));
+    Panel22->setText(v.RightSourceName.empty() ? QString("None") : QOptionText(v.RightSourceName));
     TalkPanel->setVisible(v.TalkBoxes);
     Fill(*KeyTalkSource, v.TalkSources, v.TalkSourceItem);
     Fill(*KeyTalkDest, v.TalkDestinations, v.TalkDestinationItem);
@@ -624,12 +624,12 @@ void KeyOptionsPanel::Show(const KeyOptionsView& v)
     UserDefPanel->setVisible(v.LampSourceList);
     for (int r = 0; r < 3; ++r) {
         QTreeWidgetItem* row = ListView1->topLevelItem(r);
-        row->setText(2, Q(v.LampSources[static_cast<std::size_t>(r)]));
+        row->setText(2, QOptionText(v.LampSources[static_cast<std::size_t>(r)]));
         row->setIcon(0, LampImage(v.LampColours[static_cast<std::size_t>(r)]));
     }
     ListView1->updateGeometry(); // the lamp images may make the rows taller
     Green1->setVisible(v.GreenOffered);
-    UDLampSource->setText(Q(v.LampSourceCaption));
+    UDLampSource->setText(QOptionText(v.LampSourceCaption));
 
     Shape11->SetColour(v.InactiveColour);
     if (v.Preview) {

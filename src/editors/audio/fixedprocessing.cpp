@@ -14,7 +14,7 @@ using namespace kvr::model;
 
 namespace {
 
-constexpr std::uint32_t kLimitsRefusingFunctions = 0x04 | 0x10;
+constexpr std::uint32_t kLimitsRefusingFixedFunctions = 0x04 | 0x10;
 constexpr int kStandardTypes[] = {12, 30, 14, 16, 10, 31, 19, 11, 17, 18, 39, 21, 13};
 constexpr int kEnhancedTypes[] = {32, 34, 35, 36, 37, 40};
 
@@ -23,7 +23,7 @@ std::string Text(const char* chars, std::size_t size)
     return std::string(chars, strnlen(chars, size));
 }
 
-ProcessingFunction Describe(int type)
+ProcessingFunction DescribeFixed(int type)
 {
     TDSPFunctionInfo info;
     GetDSPFunctionInfo(type, info);
@@ -36,7 +36,7 @@ std::vector<ProcessingFunction> Offers(const int* types, std::size_t count)
     TDSPFunctionInfo info;
     for (std::size_t i = 0; i < count; ++i)
         if (GetDSPFunctionInfo(types[i], info) == 1)
-            out.push_back(Describe(types[i]));
+            out.push_back(DescribeFixed(types[i]));
     return out;
 }
 
@@ -98,7 +98,7 @@ bool FixedProcessingPage::View(int Index, ProcessingView& Out)
     if (Out.Stereo)
         Out.SourceText += " + " + GetAudioSourceName(FProject, proc.Source + 1, FDeviceIndex, false);
     for (const TDSPFunctionEntry& entry : proc.Functions)
-        Out.Functions.push_back(Describe(entry.Code));
+        Out.Functions.push_back(DescribeFixed(entry.Code));
     return true;
 }
 
@@ -128,7 +128,7 @@ void FixedProcessingPage::SetStereo(int Index, bool Stereo)
 
 bool FixedProcessingPage::CanAddFunction()
 {
-    return (FDev.FLimitExceeded & kLimitsRefusingFunctions) == 0;
+    return (FDev.FLimitExceeded & kLimitsRefusingFixedFunctions) == 0;
 }
 
 std::string FixedProcessingPage::AddFunction(int Index, const ProcessingFunction& Offer, int Row)

@@ -76,7 +76,7 @@ void FitFunctionLists(std::initializer_list<QTreeWidget*> lists)
     }
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, int width = 40)
+QPushButton* FixedPageButton(QWidget* parent, const char* name, const char* caption, int width = 40)
 {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
@@ -130,8 +130,8 @@ TFixedProcessingPage::TFixedProcessingPage(EditorHost& Host, QWidget* Parent) : 
     ListBox2->setContextMenuPolicy(Qt::DefaultContextMenu);
     left->addWidget(ListBox2);
     auto* leftButtons = new QHBoxLayout;
-    Button40 = Button(processings, "Button40", "Add", 0);
-    Button41 = Button(processings, "Button41", "Remove", 0);
+    Button40 = FixedPageButton(processings, "Button40", "Add", 0);
+    Button41 = FixedPageButton(processings, "Button41", "Remove", 0);
     leftButtons->addWidget(Button40);
     leftButtons->addWidget(Button41);
     left->addLayout(leftButtons);
@@ -165,7 +165,7 @@ TFixedProcessingPage::TFixedProcessingPage(EditorHost& Host, QWidget* Parent) : 
     Panel16->setAcceptDrops(true);
     Panel16->installEventFilter(this);
     head->addWidget(Panel16, 1, 1);
-    Button37 = Button(GroupBox32, "Button37", "Select ...", 0);
+    Button37 = FixedPageButton(GroupBox32, "Button37", "Select ...", 0);
     head->addWidget(Button37, 1, 2);
     CheckBox20 = new QCheckBox("Stereo", GroupBox32);
     CheckBox20->setObjectName("CheckBox20");
@@ -184,9 +184,9 @@ TFixedProcessingPage::TFixedProcessingPage(EditorHost& Host, QWidget* Parent) : 
     selected->addWidget(ListView16);
     chosen->addLayout(selected, 1);
     auto* middle = new QVBoxLayout;
-    Button38 = Button(GroupBox32, "Button38", "<<");
-    Button39 = Button(GroupBox32, "Button39", ">>");
-    Button58 = Button(GroupBox32, "Button58", "<<");
+    Button38 = FixedPageButton(GroupBox32, "Button38", "<<");
+    Button39 = FixedPageButton(GroupBox32, "Button39", ">>");
+    Button58 = FixedPageButton(GroupBox32, "Button58", "<<");
     middle->addStretch();
     middle->addWidget(Button38);
     middle->addWidget(Button39);

@@ -30,7 +30,7 @@
 namespace kvr::editors {
 
 namespace {
-QTreeWidget* List(QWidget* Parent, const char* Name, const QStringList& Columns)
+QTreeWidget* InsertList(QWidget* Parent, const char* Name, const QStringList& Columns)
 {
     auto* list = new QTreeWidget(Parent);
     list->setObjectName(Name);
@@ -42,7 +42,7 @@ QTreeWidget* List(QWidget* Parent, const char* Name, const QStringList& Columns)
     return list;
 }
 
-QLabel* SourcePanel(QWidget* Parent, const char* Name)
+QLabel* InsertSourcePanel(QWidget* Parent, const char* Name)
 {
     auto* panel = new QLabel(Parent);
     panel->setObjectName(Name);
@@ -53,7 +53,7 @@ QLabel* SourcePanel(QWidget* Parent, const char* Name)
     return panel;
 }
 
-QString Text(const std::string& Text) { return platform::fromCp1252(Text); }
+QString InsertText(const std::string& InsertText) { return platform::fromCp1252(InsertText); }
 } // namespace
 
 TInsertFrame::TInsertFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
@@ -64,12 +64,12 @@ TInsertFrame::TInsertFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
     auto* fixed = new QGroupBox("Fixed Insert Points", this);
     // Each list beside its editor, or above it where the page is narrow.
     auto* fixedLayout = new platform::ColumnsLayout(fixed);
-    FaderList = List(fixed, "FaderList", {"Fader", "Assigned Channel", "Prefader Source"});
+    FaderList = InsertList(fixed, "FaderList", {"Fader", "Assigned Channel", "Prefader Source"});
     controls::fitColumns(*FaderList, {40, 130});
     fixedLayout->addWidget(FaderList, 1);
     auto* fixedEdit = new QGridLayout;
     fixedLayout->addLayout(fixedEdit);
-    FixedInsertSource = SourcePanel(fixed, "FixedInsertSource");
+    FixedInsertSource = InsertSourcePanel(fixed, "FixedInsertSource");
     Button1 = new QPushButton("Select ...", fixed);
     Button1->setObjectName("Button1");
     fixedEdit->addWidget(new QLabel("Source", fixed), 0, 0);
@@ -80,13 +80,13 @@ TInsertFrame::TInsertFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
 
     auto* switchable = new QGroupBox("Switchable Insert Points", this);
     auto* switchLayout = new platform::ColumnsLayout(switchable);
-    SIList = List(switchable, "SIList", {"Insert Point Label", "Insert Send", "Insert Return"});
+    SIList = InsertList(switchable, "SIList", {"Insert Point Label", "Insert Send", "Insert Return"});
     controls::fitColumns(*SIList, {130, 95});
     SIList->headerItem()->setTextAlignment(1, Qt::AlignCenter);
     switchLayout->addWidget(SIList, 1);
     auto* switchEdit = new QGridLayout;
     switchLayout->addLayout(switchEdit);
-    SISource = SourcePanel(switchable, "SISource");
+    SISource = InsertSourcePanel(switchable, "SISource");
     Button2 = new QPushButton("Select ...", switchable);
     Button2->setObjectName("Button2");
     SILabel = new QLineEdit(switchable);
@@ -130,7 +130,7 @@ TInsertFrame::TInsertFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
     connect(Button1, &QPushButton::clicked, this, [this] { SelectSource(atFixedInsert); });
     connect(Button2, &QPushButton::clicked, this, [this] { SelectSource(atSwitchableInsert); });
     // Typed or stepped by the arrows alike.
-    connect(SISelEdit, &QLineEdit::textChanged, this, [this](const QString& Text) { RoutingEdited(Text); });
+    connect(SISelEdit, &QLineEdit::textChanged, this, [this](const QString& InsertText) { RoutingEdited(InsertText); });
     // A text that stores nothing (not a number, below 0) gives way to the stored routing when left.
     platform::ShowStoredOnLeave(SISelEdit, [this] {
         const int row = controls::shownRow(SIList);
@@ -170,7 +170,7 @@ void TInsertFrame::FillFixedInserts()
 {
     const int row = controls::shownRow(FaderList);
     controls::refillList(FaderList, InsertPoints(*FHost.Project(), FDeviceIndex).FixedRows(), [](const FixedInsertRow& r) {
-        return new QTreeWidgetItem({Text(r.Fader), Text(r.Channel), Text(r.Source)});
+        return new QTreeWidgetItem({InsertText(r.Fader), InsertText(r.Channel), InsertText(r.Source)});
     });
     controls::showRow(FaderList, row);
     FixedSelected();
@@ -180,7 +180,7 @@ void TInsertFrame::FillSwitchableInserts()
 {
     const int row = controls::shownRow(SIList);
     controls::refillList(SIList, InsertPoints(*FHost.Project(), FDeviceIndex).SwitchableRows(), [](const SwitchableInsertRow& r) {
-        auto* item = new QTreeWidgetItem({Text(r.Label), Text(r.Send), Text(r.Return)});
+        auto* item = new QTreeWidgetItem({InsertText(r.Label), InsertText(r.Send), InsertText(r.Return)});
         item->setTextAlignment(1, Qt::AlignCenter);
         return item;
     });
@@ -208,7 +208,7 @@ void TInsertFrame::FixedSelected()
     InsertPoints points(*FHost.Project(), FDeviceIndex);
     const auto rows = points.FixedRows();
     if (row < static_cast<int>(rows.size()))
-        FixedInsertSource->setText(Text(rows[static_cast<std::size_t>(row)].Source));
+        FixedInsertSource->setText(InsertText(rows[static_cast<std::size_t>(row)].Source));
 }
 
 void TInsertFrame::SwitchableSelected()
@@ -222,9 +222,9 @@ void TInsertFrame::SwitchableSelected()
         return;
     const SwitchableInsertRow& r = rows[static_cast<std::size_t>(row)];
     FInLabel = FInRouting = true;
-    SILabel->setText(Text(r.Label));
+    SILabel->setText(InsertText(r.Label));
     SISelector->SetPosition(r.Routing);
-    SISource->setText(Text(r.Return));
+    SISource->setText(InsertText(r.Return));
     FInLabel = FInRouting = false;
 }
 
@@ -327,21 +327,21 @@ bool TInsertFrame::eventFilter(QObject* Watched, QEvent* Event)
 }
 
 // Over a list only the source column takes an audio source.
-bool TInsertFrame::SourceLandsAt(QTreeWidget* List, const QDropEvent& Drag) const
+bool TInsertFrame::SourceLandsAt(QTreeWidget* InsertList, const QDropEvent& Drag) const
 {
-    return !List || ColumnAt(List, Drag.position().toPoint()) == InsertPoints::kSourceColumn;
+    return !InsertList || ColumnAt(InsertList, Drag.position().toPoint()) == InsertPoints::kSourceColumn;
 }
 
-void TInsertFrame::SourceDropped(QObject* Watched, QTreeWidget* List, QDropEvent& Drop)
+void TInsertFrame::SourceDropped(QObject* Watched, QTreeWidget* InsertList, QDropEvent& Drop)
 {
-    if (List) {
-        QTreeWidgetItem* item = List->itemAt(Drop.position().toPoint());
-        controls::chooseRow(List, item ? List->indexOfTopLevelItem(item) : -1);
+    if (InsertList) {
+        QTreeWidgetItem* item = InsertList->itemAt(Drop.position().toPoint());
+        controls::chooseRow(InsertList, item ? InsertList->indexOfTopLevelItem(item) : -1);
         if (!item)
             return;
     }
     if (AudioSourcePicker* audio = FHost.AudioSources()) {
-        audio->SetTargetKind(List == FaderList || Watched == FixedInsertSource ? atFixedInsert : atSwitchableInsert);
+        audio->SetTargetKind(InsertList == FaderList || Watched == FixedInsertSource ? atFixedInsert : atSwitchableInsert);
         audio->Assign();
     }
 }

@@ -16,7 +16,7 @@ namespace kvr::editors {
 using namespace kvr::model;
 
 namespace {
-std::string Trimmed(const std::string& text)
+std::string TrimmedInsertName(const std::string& text)
 {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos)
@@ -69,7 +69,7 @@ std::vector<SwitchableInsertRow> InsertPoints::SwitchableRows()
         TSwitchableInsert point;
         GetSwitchableInsert(FDev, i, point);
         SwitchableInsertRow row;
-        row.Label = Trimmed(LabelText(point.Label));
+        row.Label = TrimmedInsertName(LabelText(point.Label));
         row.Routing = point.Routing + 1;
         row.Send = "Routing " + std::to_string(row.Routing);
         row.Ref = point.Source;
@@ -105,7 +105,7 @@ std::optional<int> InsertPoints::SetRouting(int Point, const std::string& Text)
     if (Point < 0 || Point >= kSwitchable)
         return std::nullopt;
     long number = 0;
-    const std::string text = Trimmed(Text);
+    const std::string text = TrimmedInsertName(Text);
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size() || number < 0)
         return std::nullopt;

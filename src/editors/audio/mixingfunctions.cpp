@@ -23,7 +23,7 @@ using namespace kvr::model;
 namespace {
 constexpr int kOfferedLists = 10;
 constexpr int kRotarySelectors = 30;
-constexpr std::uint8_t kStereo = 0x80;
+constexpr std::uint8_t kMixStereo = 0x80;
 constexpr std::uint8_t kLimiter = 0x40;
 constexpr std::uint8_t kCFOutDisabled = 0x20;
 constexpr std::uint32_t kSummingBusLimit = 0x01;
@@ -178,7 +178,7 @@ bool MixingFunctionsTab::SetStereo(int Row, bool On)
     TBusRecord record;
     if (!Record(Row, record))
         return false;
-    SetFlag(record, kStereo, On);
+    SetFlag(record, kMixStereo, On);
     return Store(Row, record);
 }
 

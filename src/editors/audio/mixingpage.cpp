@@ -59,7 +59,7 @@ controls::TKVRPoti3* Knob(QWidget* Parent, const char* Name, int Min, int Max)
     return knob;
 }
 
-QString Text(const std::string& Text) { return platform::fromCp1252(Text); }
+QString MixText(const std::string& MixText) { return platform::fromCp1252(MixText); }
 } // namespace
 
 void TBusCountBox::stepBy(int Steps)
@@ -239,19 +239,19 @@ TMixingFunctionsPage::TMixingFunctionsPage(EditorHost& Host, QWidget* Parent) : 
         tab.SetLimiter(row, On);
     });
     Poti6->OnChange = [this](controls::TKVRPoti3* Knob) {
-        Panel5->setText(Text(MixingFunctionsTab::ThresholdText(Knob->Position())));
+        Panel5->setText(MixText(MixingFunctionsTab::ThresholdText(Knob->Position())));
         const int row = SelectedRow();
         if (row >= 0 && !FFilling && Device())
             MixingFunctionsTab(*Project(), DeviceIndex()).SetThreshold(row, Knob->Position());
     };
     Poti7->OnChange = [this](controls::TKVRPoti3* Knob) {
-        Panel6->setText(Text(MixingFunctionsTab::ReleaseText(Knob->Position())));
+        Panel6->setText(MixText(MixingFunctionsTab::ReleaseText(Knob->Position())));
         const int row = SelectedRow();
         if (row >= 0 && !FFilling && Device())
             MixingFunctionsTab(*Project(), DeviceIndex()).SetRelease(row, Knob->Position());
     };
     Poti8->OnChange = [this](controls::TKVRPoti3* Knob) {
-        Panel30->setText(Text(MixingFunctionsTab::AttenuationText(Knob->Position())));
+        Panel30->setText(MixText(MixingFunctionsTab::AttenuationText(Knob->Position())));
         if (!FFilling && Device())
             MixingFunctionsTab(*Project(), DeviceIndex()).SetTalkAttenuation(Knob->Position());
     };
@@ -322,15 +322,15 @@ void TMixingFunctionsPage::FillMixingFunctions()
         Edit25->setValue(header.AuxBuses);
         Edit25->FShown = Edit25->value();
         Poti8->SetPosition(header.TalkAttenuation);
-        Panel30->setText(Text(MixingFunctionsTab::AttenuationText(header.TalkAttenuation)));
-        Panel26->setText(Text(header.Talk1Name));
-        Panel28->setText(Text(header.Talk2Name));
+        Panel30->setText(MixText(MixingFunctionsTab::AttenuationText(header.TalkAttenuation)));
+        Panel26->setText(MixText(header.Talk1Name));
+        Panel28->setText(MixText(header.Talk2Name));
         row = SelectedRow();
         ComboBox12->clear();
         for (const OutputSelectorItem& item : tab.OutputSelectorItems())
-            ComboBox12->addItem(Text(item.Text), item.Value);
+            ComboBox12->addItem(MixText(item.Text), item.Value);
         controls::refillList(ListView13, tab.Rows(), [](const MixingRow& r) {
-            auto* item = new QTreeWidgetItem({Text(r.Caption), Text(r.Talk1), Text(r.Talk2), Text(r.Source), Text(r.OutputSelector)});
+            auto* item = new QTreeWidgetItem({MixText(r.Caption), MixText(r.Talk1), MixText(r.Talk2), MixText(r.Source), MixText(r.OutputSelector)});
             item->setData(0, Qt::UserRole, r.CleanFeed >= 0 ? kCleanFeedImage : 0);
             return item;
         });
@@ -380,22 +380,22 @@ void TMixingFunctionsPage::ListView13SelectItem()
     const std::string talk1 = model::GetLogicSourceName(*Project(), record.Logic1, DeviceIndex());
     const std::string talk2 = model::GetLogicSourceName(*Project(), record.Logic2, DeviceIndex());
     QTreeWidgetItem* item = ListView13->topLevelItem(row);
-    item->setText(1, Text(talk1));
-    item->setText(2, Text(talk2));
-    Edit23->setText(Text(model::LabelText(record.Label)));
+    item->setText(1, MixText(talk1));
+    item->setText(2, MixText(talk2));
+    Edit23->setText(MixText(model::LabelText(record.Label)));
     CheckBox17->setChecked(record.IsStereo());
     const bool limiter = (record.Flags & 0x40) != 0;
     CheckBox18->setChecked(limiter);
     ShowLimiter(limiter);
     Poti6->SetPosition(record.LimiterThreshold);
-    Panel5->setText(Text(MixingFunctionsTab::ThresholdText(Poti6->Position())));
+    Panel5->setText(MixText(MixingFunctionsTab::ThresholdText(Poti6->Position())));
     Poti7->SetPosition(record.LimiterRelease);
-    Panel6->setText(Text(MixingFunctionsTab::ReleaseText(Poti7->Position())));
+    Panel6->setText(MixText(MixingFunctionsTab::ReleaseText(Poti7->Position())));
     const MixingHeader header = tab.Header();
-    Panel26->setText(Text(header.Talk1Name));
-    Panel28->setText(Text(header.Talk2Name));
-    Panel27->setText(Text(talk1));
-    Panel29->setText(Text(talk2));
+    Panel26->setText(MixText(header.Talk1Name));
+    Panel28->setText(MixText(header.Talk2Name));
+    Panel27->setText(MixText(talk1));
+    Panel29->setText(MixText(talk2));
 }
 
 void TMixingFunctionsPage::RebuildAudioWindow()

@@ -32,7 +32,7 @@ namespace kvr::editors {
 namespace {
 
 template <typename W>
-W* Named(W* widget, const char* name)
+W* NamedOutWidget(W* widget, const char* name)
 {
     widget->setObjectName(platform::fromCp1252(name));
     return widget;
@@ -48,11 +48,11 @@ TOutputFunctionsPage::TOutputFunctionsPage(EditorHost& Host, QWidget* Parent) : 
     auto* functions = new QGroupBox("Output Functions", this);
     functions->setFixedWidth(220);
     auto* left = new QVBoxLayout(functions);
-    ListBox1 = Named(new QListWidget(functions), "ListBox1");
+    ListBox1 = NamedOutWidget(new QListWidget(functions), "ListBox1");
     left->addWidget(ListBox1);
     auto* buttons = new QHBoxLayout;
-    Button30 = Named(new QPushButton("Add", functions), "Button30");
-    Button31 = Named(new QPushButton("Remove", functions), "Button31");
+    Button30 = NamedOutWidget(new QPushButton("Add", functions), "Button30");
+    Button31 = NamedOutWidget(new QPushButton("Remove", functions), "Button31");
     buttons->addWidget(Button30);
     buttons->addWidget(Button31);
     left->addLayout(buttons);
@@ -65,15 +65,15 @@ TOutputFunctionsPage::TOutputFunctionsPage(EditorHost& Host, QWidget* Parent) : 
     // The list keeps its place at the left while the editor beside it is hidden.
     layout->addWidget(functions, 0, Qt::AlignLeft);
 
-    GroupBox30 = Named(new QGroupBox("Edit Output Function", this), "GroupBox30");
+    GroupBox30 = NamedOutWidget(new QGroupBox("Edit Output Function", this), "GroupBox30");
     auto* grid = new QGridLayout(GroupBox30);
     grid->addWidget(new QLabel("Label", GroupBox30), 0, 0);
-    Edit6 = Named(new QLineEdit(GroupBox30), "Edit6");
+    Edit6 = NamedOutWidget(new QLineEdit(GroupBox30), "Edit6");
     Edit6->setMaxLength(10);
     platform::RefuseBeyondCp1252(Edit6);
     Edit6->setMaximumWidth(120);
     grid->addWidget(Edit6, 0, 1, 1, 1, Qt::AlignLeft);
-    ListView15 = Named(new QTreeWidget(GroupBox30), "ListView15");
+    ListView15 = NamedOutWidget(new QTreeWidget(GroupBox30), "ListView15");
     ListView15->setHeaderLabels({"Condition", "Source 1", "Level 1", "Source 2", "Level 2"});
     controls::fitColumns(*ListView15, {100, 100, 100, 100, 100});
     ListView15->setRootIsDecorated(false);
@@ -83,24 +83,24 @@ TOutputFunctionsPage::TOutputFunctionsPage(EditorHost& Host, QWidget* Parent) : 
     ListView15->installEventFilter(this);
     ListView15->setContextMenuPolicy(Qt::CustomContextMenu);
     grid->addWidget(ListView15, 1, 0, 1, 6);
-    Button32 = Named(new QPushButton("Insert Source", GroupBox30), "Button32");
-    Button33 = Named(new QPushButton("Condition ...", GroupBox30), "Button33");
-    Button35 = Named(new QPushButton("Source &1 ...", GroupBox30), "Button35");
-    Button34 = Named(new QPushButton("Source &2 ...", GroupBox30), "Button34");
-    Button36 = Named(new QPushButton("Remove Source", GroupBox30), "Button36");
+    Button32 = NamedOutWidget(new QPushButton("Insert Source", GroupBox30), "Button32");
+    Button33 = NamedOutWidget(new QPushButton("Condition ...", GroupBox30), "Button33");
+    Button35 = NamedOutWidget(new QPushButton("Source &1 ...", GroupBox30), "Button35");
+    Button34 = NamedOutWidget(new QPushButton("Source &2 ...", GroupBox30), "Button34");
+    Button36 = NamedOutWidget(new QPushButton("Remove Source", GroupBox30), "Button36");
     // One row of buttons, or two where the page is narrow.
     auto* buttonRows = new platform::ColumnsLayout;
     buttonRows->setContentsMargins(0, 0, 0, 0);
     buttonRows->AddRow({Button32, Button33, Button35});
     buttonRows->AddRow({Button34, Button36});
     grid->addLayout(buttonRows, 2, 0, 1, 5, Qt::AlignLeft);
-    lblOutfktCond = Named(new QLabel(GroupBox30), "lblOutfktCond");
-    lblOutfktSrcL = Named(new QLabel(GroupBox30), "lblOutfktSrcL");
-    lblOutfktPotL = Named(new QLabel(GroupBox30), "lblOutfktPotL");
-    lblOutfktSrcR = Named(new QLabel(GroupBox30), "lblOutfktSrcR");
-    lblOutfktPotR = Named(new QLabel(GroupBox30), "lblOutfktPotR");
-    Label80 = Named(new QLabel(GroupBox30), "Label80");
-    Label79 = Named(new QLabel(GroupBox30), "Label79");
+    lblOutfktCond = NamedOutWidget(new QLabel(GroupBox30), "lblOutfktCond");
+    lblOutfktSrcL = NamedOutWidget(new QLabel(GroupBox30), "lblOutfktSrcL");
+    lblOutfktPotL = NamedOutWidget(new QLabel(GroupBox30), "lblOutfktPotL");
+    lblOutfktSrcR = NamedOutWidget(new QLabel(GroupBox30), "lblOutfktSrcR");
+    lblOutfktPotR = NamedOutWidget(new QLabel(GroupBox30), "lblOutfktPotR");
+    Label80 = NamedOutWidget(new QLabel(GroupBox30), "Label80");
+    Label79 = NamedOutWidget(new QLabel(GroupBox30), "Label79");
     // The selected row's texts, each with the room of one column.
     auto* texts = new QGridLayout;
     int at = 0;

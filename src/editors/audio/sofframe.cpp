@@ -37,9 +37,9 @@ namespace kvr::editors {
 namespace {
 constexpr int kConditionColumn = 0;
 
-QString Text(const std::string& Text) { return platform::fromCp1252(Text); }
+QString SofText(const std::string& SofText) { return platform::fromCp1252(SofText); }
 
-QLabel* Panel(QWidget* Parent, const char* Name)
+QLabel* SofPanel(QWidget* Parent, const char* Name)
 {
     auto* panel = new QLabel(Parent);
     panel->setObjectName(Name);
@@ -123,8 +123,8 @@ TSOFFrame::TSOFFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         SourceList->addAction(action);
     }
-    Panel1 = Panel(edit, "Panel1");
-    Panel2 = Panel(edit, "Panel2");
+    Panel1 = SofPanel(edit, "Panel1");
+    Panel2 = SofPanel(edit, "Panel2");
     lblPhase = new QLabel(edit);
     lblPhase->setObjectName("lblPhase");
     editLayout->addWidget(new QLabel("Condition", edit), 3, 1);
@@ -224,7 +224,7 @@ void TSOFFrame::FillSOFList()
     const int selected = SelectedSOF();
     SOFList->clear();
     for (const std::string& label : editor.Labels())
-        SOFList->addItem(Text(label));
+        SOFList->addItem(SofText(label));
     controls::showRow(SOFList, selected);
     RemoveButton->setEnabled(SelectedSOF() >= 0);
     AddButton->setEnabled(editor.MayAdd());
@@ -271,10 +271,10 @@ void TSOFFrame::ShowInput()
     int row = std::max(SelectedRow(), 0);
     const auto labels = editor.Labels();
     if (sof < static_cast<int>(labels.size()))
-        txtSOFName->setText(Text(labels[static_cast<std::size_t>(sof)]));
+        txtSOFName->setText(SofText(labels[static_cast<std::size_t>(sof)]));
     const auto rows = editor.Input(sof, input);
     controls::refillList(SourceList, rows, [](const SOFSourceRow& r) {
-        return new QTreeWidgetItem({Text(r.Condition), Text(r.Source), Text(r.Level)});
+        return new QTreeWidgetItem({SofText(r.Condition), SofText(r.Source), SofText(r.Level)});
     });
     InsertSource->setEnabled(rows.size() < 5);
     if (row >= SourceList->topLevelItemCount())
@@ -297,10 +297,10 @@ void TSOFFrame::RowSelected()
     if (row >= static_cast<int>(rows.size()))
         return;
     const SOFSourceRow& r = rows[static_cast<std::size_t>(row)];
-    Panel1->setText(Text(r.Condition));
-    Panel2->setText(Text(r.Source));
+    Panel1->setText(SofText(r.Condition));
+    Panel2->setText(SofText(r.Source));
     lblPhase->setText(r.Phase ? "Yes" : "No");
-    SetLevelOff->setText(Text(SOFEditor::LevelActionCaption(r.Off)));
+    SetLevelOff->setText(SofText(SOFEditor::LevelActionCaption(r.Off)));
 }
 
 void TSOFFrame::AddSOF()
@@ -412,19 +412,19 @@ bool TSOFFrame::eventFilter(QObject* Watched, QEvent* Event)
     }
 }
 
-void InstallSOFFrame(EditorHost& Host, AudioPageHost& Pages, QWidget* Panel)
+void InstallSOFFrame(EditorHost& Host, AudioPageHost& Pages, QWidget* SofPanel)
 {
-    Pages.SetFrameFactory(AudioFrame::SOF, [&Host, Panel](int Device) -> std::unique_ptr<EditorFrame> {
+    Pages.SetFrameFactory(AudioFrame::SOF, [&Host, SofPanel](int Device) -> std::unique_ptr<EditorFrame> {
         model::TProject* project = Host.Project();
         model::TDevice* dev = project ? project->Device(Device) : nullptr;
         if (!dev || dev->IsDummy())
             return nullptr;
-        auto frame = std::make_unique<TSOFFrame>(Host, Panel, Device);
-        if (!Panel->layout()) {
-            auto* layout = new QVBoxLayout(Panel);
+        auto frame = std::make_unique<TSOFFrame>(Host, SofPanel, Device);
+        if (!SofPanel->layout()) {
+            auto* layout = new QVBoxLayout(SofPanel);
             layout->setContentsMargins(0, 0, 0, 0);
         }
-        Panel->layout()->addWidget(frame.get());
+        SofPanel->layout()->addWidget(frame.get());
         return frame;
     });
 }

@@ -18,7 +18,7 @@ namespace kvr::editors {
 using namespace kvr::model;
 
 namespace {
-constexpr std::uint16_t kPoolMark = 0x8000;
+constexpr std::uint16_t kListPoolMark = 0x8000;
 }
 
 SelectorSourceLists::SelectorSourceLists(TProject& Project, int Device)
@@ -121,7 +121,7 @@ std::vector<SourceListRow> SelectorSourceLists::Rows(int List)
         const TSourceListEntry& e = list.Entries[static_cast<std::size_t>(p)];
         SourceListRow row;
         row.Pos = std::to_string(p + 1);
-        row.Device = (e.Left & kPoolMark) != 0 ? poolDevice : FDeviceIndex;
+        row.Device = (e.Left & kListPoolMark) != 0 ? poolDevice : FDeviceIndex;
         row.Left = GetAudioSourceName(FProject, e.Left, row.Device, false);
         row.Right = GetAudioSourceName(FProject, e.Right, row.Device, false);
         row.Text = LabelText(e.Text);
@@ -129,7 +129,7 @@ std::vector<SourceListRow> SelectorSourceLists::Rows(int List)
         row.RightRef = e.Right;
         const int id = kFirstID + before + p;
         row.LogicID = id <= kLastID ? id : 0;
-        if (((e.Left | e.Right) & kPoolMark) != 0)
+        if (((e.Left | e.Right) & kListPoolMark) != 0)
             row.Info = onPool ? "Global Pool" : "Global Pool (Selector without pool line!)";
         rows.push_back(std::move(row));
     }
@@ -230,7 +230,7 @@ void SelectorSourceLists::SetGlobalPool(int List, int Row, bool On)
     if (Row < 0 || Row >= list.Count)
         return;
     TSourceListEntry& e = list.Entries[static_cast<std::size_t>(Row)];
-    e.Left = e.Right = On ? kPoolMark : 0;
+    e.Left = e.Right = On ? kListPoolMark : 0;
     Write(List, list);
 }
 

@@ -39,7 +39,7 @@ constexpr int kLeftColumn = 2;
 constexpr int kRightColumn = 3;
 
 template <class W>
-W* Named(W* widget, const char* name)
+W* NamedListWidget(W* widget, const char* name)
 {
     widget->setObjectName(name);
     return widget;
@@ -53,13 +53,13 @@ TSourceListsPage::TSourceListsPage(EditorHost& Host, QWidget* Parent) : AudioTab
 
     auto* lists = new QGroupBox("Select Source List", this);
     auto* listsLayout = new QVBoxLayout(lists);
-    ListBox6 = Named(new QListWidget(lists), "ListBox6");
+    ListBox6 = NamedListWidget(new QListWidget(lists), "ListBox6");
     ListBox6->setAcceptDrops(true);
     ListBox6->viewport()->setAcceptDrops(true);
     ListBox6->viewport()->installEventFilter(this);
     listsLayout->addWidget(ListBox6);
     listsLayout->addWidget(new QLabel("Source List Label", lists));
-    Edit27 = Named(new QLineEdit(lists), "Edit27");
+    Edit27 = NamedListWidget(new QLineEdit(lists), "Edit27");
     Edit27->setMaxLength(16);
     platform::RefuseBeyondCp1252(Edit27);
     listsLayout->addWidget(Edit27);
@@ -68,7 +68,7 @@ TSourceListsPage::TSourceListsPage(EditorHost& Host, QWidget* Parent) : AudioTab
 
     auto* sources = new QGroupBox("Sources", this);
     auto* sourcesLayout = new QVBoxLayout(sources);
-    ListView20 = Named(new RowDragList(sources), "ListView20");
+    ListView20 = NamedListWidget(new RowDragList(sources), "ListView20");
     ListView20->setHeaderLabels({"Pos.", "Text", "Left ", "Right", "Info"});
     ListView20->header()->setSectionsClickable(false);
     controls::fitColumns(*ListView20, {33, 68, 90, 90});
@@ -79,11 +79,11 @@ TSourceListsPage::TSourceListsPage(EditorHost& Host, QWidget* Parent) : AudioTab
     // The buttons in two rows, the count below them: in one row they would widen the page
     // beyond what a small window leaves beside the tree.
     auto* buttons = new QGridLayout;
-    Button53 = Named(new QPushButton("Add", sources), "Button53");
-    Button55 = Named(new QPushButton("Insert", sources), "Button55");
-    Button54 = Named(new QPushButton("Remove", sources), "Button54");
-    Button56 = Named(new QPushButton("Clear List", sources), "Button56");
-    Label103 = Named(new QLabel(sources), "Label103");
+    Button53 = NamedListWidget(new QPushButton("Add", sources), "Button53");
+    Button55 = NamedListWidget(new QPushButton("Insert", sources), "Button55");
+    Button54 = NamedListWidget(new QPushButton("Remove", sources), "Button54");
+    Button56 = NamedListWidget(new QPushButton("Clear List", sources), "Button56");
+    Label103 = NamedListWidget(new QLabel(sources), "Label103");
     buttons->addWidget(Button53, 0, 0);
     buttons->addWidget(Button55, 0, 1);
     buttons->addWidget(Button54, 1, 0);
@@ -100,13 +100,13 @@ TSourceListsPage::TSourceListsPage(EditorHost& Host, QWidget* Parent) : AudioTab
     auto* entry = new QGroupBox("Entry", this);
     auto* grid = new QGridLayout(entry);
     grid->addWidget(new QLabel("Source Left", entry), 0, 0);
-    Panel31 = Named(new QLabel(entry), "Panel31");
-    Button12 = Named(new QPushButton("Select ...", entry), "Button12");
+    Panel31 = NamedListWidget(new QLabel(entry), "Panel31");
+    Button12 = NamedListWidget(new QPushButton("Select ...", entry), "Button12");
     grid->addWidget(Panel31, 1, 0);
     grid->addWidget(Button12, 1, 1);
     grid->addWidget(new QLabel("Source Right", entry), 2, 0);
-    Panel32 = Named(new QLabel(entry), "Panel32");
-    Button52 = Named(new QPushButton("Select ...", entry), "Button52");
+    Panel32 = NamedListWidget(new QLabel(entry), "Panel32");
+    Button52 = NamedListWidget(new QPushButton("Select ...", entry), "Button52");
     grid->addWidget(Panel32, 3, 0);
     grid->addWidget(Button52, 3, 1);
     for (QLabel* panel : {Panel31, Panel32}) {
@@ -116,11 +116,11 @@ TSourceListsPage::TSourceListsPage(EditorHost& Host, QWidget* Parent) : AudioTab
         panel->installEventFilter(this);
     }
     grid->addWidget(new QLabel("Display Text", entry), 4, 0);
-    Edit28 = Named(new QLineEdit(entry), "Edit28");
+    Edit28 = NamedListWidget(new QLineEdit(entry), "Edit28");
     Edit28->setMaxLength(8);
     platform::RefuseBeyondCp1252(Edit28);
     grid->addWidget(Edit28, 5, 0);
-    RSGlobalPoolSource = Named(new QCheckBox("Global Pool", entry), "RSGlobalPoolSource");
+    RSGlobalPoolSource = NamedListWidget(new QCheckBox("Global Pool", entry), "RSGlobalPoolSource");
     grid->addWidget(RSGlobalPoolSource, 6, 0);
     grid->setRowStretch(7, 1);
     layout->addWidget(entry);

@@ -104,7 +104,7 @@ TModuleNode* NodeOf(const QTreeWidgetItem* Item)
     return Item ? reinterpret_cast<TModuleNode*>(Item->data(0, NodeRole).value<quintptr>()) : nullptr;
 }
 
-QString Text(const std::string& S)
+QString MtnText(const std::string& S)
 {
     return platform::fromCp1252(S);
 }
@@ -449,7 +449,7 @@ void TMtnForm::RunNow(const TMtnActionSpec& Spec)
         std::vector<std::string> lines;
         WriteModuleListXML(lines, FFrame->Focused()->DeviceNode()->Rec.Device, FFrame->Connected());
         for (const std::string& line : lines)
-            MaintenanceMemo->appendPlainText(Text(line));
+            MaintenanceMemo->appendPlainText(MtnText(line));
         break;
     }
     case C::SetModuleIDItem: FActions->SetModuleID(Spec.ModuleID - 1); break;
@@ -575,7 +575,7 @@ void TMtnForm::AddItems(QTreeWidgetItem* Parent, TModuleNode& Node)
     auto* item = Parent ? new NodeItem(Parent) : new NodeItem(ModuleVST);
     item->setData(0, NodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(&Node)));
     FFrame->Tree().RefreshShownText(Node);
-    item->setText(0, Text(Node.Rec.ShownText));
+    item->setText(0, MtnText(Node.Rec.ShownText));
     for (auto& child : Node.Children)
         AddItems(item, *child);
     item->setExpanded(Node.Expanded);
@@ -608,7 +608,7 @@ void TMtnForm::SyncView()
     } else if (!stale) {
         for (QTreeWidgetItemIterator it(ModuleVST); *it; ++it)
             if (TModuleNode* n = NodeOf(*it); n && FFrame->Tree().RefreshShownText(*n))
-                (*it)->setText(0, Text(n->Rec.ShownText));
+                (*it)->setText(0, MtnText(n->Rec.ShownText));
     }
     if (FShownGeneration == FFrame->Tree().Generation()) {
         ModuleVST->sortItems(0, Qt::AscendingOrder);
@@ -621,7 +621,7 @@ void TMtnForm::SyncView()
     }
     ApplyStates();
     for (std::size_t i = 0; i < StatusPanels.size(); ++i)
-        StatusPanels[i]->setText(Text(FFrame->StatusPanels()[i]));
+        StatusPanels[i]->setText(MtnText(FFrame->StatusPanels()[i]));
 }
 
 void TMtnForm::ApplyStates()
@@ -648,7 +648,7 @@ void TMtnForm::MemoLogUpdateTimer()
     const bool atEnd = !bar || bar->value() + bar->pageStep() >= bar->maximum() - 20;
     QStringList lines;
     for (const std::string& line : FFrame->Log().TakePending())
-        lines << Text(line);
+        lines << MtnText(line);
     AppendToMessageMemo(*MaintenanceMemo, lines.join('\n'));
     if (atEnd && bar)
         bar->setValue(bar->maximum());

@@ -50,7 +50,7 @@ std::int16_t S16(std::span<const std::uint8_t> P, std::size_t At)
     return static_cast<std::int16_t>(kvr::readBE16(P, At));
 }
 
-double Corr(std::span<const std::uint8_t> P, std::size_t At)
+double CorrAt(std::span<const std::uint8_t> P, std::size_t At)
 {
     return static_cast<std::int8_t>(P[At]) / 100.0;
 }
@@ -203,7 +203,7 @@ std::vector<std::string> CardPageText(std::span<const std::uint8_t> P, int Slot,
     auto block = [&](const char* Head, std::size_t From) {
         lines.push_back(Head);
         for (int k = 0; k < 4; ++k)
-            lines.push_back(Format("%2i   %5.2f", k, Corr(P, From + static_cast<std::size_t>(k))));
+            lines.push_back(Format("%2i   %5.2f", k, CorrAt(P, From + static_cast<std::size_t>(k))));
     };
     switch (code) {
     case 0x32:
@@ -215,7 +215,7 @@ std::vector<std::string> CardPageText(std::span<const std::uint8_t> P, int Slot,
         for (int k = 0; k < 4; ++k) {
             std::string row = Format("%2i ", k);
             for (int c = 0; c < 10; ++c)
-                row += Format("%7.2f", Corr(P, 31 + 10 * static_cast<std::size_t>(k) + static_cast<std::size_t>(c)));
+                row += Format("%7.2f", CorrAt(P, 31 + 10 * static_cast<std::size_t>(k) + static_cast<std::size_t>(c)));
             lines.push_back(row);
         }
         break;
@@ -233,8 +233,8 @@ std::vector<std::string> CardPageText(std::span<const std::uint8_t> P, int Slot,
             lines.push_back(head);
             for (int k = 0; k < 4; ++k) {
                 const auto at = static_cast<std::size_t>(base + k);
-                lines.push_back(Format("%2i   %5.2f    %5.2f    %5.2f    %5.2f", k, Corr(P, at), Corr(P, at + 8), Corr(P, at + 16),
-                                       Corr(P, at + 24)));
+                lines.push_back(Format("%2i   %5.2f    %5.2f    %5.2f    %5.2f", k, CorrAt(P, at), CorrAt(P, at + 8), CorrAt(P, at + 16),
+                                       CorrAt(P, at + 24)));
             }
             lines.push_back(" ");
         }

@@ -18,7 +18,7 @@ std::string Lower(std::string Text)
     return Text;
 }
 
-std::string Trim(const std::string& Text)
+std::string TrimXml(const std::string& Text)
 {
     const auto first = Text.find_first_not_of(' ');
     if (first == std::string::npos)
@@ -94,10 +94,10 @@ void WriteModuleListXML(std::vector<std::string>& Lines, const TDeviceInfo_cza* 
         for (const auto& e : Device->Status.Entries) {
             xml.OpenNode("mod");
             const TModuleTypeRow* row = FindModuleType(e.B1);
-            xml.AddNode("type", row ? Trim(row->Name) : std::string());
+            xml.AddNode("type", row ? TrimXml(row->Name) : std::string());
             xml.AddNode("serno", std::to_string(e.Value));
             xml.AddNode("num", std::to_string(e.B2));
-            xml.AddNode("stype", row ? Trim(row->Suffix) : std::string());
+            xml.AddNode("stype", row ? TrimXml(row->Suffix) : std::string());
             xml.CloseNode();
         }
     }

@@ -32,7 +32,7 @@ namespace kvr::service {
 
 namespace {
 
-QString Text(const std::string& S) { return platform::fromCp1252(S); }
+QString IbText(const std::string& S) { return platform::fromCp1252(S); }
 
 } // namespace
 
@@ -172,7 +172,7 @@ TIBForm::TIBForm(const model::TProject& Project, std::unique_ptr<TKVRCommunicati
     FSummary->Changed = [this] {
         PB->setRange(0, std::max(FSummary->ProgressMax, 1));
         PB->setValue(FSummary->Progress);
-        lblProgress->setText(Text(FSummary->ProgressText));
+        lblProgress->setText(IbText(FSummary->ProgressText));
     };
 }
 
@@ -185,7 +185,7 @@ void TIBForm::showEvent(QShowEvent* Event)
         return;
     FShown = true;
     FSummary->Show();
-    txtPRID->setText(Text(FSummary->ProjectText()));
+    txtPRID->setText(IbText(FSummary->ProjectText()));
     PageControl1->setCurrentIndex(0);
     DevListClick();
     Update->start();
@@ -202,7 +202,7 @@ void TIBForm::ShowList()
     const auto rows = FSummary->ShowList();
     DevList->setUpdatesEnabled(false);
     controls::refillList(DevList, rows, [](const TSummaryRow& r) {
-        return new QTreeWidgetItem({Text(r.Device), Text(r.Type), Text(r.FrameSN), Text(r.PowerSN), Text(r.Online), Text(r.Address), Text(r.MacSN)});
+        return new QTreeWidgetItem({IbText(r.Device), IbText(r.Type), IbText(r.FrameSN), IbText(r.PowerSN), IbText(r.Online), IbText(r.Address), IbText(r.MacSN)});
     });
     if (selected >= 0 && selected < DevList->topLevelItemCount())
         DevList->setCurrentItem(DevList->topLevelItem(selected));
@@ -215,10 +215,10 @@ void TIBForm::DevListClick()
     const TSerialEdits e = FSummary->Select(SelectedRow());
     lblFrameSN->setEnabled(e.FrameEnabled);
     txtFrameSN->setEnabled(e.FrameEnabled);
-    txtFrameSN->setText(Text(e.FrameText));
+    txtFrameSN->setText(IbText(e.FrameText));
     lblPowerSN->setEnabled(e.PowerEnabled);
     txtPowerSN->setEnabled(e.PowerEnabled);
-    txtPowerSN->setText(Text(e.PowerText));
+    txtPowerSN->setText(IbText(e.PowerText));
 }
 
 void TIBForm::Generate()
@@ -230,7 +230,7 @@ void TIBForm::Generate()
     if (made) {
         // The memo is never cleared: each run appends, after whatever the user typed there.
         for (const std::string& l : FSummary->LastRun)
-            Out->appendPlainText(Text(l));
+            Out->appendPlainText(IbText(l));
         PageControl1->setCurrentIndex(1);
     }
     btnGen->setEnabled(true);
@@ -251,7 +251,7 @@ void TIBForm::SaveToFile()
     platform::FileChoice choice;
     choice.filter = "Text|*.txt";
     choice.defaultExt = "txt";
-    choice.fileName = Text(SummaryFileName(FSummary->ProjectName()));
+    choice.fileName = IbText(SummaryFileName(FSummary->ProjectName()));
     const auto path = platform::prompter().saveFileName(choice);
     if (!path)
         return;

@@ -48,7 +48,7 @@ struct Pair {
     QString Rows;   // the list whose rows a press beside the button would remove
     std::function<void(TProject&)> Fill; // the list one row before its limit
     bool Removes = false;                // the button itself removes rows
-    std::function<void(TCX4AppForm&)> Choose; // the rows the press acts on, beside the first ones
+    std::function<void(TCX4AppForm&)> Choose{}; // the rows the press acts on, beside the first ones
 };
 
 // The processing and the offer whose function the fill took away last.
