@@ -207,12 +207,11 @@ void TrimFixedInsertPoints(TDevice& dev)
         return;
     bool present = false;
     Bytes payload = EntryBlock(dev, stFixedInsert, kFixedHead, kFixedEntry, present);
-    const int faders = PlacedFaderCount(dev);
-    const HeldReferences* held = dev.Held();
+    // A cut module's faders wait for its paste.
+    const std::vector<int> edited = EditedFaders(dev);
     const std::size_t entry = payload[1];
     for (std::size_t at = payload[0]; payload.size() - at >= entry;) {
-        // A cut module's faders wait for its paste.
-        if (payload[at] >= faders && !(held && held->HoldsFader(payload[at])))
+        if (std::find(edited.begin(), edited.end(), payload[at]) == edited.end())
             EraseBytes(payload, at, entry);
         else
             at += entry;
