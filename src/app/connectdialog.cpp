@@ -140,10 +140,7 @@ TKVRConnectionDlg::TKVRConnectionDlg(TKVRCommunicationClient& Client, Connection
     BroadCastRefreshTimer = new QTimer(this);
     BroadCastRefreshTimer->setObjectName("BroadCastRefreshTimer");
     BroadCastRefreshTimer->setInterval(1000);
-    connect(BroadCastRefreshTimer, &QTimer::timeout, this, [this] {
-        const diag::TBackgroundWork periodic;
-        RefreshDeviceList();
-    });
+    connect(BroadCastRefreshTimer, &QTimer::timeout, this, [this] { RefreshDeviceList(); });
     BroadCastRefreshTimer->start();
 
     connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
@@ -192,6 +189,8 @@ TKVRConnectionDlg::TKVRConnectionDlg(TKVRCommunicationClient& Client, Connection
 
 void TKVRConnectionDlg::RefreshDeviceList()
 {
+    // The dialog's own read of the devices, as it opens and at every tick.
+    const diag::TBackgroundWork own;
     List.RefreshFrom(Client);
     ShowList();
 }

@@ -15,6 +15,7 @@
 #include "client/clientmessages.h"
 #include "client/kvrcommunicationclient.h"
 #include "commserver/fakecommserver.h"
+#include "diagnostics/busywait.h"
 #include "diagnostics/kvrinfoformat.h"
 
 namespace clienttest {
@@ -42,6 +43,18 @@ public:
         return Hr;
     }
     std::uint64_t ExtraWait = 0;
+    // Whether each read of the status records came from the program's own work.
+    HResult ReadUDPBroadCasts(std::int32_t H, Bytes& B, std::int32_t& Result) override
+    {
+        StatusReadsOwnWork.push_back(kvr::diag::InBackgroundWork());
+        return FakeCommServer::ReadUDPBroadCasts(H, B, Result);
+    }
+    HResult ReadUDPBroadCastsV6(std::int32_t H, Bytes& B, std::int32_t& Result) override
+    {
+        StatusReadsOwnWork.push_back(kvr::diag::InBackgroundWork());
+        return FakeCommServer::ReadUDPBroadCastsV6(H, B, Result);
+    }
+    std::vector<bool> StatusReadsOwnWork;
     // Another call of the client waits for its answer (a slow server): what comes meanwhile is
     // refused.
     bool CallWaiting() const override { return Waiting; }

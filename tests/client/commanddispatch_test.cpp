@@ -84,6 +84,26 @@ TEST(CommandDispatch, ACommandWaitsForABackgroundWaitThatBeganBeforeItsTurn)
     EXPECT_EQ(ran, 1);
 }
 
+// Reaching the server is the program's own work, whichever step made the client (here the
+// window's start): a command given during its wait runs once it is over, and is not refused there
+// as if a long operation of the person's ran.
+TEST_F(ClientTest, ACommandGivenWhileAClientReachesItsServerRunsOnceItHas)
+{
+    int ran = 0;
+    int ranInTheWait = -1;
+    const int key = 0;
+    Host->WhileCreating = [&] {
+        const TBusyWait serversAnswer;
+        DispatchCommand(&key, [&] { ++ran; });
+        ranInTheWait = ran;
+    };
+    MakeClient();
+    EXPECT_EQ(ranInTheWait, 0) << "the command met the server's start as the person's wait";
+    Settle();
+    EXPECT_EQ(ran, 1);
+    EXPECT_NE(Client->GetStatus(), dcsServerInitFailed);
+}
+
 // The client's gate: a call of the program's periodic work waits its turn while a command does;
 // the command's own calls are made.
 TEST_F(ClientTest, ThePeriodicReadsGiveWayToACommandThatWaitsItsTurn)

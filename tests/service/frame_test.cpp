@@ -3,8 +3,12 @@
 
 #include "service/framefixture.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 #include <fstream>
+
+#include "diagnostics/busywait.h"
 
 #include "service/maintenance/mtnactions.h"
 #include "service/maintenance/mtnmessages.h"
@@ -64,6 +68,43 @@ TEST_F(FrameTest, FocusConnectsOncePerDevice)
     Frame->SetFocus(nullptr);
     EXPECT_TRUE(Frame->Connected());
     EXPECT_TRUE(Server->isConnected(FrameHandle()));
+}
+
+// The list's refresh is the window's own work wherever it runs: as the window starts (the program's
+// start makes it) as at every tick. A command given during its wait waits for it, and is not
+// refused there as if a long operation of the person's ran.
+TEST_F(FrameTest, EveryRefreshOfTheListIsTheWindowsOwnWork)
+{
+    MakeFrame();
+    Broadcast({Device(0x1234, Modules3)});
+    ASSERT_GE(Server->StatusReadsOwnWork.size(), 2u);
+    for (std::size_t i = 0; i < Server->StatusReadsOwnWork.size(); ++i)
+        EXPECT_TRUE(Server->StatusReadsOwnWork[i]) << "read " << i << " was taken for the person's";
+}
+
+// A click on another device while only a periodic read of the program's own waits (another
+// window's list refresh, say): the selection moves at once, and the connection is made as soon as
+// that wait is over, not inside it, where it would wait behind the read and hold it up in turn.
+TEST_F(FrameTest, AClickInABackgroundWaitConnectsOnceTheWaitIsOver)
+{
+    MakeFrame();
+    Broadcast({Device(0x1234, Modules3), Device(0x5678, Modules3, 0x7F000003)});
+    ASSERT_TRUE(Frame->SetFocus(ModuleNode(0, 0)));
+    ASSERT_TRUE(Frame->Connected());
+    {
+        const kvr::diag::TBackgroundWork periodic;
+        const kvr::diag::TBusyWait read;
+        Frame->SetFocus(ModuleNode(1, 0));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Frame->Focused(), ModuleNode(1, 0)) << "the click was not taken";
+        EXPECT_EQ(Opens(), 1u) << "connected inside the background wait";
+        EXPECT_FALSE(Frame->Connected()) << "the first device's connection stands for the clicked one";
+    }
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(Opens(), 2u);
+    EXPECT_TRUE(Frame->Connected());
+    EXPECT_EQ(Frame->StatusPanels()[spConnection], "Connected");
 }
 
 TEST_F(FrameTest, RefusedConnectionShowsNotConnected)

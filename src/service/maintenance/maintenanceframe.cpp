@@ -149,8 +149,6 @@ void MaintenanceFrame::ModulRefreshTimerTimer()
     if (FRefreshStops > 0 || FBusy)
         return;
     {
-        // The program's own periodic read: it gives way to the person's commands.
-        const diag::TBackgroundWork periodic;
         RefreshHold hold(*this);
         RefreshDeviceList();
     }
@@ -172,6 +170,9 @@ void MaintenanceFrame::DropDeviceNode(TModuleNode* DeviceNode, bool ChildrenOnly
 
 void MaintenanceFrame::RefreshDeviceList()
 {
+    // The window's own read, at its start as at every tick: it gives way to the person's commands,
+    // and a command given during its wait runs once it is over.
+    const diag::TBackgroundWork own;
     FPanels[spTime] = S.DateTimeText();
     Kvrdata_ns::TUDPMsgVector msgs;
     // A read that waits its turn behind a late server's answer tells nothing of the devices: the

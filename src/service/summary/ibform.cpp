@@ -165,10 +165,7 @@ TIBForm::TIBForm(const model::TProject& Project, std::unique_ptr<TKVRCommunicati
         FSummary->PowerSNChanged(SelectedRow(), platform::toCp1252(T));
         ShowList();
     });
-    connect(Update, &QTimer::timeout, this, [this] {
-        const diag::TBackgroundWork periodic;
-        ShowList();
-    });
+    connect(Update, &QTimer::timeout, this, [this] { ShowList(); });
     FSummary->Changed = [this] {
         PB->setRange(0, std::max(FSummary->ProgressMax, 1));
         PB->setValue(FSummary->Progress);
@@ -198,6 +195,9 @@ int TIBForm::SelectedRow() const
 
 void TIBForm::ShowList()
 {
+    // The list's read of the devices is the window's own work, as it opens, after an edit and at
+    // every tick: a command given during its wait runs once it is over.
+    const diag::TBackgroundWork own;
     const int selected = SelectedRow();
     const auto rows = FSummary->ShowList();
     DevList->setUpdatesEnabled(false);
