@@ -277,13 +277,15 @@ TransferOutcome DeviceTransfer::LoadFromDevice(model::TProject* Project, int Cur
     return TransferOutcome::Done;
 }
 
-ProgressStep DCCProgressStep(int Bytes, int BytesTotal, bool Visible)
+ProgressStep DCCProgressStep(int Bytes, int BytesTotal, bool Visible, bool TransferRuns)
 {
     ProgressStep step;
     step.Maximum = BytesTotal;
     step.Position = Bytes;
+    // A read reports its header and then the rest, each up to its own end: the window stays until
+    // the transfer is over (TransferEnded), so that it never stands without its progress.
     if (Bytes >= BytesTotal)
-        step.Hide = true;
+        step.Hide = !TransferRuns;
     else
         step.Show = !Visible;
     return step;

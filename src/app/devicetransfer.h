@@ -100,13 +100,14 @@ private:
     TransferHost Host;
 };
 
-// What the progress window does with one progress report of the client.
+// What the progress window does with one progress report of the client. A report of a part's end
+// hides the window only where no transfer command runs: that command hides it as it ends.
 struct ProgressStep {
     int Maximum = 0;
     int Position = 0;
     bool Show = false;
     bool Hide = false;
 };
-ProgressStep DCCProgressStep(int Bytes, int BytesTotal, bool Visible);
+ProgressStep DCCProgressStep(int Bytes, int BytesTotal, bool Visible, bool TransferRuns);
 
 } // namespace kvr::app

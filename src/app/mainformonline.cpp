@@ -69,7 +69,7 @@ void TCX4AppForm::DCCProgress(int Bytes, int /*BytesSum*/, int BytesTotal)
 {
     if (!ProcessForm)
         return;
-    const ProgressStep step = DCCProgressStep(Bytes, BytesTotal, ProcessForm->isVisible());
+    const ProgressStep step = DCCProgressStep(Bytes, BytesTotal, ProcessForm->isVisible(), FTransferRunning);
     // The first report of a write may lie below 0: the bar starts empty, not where it was left.
     controls::ShowProgress(*ProcessForm->ProgressBar, ProcessForm->ProgressBar->minimum(), step.Maximum,
                            std::clamp(step.Position, 0, step.Maximum));

@@ -459,17 +459,21 @@ TEST_F(DeviceTransferTest, FailedReadLeavesTheDeviceAsItWas)
     EXPECT_EQ(project.Device(1)->GetAllData(), before);
 }
 
+// A read from a device reports its 200-byte header to its end, then the rest of the image: the
+// window of a transfer command stays between the two, where a late device leaves it for seconds.
 TEST(DCCProgressTest, ShowsWithTheFirstReportAndHidesWithTheLast)
 {
     struct Case {
         int Bytes, Total;
-        bool Visible, Show, Hide;
+        bool Visible, TransferRuns, Show, Hide;
     };
-    for (const Case c : {Case{8, 800, false, true, false}, Case{400, 800, true, false, false},
-                         Case{800, 800, true, false, true}, Case{0, 0, false, false, true}}) {
-        const ProgressStep s = DCCProgressStep(c.Bytes, c.Total, c.Visible);
-        EXPECT_EQ(s.Show, c.Show);
-        EXPECT_EQ(s.Hide, c.Hide);
+    for (const Case c : {Case{8, 800, false, true, true, false}, Case{400, 800, true, true, false, false},
+                         Case{800, 800, true, false, false, true}, Case{0, 0, false, false, false, true},
+                         Case{200, 200, true, true, false, false}, Case{208, 1400, true, true, false, false},
+                         Case{8, 800, false, false, true, false}}) {
+        const ProgressStep s = DCCProgressStep(c.Bytes, c.Total, c.Visible, c.TransferRuns);
+        EXPECT_EQ(s.Show, c.Show) << c.Bytes << "/" << c.Total;
+        EXPECT_EQ(s.Hide, c.Hide) << c.Bytes << "/" << c.Total;
         EXPECT_EQ(s.Maximum, c.Total);
         EXPECT_EQ(s.Position, c.Bytes);
     }
