@@ -59,8 +59,8 @@ void RunWaiting()
             D.Waiting.clear();
             break;
         }
-        // A background wait that began since: the commands wait for its end.
-        if (diag::OnlyBackgroundWaits())
+        // A wait that began since: the commands wait for its end.
+        if (diag::CommandsWaitForTheWaits())
             return;
         TWaitingCommand next = std::move(D.Waiting.front());
         D.Waiting.pop_front();
@@ -80,7 +80,7 @@ void DispatchCommand(const void* Key, std::function<void()> Command)
         D.HookSet = true;
         diag::SetWaitsOverHook([] { PostRun(); });
     }
-    if (!diag::OnlyBackgroundWaits() && D.Waiting.empty()) {
+    if (!diag::CommandsWaitForTheWaits() && D.Waiting.empty()) {
         Command();
         return;
     }

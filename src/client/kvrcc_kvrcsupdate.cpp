@@ -469,10 +469,10 @@ void TKVRCommunicationClient::TellFailure(std::uint32_t DeviceMessage)
 
 void TKVRCommunicationClient::ConnectServer()
 {
-    // Reaching the server is the program's own work, whichever step made the client (the window's
-    // start, a window that opens): a command given during its waits runs once they are over, and
-    // is not refused as if a long operation of the person's ran.
-    const kvr::diag::TBackgroundWork own;
+    // Reaching the server is a brief step, whichever step made the client (the window's start, a
+    // window that opens): a command given during its waits runs once they are over, and is not
+    // refused as if a long operation of the person's ran.
+    const kvr::diag::TBriefStep brief;
     ConnectServerSteps();
     if (FStatus != dcsServerInitFailed && Server) {
         // A server is had: a cause found later is told again.

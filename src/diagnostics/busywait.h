@@ -8,7 +8,10 @@
 // A wait is the person's or the program's own. The program's own periodic work (a window's read
 // every half second, a client's receive poll, a list's refresh) marks itself (TBackgroundWork),
 // and a wait begun inside it is a background wait; every other wait is the person's (a command,
-// a click, a transfer). What a wait lets through is nobody's until it marks itself.
+// a click, a transfer). A step of the person's that holds nothing up for long marks itself too
+// (TBriefStep): a command given during its waits waits for them, as for the program's own, where
+// during the person's long operation it is refused. What a wait lets through is nobody's until it
+// marks itself.
 //
 // A request to end the program made during a wait makes every wait give up at its next look
 // (QuitRequested), so that the program ends at once instead of after the waits.
@@ -27,6 +30,7 @@ public:
 
 private:
     bool FBackground;
+    bool FBrief;
 };
 
 // Whether a wait stands (GUI thread).
@@ -35,6 +39,9 @@ bool Busy();
 bool PersonsWaitStands();
 // Whether the waits that stand are the program's own background waits only (some stand).
 bool OnlyBackgroundWaits();
+// Whether waits stand and none is of a long operation of the person's: the program's own and the
+// person's brief steps only. A command given now waits for them to end.
+bool CommandsWaitForTheWaits();
 
 // The program's own periodic work for the length of a scope (GUI thread).
 class TBackgroundWork {
@@ -50,6 +57,20 @@ private:
 // Whether the code running now is the program's own periodic work.
 bool InBackgroundWork();
 
+// A step of the person's that holds nothing up for long (reaching the server, the connection that
+// follows a click in a list) for the length of a scope: its waits are the person's, so the
+// program's own reads give way to them, but a command given meanwhile waits for them to end.
+class TBriefStep {
+public:
+    TBriefStep();
+    ~TBriefStep();
+    TBriefStep(const TBriefStep&) = delete;
+    TBriefStep& operator=(const TBriefStep&) = delete;
+
+private:
+    bool FSaved;
+};
+
 // For the length of a scope, what runs is nobody's until it marks itself: a modal box's own loop,
 // which the program's own work may have opened (a server that does not respond), lets the
 // person's commands through as the person's.
@@ -62,6 +83,7 @@ public:
 
 private:
     bool FSaved;
+    bool FSavedBrief;
 };
 
 // Called whenever the last wait that stood is over (GUI thread); empty: nothing.

@@ -1,5 +1,6 @@
 // Whose waits stand: the program's own periodic work marks itself, a wait begun in it is a
-// background wait, and what any wait lets through is nobody's until it marks itself.
+// background wait, a brief step of the person's marks itself too, and what any wait lets through
+// is nobody's until it marks itself.
 
 #include <gtest/gtest.h>
 
@@ -80,3 +81,38 @@ TEST(BusyWait, AModalBoxOfThePeriodicWorkLetsThePersonsEventsThrough)
 }
 
 } // namespace
+
+// A command waits for the waits of the program's own and of the person's brief steps; a wait of
+// the person's long operation, also one begun from what a brief step's wait lets through, it meets.
+TEST(BusyWait, ACommandWaitsForTheWaitsOfABriefStep)
+{
+    EXPECT_FALSE(CommandsWaitForTheWaits()) << "no wait stands";
+    {
+        const TBriefStep connecting;
+        const TBusyWait answer;
+        EXPECT_TRUE(PersonsWaitStands()) << "the program's own reads give way to it";
+        EXPECT_FALSE(OnlyBackgroundWaits());
+        EXPECT_TRUE(CommandsWaitForTheWaits());
+        {
+            const TBackgroundWork periodic;
+            const TBusyWait read;
+            EXPECT_TRUE(CommandsWaitForTheWaits());
+        }
+        {
+            const TBusyWait transfer;
+            EXPECT_FALSE(CommandsWaitForTheWaits());
+        }
+        {
+            const TEventsOfTheirOwn box;
+            const TBusyWait commandInTheBox;
+            EXPECT_FALSE(CommandsWaitForTheWaits());
+        }
+        EXPECT_TRUE(CommandsWaitForTheWaits());
+    }
+    {
+        const TBackgroundWork periodic;
+        const TBusyWait read;
+        EXPECT_TRUE(CommandsWaitForTheWaits());
+    }
+    EXPECT_FALSE(CommandsWaitForTheWaits());
+}

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "client/commanddispatch.h"
 #include "diagnostics/busywait.h"
 
 #include "service/maintenance/mtnactions.h"
@@ -105,6 +106,32 @@ TEST_F(FrameTest, AClickInABackgroundWaitConnectsOnceTheWaitIsOver)
     EXPECT_EQ(Opens(), 2u);
     EXPECT_TRUE(Frame->Connected());
     EXPECT_EQ(Frame->StatusPanels()[spConnection], "Connected");
+}
+
+// The connection that follows the selection is a brief step: a command the person gives during its
+// wait (Save in the main window, say) runs once it is over, instead of meeting it as a long
+// operation of the person's and being refused "while processing".
+TEST_F(FrameTest, ACommandGivenWhileTheConnectionWaitsRunsOnceItIsMade)
+{
+    MakeFrame();
+    Broadcast({Device(0x1234, Modules3)});
+    int ran = 0;
+    int ranInTheWait = -1;
+    const int key = 0;
+    OnPump = [&] {
+        if (ranInTheWait >= 0 || Frame->Connected())
+            return;
+        const kvr::diag::TBusyWait answer;
+        kvr::client::DispatchCommand(&key, [&] { ++ran; });
+        ranInTheWait = ran;
+    };
+    Frame->SetFocus(ModuleNode(0, 0));
+    OnPump = nullptr;
+    EXPECT_EQ(ranInTheWait, 0) << "the command met the connection as the person's long operation";
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(Frame->Connected());
 }
 
 TEST_F(FrameTest, RefusedConnectionShowsNotConnected)
