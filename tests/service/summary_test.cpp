@@ -333,6 +333,26 @@ TEST_F(Summary, AListRefreshDuringTheScanLeavesEveryScannedFrameListed)
     EXPECT_TRUE(has("Gone not available"));
 }
 
+// The list's reads may all have waited their turn (its client's call waited, or they gave way to
+// the person's command): a frame never read is no absent device. Generate reads who is there
+// itself and lists every frame it scanned.
+TEST_F(Summary, AFrameTheListCouldNotReadYetIsNoAbsentDevice)
+{
+    Server->Waiting = true;
+    T->ShowList();
+    Server->Waiting = false;
+    Ask.answer(kvr::platform::Answer::Yes); // "Gone" is not there
+    Ask.answer(kvr::platform::Answer::Ok);
+    ASSERT_TRUE(T->Generate("4711", "Radio"));
+    const auto& out = T->LastRun;
+    const auto has = [&out](const std::string& line) { return std::find(out.begin(), out.end(), line) != out.end(); };
+    EXPECT_TRUE(has("Device Studio 1"));
+    EXPECT_TRUE(has("Panel Desk"));
+    EXPECT_FALSE(has("Studio 1 not available"));
+    EXPECT_FALSE(has("Desk not available"));
+    EXPECT_TRUE(has("Gone not available"));
+}
+
 TEST_F(Summary, AStoppedRunSaysSoAndNamesTheDevicesItDidNotScan)
 {
     // Stop as the second device's scan goes out: the first is done, the second half-way, the

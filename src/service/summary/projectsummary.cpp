@@ -64,10 +64,8 @@ void ProjectSummary::CreateList()
     InfoFormatter->Trace(TraceLevelSummary, "Devices found in project: %d", static_cast<int>(FEntries.size()));
 }
 
-std::vector<TSummaryRow> ProjectSummary::ShowList()
+void ProjectSummary::ReadOnlineStates()
 {
-    InfoFormatter->Trace(TraceLevelSummary, "Number of devices for project summary: %d", static_cast<int>(FEntries.size()));
-    std::vector<TSummaryRow> rows;
     for (TDeviceDesc& d : FEntries) {
         const client::TDeviceRead<int> seen = FClient->GetDA(d.Addr.PID, d.Addr.DID, 1, d.Addr);
         switch (seen.Turn()) {
@@ -77,8 +75,16 @@ std::vector<TSummaryRow> ProjectSummary::ShowList()
         // Its own scan waits for an answer, say: the read tells nothing, the entry stays as it was.
         case client::TReadTurn::Waited: break;
         }
-        rows.push_back(SummaryRow(d));
     }
+}
+
+std::vector<TSummaryRow> ProjectSummary::ShowList()
+{
+    InfoFormatter->Trace(TraceLevelSummary, "Number of devices for project summary: %d", static_cast<int>(FEntries.size()));
+    ReadOnlineStates();
+    std::vector<TSummaryRow> rows;
+    for (const TDeviceDesc& d : FEntries)
+        rows.push_back(SummaryRow(d));
     return rows;
 }
 
@@ -143,6 +149,10 @@ bool ProjectSummary::Generate(const std::string& Order, const std::string& Custo
 {
     if (FRunning)
         return false;
+    // Who is there is read by the command itself: the list's reads may all have waited their turn
+    // (behind a late server's answers, or for the command, which they give way to), and a device
+    // never read is no absent one.
+    ReadOnlineStates();
     const bool offline = std::any_of(FEntries.begin(), FEntries.end(), [](const TDeviceDesc& d) { return !d.Online; });
     // Without a server no device can be seen nor scanned: the server is named, not the devices.
     if (offline && FClient->TellServerFailure())

@@ -83,6 +83,9 @@ public:
     TKVRCommunicationClient& Client() { return *FClient; }
 
 private:
+    // The online state of every entry from the collected broadcasts; a read that only waited its
+    // turn leaves the entry as it was.
+    void ReadOnlineStates();
     // False when the device did not connect (or the run was stopped first): nothing was read.
     bool ScanDevice(TDeviceDesc& Entry);
     void ReadCards(TDeviceDesc& Entry, std::size_t Index);
