@@ -8,10 +8,10 @@
 // turn. So a command given while only such background waits stand is carried out as soon as they
 // are over, in the order the commands were given, and the background work gives way to it until
 // it has run (CommandsWaiting: the clients make none of its calls meanwhile). So it is too behind
-// the waits of the person's brief steps (diag::TBriefStep: a client reaching its server, the
-// connection that follows a click in a list). A command given while a wait of the person's long
-// operation stands (a transfer, another command) runs at once, and the window's own refusals
-// decide: only the person's own long operation refuses a command.
+// the waits of the person's brief steps (diag::TBriefStep: a client reaching its server). A
+// command given while a wait of the person's long operation stands (a transfer, another command)
+// runs at once, and the window's own refusals decide: only the person's own long operation
+// refuses a command.
 
 #include <functional>
 

@@ -17,8 +17,9 @@ namespace kvr::client {
 
 enum class TReadTurn : std::uint8_t {
     Made,   // the server answered: what it gave is the news of the devices
-    Waited, // not made: another call, or the person's command, went first
-    Failed, // no server, or it did not answer: the devices cannot be seen
+    Waited, // not made (another call, or the person's command, went first), or not answered in
+            // time by a server that may answer again: it tells nothing of the devices
+    Failed, // no server, or it failed otherwise: the devices cannot be seen
 };
 
 // A read's outcome with what a read that was made gave.

@@ -497,7 +497,11 @@ TReadTurn TKVRCommunicationClient::ReadCollection(TReadMethod Method, const std:
     const HResult Hr = (*Server.*Method)(0, V, Result);
     switch (EndOfCall(Hr)) {
     case CallEnd::NotMade: return TReadTurn::Waited;
-    case CallEnd::ServerFailed: SetStatus(dcsServerNotResponding); return TReadTurn::Failed;
+    case CallEnd::ServerFailed:
+        SetStatus(dcsServerNotResponding);
+        // A server that did not answer in time (a stall on a slow link) may answer again: the read
+        // tells nothing of the devices, as one not made. Only a server that is gone sees none.
+        return Hr == kvr::commserver::HrServerTimeout ? TReadTurn::Waited : TReadTurn::Failed;
     case CallEnd::Answered: break;
     }
     ServerAnswers();

@@ -57,8 +57,8 @@ private:
 // Whether the code running now is the program's own periodic work.
 bool InBackgroundWork();
 
-// A step of the person's that holds nothing up for long (reaching the server, the connection that
-// follows a click in a list) for the length of a scope: its waits are the person's, so the
+// A step of the person's that holds nothing up for long (a client reaching its server) for the
+// length of a scope: its waits are the person's, so the
 // program's own reads give way to them, but a command given meanwhile waits for them to end.
 class TBriefStep {
 public:

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "client/commanddispatch.h"
 #include "diagnostics/busywait.h"
 
 #include "service/maintenance/mtnactions.h"
@@ -108,32 +107,6 @@ TEST_F(FrameTest, AClickInABackgroundWaitConnectsOnceTheWaitIsOver)
     EXPECT_EQ(Frame->StatusPanels()[spConnection], "Connected");
 }
 
-// The connection that follows the selection is a brief step: a command the person gives during its
-// wait (Save in the main window, say) runs once it is over, instead of meeting it as a long
-// operation of the person's and being refused "while processing".
-TEST_F(FrameTest, ACommandGivenWhileTheConnectionWaitsRunsOnceItIsMade)
-{
-    MakeFrame();
-    Broadcast({Device(0x1234, Modules3)});
-    int ran = 0;
-    int ranInTheWait = -1;
-    const int key = 0;
-    OnPump = [&] {
-        if (ranInTheWait >= 0 || Frame->Connected())
-            return;
-        const kvr::diag::TBusyWait answer;
-        kvr::client::DispatchCommand(&key, [&] { ++ran; });
-        ranInTheWait = ran;
-    };
-    Frame->SetFocus(ModuleNode(0, 0));
-    OnPump = nullptr;
-    EXPECT_EQ(ranInTheWait, 0) << "the command met the connection as the person's long operation";
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-    EXPECT_EQ(ran, 1);
-    EXPECT_TRUE(Frame->Connected());
-}
-
 TEST_F(FrameTest, RefusedConnectionShowsNotConnected)
 {
     MakeFrame();
@@ -183,6 +156,27 @@ TEST_F(FrameTest, AReadThatWaitsItsTurnLetsNoDeviceGo)
     EXPECT_EQ(Frame->Tree().Roots().size(), 1u);
     EXPECT_EQ(Frame->Focused(), ModuleNode(0, 1));
     EXPECT_TRUE(Frame->Connected());
+    Broadcast({});
+    EXPECT_TRUE(Frame->Tree().Roots().empty());
+}
+
+// A stall on a slow link: the list's reads are not answered within a call's time-out. Such a read
+// tells nothing of the devices either: the device stays listed, with the focus, until a read is
+// answered that lacks it.
+TEST_F(FrameTest, AReadTheServerDidNotAnswerInTimeLetsNoDeviceGo)
+{
+    MakeFrame();
+    Broadcast({Device(0x1234, Modules3)});
+    Frame->SetFocus(ModuleNode(0, 1));
+    ASSERT_TRUE(Frame->Connected());
+    Server->setResponding(false, kvr::commserver::HrServerTimeout);
+    for (int tick = 0; tick < 20; ++tick) {
+        Clock.T += 500;
+        Frame->RefreshDeviceList();
+    }
+    EXPECT_EQ(Frame->Tree().Roots().size(), 1u) << "a read not answered in time let the device go";
+    EXPECT_EQ(Frame->Focused(), ModuleNode(0, 1));
+    Server->setResponding(true);
     Broadcast({});
     EXPECT_TRUE(Frame->Tree().Roots().empty());
 }

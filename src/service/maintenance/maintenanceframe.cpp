@@ -311,10 +311,6 @@ void MaintenanceFrame::ConnectWanted()
     // when it is over (the refresh tick after a command).
     if (FConnecting || !FWantedConnection || FClient->CallWaits())
         return;
-    // The connection follows the selection, which the click has moved already: a brief step, and
-    // a command the person gives during its waits (in this window or another) runs once they are
-    // over instead of being refused as if a long operation ran.
-    const diag::TBriefStep brief;
     {
         const kvr::client::TFlagScope connecting(FConnecting, true);
         while (FWantedConnection) {
