@@ -214,6 +214,18 @@ protected:
         d->SetHeader(h, false);
     }
 
+    // The last run lists the two devices that are there and names the one that is not.
+    void ExpectTheFramesThereListed() const
+    {
+        const auto& out = T->LastRun;
+        const auto has = [&out](const std::string& line) { return std::find(out.begin(), out.end(), line) != out.end(); };
+        EXPECT_TRUE(has("Device Studio 1"));
+        EXPECT_TRUE(has("Panel Desk"));
+        EXPECT_FALSE(has("Studio 1 not available"));
+        EXPECT_FALSE(has("Desk not available"));
+        EXPECT_TRUE(has("Gone not available"));
+    }
+
     std::size_t CardReads() const
     {
         return static_cast<std::size_t>(std::count_if(Sent.begin(), Sent.end(), [](std::uint32_t id) { return id >> 16 == 0x0110; }));
@@ -324,13 +336,7 @@ TEST_F(Summary, AListRefreshDuringTheScanLeavesEveryScannedFrameListed)
     Ask.answer(kvr::platform::Answer::Ok);
     ASSERT_TRUE(T->Generate("4711", "Radio"));
     ASSERT_GT(refreshes, 0);
-    const auto& out = T->LastRun;
-    const auto has = [&out](const std::string& line) { return std::find(out.begin(), out.end(), line) != out.end(); };
-    EXPECT_TRUE(has("Device Studio 1"));
-    EXPECT_TRUE(has("Panel Desk"));
-    EXPECT_FALSE(has("Studio 1 not available"));
-    EXPECT_FALSE(has("Desk not available"));
-    EXPECT_TRUE(has("Gone not available"));
+    ExpectTheFramesThereListed();
 }
 
 // The list's reads may all have waited their turn (its client's call waited, or they gave way to
@@ -344,13 +350,7 @@ TEST_F(Summary, AFrameTheListCouldNotReadYetIsNoAbsentDevice)
     Ask.answer(kvr::platform::Answer::Yes); // "Gone" is not there
     Ask.answer(kvr::platform::Answer::Ok);
     ASSERT_TRUE(T->Generate("4711", "Radio"));
-    const auto& out = T->LastRun;
-    const auto has = [&out](const std::string& line) { return std::find(out.begin(), out.end(), line) != out.end(); };
-    EXPECT_TRUE(has("Device Studio 1"));
-    EXPECT_TRUE(has("Panel Desk"));
-    EXPECT_FALSE(has("Studio 1 not available"));
-    EXPECT_FALSE(has("Desk not available"));
-    EXPECT_TRUE(has("Gone not available"));
+    ExpectTheFramesThereListed();
 }
 
 TEST_F(Summary, AStoppedRunSaysSoAndNamesTheDevicesItDidNotScan)
