@@ -22,7 +22,7 @@
 namespace kvr::app {
 
 namespace {
-QString Q(const std::string& Text)
+QString Cp1252Text(const std::string& Text)
 {
     return platform::fromCp1252(Text);
 }
@@ -42,7 +42,7 @@ TKVRConnectionDlg::TKVRConnectionDlg(TKVRCommunicationClient& Client, Connection
     font.setPixelSize(11);
     setFont(font);
     if (!Client.DialogCaption.empty())
-        setWindowTitle(Q(Client.DialogCaption));
+        setWindowTitle(Cp1252Text(Client.DialogCaption));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -84,7 +84,7 @@ TKVRConnectionDlg::TKVRConnectionDlg(TKVRCommunicationClient& Client, Connection
     DeviceList->header()->setSectionsClickable(false);
     QStringList titles;
     for (const std::string& t : List.ColumnTitles())
-        titles << Q(t);
+        titles << Cp1252Text(t);
     DeviceList->setHeaderLabels(titles);
     const std::vector<int> widths = List.ColumnWidths();
     for (std::size_t i = 0; i < widths.size(); ++i)
@@ -134,7 +134,7 @@ TKVRConnectionDlg::TKVRConnectionDlg(TKVRCommunicationClient& Client, Connection
     if (COMPortRadio)
         deviceGroup->addButton(COMPortRadio);
 
-    RemoteServerName->setText(Q(Client.GetServerMachine()));
+    RemoteServerName->setText(Cp1252Text(Client.GetServerMachine()));
     (Client.GetServerMachine().empty() ? LocalServer : RemoteServer)->setChecked(true);
 
     BroadCastRefreshTimer = new QTimer(this);
@@ -206,7 +206,7 @@ void TKVRConnectionDlg::ShowList()
         if (!item)
             item = new QTreeWidgetItem(DeviceList);
         for (std::size_t c = 0; c < rows[i].Texts.size(); ++c)
-            item->setText(static_cast<int>(c), Q(rows[i].Texts[c]));
+            item->setText(static_cast<int>(c), Cp1252Text(rows[i].Texts[c]));
     }
     controls::showRow(DeviceList, List.Selected());
     DeviceList->setUpdatesEnabled(true);
@@ -227,7 +227,7 @@ void TKVRConnectionDlg::ShowChoice()
     case ConnectionChoice::FixedIP:
         FixedIPRadio->setChecked(true);
         if (IPEdit->text().toStdString() != List.IPText)
-            IPEdit->setText(Q(List.IPText));
+            IPEdit->setText(Cp1252Text(List.IPText));
         break;
     case ConnectionChoice::COMPort:
         if (COMPortRadio) {

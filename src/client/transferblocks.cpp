@@ -75,7 +75,7 @@ std::uint32_t ConfigTimeFromBlocks(std::span<const std::uint8_t> Bytes)
 namespace {
 // A 32-bit value at an offset of the record's image (address 0-3, carried 4-7, payload from 8),
 // in the host order the server delivers.
-std::uint32_t RecordValue(const Kvrdata_ns::TUDPMsg& Msg, std::size_t ImageOffset)
+std::uint32_t StatusRecordValue(const Kvrdata_ns::TUDPMsg& Msg, std::size_t ImageOffset)
 {
     return kvr::readLE32(Msg.Payload, ImageOffset - Kvrdata_ns::UDPPayloadOffset);
 }
@@ -83,10 +83,10 @@ std::uint32_t RecordValue(const Kvrdata_ns::TUDPMsg& Msg, std::size_t ImageOffse
 
 bool StatusRecordMatches(const Kvrdata_ns::TUDPMsg& Msg, unsigned PID, unsigned DID)
 {
-    return RecordValue(Msg, 16) == DID && RecordValue(Msg, 20) == PID;
+    return StatusRecordValue(Msg, 16) == DID && StatusRecordValue(Msg, 20) == PID;
 }
 
-std::uint32_t StatusRecordStamp(const Kvrdata_ns::TUDPMsg& Msg) { return RecordValue(Msg, 24); }
+std::uint32_t StatusRecordStamp(const Kvrdata_ns::TUDPMsg& Msg) { return StatusRecordValue(Msg, 24); }
 
 KVRCANBlock SetupChunkBlock(std::uint16_t Offset, std::span<const std::uint8_t> Bytes)
 {

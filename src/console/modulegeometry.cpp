@@ -30,7 +30,7 @@ ElementRect Corners(int left, int top, int right, int bottom)
     return {left, top, right, bottom};
 }
 
-Table MainModule()
+Table MainModuleTable()
 {
     Table t;
     constexpr int rowTop[] = {360, 960, 1160, 1360, 1560, 1960, 2360, 3560};
@@ -47,7 +47,7 @@ Table MainModule()
     return t;
 }
 
-Table StudioPanel()
+Table StudioPanelTable()
 {
     Table t;
     for (int i = 0; i < 5; ++i) {
@@ -65,7 +65,7 @@ Table StudioPanel()
     return t;
 }
 
-Table CentralModule()
+Table CentralModuleTable()
 {
     Table t;
     for (int x : {1320, 1120}) {
@@ -94,7 +94,7 @@ Table CentralModule()
     return t;
 }
 
-Table CentralOverbridge()
+Table CentralOverbridgeTable()
 {
     Table t;
     for (int y : {390, 590, 1050}) {
@@ -110,7 +110,7 @@ Table CentralOverbridge()
     return t;
 }
 
-Table FaderModule()
+Table FaderModuleTable()
 {
     Table t;
     for (int k = 0; k < 4; ++k) {
@@ -140,7 +140,7 @@ Table SmallKeyRows(std::initializer_list<int> rowTops, bool pairsByColumn)
     return t;
 }
 
-Table FaderModule29()
+Table FaderModule29Table()
 {
     Table t;
     for (int k = 0; k < 4; ++k) {
@@ -159,16 +159,16 @@ Table FaderModule29()
 }
 
 struct Tables {
-    Table Main = MainModule();
-    Table Studio = StudioPanel();
-    Table Central = CentralModule();
-    Table CentralOB = CentralOverbridge();
-    Table Fader = FaderModule();
+    Table Main = MainModuleTable();
+    Table Studio = StudioPanelTable();
+    Table Central = CentralModuleTable();
+    Table CentralOB = CentralOverbridgeTable();
+    Table Fader = FaderModuleTable();
     Table FaderOB = SmallKeyRows({840, 1050}, true);
     Table Push40 = SmallKeyRows({190, 390, 590, 850, 1050}, false);
     Table Push32 = SmallKeyRows({390, 590, 850, 1050}, false);
     Table FaderOB28 = SmallKeyRows({1050}, false);
-    Table Fader29 = FaderModule29();
+    Table Fader29 = FaderModule29Table();
 };
 
 const Tables& Geometry()

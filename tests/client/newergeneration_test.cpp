@@ -67,7 +67,7 @@ Bytes Message(unsigned FromIP, const Bytes& Datagram)
     return B;
 }
 
-Bytes Collection(std::initializer_list<std::pair<unsigned, Bytes>> Messages)
+Bytes CollectionV6(std::initializer_list<std::pair<unsigned, Bytes>> Messages)
 {
     TUDPMsgsV6 Msgs;
     for (const auto& [IP, Datagram] : Messages) {
@@ -84,7 +84,7 @@ Bytes Collection(std::initializer_list<std::pair<unsigned, Bytes>> Messages)
 TEST_F(ClientTest, GetDAV6PassesOverRoutingMessages)
 {
     auto& C = MakeClient();
-    Server->setBroadcastsV6(Collection({{0x0A000001, RoutingDatagram(0x41424344, 5)},
+    Server->setBroadcastsV6(CollectionV6({{0x0A000001, RoutingDatagram(0x41424344, 5)},
                                         {0x0A000002, DeviceDatagram(0x12000105, 4, 0x41424344, "Other")},
                                         {0x0A000003, DeviceDatagram(0x12000107, 5, 0x41424344, "Studio 1")}}));
     TDeviceAddr DA;

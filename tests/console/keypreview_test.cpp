@@ -15,7 +15,7 @@ using gfx::OpKind;
 
 namespace {
 
-model::TKeyRecord Key(int key, const char* label, std::uint8_t function = 3, std::uint8_t colours = 0x40)
+model::TKeyRecord LabelledKey(int key, const char* label, std::uint8_t function = 3, std::uint8_t colours = 0x40)
 {
     model::TKeyRecord r{};
     KeyRecordView view(r);
@@ -45,7 +45,7 @@ TEST(KeyPreview, SizeClassesFollowTheKeyWidth)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto layout = KeyPreviewLayoutOf(c.type, Key(c.key, "A"));
+        const auto layout = KeyPreviewLayoutOf(c.type, LabelledKey(c.key, "A"));
         ASSERT_TRUE(layout);
         EXPECT_EQ(c.sizeClass, layout->SizeClass);
         EXPECT_EQ(c.font, layout->FontHeight);
@@ -53,7 +53,7 @@ TEST(KeyPreview, SizeClassesFollowTheKeyWidth)
         EXPECT_EQ(c.height, layout->Height);
 
         gfx::RecordingCanvas canvas;
-        DrawKeyPreview(canvas, c.type, Key(c.key, "A"));
+        DrawKeyPreview(canvas, c.type, LabelledKey(c.key, "A"));
         const auto frames = canvas.ofKind(OpKind::Rectangle);
         ASSERT_EQ(1u, frames.size());
         EXPECT_EQ((gfx::Rect{0, 0, c.width, c.height}), frames[0].rect);
@@ -68,12 +68,12 @@ TEST(KeyPreview, ColourFieldsOfEachClass)
 {
     using F = ColourField;
     const auto field = [](const KeyPreviewLayout& l, F f) { return l.Fields[static_cast<std::size_t>(f)]; };
-    const auto small = *KeyPreviewLayoutOf(13, Key(0, "A"));
+    const auto small = *KeyPreviewLayoutOf(13, LabelledKey(0, "A"));
     EXPECT_EQ(true, field(small, F::Shape5));
     EXPECT_EQ(false, field(small, F::Shape3));
     EXPECT_EQ(false, field(small, F::Shape4));
     EXPECT_FALSE(field(small, F::Image2).has_value()); // left as it was
-    const auto wide = *KeyPreviewLayoutOf(20, Key(3, "A"));
+    const auto wide = *KeyPreviewLayoutOf(20, LabelledKey(3, "A"));
     EXPECT_EQ(true, field(wide, F::Shape4));
     EXPECT_EQ(false, field(wide, F::Shape5));
     EXPECT_EQ(false, field(wide, F::Image2));
@@ -87,9 +87,9 @@ TEST(KeyPreview, KeyNumbersBeyondTheElementsDrawNothing)
 {
     for (const auto& [type, key] : {std::pair{10, 200}, std::pair{13, 35}, std::pair{1, 0}, std::pair{0, 0}}) {
         SCOPED_TRACE(type);
-        EXPECT_FALSE(KeyPreviewLayoutOf(type, Key(key, "A")));
+        EXPECT_FALSE(KeyPreviewLayoutOf(type, LabelledKey(key, "A")));
         gfx::RecordingCanvas canvas;
-        DrawKeyPreview(canvas, type, Key(key, "A"));
+        DrawKeyPreview(canvas, type, LabelledKey(key, "A"));
         EXPECT_TRUE(canvas.ops().empty());
     }
 }
@@ -97,7 +97,7 @@ TEST(KeyPreview, KeyNumbersBeyondTheElementsDrawNothing)
 TEST(KeyPreview, ABackslashMakesTwoCentredLines)
 {
     gfx::RecordingCanvas canvas;
-    DrawKeyPreview(canvas, 10, Key(0, "ON\\AIR"));
+    DrawKeyPreview(canvas, 10, LabelledKey(0, "ON\\AIR"));
     const auto texts = canvas.ofKind(OpKind::Text);
     ASSERT_EQ(2u, texts.size());
     // Font 17: line height 16, "ON" 14 and "AIR" 17 wide; centre (39, 39) of the 80 x 80 cap.
@@ -131,7 +131,7 @@ TEST(KeyPreview, ColourByFunctionAndModuleType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.expected, KeyPreviewColour(c.type, Key(0, "A", c.function, c.colours), previous));
+        EXPECT_EQ(c.expected, KeyPreviewColour(c.type, LabelledKey(0, "A", c.function, c.colours), previous));
     }
 }
 
@@ -151,7 +151,7 @@ protected:
 
 TEST_F(UserGroups, BoxesForNamedGroupsOfAKeyWithLabelOrColours)
 {
-    auto key = Key(0, "MIC");
+    auto key = LabelledKey(0, "MIC");
     key[35] = 0x06; // groups 2 and 3
     UserGroupBoxes boxes = ShowUserGroups(device, key);
     EXPECT_EQ("Technik", boxes.Captions[0]);
@@ -161,11 +161,11 @@ TEST_F(UserGroups, BoxesForNamedGroupsOfAKeyWithLabelOrColours)
     EXPECT_EQ((std::array<bool, 8>{false, false, true, false, false, false, false, false}), boxes.Ticked);
 
     // Colours alone make the key restrictable.
-    boxes = ShowUserGroups(device, Key(0, "", 3, 0x10));
+    boxes = ShowUserGroups(device, LabelledKey(0, "", 3, 0x10));
     EXPECT_TRUE(boxes.Visible[0]);
 
     // Without label and colours every box hides, even for named groups.
-    auto bare = Key(0, "", 3, 0x00);
+    auto bare = LabelledKey(0, "", 3, 0x00);
     bare[35] = 0xFF;
     boxes = ShowUserGroups(device, bare);
     EXPECT_EQ((std::array<bool, 8>{}), boxes.Visible);

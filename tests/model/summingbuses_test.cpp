@@ -13,10 +13,10 @@
 namespace kvr::model {
 namespace {
 
-std::string Label(const std::array<char, 16>& label) { return std::string(label.data(), strnlen(label.data(), 16)); }
+std::string Label16Text(const std::array<char, 16>& label) { return std::string(label.data(), strnlen(label.data(), 16)); }
 
 // A fader-channel record (28 bytes) with the number, short name and flag byte.
-std::vector<std::uint8_t> Channel(int number, const char* name, std::uint8_t flags)
+std::vector<std::uint8_t> FaderChannel(int number, const char* name, std::uint8_t flags)
 {
     std::vector<std::uint8_t> record(28, 0);
     std::memcpy(record.data(), name, std::min<std::size_t>(std::strlen(name), 4));
@@ -47,12 +47,12 @@ TEST_F(BusRecords, ProgramBusGoesBeforeTheAuxBuses)
     EXPECT_EQ(dev.Header()[dh::AuxBusCount], 1);
     TBusRecord bus;
     ASSERT_EQ(GetBus(dev, 2, bus), 1);
-    EXPECT_EQ(Label(bus.Label), "Program Bus 3");
+    EXPECT_EQ(Label16Text(bus.Label), "Program Bus 3");
     EXPECT_EQ(bus.Flags, 0x80);
     EXPECT_EQ(bus.LimiterThreshold, 39);
     EXPECT_EQ(bus.LimiterRelease, 6);
     ASSERT_EQ(GetBus(dev, 3, bus), 1);
-    EXPECT_EQ(Label(bus.Label), "AUX Bus 1");
+    EXPECT_EQ(Label16Text(bus.Label), "AUX Bus 1");
     EXPECT_EQ(GetBus(dev, 4, bus), 0);
 }
 
@@ -110,7 +110,7 @@ TEST_F(BusRecords, DeleteProgramBusRenumbersEveryGroup)
     EXPECT_EQ(adapt.calls, (std::vector<std::string>{"audio 16388 0", "audio 18177 0"}));
     TBusRecord bus;
     GetBus(dev, 3, bus);
-    EXPECT_EQ(Label(bus.Label), "AUX Bus 1");
+    EXPECT_EQ(Label16Text(bus.Label), "AUX Bus 1");
 
     DeleteAuxBus(dev, 0);
     EXPECT_EQ(dev.Header()[dh::AuxBusCount], 0);
@@ -121,11 +121,11 @@ TEST_F(BusRecords, DeleteProgramBusRenumbersEveryGroup)
 
 TEST_F(BusRecords, CleanFeedsTakeTheFaderChannelName)
 {
-    dev.SetData(stFCH, Channel(4, "Mic", 0x10));
+    dev.SetData(stFCH, FaderChannel(4, "Mic", 0x10));
     EXPECT_EQ(AddCleanFeed(dev, 4), 1);
     TBusRecord cf;
     ASSERT_EQ(GetCleanFeed(dev, 0, cf), 1);
-    EXPECT_EQ(Label(cf.Label), "CF Mic");
+    EXPECT_EQ(Label16Text(cf.Label), "CF Mic");
     EXPECT_EQ(cf.FaderChannel, 4);
     EXPECT_EQ(dev.Header()[dh::CleanFeedCount], 1);
     EXPECT_EQ(GetCleanFeed(dev, 1, cf), 0);
@@ -176,7 +176,8 @@ TEST_F(BusRecords, SetCleanFeedStoresAtItsIndex)
 TEST_F(BusRecords, FixCleanFeedRebuildsFromTheChannelFlags)
 {
     std::vector<std::uint8_t> channels;
-    for (const auto& c : {Channel(9, "B", 0x10), Channel(2, "X", 0), Channel(149, "Last", 0x10), Channel(4, "A", 0x10)})
+    for (const auto& c :
+         {FaderChannel(9, "B", 0x10), FaderChannel(2, "X", 0), FaderChannel(149, "Last", 0x10), FaderChannel(4, "A", 0x10)})
         channels.insert(channels.end(), c.begin(), c.end());
     dev.SetData(stFCH, channels);
     AddCleanFeed(dev, 4);

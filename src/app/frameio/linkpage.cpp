@@ -87,7 +87,7 @@ std::string DeviceName(TProject& p, int index)
     return d ? d->GetName() : std::string();
 }
 
-bool Ask(platform::Prompter& prompter, const char* text)
+bool AskOkCancel(platform::Prompter& prompter, const char* text)
 {
     return prompter.messageBox(platform::fromCp1252(text), QStringLiteral("Attention"), platform::Buttons::OkCancel,
                                platform::Icon::Question) == platform::Answer::Ok;
@@ -173,10 +173,10 @@ bool AddLinkFlow(TProject& Project, LinkDialog& Dialog, platform::Prompter& Prom
         const int sourceStereo = link.SPort & 0x2000;
         if (link.Type <= 1 && sourceStereo != (target.ChannelWord & 0x2000)) {
             if (sourceStereo == 0) {
-                if (!Ask(Prompter, "You are trying to connect a mono to a stereo channel.\nDo you want to change the destination to Mono?"))
+                if (!AskOkCancel(Prompter, "You are trying to connect a mono to a stereo channel.\nDo you want to change the destination to Mono?"))
                     return false;
             } else {
-                if (!Ask(Prompter, "You are trying to connect a stereo to a mono channel.\nDo you want to change the destination to Stereo?"))
+                if (!AskOkCancel(Prompter, "You are trying to connect a stereo to a mono channel.\nDo you want to change the destination to Stereo?"))
                     return false;
                 const bool odd = (target.ChannelWord & 1) != 0;
                 const int partner = odd ? (target.ChannelWord & 0x5FFE) : ((target.ChannelWord & 0x5FFE) | 1);

@@ -52,7 +52,7 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption)
     return button;
 }
 
-void FillFunctions(QTreeWidget* list, const std::vector<ChainFunction>& functions)
+void FillChainFunctions(QTreeWidget* list, const std::vector<ChainFunction>& functions)
 {
     controls::refillList(list, functions, [](const ChainFunction& f) {
         auto* item = new QTreeWidgetItem({platform::fromCp1252(f.Name), QString::number(f.Resource)});
@@ -303,10 +303,10 @@ void TChannelAssignmentPage::ListView6SelectItem()
     GroupBox22->show();
     const int row = controls::shownRow(ListView9);
     const int availableRow = controls::shownRow(ListView8);
-    FillFunctions(ListView8, ChannelAssignment::AvailableFunctions());
+    FillChainFunctions(ListView8, ChannelAssignment::AvailableFunctions());
     controls::showRow(ListView8, KeepIndex(availableRow, ListView8->topLevelItemCount(), -1));
     const auto chain = rules->Chain(fader);
-    FillFunctions(ListView9, chain);
+    FillChainFunctions(ListView9, chain);
     controls::showRow(ListView9, KeepIndex(row, ListView9->topLevelItemCount(), -1));
     ComboBox8->clear();
     ComboBox8->addItem("None");

@@ -28,7 +28,7 @@ constexpr std::uint16_t kPoolMark = 0x8000;
 constexpr std::uint16_t kStereoChannel = 0x2000;
 constexpr std::uint16_t kRightHalf = 0x40;
 
-int CodeOf(const TGlobalPoolLine& line)
+int LineCodeOf(const TGlobalPoolLine& line)
 {
     return line.Flags << 8 | line.Reserve;
 }
@@ -136,7 +136,7 @@ std::vector<PoolLineRow> GlobalPoolEditor::Lines() const
         row.Line = GetPoolSourceName(FProject, line.LocalInput, FDeviceIndex);
         row.LocalInput = ChannelText(FDev, line.LocalInput);
         row.RemoteOutput = ChannelText(sourceDev, line.RemoteOutput);
-        row.Code = CodeOf(line);
+        row.Code = LineCodeOf(line);
         if (line.Flags != 0)
             for (const ReserveOption& option : ReserveOptions())
                 if (option.Code == row.Code && option.Code != 0)

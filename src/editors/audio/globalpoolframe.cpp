@@ -23,7 +23,7 @@
 namespace kvr::editors {
 
 namespace {
-QString Text(const std::string& Text) { return platform::fromCp1252(Text); }
+QString Cp1252Text(const std::string& Text) { return platform::fromCp1252(Text); }
 } // namespace
 
 TGlobalPoolFrame::TGlobalPoolFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
@@ -132,7 +132,7 @@ void TGlobalPoolFrame::Refresh()
     int selected = 0;
     SourceDevBox->clear();
     for (const PoolDeviceItem& item : editor.SourceDevices(selected))
-        SourceDevBox->addItem(Text(item.Text), item.ID);
+        SourceDevBox->addItem(Cp1252Text(item.Text), item.ID);
     SourceDevBox->setCurrentIndex(selected);
     SourceDevBox->setEnabled(editor.MayChangeSourceDevice());
 
@@ -148,7 +148,8 @@ void TGlobalPoolFrame::Refresh()
     }
     Lines->setEnabled(true);
     controls::refillList(Lines, editor.Lines(), [](const PoolLineRow& r) {
-        return new QTreeWidgetItem({Text(r.Number), Text(r.Line), Text(r.LocalInput), Text(r.RemoteOutput), Text(r.ReservedFor)});
+        return new QTreeWidgetItem({Cp1252Text(r.Number), Cp1252Text(r.Line), Cp1252Text(r.LocalInput),
+                                    Cp1252Text(r.RemoteOutput), Cp1252Text(r.ReservedFor)});
     });
     controls::showRow(Lines, row);
     LinesSelectItem();
@@ -168,10 +169,10 @@ void TGlobalPoolFrame::LinesSelectItem()
     GlobalPoolEditor editor(*FHost.Project(), FDeviceIndex);
     int input = 0;
     for (const PoolInputItem& item : editor.Inputs(row, input))
-        InputBox->addItem(Text(item.Text), item.Value);
+        InputBox->addItem(Cp1252Text(item.Text), item.Value);
     InputBox->setCurrentIndex(input);
     for (const ReserveOption& option : GlobalPoolEditor::ReserveOptions())
-        ReserveLineBox->addItem(Text(option.Text), option.Code);
+        ReserveLineBox->addItem(Cp1252Text(option.Text), option.Code);
     const auto rows = editor.Lines();
     if (row < static_cast<int>(rows.size()))
         ReserveLineBox->setCurrentIndex(GlobalPoolEditor::ReserveItem(rows[static_cast<std::size_t>(row)].Code));

@@ -49,7 +49,7 @@ QLabel* SofPanel(QWidget* Parent, const char* Name)
     return panel;
 }
 
-QPushButton* Button(QWidget* Parent, QAction* Action)
+QPushButton* ActionButton(QWidget* Parent, QAction* Action)
 {
     auto* button = new QPushButton(Action->text(), Parent);
     QObject::connect(button, &QPushButton::clicked, Action, &QAction::trigger);
@@ -136,9 +136,9 @@ TSOFFrame::TSOFFrame(EditorHost& Host, QWidget* Owner, int DeviceIndex)
     // One row of buttons, or two where the page is narrow.
     auto* buttons = new platform::ColumnsLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
-    QPushButton* insert = Button(edit, InsertSource);
-    buttons->AddRow({insert, Button(edit, RemoveSource)});
-    buttons->AddRow({Button(edit, SelectCondition), Button(edit, SelectSource)});
+    QPushButton* insert = ActionButton(edit, InsertSource);
+    buttons->AddRow({insert, ActionButton(edit, RemoveSource)});
+    buttons->AddRow({ActionButton(edit, SelectCondition), ActionButton(edit, SelectSource)});
     editLayout->addLayout(buttons, 6, 1, 1, 2);
     layout->addWidget(edit, 1);
     // "Add" at the limit and "Insert Source" at five sources leave the keys on their list, not on

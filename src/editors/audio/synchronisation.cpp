@@ -36,7 +36,7 @@ int ItemOf(const std::vector<SyncItem>& items, std::uint16_t code)
     return found;
 }
 
-bool Offers(const std::vector<SyncItem>& items, std::uint16_t code)
+bool OffersCode(const std::vector<SyncItem>& items, std::uint16_t code)
 {
     for (const SyncItem& item : items)
         if (item.Code == code)
@@ -100,7 +100,7 @@ SyncView Synchronisation::Show()
     // BNC as a sync source, or no BNC at all, rules the output out. The header is written only
     // when the bit has to go, so showing the tab leaves a consistent device unchanged.
     const bool bncIsSource = header[dh::SyncSource1 + 1] == 1 || header[dh::SyncSource2 + 1] == 1;
-    const bool ruledOut = bncIsSource || !Offers(v.Items, kSyncBNC);
+    const bool ruledOut = bncIsSource || !OffersCode(v.Items, kSyncBNC);
     v.BNCOutEnabled = !ruledOut;
     v.BNCOut = !ruledOut && (options & kBNCOut) != 0;
     if (ruledOut && (options & kBNCOut) != 0) {
@@ -124,7 +124,7 @@ SyncView Synchronisation::Choose(int Source, int Item, int Other)
     v.Source1 = Source == 1 ? Item : Other;
     v.Source2 = Source == 1 ? Other : Item;
     v.Enabled = true;
-    v.BNCOutEnabled = !bncChosen && Offers(v.Items, kSyncBNC);
+    v.BNCOutEnabled = !bncChosen && OffersCode(v.Items, kSyncBNC);
     v.BNCOut = (header[dh::SyncOptions] & kBNCOut) != 0;
     return v;
 }
