@@ -1,13 +1,51 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# kvr_unity_code(<target>)
+# The target compiles eight of its files to a compiler run. Its sources are checked for file-local
+# names that two of them declare (kvr_check_unity_names).
+function(kvr_unity_code target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_property(GLOBAL APPEND PROPERTY KVR_UNITY_TARGETS ${target})
+endfunction()
+
 # kvr_library_code(<target>)
 # With KVR_UNITY_LIBRARIES (the test build), a library compiles eight of its files to a compiler
 # run: most of a file's time went into the same Qt and standard headers. No two files of a library
-# declare one name twice, in an unnamed namespace or not; the release build compiles file by file.
+# declare one file-local name twice, in an unnamed namespace or not, which the build checks; the
+# release build compiles file by file.
 function(kvr_library_code target)
   if(KVR_UNITY_LIBRARIES)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    kvr_unity_code(${target})
   endif()
+endfunction()
+
+# kvr_check_unity_names()
+# Called once every target is made: a build step that fails while two source files of one unity
+# target declare the same file-local name (static, in an unnamed namespace, a namespace-scope
+# constant, or an alias, class or enumeration of the file's own), naming it and both files. Each
+# file is held against every other file of its target, not only against those of its batch: the
+# batches shift when a file is added. cmake/unitynames.py reads the declarations from the files'
+# own tokens (the whole tree in a few seconds) and runs again when one of them changes.
+function(kvr_check_unity_names)
+  get_property(targets GLOBAL PROPERTY KVR_UNITY_TARGETS)
+  if(NOT targets)
+    return()
+  endif()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(folder ${CMAKE_BINARY_DIR}/unity-names)
+  set(lists)
+  foreach(target ${targets})
+    file(GENERATE OUTPUT ${folder}/${target}.txt CONTENT
+      "target ${target}\ndir $<TARGET_PROPERTY:${target},SOURCE_DIR>\n$<JOIN:$<TARGET_PROPERTY:${target},SOURCES>,\n>\n")
+    list(APPEND lists ${folder}/${target}.txt)
+  endforeach()
+  add_custom_command(OUTPUT ${folder}/checked
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/unitynames.py --skip ${CMAKE_BINARY_DIR}
+            --stamp ${folder}/checked --depfile ${folder}/checked.d ${lists}
+    DEPENDS ${lists} ${CMAKE_SOURCE_DIR}/cmake/unitynames.py
+    DEPFILE ${folder}/checked.d
+    COMMENT "Checking that no two files of a unity target declare the same file-local name")
+  add_custom_target(kvr_unity_names ALL DEPENDS ${folder}/checked)
 endfunction()
 
 # kvr_add_library(<name> [QT <components...>] [DEPS <targets...>])
@@ -31,16 +69,16 @@ endfunction()
 # The code of the tests themselves is built without optimisation, a few files to a compiler run:
 # most of a test build's time went into optimising and instrumenting the same test macros and
 # templates file by file. The libraries under test keep the build's own flags, and every
-# sanitizer stays on. No two files of a test program declare one name twice, in an unnamed
-# namespace or not (each program also builds as a single file), so a file added anywhere cannot
-# make two others clash when the groups shift; a test's unnamed types are not the main file's
+# sanitizer stays on. No two files of a test program declare one file-local name twice, in an
+# unnamed namespace or not, which the build checks (kvr_check_unity_names), so a file added
+# anywhere cannot make two others clash when the groups shift; a test's unnamed types are not the main file's
 # there, which the compiler would warn of.
 # A test program starts once for every case: linked at a fixed address, it starts without
 # relocating its own code first, which took a third of each start.
 function(kvr_test_code target)
   target_compile_options(${target} PRIVATE -O0 -Wno-subobject-linkage)
   target_link_options(${target} PRIVATE -no-pie)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  kvr_unity_code(${target})
 endfunction()
 
 # kvr_add_gtest(<name> [DEPS <targets...>])
