@@ -5,10 +5,11 @@
     unitynames.py --target NAME SOURCE...
 
 A target built as a unity build compiles several of its files as one: a name that two of them
-declare for themselves alone (`static`, in an unnamed namespace, a namespace-scope constant) is
-then one name, and the second declaration clashes with the first or, as an overload, quietly takes
-its calls. Which files share a compiler run changes whenever a file is added, so every file of a
-target is held against every other.
+declare for themselves alone (`static`, in an unnamed namespace, a namespace-scope constant, an
+alias, class or enumeration a source defines in any namespace) is then one name, and the second
+declaration clashes with the first or, as an overload, quietly takes its calls. Which files share
+a compiler run changes whenever a file is added, so every file of a target is held against every
+other. The same alias of the same type in two files passes: C++ allows it said again in one scope.
 
 Each LIST (written by CMake, cmake/KvrHelpers.cmake) holds `target NAME`, `dir SOURCE_DIR` and
 then the target's sources, one a line, relative ones to SOURCE_DIR. The status is 1 when a name is
@@ -218,7 +219,9 @@ class File:
         self.names = {}
         with open(path, encoding="utf-8", errors="replace") as f:
             self.toks = tokens(f.read())
-        self.scope(0, False)
+        i = self.scope(0, False)
+        while i < len(self.toks):  # past a brace closed more often than opened (#if branches)
+            i = self.scope(i, False)
 
     def add(self, name, line, what):
         if is_ident(name) and name not in SPECIFIERS and name not in self.names:
