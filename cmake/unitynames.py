@@ -65,6 +65,21 @@ class Group:
         self.line = line
 
 
+# One token of the text: what the reader keeps or drops is the group that matched.
+TOKEN = re.compile(r"""
+      (?P<newline>\n)
+    | [ \t\r\f\v]+
+    | //[^\n]*
+    | (?P<comment>/\*.*?(?:\*/|\Z))
+    | (?P<raw>(?:u8|u|U|L)?R"(?P<delimiter>[^()\\ \t\n]{0,16})\(.*?(?:\)(?P=delimiter)"|\Z))
+    | (?P<literal>"(?:\\.|[^"\\\n])*"?|'(?:\\.|[^'\\\n])*'?)
+    | (?P<number>\.?\d(?:[eEpP][+-]|[\w.'])*)
+    | (?P<word>[A-Za-z_]\w*|::)
+    | (?P<directive>\#)
+    | (?P<mark>.)
+    """, re.S | re.X)
+
+
 def tokens(text):
     """The tokens of a source text: no comments, literals as STR, no preprocessor lines."""
     text = text.replace("\\\r\n", "").replace("\\\n", "")
@@ -73,16 +88,18 @@ def tokens(text):
     line_start = True  # only blanks since the last newline
     skipping = 0  # depth inside `#if 0`
     while i < n:
-        c = text[i]
-        if c == "\n":
+        m = TOKEN.match(text, i)
+        kind = m.lastgroup
+        if kind == "delimiter":
+            kind = "raw"
+        i = m.end()
+        if kind == "newline":
             line += 1
             line_start = True
-            i += 1
             continue
-        if c in " \t\r\f\v":
-            i += 1
+        if kind is None:  # blanks or a line comment
             continue
-        if c == "#" and line_start:
+        if kind == "directive" and line_start:
             end = i
             while end < n and text[end] != "\n":
                 if text.startswith("/*", end):  # a comment may run past the line's end
@@ -92,7 +109,7 @@ def tokens(text):
                     end = close
                     continue
                 end += 1
-            directive = re.sub(r"/\*.*?\*/|//.*", "", text[i + 1:end], flags=re.S).split()
+            directive = re.sub(r"/\*.*?\*/|//.*", "", text[i:end], flags=re.S).split()
             word = directive[0] if directive else ""
             if skipping:
                 if word in ("if", "ifdef", "ifndef"):
@@ -103,58 +120,20 @@ def tokens(text):
                 skipping = 1
             i = end
             continue
+        if kind == "comment":
+            line += m.group(0).count("\n")
+            continue
         line_start = False
-        if text.startswith("//", i):
-            end = text.find("\n", i)
-            i = n if end < 0 else end
+        if kind == "raw":
+            line += m.group(0).count("\n")
+        if skipping:
             continue
-        if text.startswith("/*", i):
-            end = text.find("*/", i + 2)
-            end = n if end < 0 else end + 2
-            line += text.count("\n", i, end)
-            i = end
-            continue
-        raw = re.match(r'(?:u8|u|U|L)?R"([^()\\ \t\n]{0,16})\(', text[i:i + 24])
-        if raw:
-            close = text.find(")" + raw.group(1) + '"', i + raw.end())
-            end = n if close < 0 else close + len(raw.group(1)) + 2
-            line += text.count("\n", i, end)
-            if not skipping:
-                out.append(Token("STR", line))
-            i = end
-            continue
-        if c in "\"'":  # an encoding prefix before it is read as a name of its own
-            quote = c
-            j = i + 1
-            while j < n and text[j] != quote and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            if not skipping:
-                out.append(Token("STR", line))
-            i = j + 1
-            continue
-        if c.isdigit() or (c == "." and i + 1 < n and text[i + 1].isdigit()):
-            j = i + 1
-            while j < n and (text[j].isalnum() or text[j] in "._'" or
-                             (text[j] in "+-" and text[j - 1] in "eEpP" and not text[i:j].startswith(("0x", "0X")))):
-                j += 1
-            if not skipping:
-                out.append(Token("NUM", line))
-            i = j
-            continue
-        word = IDENT.match(text, i)
-        if word:
-            if not skipping:
-                out.append(Token(word.group(0), line))
-            i = word.end()
-            continue
-        if text.startswith("::", i):
-            if not skipping:
-                out.append(Token("::", line))
-            i += 2
-            continue
-        if not skipping:
-            out.append(Token(c, line))
-        i += 1
+        if kind in ("raw", "literal"):
+            out.append(Token("STR", line))
+        elif kind == "number":
+            out.append(Token("NUM", line))
+        else:
+            out.append(Token(m.group(0), line))
     return out
 
 
