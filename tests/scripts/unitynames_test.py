@@ -9,6 +9,7 @@ member, a local, a macro, a comment, the same alias said twice) passes.
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -84,6 +85,7 @@ def check(*arguments):
 class UnityNames(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(dir=FOLDER)
+        self.addCleanup(shutil.rmtree, self.folder)
 
     def pair(self, first, second):
         return write(self.folder, "first.cpp", first), write(self.folder, "second.cpp", second)
