@@ -81,19 +81,7 @@ public:
     }
     std::uint32_t FileCrc() const override { return Project.FileCrc(); }
 
-    int SaveCopyToDisk(const std::string& FileName) override
-    {
-        const bool projectModified = Project.IsModified();
-        std::vector<bool> deviceChanged;
-        for (int i = 0; i < Project.DeviceCount(); ++i)
-            deviceChanged.push_back(At(i).IsChanged());
-        const int result = Project.SaveToDisk(FileName, true);
-        for (int i = 0; i < Project.DeviceCount(); ++i)
-            At(i).SetChangedFlag(deviceChanged[static_cast<std::size_t>(i)]);
-        if (projectModified)
-            Project.SetHeader(Project.GetHeader()); // marks the project modified again
-        return result;
-    }
+    int SaveCopyToDisk(const std::string& FileName) override { return Project.SaveCopyToDisk(FileName); }
 
     std::string GetFileDate() const override { return Project.GetFileDate(); }
     int SaveDevice(int Device, const std::string& FileName) override { return At(Device).Save(FileName); }

@@ -8,11 +8,14 @@
 #include "model/device.h"
 #include "model/dspfunctioncatalogue.h"
 #include "model/faderaccess.h"
+#include "model/faderchannels.h"
 #include "model/modelhost.h"
 #include "model/modelutil.h"
 #include "model/outputfunctions.h"
 #include "model/project.h"
 #include "model/superoutputs.h"
+
+#include <algorithm>
 
 namespace kvr::model {
 
@@ -141,6 +144,9 @@ void WriteBusCapacity(TDevice& dev, int capacity)
 
 FittingInput GatherFittingInput(const TDevice& dev)
 {
+    // The fitting judges the device as Delete Module would leave it, as a save or a send takes it.
+    if (dev.Waits())
+        return GatherFittingInput(*dev.CopyReleased());
     FittingInput in;
     std::vector<std::uint8_t> buffer;
     in.DSPCardVariants = DSPCardVariants(dev);
@@ -158,23 +164,23 @@ FittingInput GatherFittingInput(const TDevice& dev)
     for (const RecordSpan& r : WalkFixedProcessings(buffer, HeaderByte(dev, dh::FixedProcCount)))
         in.FixedProcs.push_back(FixedProcessingCodes(std::span(buffer).subspan(r.offset, r.length)));
 
-    // Fader assignments: [fader channel][pot][fader][n][n chain codes]; the first record of a
-    // fader counts.
-    const int faders = PlacedFaderCount(dev);
-    in.FaderChains.assign(static_cast<std::size_t>(faders), {});
-    in.FaderHasRecord.assign(static_cast<std::size_t>(faders), false);
+    // The chains of the faders the model's walk names, by fader number: [fader channel][pot]
+    // [fader][n][n chain codes]; the first record of a fader counts.
+    const std::vector<int> faders = EditedFaders(dev);
+    const std::size_t size = faders.empty() ? 0 : static_cast<std::size_t>(*std::max_element(faders.begin(), faders.end())) + 1;
+    in.FaderChains.assign(size, {});
+    in.FaderHasRecord.assign(size, false);
+    std::vector<bool> walked(size, false);
+    for (const int f : faders)
+        walked[static_cast<std::size_t>(f)] = true;
     dev.GetData(stChannelAssign, buffer);
-    for (std::size_t at = 0; buffer.size() - at >= 4;) {
-        const std::size_t length = 4 + std::size_t{buffer[at + 3]};
-        if (length > buffer.size() - at)
-            break;
-        const std::size_t fader = buffer[at + 2];
-        if (fader < in.FaderChains.size() && !in.FaderHasRecord[fader]) {
-            in.FaderHasRecord[fader] = true;
-            in.FaderChains[fader].assign(buffer.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                                         buffer.begin() + static_cast<std::ptrdiff_t>(at + length));
-        }
-        at += length;
+    for (const RecordSpan& r : FaderRecords(buffer)) {
+        const std::size_t fader = buffer[r.offset + 2];
+        if (fader >= size || !walked[fader] || in.FaderHasRecord[fader])
+            continue;
+        in.FaderHasRecord[fader] = true;
+        in.FaderChains[fader].assign(buffer.begin() + static_cast<std::ptrdiff_t>(r.offset + 4),
+                                     buffer.begin() + static_cast<std::ptrdiff_t>(r.offset + r.length));
     }
     return in;
 }

@@ -428,6 +428,7 @@ void RemoveFaderModule(TDevice& device, int moduleSlot)
     }
     device.SetSetupData(slot, {});
     RenumberFaderModules(device);
+    // Delete Module leaves the fixed insert points written, also when none was dropped.
     TrimFixedInserts(device);
     SetBothFlags(device);
 }
@@ -477,6 +478,9 @@ FaderRenumbering RenumberFaderModules(TDevice& device, std::optional<int> cut)
     if (const HeldReferences* held = device.Held();
         held && held->Faders && k > kMovingFaderModule && !claimed[static_cast<std::size_t>(kMovingFaderModule)])
         device.EndHeldFaders();
+    // The fader count is written here only: the fixed insert points of faders that are no more
+    // go with it, whichever command placed, moved or removed a module.
+    DropFixedInsertPointsOfGoneFaders(device);
     return renumbering;
 }
 

@@ -122,12 +122,12 @@ HeldModule HeldModule::Take(TDevice& device, std::uint8_t slot, std::optional<st
             move->Release = release;
         }
         // What named the module waits where it stands: a fader module's faders under the moving
-        // numbers.
-        renumbering = RenumberFaderModules(device, fader ? std::optional<int>(entry[4]) : std::nullopt);
-        if (move->Any()) {
+        // numbers. They wait from before the renumbering, whose edits reach them as placed ones.
+        if (move->Any())
             device.Hold(move);
+        renumbering = RenumberFaderModules(device, fader ? std::optional<int>(entry[4]) : std::nullopt);
+        if (move->Any())
             held.FMove = std::move(move);
-        }
     } else {
         renumbering = RenumberFaderModules(device);
     }

@@ -201,22 +201,47 @@ bool GetFixedInsert(const TDevice& dev, int fader, TFixedInsert& out)
     return false;
 }
 
+namespace {
+
+// The fixed insert points of the faders an edit reaches: those of every other fader dropped.
+// True when one was.
+bool KeepEditedFadersPoints(const TDevice& dev, Bytes& payload)
+{
+    // A cut module's faders wait for its paste.
+    const std::vector<int> edited = EditedFaders(dev);
+    const std::size_t entry = payload[1];
+    bool dropped = false;
+    for (std::size_t at = payload[0]; payload.size() - at >= entry;) {
+        if (std::find(edited.begin(), edited.end(), payload[at]) == edited.end()) {
+            EraseBytes(payload, at, entry);
+            dropped = true;
+        } else {
+            at += entry;
+        }
+    }
+    return dropped;
+}
+
+} // namespace
+
 void TrimFixedInsertPoints(TDevice& dev)
 {
     if (dev.IsDummy())
         return;
     bool present = false;
     Bytes payload = EntryBlock(dev, stFixedInsert, kFixedHead, kFixedEntry, present);
-    // A cut module's faders wait for its paste.
-    const std::vector<int> edited = EditedFaders(dev);
-    const std::size_t entry = payload[1];
-    for (std::size_t at = payload[0]; payload.size() - at >= entry;) {
-        if (std::find(edited.begin(), edited.end(), payload[at]) == edited.end())
-            EraseBytes(payload, at, entry);
-        else
-            at += entry;
-    }
+    KeepEditedFadersPoints(dev, payload);
     dev.SetData(stFixedInsert, payload);
+}
+
+void DropFixedInsertPointsOfGoneFaders(TDevice& dev)
+{
+    if (dev.IsDummy())
+        return;
+    bool present = false;
+    Bytes payload = EntryBlock(dev, stFixedInsert, kFixedHead, kFixedEntry, present);
+    if (present && KeepEditedFadersPoints(dev, payload))
+        dev.SetData(stFixedInsert, payload);
 }
 
 void MoveFixedInsertPoints(TDevice& dev, const std::function<int(int)>& faderTo,

@@ -52,8 +52,12 @@ struct TGlobalPoolRecord {
 // The source is set to 0 in the caller's record when it is the fader's own pre-fader source.
 void SetFixedInsert(TDevice& dev, int fader, TFixedInsert& record);
 bool GetFixedInsert(const TDevice& dev, int fader, TFixedInsert& out);
-// Drops the entries of faders that no longer exist. Also reached through recordhooks.h.
+// Drops the entries of faders that no longer exist and writes the structure, also unchanged or
+// missing (as Delete Module leaves it). Also reached through recordhooks.h.
 void TrimFixedInsertPoints(TDevice& dev);
+// The same, written only when an entry is dropped: what every write of the fader count ends with
+// (RenumberFaderModules), so that no caller has to remember it.
+void DropFixedInsertPointsOfGoneFaders(TDevice& dev);
 
 // Moves each fixed insert point to its fader's new number (faderTo answers -1 for a fader that is
 // gone, whose point goes with it) and its source to what source makes of it; a point left without

@@ -205,9 +205,21 @@ std::shared_ptr<TProject> TProject::Outgoing()
 {
     if (std::none_of(FDevices.begin(), FDevices.end(), [](const auto& d) { return d && d->Waits(); }))
         return std::shared_ptr<TProject>(std::shared_ptr<TProject>(), this);
-    std::shared_ptr<TProject> copy(new TProject(*this));
-    for (const auto& device : FDevices)
+    return Released();
+}
+
+std::unique_ptr<TProject> TProject::Released() const
+{
+    std::unique_ptr<TProject> copy(new TProject(*this));
+    for (const auto& device : FDevices) {
         copy->FDevices.push_back(device ? device->CopyReleased() : nullptr);
+        // The tree shows the project's own devices, never a copy's; a copy stamps its edits (the
+        // preparation of a save) as the device would.
+        if (device) {
+            copy->FDevices.back()->FTreeNode = nullptr;
+            copy->FDevices.back()->FNoStamp = device->FNoStamp;
+        }
+    }
     return copy;
 }
 

@@ -113,6 +113,9 @@ public:
     // failed save leaves the project's save time as it was.
     int SaveToDisk(const std::string& fileName, bool prepare,
                    const std::function<int(const std::string& completeFile)>& place = {});
+    // Writes the file a prepared SaveToDisk would write, from a copy of the project: the open
+    // project keeps every byte, its changed state and what it knows of its own file.
+    int SaveCopyToDisk(const std::string& fileName) const;
     int LoadFromDisk(const std::string& fileName, bool quiet);
     // Size and CRC-32 of the file as the last successful save wrote it or the last successful
     // load read it, known without reading it again.
@@ -143,9 +146,11 @@ private:
         OwnDevices& operator=(OwnDevices&&) = default;
     };
 
-    // The whole project but its devices. Only Outgoing makes one, so that a member added to the
+    // The whole project but its devices. Only Released makes one, so that a member added to the
     // project is never forgotten there.
     TProject(const TProject&) = default;
+    // A copy of the whole project, each device as Delete Module would leave it.
+    std::unique_ptr<TProject> Released() const;
 
     std::span<std::uint8_t, HeaderSize> HeaderBytes() { return std::span<std::uint8_t, HeaderSize>(FBlock.data(), HeaderSize); }
     void SetBlockSize(std::size_t size);

@@ -135,6 +135,14 @@ int TProject::SaveToDisk(const std::string& fileName, bool prepare,
     return 1;
 }
 
+int TProject::SaveCopyToDisk(const std::string& fileName) const
+{
+    TKVRFI trace("TProject::SaveCopyToDisk");
+    // The preparation (device IDs, global logics, console modules, user and version) changes
+    // what it prepares: it runs on the copy only.
+    return Released()->SaveToDisk(fileName, true);
+}
+
 int TProject::LoadFromDisk(const std::string& fileName, bool quiet)
 {
     TKVRFI trace("TProject::LoadFromDisk");

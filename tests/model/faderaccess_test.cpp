@@ -1,4 +1,5 @@
 #include "model/faderaccess.h"
+#include "model/heldmodule.h"
 #include "model/inserts.h"
 #include "model/keyaccess.h"
 #include "model/recordtext.h"
@@ -238,7 +239,33 @@ TEST_F(FaderAccess, RecordsUnderNumbersNoModuleHeldDoNotLandOnANewModule)
     EXPECT_EQ(GetFader(device, 4, f), 0);
     EXPECT_FALSE(GetFixedInsert(device, 4, point));
     EXPECT_EQ(GetFader(device, 9, f), 1);
-    EXPECT_TRUE(GetFixedInsert(device, 9, point));
+    // Its insert point is gone with the count written: no fader 9 is placed.
+    EXPECT_FALSE(GetFixedInsert(device, 9, point));
+}
+
+// The fader count has one writer, which drops the fixed insert points of faders that are no more:
+// a command that takes modules off the consoles and renumbers them needs nothing else, and the
+// faders of a cut module keep theirs while they wait.
+TEST_F(FaderAccess, TheWriterOfTheFaderCountDropsTheInsertPointsOfFadersThatAreNoMore)
+{
+    device.SetSetupData(100, ModuleEntry(20, 0));
+    device.SetSetupData(101, ModuleEntry(20, 1));
+    RenumberFaderModules(device);
+    // Fader 13 lies beyond every module, left by an older program.
+    for (const int fader : {1, 5, 13}) {
+        TFixedInsert point{static_cast<std::uint8_t>(fader), 0, 0x0101};
+        SetFixedInsert(device, fader, point);
+    }
+    device.SetSetupData(101, {});
+    RenumberFaderModules(device);
+    TFixedInsert point;
+    EXPECT_TRUE(GetFixedInsert(device, 1, point));
+    EXPECT_FALSE(GetFixedInsert(device, 5, point));
+    EXPECT_FALSE(GetFixedInsert(device, 13, point));
+
+    const HeldModule cut = HeldModule::Take(device, 100, std::nullopt, true);
+    EXPECT_EQ(device.Header()[dh::FaderCount], 0);
+    EXPECT_TRUE(GetFixedInsert(device, kFaderStripsPerModule * kMovingFaderModule + 1, point));
 }
 
 // A placed fader module or overbridge brings its type's shared key table, so which tables a device

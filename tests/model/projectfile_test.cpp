@@ -1,5 +1,7 @@
 #include "imagebuilder.h"
 #include "../support/tempfolder.h"
+#include "model/keyaccess.h"
+#include "model/potaccess.h"
 #include "model/project.h"
 #include "model/recordhooks.h"
 #include "recordinghost.h"
@@ -525,6 +527,61 @@ TEST_F(FileTest, PreparedSavesKeepReferencesToKeysWithoutFunction)
     Hooks().AdaptLogics = nullptr;
     EXPECT_EQ(1, saved);
     EXPECT_EQ(0, deletes);
+}
+
+// A copy is the file a save would write; what a save prepares (device IDs, global logics, console
+// modules, user and version) is prepared in the copy only, so the open project keeps every byte,
+// its changed state and the file it belongs to.
+TEST_F(FileTest, SaveCopyWritesWhatASaveWritesAndLeavesTheProjectAsItWas)
+{
+    TProject project;
+    project.AddDevice();
+    project.AddDevice();
+    for (int d = 0; d < 2; ++d) {
+        TDevice& device = *project.Device(d);
+        device.WriteDeviceID(7);
+        SetGLSource(device, 5, static_cast<std::uint16_t>(100 + d));
+        Bytes keys(6, 0);
+        writeLE16(keys, 0, 10);
+        device.SetSetupData(100, keys);
+        for (int key = 0; key < 5; ++key) {
+            TKeyRecord record{};
+            record[0] = static_cast<std::uint8_t>(key);
+            record[1] = 'K';
+            SetKeyFunction(device, key, record, 1, 100);
+        }
+        Bytes fader(6, 0);
+        writeLE16(fader, 0, 21);
+        device.SetSetupData(101, fader);
+    }
+    project.Device(1)->SetChangedFlag(false);
+    ASSERT_EQ(1, project.SaveToDisk(path("own.kvp"), false));
+    project.Device(0)->SetData(3, Bytes{1});
+
+    const auto state = [&project] {
+        std::vector<Bytes> bytes{Bytes(project.Block().begin(), project.Block().end())};
+        for (int d = 0; d < project.DeviceCount(); ++d) {
+            bytes.push_back(project.Device(d)->GetAllData());
+            bytes.push_back(Bytes{project.Device(d)->IsChanged()});
+        }
+        bytes.push_back(Bytes{project.IsModified()});
+        bytes.push_back(Bytes(4));
+        writeBE32(bytes.back(), 0, project.FileCrc());
+        return bytes;
+    };
+    const std::vector<Bytes> before = state();
+    host.now = 1800000000;
+    ASSERT_EQ(1, project.SaveCopyToDisk(path("copy.kvp")));
+    const std::vector<Bytes> after = state();
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(before[i], after[i]) << "part " << i;
+
+    ASSERT_EQ(1, project.SaveToDisk(path("saved.kvp"), true));
+    EXPECT_EQ(read(path("copy.kvp")), read(path("saved.kvp")));
+    // The save prepared the project: the copy had something to leave alone.
+    EXPECT_NE(7u, project.Device(0)->GetDeviceID());
+    EXPECT_EQ(0, GetGLSource(*project.Device(1), 5));
+    EXPECT_EQ(20, readLE16(project.Device(0)->GetSetupData(101), 0));
 }
 
 TEST_F(FileTest, DeviceFileRoundTripKeepsTheDevicesIds)
