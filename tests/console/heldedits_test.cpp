@@ -12,6 +12,10 @@
 // pools, delays, scripts, level detects, insert points, user groups, the header and other
 // modules' keys.
 
+#include "app/frameio/channelsettings.h"
+#include "app/frameio/framecards.h"
+#include "app/frameio/frameeditor.h"
+#include "app/projectpages/logicsourcepicker.h"
 #include "console/consoleeditorstate.h"
 #include "console/keyoptions.h"
 #include "console/moduleclipboard.h"
@@ -46,6 +50,7 @@
 #include "model/sourcewalks.h"
 #include "model/summingbuses.h"
 #include "model/superoutputs.h"
+#include "platform/prompter.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +96,31 @@ std::uint16_t PreFader(int fader) { return static_cast<std::uint16_t>(model::Aud
 
 TDevice& Home(TProject& p);
 
+// The person who says yes to every question, OK to every box, and gives no name or file.
+class YesPrompter : public platform::Prompter {
+public:
+    platform::Answer messageBox(const QString&, const QString&, platform::Buttons buttons, platform::Icon) override
+    {
+        switch (buttons) {
+        case platform::Buttons::YesNo:
+        case platform::Buttons::YesNoCancel:
+        case platform::Buttons::YesCancel:
+            return platform::Answer::Yes;
+        case platform::Buttons::AbortRetryIgnore:
+            return platform::Answer::Ignore;
+        case platform::Buttons::RetryCancel:
+            return platform::Answer::Cancel;
+        default:
+            return platform::Answer::Ok;
+        }
+    }
+    void showMessage(const QString&) override {}
+    std::optional<QString> inputQuery(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> openFileName(const platform::FileChoice&) override { return std::nullopt; }
+    std::optional<QString> saveFileName(const platform::FileChoice&) override { return std::nullopt; }
+    std::optional<QString> selectFolder(const QString&, const QString&) override { return std::nullopt; }
+};
+
 // The numbers an edit picks: those given first, then drawn. The same numbers make the same edit
 // in every project, which hold the same rows. A fader or a module slot is one of a module placed
 // in each, never the held one.
@@ -105,6 +135,8 @@ public:
     {
         state_.reset();
         shown_.reset();
+        frames_.reset();
+        cards_.reset();
     }
     // 0 .. n - 1; 0 when there is nothing to pick from.
     int operator()(int n)
@@ -144,6 +176,32 @@ public:
         return *state_;
     }
     KeyEditorMemory& Memory() { return memory_; }
+    platform::Prompter& Yes() { return yes_; }
+    // The logic-source window, which the pages' controllers only ask to show itself.
+    const app::LogicSourcePicker& Picker() { return picker_; }
+    // The frame I/O page of the first device, at the user's level or the service's.
+    const app::frameio::FrameCardContext& Cards(TProject& p)
+    {
+        if (!cards_)
+            cards_.emplace(app::frameio::FrameCardContext{p, 0, (*this)(2), 0, yes_});
+        return *cards_;
+    }
+    app::frameio::FrameEditor& Frames(TProject& p)
+    {
+        if (!frames_)
+            frames_.emplace(p, 0, yes_);
+        return *frames_;
+    }
+    // A cell of the frame I/O table: a slot's row, a Set All band or the whole frame's.
+    app::frameio::SettingCell Cell()
+    {
+        app::frameio::SettingCell cell;
+        cell.Slot = (*this)(30);
+        cell.Row = (*this)(10) - 4;
+        cell.Port = (*this)(2);
+        cell.WholeFrame = (*this)(2) == 1;
+        return cell;
+    }
     const KeyOptionsView& Shown(TProject& p)
     {
         if (!shown_)
@@ -195,6 +253,10 @@ private:
     std::optional<ConsoleEditorState> state_;
     std::optional<KeyOptionsView> shown_;
     KeyEditorMemory memory_;
+    YesPrompter yes_;
+    app::LogicSourcePicker picker_;
+    std::optional<app::frameio::FrameEditor> frames_;
+    std::optional<app::frameio::FrameCardContext> cards_;
 };
 
 struct Edit {
@@ -215,7 +277,8 @@ const std::vector<LeftOutGroup>& LeftOutGroups()
         {"reads only: it hands a record out and changes nothing the paste carries",
          {"GetFaderChannel", "GetFaderChannelByIndex", "GetFader", "GetDeviceLink", "FindDeviceLink", "GetLogicFunction",
           "GetLogicDelay", "GetScript", "GetLevelDetect", "GetFixedProcessing", "GetSourceList", "GetNetworkSettings",
-          "GetFaderChannelLabel", "GetCardRecord", "GetBus", "GetKeyFunction"}},
+          "GetFaderChannelLabel", "GetCardRecord", "GetBus", "GetKeyFunction", "ReadSelected", "FrameCardContext::Dev",
+          "SelectedDeviceResources"}},
         {"writes a whole record the caller read: the edits made by hand above write those records as the pages do, "
          "one field changed, and the pages' own setters are drawn",
          {"SetFaderChannel", "SetFader", "SetGlobalResource", "AddGlobalResource", "SetFixedInsert", "SetSwitchableInsert",
@@ -247,6 +310,10 @@ const std::vector<LeftOutGroup>& LeftOutGroups()
          "DSP assignment keeps the one the last fitting before it wrote, which with a module cut is the fitting "
          "without it and with the module in place the one with it",
          {"TProject::SetFitOptions"}},
+        {"makes the device a fixed model, which is fitted no more: its DSP assignment keeps what the last fitting "
+         "wrote, which with a module cut before it is the fitting without the module and with the module in place "
+         "the one with it",
+         {"DevicePage::MakeDummy"}},
         {"the main window's services to the pages, which it implements: what reaches a device through them is the "
          "pages' doing, drawn through the pages' own classes",
          {"EditorHost", "ConsoleHost"}},
@@ -261,6 +328,26 @@ const std::vector<LeftOutGroup>& LeftOutGroups()
           "TSynchronisationPage", "LogicPageWidget", "TAudioResWin", "AudioSourceTree", "LogicSourceTree", "BuildLogicNodes",
           "TResWindow", "SourceWindow", "ConsolePage", "ConsoleImage", "ModulePaletteView", "ModuleImage", "KeyOptionsPanel",
           "KeySourcePicker", "DrawConsole"}},
+        {"the main window and the widgets of its pages: what they change goes through the controllers drawn here "
+         "(the frame editor, the channel settings, the frame cards, the device page, the user groups, the project "
+         "options, the global logics and resources)",
+         {"TCX4AppForm", "TSlotPanel", "TSlotImage", "TLinkSheet", "TLinkSelectForm", "TImportWin", "TGLProtoForm",
+          "ProjectPanel", "DevicePanel", "OpenWatchWindow"}},
+        {"takes the frame I/O table's view and the pointer's place in it: the cell's changes are drawn through the "
+         "channel settings and the frame cards on a cell of their own",
+         {"FrameEditor::Click", "FrameEditor::LabelEditEnter", "FrameEditor::LabelEditEscape", "FrameEditor::LabelEditExit",
+          "FrameEditor::LabelEditStep", "FrameEditor::PlaceCellEditor", "FrameIOView::Cursor"}},
+        {"a link's steps given a link record or the link dialog's choices (a node of its tree, the dialog itself), "
+         "which the draw cannot make",
+         {"AdaptLink", "AddLinkFlow", "TakeLinkNode"}},
+        {"the shell's view of the project and what goes through it (the slots imported from another file): its "
+         "implementation calls the project's and the device's own functions drawn here",
+         {"ProjectAccess", "ImportSlots"}},
+        {"reads or writes files and devices, replaces the project, or keeps the devices' online state: what leaves "
+         "the program is checked where it leaves, and a replaced configuration lets what was taken go",
+         {"ProjectFileCommands", "DeviceTransfer", "HandleDeviceStatusBroadcast", "OnlineTick"}},
+        {"the global logic monitor: the states the frames report and the message a click sends, no record",
+         {"GlobalLogicMonitor"}},
         {"an editor made on a selection of its page, which the draw cannot make: its record setters are drawn as the "
          "model's functions and the edits made by hand above",
          {"LogicDelayEditor", "ScriptEditor", "GPORoutingList", "LevelDetectEditor", "LogicFunctionEditor", "ChangeSelected",
