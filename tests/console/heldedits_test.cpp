@@ -4,10 +4,11 @@
 // hand-made edits below add what the windows do to a record), are made between a cut or a copy and
 // its paste (back into its place, onto another console, into another device) or its end (a cut
 // thrown away); the project must come out of it as from the same edits made with the module in
-// place, then cut or copied and pasted, and the device a cut ends elsewhere than must come out as
-// from the same edits, then Delete Module. Held are each kind of module: fader modules of types 20
-// (with its fader overbridge), 21 and 29 (on the second console), the Main Module, a 32
-// Pushbutton and a Central Overbridge; they are named from logic functions, output functions,
+// place, then cut or copied and pasted (a cut pasted back: as from the edits alone), and the
+// device a cut ends elsewhere than must come out as from the same edits, then Delete Module. Held
+// are each kind of module: fader modules of types 20 (with its fader overbridge), 21 and 29 (on
+// the second console), the Main Module, the Central Module, a 32 and a 40 Pushbutton, a Central
+// Overbridge and a Studio Panel (on a console of its own); they are named from logic functions, output functions,
 // super output functions, source lists, global logics, monitor buses, fader channels and their
 // pools, delays, scripts, level detects, insert points, user groups, the header and other
 // modules' keys.
@@ -86,6 +87,8 @@ constexpr int kCentralConsole = 1; // the Central Module at its position 0
 constexpr int kFader29Position = 2; // on the second console: faders 13-16
 constexpr int kPushbuttonPosition = 13; // upper row of console 0
 constexpr int kOverbridgePosition = 14; // a Central Overbridge, upper row of console 0
+constexpr int k40PushbuttonPosition = 17; // upper row of console 0
+constexpr int kStudioConsole = 2; // a console of the Studio Panel's own
 // What the edits write where they name something: a system signal and a slot channel, neither
 // of them a module's.
 constexpr std::uint16_t kPlainLogic = 1281;
@@ -176,6 +179,7 @@ public:
         return *state_;
     }
     KeyEditorMemory& Memory() { return memory_; }
+    bool Holds(std::uint8_t slot) const { return slot == held_; }
     platform::Prompter& Yes() { return yes_; }
     // The logic-source window, which the pages' controllers only ask to show itself.
     const app::LogicSourcePicker& Picker() { return picker_; }
@@ -599,6 +603,9 @@ const std::vector<Edit>& Edits()
         {"clear a key of the Central Module",
          [](TProject& p, Picks& pick) {
              const auto slot = static_cast<std::uint8_t>(ModuleSlotID(kCentralConsole, 0));
+             // An edit of the module held itself has no counterpart while it is held.
+             if (pick.Holds(slot))
+                 return;
              auto entry = Home(p).GetSetupData(slot);
              const std::size_t keys = KeyRecordCount(entry);
              if (keys == 0)
@@ -641,18 +648,26 @@ struct Case {
 constexpr int kIntoAnotherDevice = -1;
 constexpr int kThrownAway = -2;
 
-// A cut that ends elsewhere than its device leaves the device as Delete Module does.
+// A cut that ends elsewhere than its device leaves the device as Delete Module does. The Studio
+// Panel is not pasted anywhere: its cut ends as one thrown away.
 bool EndsElsewhere(const Case& c)
 {
-    return c.Cut && (c.Console == kIntoAnotherDevice || c.Console == kThrownAway);
+    return c.Cut && (c.Console == kIntoAnotherDevice || c.Console == kThrownAway || c.Type == kStudioPanelType);
+}
+
+// A cut pasted back into its place: as if nothing had been cut, whatever the edits meanwhile.
+bool PastedBack(const Case& c)
+{
+    return c.Cut && c.Console == c.HeldConsole && c.Target == c.Position && c.Type != kStudioPanelType;
 }
 
 std::string CaseName(const Case& c)
 {
     static const std::map<int, std::string> kinds = {
-        {kFaderPosition, "the fader module"}, {kMainPosition, "the Main Module"}, {kFader21Position, "the fader module 21"},
-        {kPushbuttonPosition, "the 32 Pushbutton"}, {kOverbridgePosition, "the Central Overbridge"}};
-    std::string name = c.HeldConsole == kCentralConsole ? "the fader module 29" : kinds.at(c.Position);
+        {20, "the fader module"}, {10, "the Main Module"}, {21, "the fader module 21"}, {29, "the fader module 29"},
+        {26, "the 32 Pushbutton"}, {13, "the Central Overbridge"}, {11, "the Studio Panel"}, {12, "the Central Module"},
+        {25, "the 40 Pushbutton"}};
+    std::string name = kinds.at(c.Type);
     if (c.Console == kThrownAway)
         return name + " cut, thrown away";
     name += c.Cut ? " cut, pasted " : " copied, pasted ";
@@ -662,6 +677,9 @@ std::string CaseName(const Case& c)
         return name + "back into its place";
     return name + "onto console " + std::to_string(c.Console + 1) + " position " + std::to_string(c.Target + 1);
 }
+
+// The devices of the project the edits start from.
+constexpr int kDevices = 3;
 
 // Each module cut and pasted back, onto another console and into another device, cut and thrown
 // away, and copied and pasted onto its own console, another console and another device.
@@ -682,7 +700,9 @@ const std::vector<Case>& AllCases()
         std::vector<Case> cases;
         for (const auto& kind : {Cases(20, 0, kFaderPosition, -1, 1), Cases(10, 0, kMainPosition, -1, 1),
                                  Cases(21, 0, kFader21Position, -1, 1), Cases(29, kCentralConsole, kFader29Position, 7, 0),
-                                 Cases(26, 0, kPushbuttonPosition, -1, 1), Cases(13, 0, kOverbridgePosition, -1, 1)})
+                                 Cases(26, 0, kPushbuttonPosition, -1, 1), Cases(13, 0, kOverbridgePosition, -1, 1),
+                                 Cases(kStudioPanelType, kStudioConsole, kStudioPanelPosition, -1, 1),
+                                 Cases(kCentralModuleType, kCentralConsole, 0, -1, 0), Cases(25, 0, k40PushbuttonPosition, -1, 1)})
             cases.insert(cases.end(), kind.begin(), kind.end());
         return cases;
     }();
@@ -753,7 +773,7 @@ protected:
         project.AddDevice();
         TDevice& third = *project.Device(project.AddDevice());
         const std::uint32_t other = project.Device(1)->GetDeviceID();
-        SetConsoles(d, 2);
+        SetConsoles(d, 3);
         SetConsoles(third, 2);
         Place(d, 0, 0, 20);
         Place(d, 0, kFaderPosition, 20);
@@ -764,6 +784,8 @@ protected:
         Place(d, kCentralConsole, kFader29Position, 29);
         Place(d, 0, kPushbuttonPosition, 26);
         Place(d, 0, kOverbridgePosition, 13);
+        Place(d, 0, k40PushbuttonPosition, 25);
+        Place(d, kStudioConsole, kStudioPanelPosition, kStudioPanelType);
         const int id = ModuleEntryAt(d, 0, kMainPosition)[4];
         const auto key = [id](int k) { return static_cast<std::uint16_t>(KeyLogicID(id, k)); };
         AddKeys(d, 0, kMainPosition,
@@ -794,8 +816,17 @@ protected:
         const int pushbutton = ModuleEntryAt(d, 0, kPushbuttonPosition)[4];
         const int overbridge = ModuleEntryAt(d, 0, kOverbridgePosition)[4];
         AddLogicFunction(d);
+        // The 40 Pushbutton's, the Studio Panel's and the Central Module's keys.
+        AddKeys(d, 0, k40PushbuttonPosition, {test::KeyRecord(0, [](auto& r) { r[31] = 5, r[32] = 5, writeLE16(r, 36, 6); })});
+        AddKeys(d, kStudioConsole, kStudioPanelPosition,
+                {test::KeyRecord(0, [](auto& r) { r[31] = 4, writeBE16(r, 36, kLogicFunctionFirstID + 1); })});
+        const int pushbutton40 = ModuleEntryAt(d, 0, k40PushbuttonPosition)[4];
+        const int studio = ModuleEntryAt(d, kStudioConsole, kStudioPanelPosition)[4];
+        const int central = ModuleEntryAt(d, kCentralConsole, 0)[4];
         SetSources(d, 5, {static_cast<std::uint16_t>(KeyLogicID(pushbutton, 2)), FaderStart(9),
-                          static_cast<std::uint16_t>(KeyLogicID(overbridge, 1)), FaderStart(13)});
+                          static_cast<std::uint16_t>(KeyLogicID(overbridge, 1)), FaderStart(13),
+                          static_cast<std::uint16_t>(KeyLogicID(pushbutton40, 0)), static_cast<std::uint16_t>(KeyLogicID(studio, 0)),
+                          static_cast<std::uint16_t>(KeyLogicID(central, 1))});
         SetGLSource(d, 4, static_cast<std::uint16_t>(KeyLogicID(pushbutton, 0)));
         SetGLSource(d, 5, FaderStart(12));
 
@@ -909,6 +940,11 @@ protected:
         std::array<std::uint8_t, kPotNameWidth> name{};
         std::memcpy(name.data(), "MicBoss", 7);
         SetPotName(d, 10 * id + 1, name);
+        // Cards in two slots of the frame, one of them a MADI card, for the frame I/O page's edits.
+        YesPrompter yes;
+        const app::frameio::FrameCardContext cards{project, 0, 1, 0, yes};
+        ASSERT_TRUE(app::frameio::SlotTypeSelectorChange(cards, 1, 1));
+        ASSERT_TRUE(app::frameio::SlotTypeSelectorChange(cards, 2, 3));
         TGlobalResource resource;
         AddGlobalResource(project, resource);
         TGlobalPoolRecord pool;
@@ -1010,10 +1046,13 @@ protected:
         return entries;
     }
     // The devices of two projects, but the one numbered skip.
+    // A device the edits added is left out: a copy of the device a module is held from is made as
+    // the device leaves the program, as Delete Module leaves it (the cut module stays on the
+    // clipboard), where with the module in place it takes the module along.
     static std::string Differences(TProject& a, TProject& b, bool senderOrder, int skip = -1)
     {
         std::string out;
-        for (int d = 0; d < std::min(a.DeviceCount(), b.DeviceCount()); ++d)
+        for (int d = 0; d < std::min({a.DeviceCount(), b.DeviceCount(), kDevices}); ++d)
             if (d != skip)
                 if (const std::string diff = Differences(*a.Device(d), *b.Device(d), senderOrder); !diff.empty())
                     out += " device " + std::to_string(d + 1) + ":" + diff;
@@ -1032,8 +1071,14 @@ protected:
         // The edits moved or removed the module itself or its device, or the device it goes into,
         // which has no counterpart while it is held.
         bool ModuleMoved = false;
+        // The paste was refused: an edit placed a module where it goes.
+        bool Refused = false;
+        // Where the device the module goes into is after the edits (one deleted in front of it).
+        int Target = -1;
     };
-    void Play(Run& run, const Case& c, const std::vector<int>& sequence, std::uint32_t seed, std::deque<int> given, Way way)
+    // editAlone: the edits only, with the module in place, which a paste back must come to.
+    void Play(Run& run, const Case& c, const std::vector<int>& sequence, std::uint32_t seed, std::deque<int> given, Way way,
+              bool editAlone = false)
     {
         Copy(run.Project);
         TDevice& home = Home(run.Project);
@@ -1062,6 +1107,9 @@ protected:
             run.ModuleMoved = true;
             return;
         }
+        for (int i = 0; i < run.Project.DeviceCount(); ++i)
+            if (run.Project.Device(i) == target)
+                run.Target = i;
         if (way != Way::Held) {
             if (ModuleEntryAt(home, c.HeldConsole, c.Position).empty() ||
                 model::ModuleType(ModuleEntryAt(home, c.HeldConsole, c.Position)) != c.Type) {
@@ -1072,6 +1120,8 @@ protected:
                 RemoveConsoleModule(home, c.HeldConsole, c.Position);
                 return;
             }
+            if (editAlone)
+                return;
             take();
         }
         if (c.Console == kThrownAway) {
@@ -1083,7 +1133,12 @@ protected:
         // An edit that placed a module where the paste goes has it refused, in both runs alike.
         const bool taken = !ModuleEntryAt(into, console, c.Target).empty();
         const auto refused = run.Clipboard.Paste(into, console, c.Target, yes);
+        run.Refused = refused.has_value();
         ASSERT_EQ(taken, refused.has_value()) << (refused ? refused->Text : "pasted");
+        // The Studio Panel's paste does nothing: its cut waits until the clipboard takes another
+        // module, which ends it as one thrown away.
+        if (c.Type == kStudioPanelType)
+            run.Clipboard = ModuleClipboard{};
     }
 
     // True when the edits made while the module is held leave the project as with the module in
@@ -1103,8 +1158,12 @@ protected:
             return true;
         std::string differences;
         if (c.Console != kThrownAway) {
+            // A paste back is measured against the edits alone, so that a fault of the cut and
+            // paste themselves shows; one refused (an edit took the place) against the same cut
+            // and paste refused.
+            const bool editAlone = PastedBack(c) && !held.Refused;
             Run placed;
-            Play(placed, c, sequence, seed, given, Way::Placed);
+            Play(placed, c, sequence, seed, given, Way::Placed, editAlone);
             if (HasFatalFailure())
                 return false;
             if (!placed.ModuleMoved) {
@@ -1115,7 +1174,7 @@ protected:
                         (*entry)[4] = 0;
                     return entry;
                 };
-                if (asMade(held.Clipboard.Held()) != asMade(placed.Clipboard.Held()))
+                if (!editAlone && asMade(held.Clipboard.Held()) != asMade(placed.Clipboard.Held()))
                     differences += " the module held";
             }
         }
@@ -1127,7 +1186,7 @@ protected:
             // The device the module went into holds it, where Delete Module left none.
             if (!deleted.ModuleMoved)
                 if (const std::string diff = Differences(held.Project, deleted.Project, senderOrder,
-                                                         c.Console == kIntoAnotherDevice ? 2 : -1);
+                                                         c.Console == kIntoAnotherDevice ? held.Target : -1);
                     !diff.empty())
                     differences += " against Delete Module:" + diff;
         }
@@ -1232,7 +1291,7 @@ TEST_F(HeldEdits, EditsOverEveryFaderReachAHeldModulesFaders)
     };
     for (const Reproduction& r : reproductions)
         for (const Case& c : AllCases()) {
-            const bool faderModule = c.Position == kFaderPosition || c.Position == kFader21Position || c.HeldConsole == kCentralConsole;
+            const bool faderModule = model::IsFaderModule(c.Type);
             if (r.FaderModulesOnly ? faderModule : c.HeldConsole == 0 && c.Position == kFaderPosition)
                 Same(c, {EditNamed(r.Edit)}, 0, r.Picks, true);
         }
