@@ -23,7 +23,10 @@ argument (numbers, truth values, texts, the device, the project, the editors' ho
 editor's state and the key options it shows) and, for a member, can make its class (or it is the
 device's or the project's own); the rest, by name, to UNDRAWN, which the test must find among the
 functions it leaves out with a reason. So is a header the compiler could not read, by its file,
-line and the compiler's words: no declaration passes unseen.
+line and the compiler's words, and a public function whose types name something the compiler's
+view does not declare (whether it reaches a device is unknown), by its name and parameter: no
+declaration passes unseen. A const context that holds a device by reference or pointer changes it
+all the same.
 """
 
 import argparse

@@ -318,6 +318,9 @@ const std::vector<LeftOutGroup>& LeftOutGroups()
          "wrote, which with a module cut before it is the fitting without the module and with the module in place "
          "the one with it",
          {"DevicePage::MakeDummy"}},
+        {"the fitting's own write of the bus capacity its DSP cards give: the fitting a paste runs writes it anew, "
+         "where the edit alone leaves the number it was given",
+         {"WriteBusCapacity"}},
         {"the main window's services to the pages, which it implements: what reaches a device through them is the "
          "pages' doing, drawn through the pages' own classes",
          {"EditorHost", "ConsoleHost"}},
@@ -1307,7 +1310,10 @@ TEST_F(HeldEdits, TheDrawTakesEveryFunctionThatChangesADeviceOrTheProject)
     };
     const std::vector<Edit>& declared = Declared();
     for (const char* name : undrawn)
-        EXPECT_TRUE(LeftOut(name)) << name << " can change a device but is neither drawn nor left out with a reason";
+        EXPECT_TRUE(LeftOut(name)) << name
+                                   << (std::string_view(name).find(" could not read") != std::string_view::npos
+                                           ? ""
+                                           : " can change a device but is neither drawn nor left out with a reason");
     std::vector<std::string_view> found(std::begin(undrawn), std::end(undrawn));
     int drawn = 0;
     for (const Edit& e : declared) {
@@ -1325,11 +1331,15 @@ TEST_F(HeldEdits, TheDrawTakesEveryFunctionThatChangesADeviceOrTheProject)
 }
 
 // One to three edits drawn from every command above, each sequence between one way of holding and
-// pasting a module, the ways taken in turn.
+// pasting a module, the ways taken in turn. Four sequences a way draw each command about once
+// (some 250 sequences, seconds with the sanitizers, beside the test of each command alone); a
+// longer draw by hand (3,000 sequences) found one difference more: a lamp row of another
+// module's key swapped while a fader module it names is cut and thrown away (seed 2082).
 TEST_F(HeldEdits, RandomEditsWhileAModuleIsHeldLeaveTheProjectAsWithTheModuleInPlace)
 {
+    constexpr std::size_t kSequencesPerWay = 4;
     const auto& cases = AllCases();
-    const std::uint32_t sequences = static_cast<std::uint32_t>(2 * cases.size());
+    const std::uint32_t sequences = static_cast<std::uint32_t>(kSequencesPerWay * cases.size());
     int failed = 0;
     for (std::uint32_t seed = 1; seed <= sequences && failed < 5; ++seed) {
         std::mt19937 draw(seed);
