@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <bitset>
 #include <functional>
+#include <optional>
 
 namespace kvr::console {
 
@@ -219,7 +220,11 @@ Placement AddConsoleModule(model::TDevice& device, int console, int position, in
     if (IsIn(FaderModuleTypes, type) && CutFaderModuleKeepsLastPlace(device))
         return {-1, "Cannot add this fader module! Maximum number is 10.\nThe cut fader module keeps its place until it is pasted."};
 
-    // Every check passed: an occupant goes as Delete Module takes it, so nothing of it lingers.
+    // Every check passed: an occupant goes as Delete Module takes it, so nothing of it lingers. The
+    // fitting its removal asks for runs once the new module stands.
+    std::optional<model::FittingAtEnd> fitting;
+    if (!ModuleEntryAt(device, console, position).empty())
+        fitting.emplace(device);
     RemoveConsoleModule(device, console, position);
     if (moduleID >= 0)
         NameModulePots(device, type, moduleID);

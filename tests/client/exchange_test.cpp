@@ -348,6 +348,23 @@ TEST_F(ClientTest, RequestRetriesUntilAnswered)
     EXPECT_EQ(Expected.Data[3], 1);
 }
 
+// A request that is never answered waits its time-out once per try, from its send: the read that
+// went with the send is part of that wait, not a wait before it.
+TEST_F(ClientTest, AnUnansweredRequestWaitsItsTimeOutOncePerTry)
+{
+    auto& C = Connected();
+    C.TicksSend = 0;
+    C.Retries = 2;
+    // Shorter than the slice the read with the send waits, and longer.
+    for (const int Timeout : {30, 300}) {
+        const auto Start = Clock.T;
+        KVRCANBlock Request = Block(0x112E0000, 0);
+        KVRCANBlock Expected = Block(0x112E0000, 0);
+        EXPECT_FALSE(C.RequestBlockFiltered(Request, Expected, ~0u, 0, 0, Timeout));
+        EXPECT_EQ(Clock.T - Start, 2u * static_cast<unsigned>(Timeout)) << Timeout;
+    }
+}
+
 // An older-generation broadcast collection: record size, two spare bytes, then the records.
 Bytes Collection(const std::vector<TUDPMsg>& Msgs)
 {

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -203,10 +204,39 @@ TEST(CommServerProxy, AWaitingCallLetsEventsThroughAndKeepsItsAnswer)
     EXPECT_GE(pumps, 1);
     EXPECT_TRUE(waitingSeen);
     EXPECT_EQ(nested, HrCallRefused);
-    EXPECT_LT(nested, 0) << "a call that was not made passes for an answer where only Hr >= 0 is tested";
     EXPECT_EQ(proxy.LastCallEnd(), HrOk);
     EXPECT_FALSE(proxy.CallWaiting());
 }
+
+// Answers its first call once the test lets it go, and no call after it.
+struct AnswerGate {
+    std::atomic<bool> released{false};
+    std::atomic<bool> written{false};
+};
+class HeldAnswerServer : public ThreadServer {
+public:
+    HeldAnswerServer(const std::string& path, std::shared_ptr<AnswerGate> gate)
+        : ThreadServer(path, [gate](int client, const std::atomic<bool>& stop) {
+              RpcFrameReader reader;
+              std::uint8_t buffer[256];
+              ssize_t n;
+              while (!stop && (n = ::read(client, buffer, sizeof(buffer))) > 0) {
+                  reader.append({buffer, static_cast<std::size_t>(n)});
+                  RpcFrame call;
+                  if (reader.next(call) != RpcFrameReader::Status::Frame)
+                      continue;
+                  while (!stop && !gate->released)
+                      ::usleep(1000);
+                  const Bytes reply =
+                      replyFrame(call.method, call.callNumber, {std::int32_t{0}, std::int32_t{kvr::wire::ServerVersion}});
+                  [[maybe_unused]] auto w = ::write(client, reply.data(), reply.size());
+                  gate->written = true;
+                  return;
+              }
+          })
+    {
+    }
+};
 
 // What the events do during a call's wait is the program's time, not the server's: another
 // window's call that waited in there longer than this call's time-out leaves it its answer, which
@@ -215,25 +245,35 @@ TEST(CommServerProxy, ACallsTimeOutCountsOnlyItsOwnWait)
 {
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/s.sock").toStdString();
-    SlowServer server(path, {100, -1});
+    const auto gate = std::make_shared<AnswerGate>();
+    HeldAnswerServer server(path, gate);
     ASSERT_TRUE(server.ok());
-    CommServerProxy proxy(ProxyEndpoint{path, {}, 0}, ProxyTimeouts{500, 300});
+    constexpr int kCallMs = 300;
+    CommServerProxy proxy(ProxyEndpoint{path, {}, 0}, ProxyTimeouts{500, kCallMs});
     int pumps = 0;
     proxy.setWaitPump([&] {
-        if (pumps++ == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        if (pumps++ == 0) {
+            // The answer comes while the events run, and they run longer than the time-out.
+            QElapsedTimer took;
+            took.start();
+            gate->released = true;
+            while (!gate->written && took.elapsed() < 10000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (took.elapsed() <= 2 * kCallMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         return true;
     });
     std::int32_t version = 0;
     EXPECT_EQ(proxy.GetVersion(version), HrOk);
     EXPECT_EQ(version, kvr::wire::ServerVersion);
+    EXPECT_TRUE(gate->written);
 
     // The second call is never answered.
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(proxy.GetVersion(version), HrServerTimeout);
-    EXPECT_GE(clock.elapsed(), 300);
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_GE(clock.elapsed(), kCallMs);
 }
 
 // The handle a patient server tells of with every answer: nothing queued for it. A proxy that

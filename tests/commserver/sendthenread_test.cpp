@@ -77,8 +77,6 @@ TEST(SendBlockThenRead, AnswersAsTheTwoCallsWould)
         EXPECT_EQ(server.SendBlockThenRead(7, Bytes{9}, sendResult, 100, answer, readResult, readHr), c.hr) << c.what;
         EXPECT_EQ(sendResult, c.sendResult) << c.what;
         EXPECT_EQ(readHr, c.readHr) << c.what;
-        // Where only Hr >= 0 is tested, a read that was not made must not pass for an answer.
-        EXPECT_EQ(readHr >= 0, c.readHr == HrOk) << c.what;
         EXPECT_EQ(readResult, c.readResult) << c.what;
         EXPECT_EQ(answer, c.answer) << c.what;
 

@@ -5,7 +5,8 @@
                     --includes FILE --undrawn FILE
 
 Runs the compiler over one translation unit that includes every header of the model, the console
-editor and the editors (src/model, src/console, src/editors, their sub-folders too) and reads its
+editor, the editors and the main window with its pages (src/model, src/console, src/editors,
+src/app, their sub-folders too) and reads its
 syntax tree, not the text: every public function that can change a device is found, however it is
 declared (the device in any parameter, a pointer or a reference, an inline body, attributes, a
 declaration over several lines). A function can change a device when
@@ -22,7 +23,10 @@ argument (numbers, truth values, texts, the device, the project, the editors' ho
 editor's state and the key options it shows) and, for a member, can make its class (or it is the
 device's or the project's own); the rest, by name, to UNDRAWN, which the test must find among the
 functions it leaves out with a reason. So is a header the compiler could not read, by its file,
-line and the compiler's words: no declaration passes unseen.
+line and the compiler's words, and a public function whose types name something the compiler's
+view does not declare (whether it reaches a device is unknown), by its name and parameter: no
+declaration passes unseen. A const context that holds a device by reference or pointer changes it
+all the same.
 """
 
 import argparse
@@ -33,7 +37,7 @@ import re
 import subprocess
 import sys
 
-HEADER_FOLDERS = ("model", "console", "editors")
+HEADER_FOLDERS = ("model", "console", "editors", "app")
 # Classes that are a device or the project themselves, and the arguments that give them.
 DEVICE_CLASSES = ("kvr::model::TDevice", "kvr::model::TProject")
 
@@ -80,6 +84,7 @@ class Declarations:
         self.functions = []
         self.enums = set()
         self.aliases = {}  # qualified name: the type it stands for, as written
+        self.values = set()  # constants and enumerators, by qualified name
 
     def location(self, loc):
         if not isinstance(loc, dict):
@@ -157,6 +162,11 @@ class Declarations:
             self.aliases["::".join(scope + [node.get("name", "")])] = node.get("type", {}).get("qualType", "")
             for child in inner:
                 self.walk(child, scope, record, access)
+        elif kind in ("VarDecl", "EnumConstantDecl"):
+            # Constants that stand in types (std::array<std::uint8_t, kKeyRecordSize>).
+            self.values.add("::".join(scope + [node.get("name", "")]))
+            for child in inner:
+                self.walk(child, scope, record, access)
         elif kind == "EnumDecl":
             self.enums.add("::".join(scope + [node.get("name", "")]))
             for child in inner:
@@ -176,14 +186,22 @@ def names_class(type_text, classes):
                for c in classes)
 
 
-def changes_through(type_text, classes):
-    """A type through which what it names can be changed: not a const reference or pointer to it."""
+def changes_through(type_text, classes, holders=()):
+    """A type through which what it names can be changed: not a const reference or pointer to it,
+    unless what it names holds a device by reference or pointer, which its constness leaves free."""
     t = type_text.strip()
     if not names_class(t, classes):
         return False
     if re.match(r"^const [^<>]*[&*]$", t):
-        return False
+        return names_class(t, holders)
     return True
+
+
+def holds_through(field, classes):
+    """A field that reaches what it names by reference or pointer, not through a const one."""
+    t = field.strip()
+    return (names_class(t, classes) and not t.startswith("const ") and
+            (re.search(r"[&*]$", t) is not None or re.search(r"(shared|unique)_ptr<", t) is not None))
 
 
 # The standard library's names for the types the draw gives, and its integer aliases.
@@ -193,6 +211,15 @@ STANDARD = {
     "std::uint16_t": "unsigned short", "std::int32_t": "int", "std::uint32_t": "unsigned int",
     "std::int64_t": "long", "std::uint64_t": "unsigned long", "std::size_t": "unsigned long",
 }
+# Words of the language in a type, and the libraries' names, which reach no device of ours.
+LANGUAGE = {"const", "volatile", "unsigned", "signed", "int", "char", "short", "long", "bool", "float", "double",
+            "void", "auto", "decltype", "nullptr_t", "wchar_t", "char8_t", "char16_t", "char32_t", "__int128",
+            "struct", "class", "enum", "union", "typename"}
+FOREIGN = ("std::", "__gnu_cxx::", "Qt::", "Kvrdata_ns::")
+# Classes of the layers beside the model and below it that keep the system's own names outside
+# namespace kvr (the compiler's view is filtered to it): the client and the diagnostics, which
+# hold no device.
+BESIDE = {"TKVRCommunicationClient", "TKVRDeviceGeneration", "TKVRLog"}
 NAME = re.compile(r"(?<![A-Za-z0-9_:])[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*")
 
 
@@ -201,10 +228,12 @@ class Draw:
         self.source = os.path.realpath(source)
         self.decls = decls
         self.reaching = set(DEVICE_CLASSES)
+        self.holders = set()
+        self.unread = []
         self.entries = []
         self.includes = []
         self.undrawn = []
-        self.known = sorted(set(decls.records) | decls.enums | set(decls.aliases))
+        self.known = sorted(set(decls.records) | decls.enums | set(decls.aliases) | decls.values)
         # Every type as the draw compares it: names of this program fully qualified, aliases
         # replaced by what they stand for.
         for r in decls.records.values():
@@ -245,12 +274,21 @@ class Draw:
         while changed:
             changed = False
             for name, r in self.decls.records.items():
-                if name in self.reaching or not self.ours(r["file"]):
+                if not self.ours(r["file"]):
                     continue
-                hands_out = any(f["access"] == "public" and f["kind"] == "CXXMethodDecl" and
-                                changes_through(f["returns"], self.reaching) for f in self.methods(name))
-                if (any(changes_through(t, self.reaching) for t in r["fields"] + r["bases"]) or hands_out):
-                    self.reaching.add(name)
+                if name not in self.reaching:
+                    hands_out = any(f["access"] == "public" and f["kind"] == "CXXMethodDecl" and
+                                    changes_through(f["returns"], self.reaching, self.holders) for f in self.methods(name))
+                    if (any(changes_through(t, self.reaching, self.holders) for t in r["fields"] + r["bases"]) or
+                            hands_out):
+                        self.reaching.add(name)
+                        changed = True
+                # A const one of it changes the device all the same (a context of references); the
+                # device and the project themselves keep to their constness.
+                if name not in self.holders and name not in DEVICE_CLASSES and (
+                        any(holds_through(t, self.reaching) for t in r["fields"]) or
+                        any(names_class(t, self.holders) for t in r["fields"] + r["bases"])):
+                    self.holders.add(name)
                     changed = True
 
     # What the draw gives for a parameter: (statement declaring its variable, argument), or None.
@@ -287,9 +325,19 @@ class Draw:
             "kvr::console::KeyEditorMemory &": "pick.Memory()",
             "const kvr::console::KeyOptionsView &": "pick.Shown(p)",
             "std::array<bool, 5>": "pick.Ticks()",
+            # The frame editor's place of work: the project, its first device, a prompter that
+            # says yes.
+            "const kvr::app::frameio::FrameCardContext &": "pick.Cards(p)",
+            "const kvr::app::LogicSourcePicker &": "pick.Picker()",
+            "kvr::platform::Prompter &": "pick.Yes()",
+            "kvr::app::frameio::FrameEditor &": "pick.Frames(p)",
+            "const kvr::app::frameio::SettingCell &": "pick.Cell()",
         }
         if canonical in givers:
             return "", givers[canonical]
+        # What a page tells the window (a message, a line of the log): nothing.
+        if re.match(r"^(const )?std::function<void \(.*\)>( &)?$", canonical):
+            return "", "[](auto&&...) {}"
         return None
 
     def arguments(self, params, made=False):
@@ -324,11 +372,15 @@ class Draw:
         if not made:
             return None
         statements, args = made[0]
-        # An editor of a page's rows is given a row first.
+        # A page's controller is shown first, and an editor of a page's rows is given a row.
+        public = [f for f in self.methods(record) if f["access"] == "public"]
         select = ""
-        if any(f["name"] == "Select" and f["access"] == "public" and len(f["params"]) == 1 and
-               f["params"][0][2] == "int" for f in self.methods(record)):
-            select = "e.Select(pick.Number(p, \"Row\")); "
+        if any(f["name"] == "Show" and not f["params"] for f in public):
+            select += "e.Show(); "
+        for name in ("Select", "Click"):
+            if any(f["name"] == name and len(f["params"]) == 1 and f["params"][0][2] == "int" for f in public):
+                select += "e.%s(pick.Number(p, \"Row\")); " % name
+                break
         return "%s%s e(%s); %s" % (statements, record, args, select)
 
     def include(self, path):
@@ -341,7 +393,7 @@ class Draw:
             return False
         if f["kind"] in ("CXXConstructorDecl", "CXXDestructorDecl", "CXXConversionDecl") or f["name"].startswith("operator"):
             return False
-        takes = any(changes_through(canonical, self.reaching) for _, _, canonical in f["params"])
+        takes = any(changes_through(canonical, self.reaching, self.holders) for _, _, canonical in f["params"])
         if f["record"] is None:
             return takes
         if f["access"] != "public":
@@ -351,9 +403,40 @@ class Draw:
             return takes
         return takes or (f["record"] in self.reaching and not f["static"])
 
+    def unreadable(self, f):
+        """The types of f's parameters, and f's class, that the draw cannot tell the whole of: a
+        name that is neither the language's, a library's, nor one the compiler's view declares
+        once. Whether such a function can change a device is unknown, so it is named, not passed."""
+        if f["implicit"] or not self.ours(f["file"]) or "(anonymous)" in f["scope"]:
+            return []
+        if f["kind"] in ("CXXDestructorDecl", "CXXConversionDecl") or f["name"].startswith("operator"):
+            return []
+        if f["record"] is not None and f["access"] != "public":
+            return []
+        unknown = []
+        for name, written, canonical in f["params"]:
+            for match in NAME.finditer(canonical):
+                word = match.group(0)
+                if (word in LANGUAGE or word.startswith(FOREIGN) or re.match(r"^Q[A-Z_]", word) or
+                        word in self.known or word in BESIDE or f["template"] or
+                        (f["record"] and "%s::%s" % (f["record"], word) in self.known) or word.startswith("type-parameter-")):
+                    continue
+                unknown.append("%s (%s)" % (name or "a parameter", written))
+                break
+        if not f["file"] or (f["record"] and f["record"] not in self.decls.records):
+            unknown.append("its declaration's place or class")
+        return unknown
+
     def run(self):
         self.find_reaching()
         for f in self.decls.functions:
+            unknown = self.unreadable(f)
+            if unknown:
+                shown = f["name"] if f["record"] is None else "%s::%s" % (simple(f["record"]), f["name"])
+                line = "%s: %s" % (shown, ", ".join(unknown))
+                if line not in self.unread:
+                    self.unread.append(line)
+                continue
             if not self.candidate(f):
                 continue
             record = f["record"]
@@ -417,11 +500,12 @@ def main():
     draw = Draw(options.source, decls)
     draw.run()
 
-    made = "// Made by tests/console/editcommands.py from the compiler's view of the model, the console editor and the editors.\n"
+    made = "// Made by tests/console/editcommands.py from the compiler's view of the model, the console editor, the editors and the main window.\n"
     quoted = lambda name: '"%s",\n' % name.replace("\\", "\\\\").replace('"', '\\"')
     write(options.commands, made + "".join(e + "\n" for e in draw.entries))
     write(options.includes, made + "".join('#include "%s"\n' % i for i in draw.includes))
     unread = ["the compiler could not read: " + e for e in errors]
+    unread += ["the draw could not read the types of " + u for u in draw.unread]
     write(options.undrawn, made + "".join(quoted(n) for n in unread + draw.undrawn))
     return 0
 

@@ -7,7 +7,8 @@ FOLDER takes the lists the draw writes.
 
 Runs editcommands.py on the headers under data/editcommands: every way of declaring a function
 that can change a device is found, drawn where the draw can give its arguments and named otherwise;
-what cannot change one is not found; a header the compiler cannot read is named by its file.
+what cannot change one is not found; a header the compiler cannot read is named by its file, and a
+function whose types it cannot tell by its name.
 """
 
 import os
@@ -45,8 +46,10 @@ class Draw(unittest.TestCase):
         self.assertEqual(sorted(drawn), sorted([
             "Marked", "ByPointer", "Inline", "Spaced", "Broken", "Returns",
             "Editor::Edit", "Editor::View", "TDevice::Change", "TProject::Rename"]))
-        # Found, but the draw cannot give a selection of its own kind nor an edit to run.
-        self.assertEqual(sorted(undrawn), ["LaterDevice", "Takes"])
+        # Found, but the draw cannot give a selection of its own kind, a context nor an edit to run;
+        # and a function whose parameter the draw cannot tell the whole of is named as such.
+        self.assertEqual(sorted(undrawn), ["LaterDevice", "Takes", "ThroughContext",
+                                           "the draw could not read the types of Unknown: outside (Outside &)"])
 
     def test_a_header_the_compiler_cannot_read_is_named(self):
         drawn, undrawn = draw("unread")

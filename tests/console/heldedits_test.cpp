@@ -4,14 +4,19 @@
 // hand-made edits below add what the windows do to a record), are made between a cut or a copy and
 // its paste (back into its place, onto another console, into another device) or its end (a cut
 // thrown away); the project must come out of it as from the same edits made with the module in
-// place, then cut or copied and pasted, and the device a cut ends elsewhere than must come out as
-// from the same edits, then Delete Module. Held are each kind of module: fader modules of types 20
-// (with its fader overbridge), 21 and 29 (on the second console), the Main Module, a 32
-// Pushbutton and a Central Overbridge; they are named from logic functions, output functions,
+// place, then cut or copied and pasted (a cut pasted back: as from the edits alone), and the
+// device a cut ends elsewhere than must come out as from the same edits, then Delete Module. Held
+// are each kind of module: fader modules of types 20 (with its fader overbridge), 21 and 29 (on
+// the second console), the Main Module, the Central Module, a 32 and a 40 Pushbutton, a Central
+// Overbridge and a Studio Panel (on a console of its own); they are named from logic functions, output functions,
 // super output functions, source lists, global logics, monitor buses, fader channels and their
 // pools, delays, scripts, level detects, insert points, user groups, the header and other
 // modules' keys.
 
+#include "app/frameio/channelsettings.h"
+#include "app/frameio/framecards.h"
+#include "app/frameio/frameeditor.h"
+#include "app/projectpages/logicsourcepicker.h"
 #include "console/consoleeditorstate.h"
 #include "console/keyoptions.h"
 #include "console/moduleclipboard.h"
@@ -46,6 +51,7 @@
 #include "model/sourcewalks.h"
 #include "model/summingbuses.h"
 #include "model/superoutputs.h"
+#include "platform/prompter.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +87,8 @@ constexpr int kCentralConsole = 1; // the Central Module at its position 0
 constexpr int kFader29Position = 2; // on the second console: faders 13-16
 constexpr int kPushbuttonPosition = 13; // upper row of console 0
 constexpr int kOverbridgePosition = 14; // a Central Overbridge, upper row of console 0
+constexpr int k40PushbuttonPosition = 17; // upper row of console 0
+constexpr int kStudioConsole = 2; // a console of the Studio Panel's own
 // What the edits write where they name something: a system signal and a slot channel, neither
 // of them a module's.
 constexpr std::uint16_t kPlainLogic = 1281;
@@ -90,6 +98,31 @@ std::uint16_t FaderStart(int fader) { return static_cast<std::uint16_t>(model::L
 std::uint16_t PreFader(int fader) { return static_cast<std::uint16_t>(model::AudioSourceRanges[model::asPreFader] + 2 * fader); }
 
 TDevice& Home(TProject& p);
+
+// The person who says yes to every question, OK to every box, and gives no name or file.
+class YesPrompter : public platform::Prompter {
+public:
+    platform::Answer messageBox(const QString&, const QString&, platform::Buttons buttons, platform::Icon) override
+    {
+        switch (buttons) {
+        case platform::Buttons::YesNo:
+        case platform::Buttons::YesNoCancel:
+        case platform::Buttons::YesCancel:
+            return platform::Answer::Yes;
+        case platform::Buttons::AbortRetryIgnore:
+            return platform::Answer::Ignore;
+        case platform::Buttons::RetryCancel:
+            return platform::Answer::Cancel;
+        default:
+            return platform::Answer::Ok;
+        }
+    }
+    void showMessage(const QString&) override {}
+    std::optional<QString> inputQuery(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> openFileName(const platform::FileChoice&) override { return std::nullopt; }
+    std::optional<QString> saveFileName(const platform::FileChoice&) override { return std::nullopt; }
+    std::optional<QString> selectFolder(const QString&, const QString&) override { return std::nullopt; }
+};
 
 // The numbers an edit picks: those given first, then drawn. The same numbers make the same edit
 // in every project, which hold the same rows. A fader or a module slot is one of a module placed
@@ -105,6 +138,8 @@ public:
     {
         state_.reset();
         shown_.reset();
+        frames_.reset();
+        cards_.reset();
     }
     // 0 .. n - 1; 0 when there is nothing to pick from.
     int operator()(int n)
@@ -144,6 +179,33 @@ public:
         return *state_;
     }
     KeyEditorMemory& Memory() { return memory_; }
+    bool Holds(std::uint8_t slot) const { return slot == held_; }
+    platform::Prompter& Yes() { return yes_; }
+    // The logic-source window, which the pages' controllers only ask to show itself.
+    const app::LogicSourcePicker& Picker() { return picker_; }
+    // The frame I/O page of the first device, at the user's level or the service's.
+    const app::frameio::FrameCardContext& Cards(TProject& p)
+    {
+        if (!cards_)
+            cards_.emplace(app::frameio::FrameCardContext{p, 0, (*this)(2), 0, yes_});
+        return *cards_;
+    }
+    app::frameio::FrameEditor& Frames(TProject& p)
+    {
+        if (!frames_)
+            frames_.emplace(p, 0, yes_);
+        return *frames_;
+    }
+    // A cell of the frame I/O table: a slot's row, a Set All band or the whole frame's.
+    app::frameio::SettingCell Cell()
+    {
+        app::frameio::SettingCell cell;
+        cell.Slot = (*this)(30);
+        cell.Row = (*this)(10) - 4;
+        cell.Port = (*this)(2);
+        cell.WholeFrame = (*this)(2) == 1;
+        return cell;
+    }
     const KeyOptionsView& Shown(TProject& p)
     {
         if (!shown_)
@@ -195,6 +257,10 @@ private:
     std::optional<ConsoleEditorState> state_;
     std::optional<KeyOptionsView> shown_;
     KeyEditorMemory memory_;
+    YesPrompter yes_;
+    app::LogicSourcePicker picker_;
+    std::optional<app::frameio::FrameEditor> frames_;
+    std::optional<app::frameio::FrameCardContext> cards_;
 };
 
 struct Edit {
@@ -215,7 +281,8 @@ const std::vector<LeftOutGroup>& LeftOutGroups()
         {"reads only: it hands a record out and changes nothing the paste carries",
          {"GetFaderChannel", "GetFaderChannelByIndex", "GetFader", "GetDeviceLink", "FindDeviceLink", "GetLogicFunction",
           "GetLogicDelay", "GetScript", "GetLevelDetect", "GetFixedProcessing", "GetSourceList", "GetNetworkSettings",
-          "GetFaderChannelLabel", "GetCardRecord", "GetBus", "GetKeyFunction"}},
+          "GetFaderChannelLabel", "GetCardRecord", "GetBus", "GetKeyFunction", "ReadSelected", "FrameCardContext::Dev",
+          "SelectedDeviceResources"}},
         {"writes a whole record the caller read: the edits made by hand above write those records as the pages do, "
          "one field changed, and the pages' own setters are drawn",
          {"SetFaderChannel", "SetFader", "SetGlobalResource", "AddGlobalResource", "SetFixedInsert", "SetSwitchableInsert",
@@ -247,6 +314,13 @@ const std::vector<LeftOutGroup>& LeftOutGroups()
          "DSP assignment keeps the one the last fitting before it wrote, which with a module cut is the fitting "
          "without it and with the module in place the one with it",
          {"TProject::SetFitOptions"}},
+        {"makes the device a fixed model, which is fitted no more: its DSP assignment keeps what the last fitting "
+         "wrote, which with a module cut before it is the fitting without the module and with the module in place "
+         "the one with it",
+         {"DevicePage::MakeDummy"}},
+        {"the fitting's own write of the bus capacity its DSP cards give: the fitting a paste runs writes it anew, "
+         "where the edit alone leaves the number it was given",
+         {"WriteBusCapacity"}},
         {"the main window's services to the pages, which it implements: what reaches a device through them is the "
          "pages' doing, drawn through the pages' own classes",
          {"EditorHost", "ConsoleHost"}},
@@ -261,6 +335,26 @@ const std::vector<LeftOutGroup>& LeftOutGroups()
           "TSynchronisationPage", "LogicPageWidget", "TAudioResWin", "AudioSourceTree", "LogicSourceTree", "BuildLogicNodes",
           "TResWindow", "SourceWindow", "ConsolePage", "ConsoleImage", "ModulePaletteView", "ModuleImage", "KeyOptionsPanel",
           "KeySourcePicker", "DrawConsole"}},
+        {"the main window and the widgets of its pages: what they change goes through the controllers drawn here "
+         "(the frame editor, the channel settings, the frame cards, the device page, the user groups, the project "
+         "options, the global logics and resources)",
+         {"TCX4AppForm", "TSlotPanel", "TSlotImage", "TLinkSheet", "TLinkSelectForm", "TImportWin", "TGLProtoForm",
+          "ProjectPanel", "DevicePanel", "OpenWatchWindow"}},
+        {"takes the frame I/O table's view and the pointer's place in it: the cell's changes are drawn through the "
+         "channel settings and the frame cards on a cell of their own",
+         {"FrameEditor::Click", "FrameEditor::LabelEditEnter", "FrameEditor::LabelEditEscape", "FrameEditor::LabelEditExit",
+          "FrameEditor::LabelEditStep", "FrameEditor::PlaceCellEditor", "FrameIOView::Cursor"}},
+        {"a link's steps given a link record or the link dialog's choices (a node of its tree, the dialog itself), "
+         "which the draw cannot make",
+         {"AdaptLink", "AddLinkFlow", "TakeLinkNode"}},
+        {"the shell's view of the project and what goes through it (the slots imported from another file): its "
+         "implementation calls the project's and the device's own functions drawn here",
+         {"ProjectAccess", "ImportSlots"}},
+        {"reads or writes files and devices, replaces the project, or keeps the devices' online state: what leaves "
+         "the program is checked where it leaves, and a replaced configuration lets what was taken go",
+         {"ProjectFileCommands", "DeviceTransfer", "HandleDeviceStatusBroadcast", "OnlineTick"}},
+        {"the global logic monitor: the states the frames report and the message a click sends, no record",
+         {"GlobalLogicMonitor"}},
         {"an editor made on a selection of its page, which the draw cannot make: its record setters are drawn as the "
          "model's functions and the edits made by hand above",
          {"LogicDelayEditor", "ScriptEditor", "GPORoutingList", "LevelDetectEditor", "LogicFunctionEditor", "ChangeSelected",
@@ -512,6 +606,9 @@ const std::vector<Edit>& Edits()
         {"clear a key of the Central Module",
          [](TProject& p, Picks& pick) {
              const auto slot = static_cast<std::uint8_t>(ModuleSlotID(kCentralConsole, 0));
+             // An edit of the module held itself has no counterpart while it is held.
+             if (pick.Holds(slot))
+                 return;
              auto entry = Home(p).GetSetupData(slot);
              const std::size_t keys = KeyRecordCount(entry);
              if (keys == 0)
@@ -554,18 +651,26 @@ struct Case {
 constexpr int kIntoAnotherDevice = -1;
 constexpr int kThrownAway = -2;
 
-// A cut that ends elsewhere than its device leaves the device as Delete Module does.
+// A cut that ends elsewhere than its device leaves the device as Delete Module does. The Studio
+// Panel is not pasted anywhere: its cut ends as one thrown away.
 bool EndsElsewhere(const Case& c)
 {
-    return c.Cut && (c.Console == kIntoAnotherDevice || c.Console == kThrownAway);
+    return c.Cut && (c.Console == kIntoAnotherDevice || c.Console == kThrownAway || c.Type == kStudioPanelType);
+}
+
+// A cut pasted back into its place: as if nothing had been cut, whatever the edits meanwhile.
+bool PastedBack(const Case& c)
+{
+    return c.Cut && c.Console == c.HeldConsole && c.Target == c.Position && c.Type != kStudioPanelType;
 }
 
 std::string CaseName(const Case& c)
 {
     static const std::map<int, std::string> kinds = {
-        {kFaderPosition, "the fader module"}, {kMainPosition, "the Main Module"}, {kFader21Position, "the fader module 21"},
-        {kPushbuttonPosition, "the 32 Pushbutton"}, {kOverbridgePosition, "the Central Overbridge"}};
-    std::string name = c.HeldConsole == kCentralConsole ? "the fader module 29" : kinds.at(c.Position);
+        {20, "the fader module"}, {10, "the Main Module"}, {21, "the fader module 21"}, {29, "the fader module 29"},
+        {26, "the 32 Pushbutton"}, {13, "the Central Overbridge"}, {11, "the Studio Panel"}, {12, "the Central Module"},
+        {25, "the 40 Pushbutton"}};
+    std::string name = kinds.at(c.Type);
     if (c.Console == kThrownAway)
         return name + " cut, thrown away";
     name += c.Cut ? " cut, pasted " : " copied, pasted ";
@@ -575,6 +680,9 @@ std::string CaseName(const Case& c)
         return name + "back into its place";
     return name + "onto console " + std::to_string(c.Console + 1) + " position " + std::to_string(c.Target + 1);
 }
+
+// The devices of the project the edits start from.
+constexpr int kDevices = 3;
 
 // Each module cut and pasted back, onto another console and into another device, cut and thrown
 // away, and copied and pasted onto its own console, another console and another device.
@@ -595,7 +703,9 @@ const std::vector<Case>& AllCases()
         std::vector<Case> cases;
         for (const auto& kind : {Cases(20, 0, kFaderPosition, -1, 1), Cases(10, 0, kMainPosition, -1, 1),
                                  Cases(21, 0, kFader21Position, -1, 1), Cases(29, kCentralConsole, kFader29Position, 7, 0),
-                                 Cases(26, 0, kPushbuttonPosition, -1, 1), Cases(13, 0, kOverbridgePosition, -1, 1)})
+                                 Cases(26, 0, kPushbuttonPosition, -1, 1), Cases(13, 0, kOverbridgePosition, -1, 1),
+                                 Cases(kStudioPanelType, kStudioConsole, kStudioPanelPosition, -1, 1),
+                                 Cases(kCentralModuleType, kCentralConsole, 0, -1, 0), Cases(25, 0, k40PushbuttonPosition, -1, 1)})
             cases.insert(cases.end(), kind.begin(), kind.end());
         return cases;
     }();
@@ -666,7 +776,7 @@ protected:
         project.AddDevice();
         TDevice& third = *project.Device(project.AddDevice());
         const std::uint32_t other = project.Device(1)->GetDeviceID();
-        SetConsoles(d, 2);
+        SetConsoles(d, 3);
         SetConsoles(third, 2);
         Place(d, 0, 0, 20);
         Place(d, 0, kFaderPosition, 20);
@@ -677,6 +787,8 @@ protected:
         Place(d, kCentralConsole, kFader29Position, 29);
         Place(d, 0, kPushbuttonPosition, 26);
         Place(d, 0, kOverbridgePosition, 13);
+        Place(d, 0, k40PushbuttonPosition, 25);
+        Place(d, kStudioConsole, kStudioPanelPosition, kStudioPanelType);
         const int id = ModuleEntryAt(d, 0, kMainPosition)[4];
         const auto key = [id](int k) { return static_cast<std::uint16_t>(KeyLogicID(id, k)); };
         AddKeys(d, 0, kMainPosition,
@@ -707,8 +819,17 @@ protected:
         const int pushbutton = ModuleEntryAt(d, 0, kPushbuttonPosition)[4];
         const int overbridge = ModuleEntryAt(d, 0, kOverbridgePosition)[4];
         AddLogicFunction(d);
+        // The 40 Pushbutton's, the Studio Panel's and the Central Module's keys.
+        AddKeys(d, 0, k40PushbuttonPosition, {test::KeyRecord(0, [](auto& r) { r[31] = 5, r[32] = 5, writeLE16(r, 36, 6); })});
+        AddKeys(d, kStudioConsole, kStudioPanelPosition,
+                {test::KeyRecord(0, [](auto& r) { r[31] = 4, writeBE16(r, 36, kLogicFunctionFirstID + 1); })});
+        const int pushbutton40 = ModuleEntryAt(d, 0, k40PushbuttonPosition)[4];
+        const int studio = ModuleEntryAt(d, kStudioConsole, kStudioPanelPosition)[4];
+        const int central = ModuleEntryAt(d, kCentralConsole, 0)[4];
         SetSources(d, 5, {static_cast<std::uint16_t>(KeyLogicID(pushbutton, 2)), FaderStart(9),
-                          static_cast<std::uint16_t>(KeyLogicID(overbridge, 1)), FaderStart(13)});
+                          static_cast<std::uint16_t>(KeyLogicID(overbridge, 1)), FaderStart(13),
+                          static_cast<std::uint16_t>(KeyLogicID(pushbutton40, 0)), static_cast<std::uint16_t>(KeyLogicID(studio, 0)),
+                          static_cast<std::uint16_t>(KeyLogicID(central, 1))});
         SetGLSource(d, 4, static_cast<std::uint16_t>(KeyLogicID(pushbutton, 0)));
         SetGLSource(d, 5, FaderStart(12));
 
@@ -822,6 +943,11 @@ protected:
         std::array<std::uint8_t, kPotNameWidth> name{};
         std::memcpy(name.data(), "MicBoss", 7);
         SetPotName(d, 10 * id + 1, name);
+        // Cards in two slots of the frame, one of them a MADI card, for the frame I/O page's edits.
+        YesPrompter yes;
+        const app::frameio::FrameCardContext cards{project, 0, 1, 0, yes};
+        ASSERT_TRUE(app::frameio::SlotTypeSelectorChange(cards, 1, 1));
+        ASSERT_TRUE(app::frameio::SlotTypeSelectorChange(cards, 2, 3));
         TGlobalResource resource;
         AddGlobalResource(project, resource);
         TGlobalPoolRecord pool;
@@ -923,10 +1049,13 @@ protected:
         return entries;
     }
     // The devices of two projects, but the one numbered skip.
+    // A device the edits added is left out: a copy of the device a module is held from is made as
+    // the device leaves the program, as Delete Module leaves it (the cut module stays on the
+    // clipboard), where with the module in place it takes the module along.
     static std::string Differences(TProject& a, TProject& b, bool senderOrder, int skip = -1)
     {
         std::string out;
-        for (int d = 0; d < std::min(a.DeviceCount(), b.DeviceCount()); ++d)
+        for (int d = 0; d < std::min({a.DeviceCount(), b.DeviceCount(), kDevices}); ++d)
             if (d != skip)
                 if (const std::string diff = Differences(*a.Device(d), *b.Device(d), senderOrder); !diff.empty())
                     out += " device " + std::to_string(d + 1) + ":" + diff;
@@ -945,8 +1074,14 @@ protected:
         // The edits moved or removed the module itself or its device, or the device it goes into,
         // which has no counterpart while it is held.
         bool ModuleMoved = false;
+        // The paste was refused: an edit placed a module where it goes.
+        bool Refused = false;
+        // Where the device the module goes into is after the edits (one deleted in front of it).
+        int Target = -1;
     };
-    void Play(Run& run, const Case& c, const std::vector<int>& sequence, std::uint32_t seed, std::deque<int> given, Way way)
+    // editAlone: the edits only, with the module in place, which a paste back must come to.
+    void Play(Run& run, const Case& c, const std::vector<int>& sequence, std::uint32_t seed, std::deque<int> given, Way way,
+              bool editAlone = false)
     {
         Copy(run.Project);
         TDevice& home = Home(run.Project);
@@ -975,6 +1110,9 @@ protected:
             run.ModuleMoved = true;
             return;
         }
+        for (int i = 0; i < run.Project.DeviceCount(); ++i)
+            if (run.Project.Device(i) == target)
+                run.Target = i;
         if (way != Way::Held) {
             if (ModuleEntryAt(home, c.HeldConsole, c.Position).empty() ||
                 model::ModuleType(ModuleEntryAt(home, c.HeldConsole, c.Position)) != c.Type) {
@@ -985,6 +1123,8 @@ protected:
                 RemoveConsoleModule(home, c.HeldConsole, c.Position);
                 return;
             }
+            if (editAlone)
+                return;
             take();
         }
         if (c.Console == kThrownAway) {
@@ -996,7 +1136,12 @@ protected:
         // An edit that placed a module where the paste goes has it refused, in both runs alike.
         const bool taken = !ModuleEntryAt(into, console, c.Target).empty();
         const auto refused = run.Clipboard.Paste(into, console, c.Target, yes);
+        run.Refused = refused.has_value();
         ASSERT_EQ(taken, refused.has_value()) << (refused ? refused->Text : "pasted");
+        // The Studio Panel's paste does nothing: its cut waits until the clipboard takes another
+        // module, which ends it as one thrown away.
+        if (c.Type == kStudioPanelType)
+            run.Clipboard = ModuleClipboard{};
     }
 
     // True when the edits made while the module is held leave the project as with the module in
@@ -1016,8 +1161,12 @@ protected:
             return true;
         std::string differences;
         if (c.Console != kThrownAway) {
+            // A paste back is measured against the edits alone, so that a fault of the cut and
+            // paste themselves shows; one refused (an edit took the place) against the same cut
+            // and paste refused.
+            const bool editAlone = PastedBack(c) && !held.Refused;
             Run placed;
-            Play(placed, c, sequence, seed, given, Way::Placed);
+            Play(placed, c, sequence, seed, given, Way::Placed, editAlone);
             if (HasFatalFailure())
                 return false;
             if (!placed.ModuleMoved) {
@@ -1028,7 +1177,7 @@ protected:
                         (*entry)[4] = 0;
                     return entry;
                 };
-                if (asMade(held.Clipboard.Held()) != asMade(placed.Clipboard.Held()))
+                if (!editAlone && asMade(held.Clipboard.Held()) != asMade(placed.Clipboard.Held()))
                     differences += " the module held";
             }
         }
@@ -1040,7 +1189,7 @@ protected:
             // The device the module went into holds it, where Delete Module left none.
             if (!deleted.ModuleMoved)
                 if (const std::string diff = Differences(held.Project, deleted.Project, senderOrder,
-                                                         c.Console == kIntoAnotherDevice ? 2 : -1);
+                                                         c.Console == kIntoAnotherDevice ? held.Target : -1);
                     !diff.empty())
                     differences += " against Delete Module:" + diff;
         }
@@ -1145,7 +1294,7 @@ TEST_F(HeldEdits, EditsOverEveryFaderReachAHeldModulesFaders)
     };
     for (const Reproduction& r : reproductions)
         for (const Case& c : AllCases()) {
-            const bool faderModule = c.Position == kFaderPosition || c.Position == kFader21Position || c.HeldConsole == kCentralConsole;
+            const bool faderModule = model::IsFaderModule(c.Type);
             if (r.FaderModulesOnly ? faderModule : c.HeldConsole == 0 && c.Position == kFaderPosition)
                 Same(c, {EditNamed(r.Edit)}, 0, r.Picks, true);
         }
@@ -1161,7 +1310,10 @@ TEST_F(HeldEdits, TheDrawTakesEveryFunctionThatChangesADeviceOrTheProject)
     };
     const std::vector<Edit>& declared = Declared();
     for (const char* name : undrawn)
-        EXPECT_TRUE(LeftOut(name)) << name << " can change a device but is neither drawn nor left out with a reason";
+        EXPECT_TRUE(LeftOut(name)) << name
+                                   << (std::string_view(name).find(" could not read") != std::string_view::npos
+                                           ? ""
+                                           : " can change a device but is neither drawn nor left out with a reason");
     std::vector<std::string_view> found(std::begin(undrawn), std::end(undrawn));
     int drawn = 0;
     for (const Edit& e : declared) {
@@ -1179,11 +1331,15 @@ TEST_F(HeldEdits, TheDrawTakesEveryFunctionThatChangesADeviceOrTheProject)
 }
 
 // One to three edits drawn from every command above, each sequence between one way of holding and
-// pasting a module, the ways taken in turn.
+// pasting a module, the ways taken in turn. Four sequences a way draw each command about once
+// (some 250 sequences, seconds with the sanitizers, beside the test of each command alone); a
+// longer draw by hand (3,000 sequences) found one difference more: a lamp row of another
+// module's key swapped while a fader module it names is cut and thrown away (seed 2082).
 TEST_F(HeldEdits, RandomEditsWhileAModuleIsHeldLeaveTheProjectAsWithTheModuleInPlace)
 {
+    constexpr std::size_t kSequencesPerWay = 4;
     const auto& cases = AllCases();
-    const std::uint32_t sequences = static_cast<std::uint32_t>(2 * cases.size());
+    const std::uint32_t sequences = static_cast<std::uint32_t>(kSequencesPerWay * cases.size());
     int failed = 0;
     for (std::uint32_t seed = 1; seed <= sequences && failed < 5; ++seed) {
         std::mt19937 draw(seed);

@@ -127,6 +127,22 @@ TEST_F(Placement, DropOnAnOccupiedSlotRemovesTheOccupantFirst)
     EXPECT_EQ(0, Type(0, 12));
 }
 
+// A module dropped on an occupied slot: the fitting the occupant's removal asks for runs once the
+// new module stands, so that the DSP assignment is the one of the device as the drop leaves it,
+// not of a device with neither module.
+TEST_F(Placement, AModuleDroppedOnAnotherIsFittedInItsPlace)
+{
+    Add(0, 0, 20);
+    Add(0, 1, 20);
+    for (const int type : {21, 10}) {
+        Add(0, 1, type);
+        const auto written = device.GetData(model::stDSPAssign);
+        device.CheckDSPResources(device.FFitOptions);
+        EXPECT_EQ(device.GetData(model::stDSPAssign), written) << type;
+        Add(0, 1, 20);
+    }
+}
+
 // A module dropped on an occupied slot: the occupant's keys leave no logic reference behind
 // (nothing could name or reach them again, and a module placed later with the freed ID would
 // inherit them), and a replaced fader module leaves no fader overbridge above a module that

@@ -5,6 +5,9 @@
 
 #include <functional>
 
+// A class the compiler's view of this program leaves out: what it holds is unknown.
+struct Outside;
+
 namespace kvr::console {
 
 struct Selection {
@@ -23,6 +26,12 @@ std::function<void()> Returns(model::TDevice& device);
 void Takes(model::TDevice& device, const std::function<bool(int)>& edit);
 void ReadsOnly(const model::TDevice& device);
 int Unrelated(int value);
+// A context of references: a const one changes the device all the same.
+struct Context {
+    model::TDevice& Device;
+};
+void ThroughContext(const Context& context);
+void Unknown(Outside& outside);
 
 class Editor {
 public:
