@@ -49,13 +49,30 @@ figures_take_number() {
     figures_value=$digits
 }
 
+# Takes KVR_FIGURES_FAILURES, when it is set: the failures file of the measure script that runs
+# this one, which its caller made (figures.XXXXXX in the temporary folder, a regular file of this
+# user that can be written). It hands the verdict, the environment's among it, to that caller, so
+# any other value (another file, an empty one too) ends the script before anything is measured
+# (figures_refuse). USAGE: the script's arguments.
+#   figures_take_failures USAGE
+figures_take_failures() {
+    local file=${KVR_FIGURES_FAILURES-} tmp=${TMPDIR:-/tmp}
+    [ -n "${KVR_FIGURES_FAILURES+set}" ] || return 0
+    [[ $file == "$tmp"/figures.?????? ]] ||
+        figures_refuse KVR_FIGURES_FAILURES "\"$file\" is not the failures file of a calling measure script ($tmp/figures.XXXXXX)" "$1"
+    [ -f "$file" ] && [ ! -L "$file" ] && [ -O "$file" ] && [ -w "$file" ] ||
+        figures_refuse KVR_FIGURES_FAILURES "$file is no regular file of this user that can be written" "$1"
+}
+
 # Takes VALUE, the RUNS of the script's command line, as figures_runs: a whole number from 1 to
 # figures_most_runs. Every KVR_BOUND_<NAME> of the environment is judged with it: a bound is a
-# number of 0 or more, as awk reads it (16.7, 1e9). Any other value ends the script before
-# anything is measured (figures_refuse). USAGE: the script's arguments.
+# number of 0 or more, as awk reads it (16.7, 1e9), and KVR_FIGURES_FAILURES too
+# (figures_take_failures). Any other value ends the script before anything is measured
+# (figures_refuse). USAGE: the script's arguments.
 #   figures_take_runs VALUE USAGE
 figures_take_runs() {
     local bound
+    figures_take_failures "$2"
     figures_take_number RUNS "$1" 1 "$figures_most_runs" "$2"
     figures_runs=$figures_value
     for bound in $(compgen -e | grep '^KVR_BOUND_'); do

@@ -473,6 +473,24 @@ $work/missing|"$work/missing" is not a folder
 $work/no-runs|$work/no-runs holds no runs kept in
 CASES
     done
+    # The failures file of a calling script that is none (an empty name, a file elsewhere, one
+    # that is not there): refused before anything is judged, the file named left as it was.
+    tmp=${TMPDIR:-/tmp}
+    echo "kept" >"$work/failures"
+    for script in measure-figures measure-idle measure-first-start measure-large-settings; do
+        while IFS='|' read -r file why; do
+            said=$(KVR_FIGURES_FAILURES="$file" KVR_FIGURES_INPUT="$input" "$scripts/$script" "$work/build" 1 2>"$work/stderr") status=$?
+            out=$(cat "$work/stderr")
+            expect "$script, KVR_FIGURES_FAILURES '$file'" 64 "^$script: KVR_FIGURES_FAILURES $(sed 's/[][\.*^$()]/\\&/g' <<<"$why")\$"
+            [ -z "$said" ] || fail "$script, KVR_FIGURES_FAILURES '$file': judged before refusing:"$'\n'"$said"
+        done <<CASES
+|"" is not the failures file of a calling measure script ($tmp/figures.XXXXXX)
+$work/failures|"$work/failures" is not the failures file of a calling measure script ($tmp/figures.XXXXXX)
+$tmp/figures.absent|$tmp/figures.absent is no regular file of this user that can be written
+CASES
+    done
+    [ "$(cat "$work/failures")" = kept ] || fail "KVR_FIGURES_FAILURES: a refused file was written"
+
     # Values within their ranges are taken as the numbers they are.
     run env KVR_BOUND_SETTINGS_MEMORY_MB=1e9 "$scripts/measure-large-settings" "$work/build" 2 0050
     expect "measure-large-settings, SIZE_MB 0050 and a bound of 1e9" 0 'peak memory, 50 MB settings' \
