@@ -49,6 +49,45 @@ TEST(LinkTree, NodesByModeClassAndLinks)
     EXPECT_EQ(s.Texts(lsSource, s.B, 2), (Lines{"A", "  Slot 10 (KX730-848)"}));
 }
 
+// A tree without a channel or port to pick says why: no frame, no card of the class, a DSP card
+// without MADI ports (as a new device's), every end linked already.
+TEST(LinkTree, NothingToPickSaysWhy)
+{
+    const auto reason = [](TProject& p, int mode, int device, int type) {
+        return NothingToLinkReason(p, mode, device, type, BuildLinkTree(p, mode, device, type));
+    };
+    Studio s;
+    EXPECT_EQ(reason(s.Project, lsSource, -1, -1), "");
+    EXPECT_EQ(reason(s.Project, lsDestination, s.A, 1), "");
+    TDeviceLink madi;
+    madi.SDev = static_cast<std::uint8_t>(s.A);
+    madi.SSlot = 9;
+    madi.SPort = 0x0A00;
+    madi.TDev = static_cast<std::uint8_t>(s.B);
+    madi.TSlot = 19;
+    madi.TPort = 0x1401;
+    madi.Type = 2;
+    AddDeviceLink(s.Project, madi);
+    EXPECT_EQ(reason(s.Project, lsSource, s.B, 2), "Nothing to link: every output of the MADI cards is linked already, or they have none.");
+
+    // Two new frames, their DSP cards without MADI ports: the sample project's case.
+    model::test::RecordingHost host;
+    TProject fresh;
+    fresh.InitProject();
+    const int first = fresh.AddDevice();
+    fresh.AddDevice();
+    const std::string noPorts = "; a DSP card links only through its MADI ports, and this DSP type has none (choose DSP + "
+                                "MADI or DSP + 2x MADI on the frame's I/O page).";
+    EXPECT_EQ(reason(fresh, lsSource, -1, -1), "Nothing to link: the frames hold no analog, digital or MADI card" + noPorts);
+    EXPECT_EQ(reason(fresh, lsDestination, first, 2), "Nothing to link: the other frames hold no MADI card" + noPorts);
+    EXPECT_EQ(reason(fresh, lsDestination, first, 0), "Nothing to link: the other frames hold no analog card.");
+
+    TProject single;
+    single.InitProject();
+    const int only = single.AddDevice();
+    EXPECT_EQ(reason(single, lsDestination, only, 2), "Nothing to link to: the project has no other frame that a link can reach.");
+}
+
 TEST(LinkTree, TakingANodeChecksTheDirection)
 {
     Studio s;
