@@ -16,6 +16,20 @@ using namespace model;
 
 using Lines = std::vector<std::string>;
 
+// A's MADI port linked to a MADI port of B (0 the first, 1 the second).
+void LinkMadiAToB(Studio& s, int Port)
+{
+    TDeviceLink madi;
+    madi.SDev = static_cast<std::uint8_t>(s.A);
+    madi.SSlot = 9;
+    madi.SPort = 0x0A00;
+    madi.TDev = static_cast<std::uint8_t>(s.B);
+    madi.TSlot = 19;
+    madi.TPort = static_cast<std::uint16_t>(0x1400 | Port);
+    madi.Type = 2;
+    AddDeviceLink(s.Project, madi);
+}
+
 TEST(LinkTree, NodesByModeClassAndLinks)
 {
     Studio s;
@@ -36,15 +50,7 @@ TEST(LinkTree, NodesByModeClassAndLinks)
     EXPECT_EQ(nodes[4].Word, nodes[5].Word);
     EXPECT_EQ(nodes[4].Word, MakeChannelID(0, 6, 0x2080));
     EXPECT_EQ(nodes[4].Device, s.A);
-    TDeviceLink madi;
-    madi.SDev = static_cast<std::uint8_t>(s.A);
-    madi.SSlot = 9;
-    madi.SPort = 0x0A00;
-    madi.TDev = static_cast<std::uint8_t>(s.B);
-    madi.TSlot = 19;
-    madi.TPort = 0x1401;
-    madi.Type = 2;
-    AddDeviceLink(s.Project, madi);
+    LinkMadiAToB(s, 1);
     EXPECT_EQ(s.Texts(lsDestination, s.A, 2), (Lines{"B", "  Slot 10 (KX730-848)", "  Slot 20 (KX730-848)", "    MADI 1 in"}));
     EXPECT_EQ(s.Texts(lsSource, s.B, 2), (Lines{"A", "  Slot 10 (KX730-848)"}));
 }
@@ -59,15 +65,7 @@ TEST(LinkTree, NothingToPickSaysWhy)
     Studio s;
     EXPECT_EQ(reason(s.Project, lsSource, -1, -1), "");
     EXPECT_EQ(reason(s.Project, lsDestination, s.A, 1), "");
-    TDeviceLink madi;
-    madi.SDev = static_cast<std::uint8_t>(s.A);
-    madi.SSlot = 9;
-    madi.SPort = 0x0A00;
-    madi.TDev = static_cast<std::uint8_t>(s.B);
-    madi.TSlot = 19;
-    madi.TPort = 0x1401;
-    madi.Type = 2;
-    AddDeviceLink(s.Project, madi);
+    LinkMadiAToB(s, 1);
     EXPECT_EQ(reason(s.Project, lsSource, s.B, 2), "Nothing to link: every output of the MADI cards is linked already, or they have none.");
 
     // Two new frames, their DSP cards without MADI ports: the sample project's case.
@@ -98,15 +96,7 @@ TEST(LinkTree, TakingANodeChecksTheDirection)
     EXPECT_EQ(c.SlotIndex, 19);
     EXPECT_EQ(c.DeviceIndex, s.B);
     EXPECT_EQ(c.LinkType, 2);
-    TDeviceLink l;
-    l.SDev = static_cast<std::uint8_t>(s.A);
-    l.SSlot = 9;
-    l.SPort = 0x0A00;
-    l.TDev = static_cast<std::uint8_t>(s.B);
-    l.TSlot = 19;
-    l.TPort = 0x1400;
-    l.Type = 2;
-    AddDeviceLink(s.Project, l);
+    LinkMadiAToB(s, 0);
     EXPECT_EQ(TakeLinkNode(s.Project, lsDestination, port, 1, c),
               "Cannot create bidirectional link because In or Out of one of the cards is already linked!");
 }
