@@ -348,7 +348,7 @@ threading.Event().wait()' &
     kill "$loop"
     wait "$loop" 2>/dev/null
     expect "measure-figures, short processes on a measured core" 1 \
-        "^  fails: cores $core were busy [0-9]+ ms in the [0-9]+ ms bench_rpcpath took, the measured processes [0-9]+ ms of it: [0-9]+ ms \\([0-9.]+%\\) went to others \\((seen there|none of them left)"
+        "^  fails: cores $core were busy [0-9]+ ms in the [0-9]+ ms bench_rpcpath took, the measured processes [0-9]+ ms of it \\([0-9]+ ms by those still running, [0-9]+ ms by those that ended: [^)]*\\): [0-9]+ ms \\([0-9.]+%\\) went to others \\((seen there: .*; )?[0-9]+ ms by no process seen there"
 
     # The variables that measure-idle sets itself for its runs are none of the environment's doing.
     stand_in tools/devemu/devemu 'echo "devemu ready"; exec cat >/dev/null'
