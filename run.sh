@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and starts it. Arguments go to the program.
+# Installs what is missing, builds the program and starts it. Arguments go to the program, which
+# runs in the caller's folder: a project named relative to it is found, and the files the program
+# writes to its current folder (the logic watch's lists) land there, not in the checkout.
 set -euo pipefail
-cd "$(dirname "$0")"
+here=$(cd "$(dirname "$0")" && pwd)
 
-./scripts/install-deps
+(
+  cd "$here"
+  ./scripts/install-deps
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j "$(nproc)"
+)
 
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
-
-exec ./build/release/src/app/kvrconfig "$@"
+exec "$here/build/release/src/app/kvrconfig" "$@"

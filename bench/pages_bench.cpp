@@ -18,8 +18,8 @@
 // has them all.
 //
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise (on an X display, as a
-// user's program, with DISPLAY set and QT_QPA_PLATFORM=xcb), with the main window at the size it
-// opens with unless KVR_BENCH_WINDOW gives another ("1920x1170"); KVR_BENCH_SAMPLES sets the later
+// user's program, with DISPLAY set and QT_QPA_PLATFORM=xcb), with the main window at 952x676
+// unless KVR_BENCH_WINDOW gives another ("1920x1170"); KVR_BENCH_SAMPLES sets the later
 // switches per row (15), KVR_BENCH_PROJECT a file that keeps the project. A brief run
 // (KVR_BENCH_BRIEF) makes a fresh process for the first row only and gives for the others this
 // process's first switch of the row.
@@ -69,7 +69,7 @@ using namespace kvr::app;
 using kvr::bench::BuildLargestProject;
 using Clock = std::chrono::steady_clock;
 
-// The window at the size it opens with, unless KVR_BENCH_WINDOW gives another ("1920x1170").
+// The window at Default, unless KVR_BENCH_WINDOW gives another size ("1920x1170").
 QSize WindowSize(QSize Default)
 {
     const QStringList size = qEnvironmentVariable("KVR_BENCH_WINDOW").split('x');
@@ -498,8 +498,9 @@ std::vector<Row> OtherRows()
 bool OpenProgram(const std::string& File, platform::ScriptedPrompter& Prompts)
 {
     program.Form = CreateApplicationForms();
-    program.Form->resize(WindowSize(program.Form->size()));
     program.Form->show();
+    // The size the figures were always taken at, not the screen's room the window opens on.
+    program.Form->resize(WindowSize(QSize(952, 676)));
     if (!program.Form->FileCommands().OpenRecent(File)) {
         std::fprintf(stderr, "the project did not open\n");
         return false;

@@ -49,13 +49,30 @@ figures_take_number() {
     figures_value=$digits
 }
 
+# Takes KVR_FIGURES_FAILURES, when it is set: the failures file of the measure script that runs
+# this one, which its caller made (figures.XXXXXX in the temporary folder, a regular file of this
+# user that can be written). It hands the verdict, the environment's among it, to that caller, so
+# any other value (another file, an empty one too) ends the script before anything is measured
+# (figures_refuse). USAGE: the script's arguments.
+#   figures_take_failures USAGE
+figures_take_failures() {
+    local file=${KVR_FIGURES_FAILURES-} tmp=${TMPDIR:-/tmp}
+    [ -n "${KVR_FIGURES_FAILURES+set}" ] || return 0
+    [[ $file == "$tmp"/figures.?????? ]] ||
+        figures_refuse KVR_FIGURES_FAILURES "\"$file\" is not the failures file of a calling measure script ($tmp/figures.XXXXXX)" "$1"
+    [ -f "$file" ] && [ ! -L "$file" ] && [ -O "$file" ] && [ -w "$file" ] ||
+        figures_refuse KVR_FIGURES_FAILURES "$file is no regular file of this user that can be written" "$1"
+}
+
 # Takes VALUE, the RUNS of the script's command line, as figures_runs: a whole number from 1 to
 # figures_most_runs. Every KVR_BOUND_<NAME> of the environment is judged with it: a bound is a
-# number of 0 or more, as awk reads it (16.7, 1e9). Any other value ends the script before
-# anything is measured (figures_refuse). USAGE: the script's arguments.
+# number of 0 or more, as awk reads it (16.7, 1e9), and KVR_FIGURES_FAILURES too
+# (figures_take_failures). Any other value ends the script before anything is measured
+# (figures_refuse). USAGE: the script's arguments.
 #   figures_take_runs VALUE USAGE
 figures_take_runs() {
     local bound
+    figures_take_failures "$2"
     figures_take_number RUNS "$1" 1 "$figures_most_runs" "$2"
     figures_runs=$figures_value
     for bound in $(compgen -e | grep '^KVR_BOUND_'); do
@@ -447,32 +464,48 @@ others_judge() {
             return q in own
         }
         END {
-            measured = 0; seen = ""
+            running = 0; ended = 0; seen = ""; others = 0; more = 0; more_ns = 0
             # The tasks that read the machine at the end are none of the measured ones.
             for (p in name)
-                if (mine(p) && !(parent[p] == reader && !(p in started)))
-                    measured += ran[p] + (p == self ? self_waited : waited[p]) * tick
+                if (mine(p) && !(parent[p] == reader && !(p in started))) {
+                    running += ran[p]
+                    ended += (p == self ? self_waited : waited[p]) * tick
+                }
+            measured = running + ended
             for (p in ran) {
                 if (mine(p) || ran[p] <= 0) continue
                 if (ran[p] > window * bound / 100)
                     printf "fails\t%s (process %s) ran %.0f ms on cores %s (%.1f%% of the %.0f ms %s took)\n",
                         name[p], p, ran[p] / 1e6, cores, 100 * ran[p] / window, window / 1e6, what
                 other[p] = ran[p]
+                others += ran[p]
             }
-            # The others seen, the busiest first.
-            for (k = 0; k < 5; ++k) {
+            # The others seen, the busiest first; the rest in one share.
+            for (k = 0; ; ++k) {
                 top = ""
                 for (p in other) if (top == "" || other[p] > other[top]) top = p
                 if (top == "") break
-                seen = seen (k ? ", " : "") sprintf("%s (process %s) %.0f ms", name[top], top, other[top] / 1e6)
+                if (k < 5)
+                    seen = seen (k ? ", " : "") sprintf("%s (process %s) %.0f ms", name[top], top, other[top] / 1e6)
+                else {
+                    ++more; more_ns += other[top]
+                }
                 delete other[top]
             }
+            if (more) seen = seen sprintf(", %d more processes %.0f ms", more, more_ns / 1e6)
             busy *= tick
-            summary = sprintf("cores %s were busy %.0f ms in the %.0f ms %s took, the measured processes %.0f ms of it",
-                cores, busy / 1e6, core_window / 1e6, what, measured / 1e6)
+            summary = sprintf("cores %s were busy %.0f ms in the %.0f ms %s took, the measured processes %.0f ms of it " \
+                "(%.0f ms by those still running, %.0f ms by those that ended: the programs, the servers they started, " \
+                "the X server and the window manager)", cores, busy / 1e6, core_window / 1e6, what, measured / 1e6,
+                running / 1e6, ended / 1e6)
+            # What no process seen ran: processes that began and ended meanwhile outside the
+            # measured ones, and the kernel'"'"'s work charged to no process (interrupts).
+            unseen = busy - measured - others
+            if (unseen < 0) unseen = 0
+            shares = (seen == "" ? "" : "seen there: " seen "; ") sprintf("%.0f ms by no process seen there (processes that began and ended meanwhile, the kernel'"'"'s interrupts)", unseen / 1e6)
             if (busy - measured > core_window * bound / 100 + counted * tick)
                 printf "fails\t%s: %.0f ms (%.1f%%) went to others (%s)\n", summary, (busy - measured) / 1e6,
-                    100 * (busy - measured) / core_window, seen == "" ? "none of them left to name: they ended meanwhile" : "seen there: " seen
+                    100 * (busy - measured) / core_window, shares
             else
                 printf "held\t%s; no other process used more than %s%% of it\n", summary, bound
         }' "$figures_failures.cores" "$figures_failures.cores-now" "$figures_failures.tasks" "$figures_failures.tasks-now")

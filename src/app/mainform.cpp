@@ -598,13 +598,13 @@ void TCX4AppForm::FormShow()
     const std::uint32_t ls = AboutForm ? AboutForm->FFileVersionLS : TAboutForm::DefaultLS();
     model::ProgramVersion = EffectiveProgramVersion({ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF});
 
+    // A rectangle without area was never stored, and one that does not fit this screen is not
+    // restored: without a place of its own, the window opens on the whole room the screen has.
+    bool placed = false;
     if (LoadPreferences()) {
         FPrefsLoaded = 1;
-        // A rectangle without area was never stored, and one that does not fit this screen is not
-        // restored: the window keeps its own size, within the screen.
         const TRect r = FPrefs.MainWindowRect();
-        if (!r.IsEmpty())
-            RestoreStoredRect(*this, r);
+        placed = !r.IsEmpty() && RestoreStoredRect(*this, r);
         if (FPrefs.WindowState() == wsMaximized)
             setWindowState(windowState() | Qt::WindowMaximized);
         else if (FPrefs.WindowState() == wsMinimized)
@@ -612,6 +612,8 @@ void TCX4AppForm::FormShow()
     } else {
         FPrefsLoaded = 0;
     }
+    if (!placed)
+        platform::FillAvailableArea(*this);
     if (const std::optional<int> width = ReadTreePanelWidth(platform::settingsStore()))
         SetTreePanelWidth(*width);
     FCurSlot = 255;

@@ -245,6 +245,12 @@ void TKVRMsgForm::keyPressEvent(QKeyEvent* Event)
         }
         return;
     }
+    // A button's letter alone presses it, as in the toolkit's own boxes: Y and N answer a
+    // question without Alt.
+    if (QPushButton* button = PlainMnemonicButton(ButtonList, *Event)) {
+        button->click();
+        return;
+    }
     if (Event->matches(QKeySequence::Copy)) {
         Edit1->setText(Label->text());
         Edit1->selectAll();
@@ -273,6 +279,18 @@ void TKVRMsgForm::changeEvent(QEvent* Event)
     // Stays above the program's other windows until answered.
     if (Event->type() == QEvent::ActivationChange && Answer == 0 && isVisible() && !isActiveWindow())
         raise();
+}
+
+QPushButton* PlainMnemonicButton(const QList<QPushButton*>& Buttons, const QKeyEvent& Event)
+{
+    if ((Event.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) != 0 || Event.key() == 0)
+        return nullptr;
+    for (QPushButton* button : Buttons) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(button->text());
+        if (button->isEnabled() && button->isVisible() && !mnemonic.isEmpty() && mnemonic[0].key() == Event.key())
+            return button;
+    }
+    return nullptr;
 }
 
 int ShowKVRMessage(int Kind, const std::string& Text, unsigned Code, const std::string& Buttons)

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 
@@ -75,6 +76,10 @@ private:
     void CreateButtons(const MsgButtons& Buttons, const MsgLayout& Layout);
     void Finish(int Result);
 };
+
+// The button whose underlined letter the key is, pressed without Alt, Ctrl or Meta (as the
+// toolkit's message boxes take it); none for another key.
+QPushButton* PlainMnemonicButton(const QList<QPushButton*>& Buttons, const QKeyEvent& Event);
 
 // The presenter of numbered messages: one dialog, run and destroyed; while a long operation runs,
 // one that only tells something is shown without waiting (longoperation.h). Throws when no

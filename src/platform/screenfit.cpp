@@ -239,6 +239,12 @@ bool RestoreWindowRect(QWidget& Window, std::int64_t Left, std::int64_t Top, std
     return true;
 }
 
+void FillAvailableArea(QWidget& Window)
+{
+    if (const QRect room = ClientRoom(Window); !room.isEmpty())
+        Window.setGeometry(room);
+}
+
 QRect PlaceClearOf(const QRect& Window, const QRect& Keep, const QRect& Area, int MinimumHeight)
 {
     if (!Window.intersects(Keep) || Area.isEmpty())

@@ -42,6 +42,10 @@ QSize OwnMinimumSize(const QWidget& Window);
 // otherwise.
 bool RestoreWindowRect(QWidget& Window, std::int64_t Left, std::int64_t Top, std::int64_t Width, std::int64_t Height);
 
+// Gives the window, frame and all, the whole available area of its screen (a window that opens
+// without a stored place uses the screen instead of a size made for a smaller one).
+void FillAvailableArea(QWidget& Window);
+
 // Fits the window, frame and all, into the available area of its screen: its minimum size cut to
 // the room the area leaves, its rectangle fitted where it does not lie within. A maximized,
 // full-screen or minimized window is left to the window system.

@@ -348,7 +348,7 @@ threading.Event().wait()' &
     kill "$loop"
     wait "$loop" 2>/dev/null
     expect "measure-figures, short processes on a measured core" 1 \
-        "^  fails: cores $core were busy [0-9]+ ms in the [0-9]+ ms bench_rpcpath took, the measured processes [0-9]+ ms of it: [0-9]+ ms \\([0-9.]+%\\) went to others \\((seen there|none of them left)"
+        "^  fails: cores $core were busy [0-9]+ ms in the [0-9]+ ms bench_rpcpath took, the measured processes [0-9]+ ms of it \\([0-9]+ ms by those still running, [0-9]+ ms by those that ended: [^)]*\\): [0-9]+ ms \\([0-9.]+%\\) went to others \\((seen there: .*; )?[0-9]+ ms by no process seen there"
 
     # The variables that measure-idle sets itself for its runs are none of the environment's doing.
     stand_in tools/devemu/devemu 'echo "devemu ready"; exec cat >/dev/null'
@@ -473,6 +473,24 @@ $work/missing|"$work/missing" is not a folder
 $work/no-runs|$work/no-runs holds no runs kept in
 CASES
     done
+    # The failures file of a calling script that is none (an empty name, a file elsewhere, one
+    # that is not there): refused before anything is judged, the file named left as it was.
+    tmp=${TMPDIR:-/tmp}
+    echo "kept" >"$work/failures"
+    for script in measure-figures measure-idle measure-first-start measure-large-settings; do
+        while IFS='|' read -r file why; do
+            said=$(KVR_FIGURES_FAILURES="$file" KVR_FIGURES_INPUT="$input" "$scripts/$script" "$work/build" 1 2>"$work/stderr") status=$?
+            out=$(cat "$work/stderr")
+            expect "$script, KVR_FIGURES_FAILURES '$file'" 64 "^$script: KVR_FIGURES_FAILURES $(sed 's/[][\.*^$()]/\\&/g' <<<"$why")\$"
+            [ -z "$said" ] || fail "$script, KVR_FIGURES_FAILURES '$file': judged before refusing:"$'\n'"$said"
+        done <<CASES
+|"" is not the failures file of a calling measure script ($tmp/figures.XXXXXX)
+$work/failures|"$work/failures" is not the failures file of a calling measure script ($tmp/figures.XXXXXX)
+$tmp/figures.absent|$tmp/figures.absent is no regular file of this user that can be written
+CASES
+    done
+    [ "$(cat "$work/failures")" = kept ] || fail "KVR_FIGURES_FAILURES: a refused file was written"
+
     # Values within their ranges are taken as the numbers they are.
     run env KVR_BOUND_SETTINGS_MEMORY_MB=1e9 "$scripts/measure-large-settings" "$work/build" 2 0050
     expect "measure-large-settings, SIZE_MB 0050 and a bound of 1e9" 0 'peak memory, 50 MB settings' \

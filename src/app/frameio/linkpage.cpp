@@ -32,13 +32,29 @@ bool Offered(TProject& p, int mode, int word, int device)
     return mode == lsDestination ? !output && r != 1 : output && r != 2;
 }
 
+// The class of links a card takes: 0 analog, 1 digital, 2 MADI (a DSP card), -1 none.
+int LinkClassOf(int CardType)
+{
+    switch (CardType) {
+    case 122: case 123: case 222: case 223: return 0;
+    case 111: return 1;
+    case model::kCardDSP: return 2;
+    default: return -1;
+    }
+}
+
+// Whether the dialog's tree lists the device: not the one left out, nor a fixed-model device.
+bool OffersLinks(const model::TDevice* Device, int Index, int LeftOut)
+{
+    return Index != LeftOut && Device && Device->Header()[model::dh::DummyDevModel] == 0;
+}
+
 void AddCard(TProject& p, std::vector<LinkTreeNode>& out, int mode, int device, int slot, const SlotRecord& r, int linkType)
 {
     const int type = r.CardType();
-    const bool digital = type == 111;
-    const bool analog = type == 122 || type == 123 || type == 222 || type == 223;
-    const bool madi = type == model::kCardDSP;
-    const int cls = digital ? 1 : analog ? 0 : madi ? 2 : -1;
+    const int cls = LinkClassOf(type);
+    const bool digital = cls == 1;
+    const bool madi = cls == 2;
     if (cls < 0 || (linkType != -1 && linkType != cls))
         return;
     out.push_back({1, "Slot " + std::to_string(slot + 1) + " (KX730-" + std::to_string(type) + ")"});
@@ -100,7 +116,7 @@ std::vector<LinkTreeNode> BuildLinkTree(TProject& Project, int Mode, int DeviceI
     std::vector<LinkTreeNode> out;
     for (int d = 0; d < Project.DeviceCount(); ++d) {
         const model::TDevice* dev = Project.Device(d);
-        if (d == DeviceIndex || !dev || dev->Header()[model::dh::DummyDevModel] != 0)
+        if (!OffersLinks(dev, d, DeviceIndex))
             continue;
         out.push_back({0, dev->GetName()});
         for (int s = 0; s < std::min(dev->GetSlotCount(), kSlotCountMax); ++s)
@@ -108,6 +124,45 @@ std::vector<LinkTreeNode> BuildLinkTree(TProject& Project, int Mode, int DeviceI
                 AddCard(Project, out, Mode, d, s, r, LinkType);
     }
     return out;
+}
+
+std::string NothingToLinkReason(TProject& Project, int Mode, int DeviceIndex, int LinkType, const std::vector<LinkTreeNode>& Nodes)
+{
+    for (const LinkTreeNode& n : Nodes)
+        if (n.Level == 2)
+            return {};
+    const bool source = Mode == lsSource;
+    const std::string classes = LinkType == 0 ? "analog" : LinkType == 1 ? "digital" : LinkType == 2 ? "MADI" : "analog, digital or MADI";
+    int frames = 0, cards = 0, dspWithoutPorts = 0;
+    for (const LinkTreeNode& n : Nodes)
+        frames += n.Level == 0 ? 1 : 0;
+    for (int d = 0; d < Project.DeviceCount(); ++d) {
+        const model::TDevice* dev = Project.Device(d);
+        if (!OffersLinks(dev, d, DeviceIndex))
+            continue;
+        for (int s = 0; s < std::min(dev->GetSlotCount(), kSlotCountMax); ++s) {
+            const SlotRecord r = ReadSlotRecord(*dev, s);
+            const int cls = LinkClassOf(r.CardType());
+            if (!r.Found() || cls < 0 || (LinkType != -1 && LinkType != cls))
+                continue;
+            if (cls == 2 && r.SubType() != 2 && r.SubType() != 3)
+                ++dspWithoutPorts;
+            else
+                ++cards;
+        }
+    }
+    if (frames == 0)
+        return DeviceIndex >= 0 ? "Nothing to link to: the project has no other frame that a link can reach."
+                                : "Nothing to link: the project has no frame that a link can reach.";
+    if (cards == 0) {
+        std::string why = std::string("Nothing to link: the ") + (DeviceIndex >= 0 ? "other " : "") + "frames hold no " + classes + " card";
+        if (dspWithoutPorts > 0)
+            why += "; a DSP card links only through its MADI ports, and this DSP type has none (choose DSP + MADI or "
+                   "DSP + 2x MADI on the frame's I/O page)";
+        return why + ".";
+    }
+    return std::string("Nothing to link: every ") + (source ? "output" : "input") + " of the " + classes +
+           " cards is linked already, or they have none.";
 }
 
 std::string TakeLinkNode(TProject& Project, int Mode, const LinkTreeNode& Node, int Direction, LinkChoice& Choice)

@@ -31,6 +31,11 @@ struct LinkTreeNode {
 };
 std::vector<LinkTreeNode> BuildLinkTree(model::TProject& Project, int Mode, int DeviceIndex, int LinkType);
 
+// Why the tree offers nothing to pick (no frame, no card of the class a link needs, a DSP card
+// without MADI ports, every end linked already); empty when it offers a channel or port.
+std::string NothingToLinkReason(model::TProject& Project, int Mode, int DeviceIndex, int LinkType,
+                                const std::vector<LinkTreeNode>& Nodes);
+
 // The dialog's fields: preset before a pass, the choice after it.
 struct LinkChoice {
     int DeviceIndex = -1;

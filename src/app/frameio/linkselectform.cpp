@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -32,6 +33,12 @@ TLinkSelectForm::TLinkSelectForm(QWidget* Parent) : QDialog(Parent)
     TreeView1->setHeaderHidden(true);
     TreeView1->setIndentation(19);
     groupLayout->addWidget(TreeView1);
+    // Why the tree offers nothing to pick, shown only then.
+    NothingLabel = new QLabel(GroupBox1);
+    NothingLabel->setObjectName("NothingLabel");
+    NothingLabel->setWordWrap(true);
+    NothingLabel->hide();
+    groupLayout->addWidget(NothingLabel);
     layout->addWidget(GroupBox1, 1);
     RadioGroup1 = new QGroupBox("link direction", this);
     // Two columns in the narrow tool window: tight margins keep both captions whole.
@@ -85,6 +92,10 @@ void TLinkSelectForm::BuildLinkTree()
     }
     TreeView1->expandAll();
     Button1->setEnabled(false);
+    const std::string nothing =
+        Project ? NothingToLinkReason(*Project, FMode, FChoice.DeviceIndex, FChoice.LinkType, FNodes) : std::string();
+    NothingLabel->setText(platform::fromCp1252(nothing));
+    NothingLabel->setVisible(!nothing.empty());
 }
 
 bool TLinkSelectForm::Choose(int Mode, LinkChoice& Choice)

@@ -8,6 +8,7 @@
 #include "app/frameio/linkpage.h"
 
 class QGroupBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
@@ -25,6 +26,7 @@ public:
 
     QGroupBox* GroupBox1 = nullptr;
     QTreeWidget* TreeView1 = nullptr;
+    QLabel* NothingLabel = nullptr;
     QGroupBox* RadioGroup1 = nullptr;
     QRadioButton* Uni = nullptr;
     QRadioButton* Bi = nullptr;

@@ -12,9 +12,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/frameio/framecards.h"
@@ -55,7 +57,7 @@ QImage TSlotImage::Picture() const { return Panel.TablePicture(); }
 
 void TSlotImage::mouseMoveEvent(QMouseEvent* Event)
 {
-    const QPoint at = Event->position().toPoint();
+    const QPoint at = Panel.TablePoint(Event->position());
     Panel.SlotImageMouseMove(at.x(), at.y(), (Event->buttons() & Qt::LeftButton) != 0);
 }
 
@@ -120,6 +122,7 @@ TSlotPanel::TSlotPanel(QWidget* Parent) : QWidget(Parent)
     LabelEdit->hide();
     LabelEdit->installEventFilter(this);
     SlotScrollBox->viewport()->installEventFilter(this);
+    SlotScrollBox->installEventFilter(this);
     SlotScrollBox->viewport()->setMouseTracking(true);
     Keys = new controls::CellKeys(
         SlotScrollBox, SlotImage,
@@ -128,7 +131,7 @@ TSlotPanel::TSlotPanel(QWidget* Parent) : QWidget(Parent)
                  std::vector<QRect> cells;
                  if (TableShown())
                      for (const KeyCell& c : View.KeyCells())
-                         cells.emplace_back(c.Left, c.Top, c.Width, c.Height);
+                         cells.push_back(WidgetRect(QRect(c.Left, c.Top, c.Width, c.Height)));
                  return cells;
              },
          // The keys start on the first slot, not in the header's "Set All" rows.
@@ -217,7 +220,7 @@ void TSlotPanel::HideSlotPanel()
     HideCellEditors(true);
     FEditor.reset();
     FProject = nullptr;
-    SlotImage->setFixedSize(kImageWidth, kHiddenHeight);
+    SizeImage(kHiddenHeight);
 }
 
 void TSlotPanel::hideEvent(QHideEvent* Event)
@@ -242,7 +245,7 @@ void TSlotPanel::DrawSlotView()
     FSources = {FProject, FCurDevice, device->GetHeader()};
     if (timing && View.WholeFrame())
         LogMessage("Frame Setup HeightComp: " + std::to_string(MillisecondsSince(start)) + " ms", 2);
-    SlotImage->setFixedSize(kImageWidth, View.ImageHeight());
+    SizeImage(View.ImageHeight());
     SlotImage->update();
     Keys->Refresh();
     if (timing)
@@ -256,15 +259,49 @@ bool TSlotPanel::TableShown() const
     return FProject != nullptr && FCurDevice >= 0 && FProject->Device(FCurDevice) != nullptr;
 }
 
+QPoint TSlotPanel::TablePoint(QPointF WidgetPoint) const { return (WidgetPoint / FZoom).toPoint(); }
+
+QRect TSlotPanel::WidgetRect(const QRect& TableRect) const
+{
+    return FZoom == 1 ? TableRect
+                      : QRectF(TableRect.x() * FZoom, TableRect.y() * FZoom, TableRect.width() * FZoom,
+                               TableRect.height() * FZoom)
+                            .toAlignedRect();
+}
+
+void TSlotPanel::SizeImage(int Height)
+{
+    SlotImage->setFixedSize(WidgetRect(QRect(0, 0, kImageWidth, Height)).size());
+}
+
+void TSlotPanel::FitZoom()
+{
+    // The room beside the vertical bar, which a frame of many rows shows.
+    const int room = SlotScrollBox->width() - 2 * SlotScrollBox->frameWidth() -
+                     SlotScrollBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, SlotScrollBox);
+    const qreal zoom = room > 0 ? std::min<qreal>(1, static_cast<qreal>(room) / kImageWidth) : 1;
+    if (zoom == FZoom)
+        return;
+    FZoom = zoom;
+    HideCellEditors(true);
+    SizeImage(TableShown() ? View.ImageHeight() : kHiddenHeight);
+    SlotImage->update();
+    if (Keys != nullptr)
+        Keys->Refresh();
+}
+
 void TSlotPanel::PaintTable(QPainter& Painter, const QRect& Area)
 {
-    const QRect area = Area.intersected(QRect(0, 0, kImageWidth, View.ImageHeight()));
+    const QRect area = QRectF(Area.x() / FZoom, Area.y() / FZoom, Area.width() / FZoom, Area.height() / FZoom)
+                           .toAlignedRect()
+                           .intersected(QRect(0, 0, kImageWidth, View.ImageHeight()));
     if (!TableShown() || area.isEmpty())
         return;
     // The rows in view, painted straight on the widget as the whole table would be: at the
     // screen's pixel ratio, so that a scaled screen shows the text as smooth as the controls
     // beside it, not a picture of the table enlarged.
     Painter.save();
+    Painter.scale(FZoom, FZoom);
     Painter.setClipRect(area);
     Painter.fillRect(area, Qt::white);
     {
@@ -373,10 +410,13 @@ void TSlotPanel::OpenCellEditor(const CellEdit& Edit)
         HideCellEditors(Edit.Editor == CellEditor::None);
         return;
     }
-    const QRect place(Edit.Rect.Left, Edit.Rect.Top, Edit.Rect.Width, Edit.Rect.Height);
+    // On a table drawn smaller the editor stands at its cell's place at its own size, its text
+    // as large as the controls beside the table.
+    const QRect cell(Edit.Rect.Left, Edit.Rect.Top, Edit.Rect.Width, Edit.Rect.Height);
+    const QRect place(WidgetRect(cell).topLeft(), cell.size());
     // The table's current cell is the one edited (the level list hangs below its row), and the
     // editor is in sight.
-    Keys->SetCurrentAt(place.topLeft() + QPoint(place.width() / 2, 7));
+    Keys->SetCurrentAt(WidgetRect(QRect(cell.topLeft() + QPoint(cell.width() / 2, 7), QSize(1, 1))).topLeft());
     if (Edit.Editor == CellEditor::LabelEdit) {
         LabelEdit->setGeometry(place);
         LabelEdit->setText(platform::fromCp1252(Edit.Text));
@@ -531,6 +571,8 @@ bool TSlotPanel::eventFilter(QObject* Watched, QEvent* Event)
         } else if (Event->type() == QEvent::FocusOut) {
             LabelEditExit();
         }
+    } else if (Watched == SlotScrollBox && Event->type() == QEvent::Resize) {
+        FitZoom();
     } else if (Watched == SlotScrollBox->viewport() && Event->type() == QEvent::MouseMove) {
         // The pointer left the table: the open boxes close, the label is stored.
         for (QWidget* w : {static_cast<QWidget*>(HeadRoomBox), static_cast<QWidget*>(SlotTypeSelector),

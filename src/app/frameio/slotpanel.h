@@ -87,6 +87,12 @@ public:
     void DrawSlotView();
     // Paints the table's rows in the area (the image widget's coordinates).
     void PaintTable(QPainter& Painter, const QRect& Area);
+    // The table is drawn smaller where the page is narrower than its columns, so that every
+    // column shows without a sideways bar: the scale (1 where the page has the room), and the
+    // table's point under a point of the image widget and the widget's rectangle of the table's.
+    qreal Zoom() const { return FZoom; }
+    QPoint TablePoint(QPointF WidgetPoint) const;
+    QRect WidgetRect(const QRect& TableRect) const;
     QImage TablePicture();
     void ShowGPIOsClick();
     // The scroll box's horizontal and vertical position.
@@ -147,6 +153,10 @@ private:
     SettingCell FOpenedOn; // the cell of the open box
     PaintSources FSources;  // what the paints look up beside the records, read with them
     bool TableShown() const;
+    // The scale for the scroll box's width, and the image sized by it for the rows it shows.
+    void FitZoom();
+    void SizeImage(int Height);
+    qreal FZoom = 1;
 };
 
 } // namespace kvr::app::frameio

@@ -18,6 +18,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -129,6 +130,10 @@ void ConsolePage::Build()
     ConsoleImg->Changed = [this] { Refresh(); };
     ConsoleImg->PopupRequested = [this](const QPoint& at) { PopupAt(at); };
     ScrollBox1->setWidget(ConsoleImg);
+    // The picture's least height in sight, beside a sideways bar: on a small or scaled screen the
+    // page grows downwards rather than squeeze the modules out of view.
+    ScrollBox1->setMinimumHeight(ConsoleImg->minimumHeight() + 2 * ScrollBox1->frameWidth() +
+                                 ScrollBox1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBox1));
     consoleLayout->addWidget(ScrollBox1, 1);
     layout->addWidget(GroupBox9, 1);
 

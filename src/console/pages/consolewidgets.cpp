@@ -178,6 +178,8 @@ ModulePaletteView::ModulePaletteView(ConsolePageController& page, QWidget* paren
     setGridSize(QSize(110, 120));
     // One module a row at the least, beside the scroll bar: never a sideways bar under an icon.
     setMinimumWidth(gridSize().width() + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
+    // And one row high: every module's picture and caption whole, however small the screen.
+    setMinimumHeight(gridSize().height() + 2 * frameWidth());
     setDragEnabled(true);
     // Fixed icons switch drops off on the viewport, where drags over the items arrive.
     setAcceptDrops(true);

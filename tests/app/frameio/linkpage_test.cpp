@@ -16,6 +16,20 @@ using namespace model;
 
 using Lines = std::vector<std::string>;
 
+// A's MADI port linked to a MADI port of B (0 the first, 1 the second).
+void LinkMadiAToB(Studio& s, int Port)
+{
+    TDeviceLink madi;
+    madi.SDev = static_cast<std::uint8_t>(s.A);
+    madi.SSlot = 9;
+    madi.SPort = 0x0A00;
+    madi.TDev = static_cast<std::uint8_t>(s.B);
+    madi.TSlot = 19;
+    madi.TPort = static_cast<std::uint16_t>(0x1400 | Port);
+    madi.Type = 2;
+    AddDeviceLink(s.Project, madi);
+}
+
 TEST(LinkTree, NodesByModeClassAndLinks)
 {
     Studio s;
@@ -36,17 +50,40 @@ TEST(LinkTree, NodesByModeClassAndLinks)
     EXPECT_EQ(nodes[4].Word, nodes[5].Word);
     EXPECT_EQ(nodes[4].Word, MakeChannelID(0, 6, 0x2080));
     EXPECT_EQ(nodes[4].Device, s.A);
-    TDeviceLink madi;
-    madi.SDev = static_cast<std::uint8_t>(s.A);
-    madi.SSlot = 9;
-    madi.SPort = 0x0A00;
-    madi.TDev = static_cast<std::uint8_t>(s.B);
-    madi.TSlot = 19;
-    madi.TPort = 0x1401;
-    madi.Type = 2;
-    AddDeviceLink(s.Project, madi);
+    LinkMadiAToB(s, 1);
     EXPECT_EQ(s.Texts(lsDestination, s.A, 2), (Lines{"B", "  Slot 10 (KX730-848)", "  Slot 20 (KX730-848)", "    MADI 1 in"}));
     EXPECT_EQ(s.Texts(lsSource, s.B, 2), (Lines{"A", "  Slot 10 (KX730-848)"}));
+}
+
+// A tree without a channel or port to pick says why: no frame, no card of the class, a DSP card
+// without MADI ports (as a new device's), every end linked already.
+TEST(LinkTree, NothingToPickSaysWhy)
+{
+    const auto reason = [](TProject& p, int mode, int device, int type) {
+        return NothingToLinkReason(p, mode, device, type, BuildLinkTree(p, mode, device, type));
+    };
+    Studio s;
+    EXPECT_EQ(reason(s.Project, lsSource, -1, -1), "");
+    EXPECT_EQ(reason(s.Project, lsDestination, s.A, 1), "");
+    LinkMadiAToB(s, 1);
+    EXPECT_EQ(reason(s.Project, lsSource, s.B, 2), "Nothing to link: every output of the MADI cards is linked already, or they have none.");
+
+    // Two new frames, their DSP cards without MADI ports: the sample project's case.
+    model::test::RecordingHost host;
+    TProject fresh;
+    fresh.InitProject();
+    const int first = fresh.AddDevice();
+    fresh.AddDevice();
+    const std::string noPorts = "; a DSP card links only through its MADI ports, and this DSP type has none (choose DSP + "
+                                "MADI or DSP + 2x MADI on the frame's I/O page).";
+    EXPECT_EQ(reason(fresh, lsSource, -1, -1), "Nothing to link: the frames hold no analog, digital or MADI card" + noPorts);
+    EXPECT_EQ(reason(fresh, lsDestination, first, 2), "Nothing to link: the other frames hold no MADI card" + noPorts);
+    EXPECT_EQ(reason(fresh, lsDestination, first, 0), "Nothing to link: the other frames hold no analog card.");
+
+    TProject single;
+    single.InitProject();
+    const int only = single.AddDevice();
+    EXPECT_EQ(reason(single, lsDestination, only, 2), "Nothing to link to: the project has no other frame that a link can reach.");
 }
 
 TEST(LinkTree, TakingANodeChecksTheDirection)
@@ -59,15 +96,7 @@ TEST(LinkTree, TakingANodeChecksTheDirection)
     EXPECT_EQ(c.SlotIndex, 19);
     EXPECT_EQ(c.DeviceIndex, s.B);
     EXPECT_EQ(c.LinkType, 2);
-    TDeviceLink l;
-    l.SDev = static_cast<std::uint8_t>(s.A);
-    l.SSlot = 9;
-    l.SPort = 0x0A00;
-    l.TDev = static_cast<std::uint8_t>(s.B);
-    l.TSlot = 19;
-    l.TPort = 0x1400;
-    l.Type = 2;
-    AddDeviceLink(s.Project, l);
+    LinkMadiAToB(s, 0);
     EXPECT_EQ(TakeLinkNode(s.Project, lsDestination, port, 1, c),
               "Cannot create bidirectional link because In or Out of one of the cards is already linked!");
 }

@@ -99,8 +99,8 @@ private slots:
         platform::setPrompter(std::make_unique<platform::ScriptedPrompter>());
         model::SetModelHost(&host);
         form = CreateApplicationForms();
-        form->resize(1300, 860);
         form->show();
+        form->resize(1300, 860); // after the show, which gives the window the screen's room
         QVERIFY(form->FileCommands().OpenRecent((dir.path() + "/studio.kvp").toStdString()));
     }
 

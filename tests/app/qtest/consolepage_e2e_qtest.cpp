@@ -177,8 +177,8 @@ private slots:
         kvr::platform::setPrompter(std::move(script));
         kvr::model::SetModelHost(&host);
         form = CreateApplicationForms();
-        form->resize(1400, 900);
         form->show();
+        form->resize(1400, 900); // after the show, which gives the window the screen's room
         QVERIFY(QTest::qWaitForWindowExposed(form));
         Open();
     }

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -372,6 +373,32 @@ private slots:
     }
 
     // A smaller frame type drops the racks above it, and the tree their slot nodes.
+    // On a page narrower than the table's columns the table is drawn smaller, every column in the
+    // view without a sideways bar, and a click on a cell there edits that cell: the label of the
+    // second channel row, its editor over it.
+    void aNarrowTableShowsEveryColumnAndEditsTheCellClicked()
+    {
+        SelectNode(0, "DSP Frame I/O");
+        const QSize kept = form->size();
+        form->resize(form->minimumSize());
+        Settle();
+        QScrollArea* box = Panel()->SlotScrollBox;
+        QVERIFY2(box->viewport()->width() < frameio::kImageWidth, "the page is not narrower than the table");
+        QVERIFY(!box->horizontalScrollBar()->isVisible());
+        QVERIFY(Panel()->SlotImage->width() <= box->viewport()->width());
+        const qreal scale = static_cast<qreal>(Panel()->SlotImage->width()) / frameio::kImageWidth;
+        const QPoint cell(SlotColumnX(kvr::model::scLabel) + 20, Panel()->View.SlotTop(0) + frameio::kRowHeight + 8);
+        ClickTable(qRound(cell.x() * scale), qRound(cell.y() * scale));
+        QVERIFY(Panel()->LabelEdit->isVisible());
+        const auto entry = Panel()->View.Record(0).Entry(1);
+        QVERIFY(entry);
+        QCOMPARE(Panel()->LabelEdit->text(), QString::fromStdString(entry->Label));
+        QVERIFY(qAbs(Panel()->LabelEdit->x() - qRound((SlotColumnX(kvr::model::scLabel) + 1) * scale)) <= 2);
+        QTest::keyClick(Panel()->LabelEdit, Qt::Key_Escape);
+        form->resize(kept);
+        Settle();
+    }
+
     void frameTypeChangeDropsTheSlotNodesOfItsRacks()
     {
         QVERIFY(NodeIndex(1, "Slot 20: DSP") >= 0);

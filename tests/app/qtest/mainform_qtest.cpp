@@ -428,15 +428,14 @@ private slots:
         QVERIFY(form->RecentMenu->actions().isEmpty());
     }
 
-    void firstRunKeepsTheWindowsOwnPlaceAndStoresItAtClose()
+    void firstRunOpensOnTheScreensRoomAndStoresItsPlaceAtClose()
     {
         TCX4AppForm* form = Start({});
         QCOMPARE(form->FPrefsLoaded, std::uint8_t{1});
         QCOMPARE(form->FPrefs.BackupLevels(), 5);
         QCOMPARE(form->FPrefs.AutoSaveInterval(), 10);
-        // Its own size, as far as the screen has room for it.
-        const QRect area = kvr::platform::AvailableArea(*form);
-        QCOMPARE(form->size(), QSize(952, 676).boundedTo(area.size() - (form->frameGeometry().size() - form->size())));
+        // Without a stored place, the whole room the screen has, frame and all.
+        QCOMPARE(kvr::platform::FramedGeometry(*form), kvr::platform::AvailableArea(*form));
         form->setGeometry(120, 80, 660, 560);
         QVERIFY(form->close());
         const auto bytes = store->readBinary(DefinitionKey, "Preferences");
@@ -546,8 +545,8 @@ private slots:
         store->writeString(DefinitionKey, "Preferences", "garbage");
         TCX4AppForm* form = Start({});
         QCOMPARE(form->FPrefsLoaded, std::uint8_t{0});
-        // Its own size, as far as the screen has room for it.
-        QCOMPARE(form->size(), QSize(952, 676).boundedTo(kvr::platform::AvailableArea(*form).size() - (form->frameGeometry().size() - form->size())));
+        // Without a stored place, the whole room the screen has.
+        QCOMPARE(kvr::platform::FramedGeometry(*form), kvr::platform::AvailableArea(*form));
         QCOMPARE(form->FPrefs.AutoSaveInterval(), 10);
     }
 

@@ -63,6 +63,36 @@ private slots:
         QVERIFY(form.ButtonList.isEmpty()); // the buttons are gone after Execute
     }
 
+    // A button's letter alone answers, as in the main window's boxes ("All modules updated!
+    // Restart System?" among them); with Ctrl, or on no button, it does not.
+    void aButtonsLetterAloneAnswers_data()
+    {
+        QTest::addColumn<QString>("letters");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("result");
+        QTest::newRow("N is No") << "!YN" << int(Qt::Key_N) << int(Qt::NoModifier) << 7;
+        QTest::newRow("Y is Yes") << "Y!N" << int(Qt::Key_Y) << int(Qt::NoModifier) << 6;
+        QTest::newRow("R is Retry") << "ARC" << int(Qt::Key_R) << int(Qt::NoModifier) << 4;
+        QTest::newRow("Ctrl+N is nothing") << "!YN" << int(Qt::Key_N) << int(Qt::ControlModifier) << 2;
+        QTest::newRow("a letter of no button") << "!YN" << int(Qt::Key_C) << int(Qt::NoModifier) << 2;
+    }
+    void aButtonsLetterAloneAnswers()
+    {
+        QFETCH(QString, letters);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, result);
+        TKVRMsgForm form;
+        const int answer = Run(form, 3, "All modules updated!\nRestart System?", 0x6107001A, letters.toStdString(), [&](TKVRMsgForm& f) {
+            QTest::keyClick(&f, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            // What the letter left open is closed as Escape closes it.
+            if (f.isVisible())
+                QTest::keyClick(&f, Qt::Key_Escape);
+        });
+        QCOMPARE(answer, result);
+    }
+
     void escapeCancelsEvenWithoutCancelButton()
     {
         TKVRMsgForm form;

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QInputDialog>
+#include <QListView>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -129,6 +130,32 @@ class ScreensSweepTest : public QObject {
         });
         Command();
         QVERIFY2(seen, qPrintable(Name));
+    }
+
+    // The drawn views that must show their content whole across: the frame I/O table all its
+    // columns without a sideways bar, and the console page's layout and palette at least one
+    // module high.
+    static QStringList RoomFaults(TCX4AppForm& Form)
+    {
+        QStringList found;
+        if (auto* table = Form.findChild<QScrollArea*>("SlotScrollBox"); table && table->isVisible()) {
+            test::Settle(Form);
+            if (table->horizontalScrollBar()->isVisible())
+                found << QString("the frame I/O table scrolls sideways: %1 wide in a view of %2")
+                             .arg(table->widget()->width())
+                             .arg(table->viewport()->width());
+        }
+        auto* layout = Form.findChild<QScrollArea*>("ScrollBox1");
+        auto* palette = Form.findChild<QListView*>("ListView2");
+        if (layout && layout->isVisible() && layout->viewport()->height() < layout->widget()->minimumHeight())
+            found << QString("the console layout shows %1 of a module's %2 pixels")
+                         .arg(layout->viewport()->height())
+                         .arg(layout->widget()->minimumHeight());
+        if (palette && palette->isVisible() && palette->viewport()->height() < palette->gridSize().height())
+            found << QString("the module palette shows %1 of a module's %2 pixels")
+                         .arg(palette->viewport()->height())
+                         .arg(palette->gridSize().height());
+        return found;
     }
 
 private slots:
@@ -300,7 +327,7 @@ private slots:
                 table << QString("%1 | %2, %3 | %4 of %5").arg(Page, size, Edge).arg(needed).arg(room);
                 if (needed > room)
                     faults << Page + ", " + Edge + QString(": %1 wide in a view of %2").arg(needed).arg(room) + test::WidestText(scroll->widget());
-                for (const QString& f : test::TabRowFaults(scroll->widget()) + test::ListFaults(scroll->widget(), room))
+                for (const QString& f : test::TabRowFaults(scroll->widget()) + test::ListFaults(scroll->widget(), room) + RoomFaults(*form))
                     faults << Page + ", " + Edge + ": " + f;
             });
             return pages;

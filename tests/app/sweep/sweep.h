@@ -310,9 +310,11 @@ struct SweepWindow {
         File = (Dir.path() + "/sweep.kvp").toStdString();
         Write(File);
         Form = CreateApplicationForms();
+        Form->show();
+        // Given after the show, where the program gives a window without a stored place the
+        // screen's room.
         if (!Size.isEmpty())
             Form->resize(Size);
-        Form->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form));
         QVERIFY(Form->FileCommands().OpenRecent(File));
         Settle(*Form);

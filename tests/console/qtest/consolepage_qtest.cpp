@@ -333,8 +333,9 @@ private slots:
     }
 
     // On a page as narrow as a 1024 x 768 screen scaled by 1.5 leaves it (the palette stands under
-    // the picture there, a module a row), the picture is larger than its box both ways and a
-    // lower-row slot about as tall as the box's view: the keys that
+    // the picture there, a module a row) and squeezed below the least heights of the picture's box
+    // and the palette (which the page keeps where it can grow downwards), the picture is larger
+    // than its box both ways and a lower-row slot about as tall as the box's view: the keys that
     // pass from the picture to the palette leave the picture's view where it stood, and the keys
     // that come back find the same view, with the slot whole as far as the view holds it and its
     // bottom in sight; at either end of the row.
@@ -357,6 +358,8 @@ private slots:
         DeviceHost host;
         ShownPage shown(host);
         ConsolePage& page = shown.page;
+        page.ScrollBox1->setMinimumHeight(0);
+        page.ListView2->setMinimumHeight(0);
         page.setFixedSize(456, pageHeight);
         page.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&page));
