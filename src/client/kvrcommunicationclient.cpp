@@ -344,16 +344,22 @@ void TKVRCommunicationClient::SendOwedSettings()
 {
     const TFlagScope Sending(FSendingOwed, true);
     std::int32_t Result = 0;
-    if (FSettings.FilterOwed) {
-        if (!SettingAnswered(Server->SetFilter(ClientHandle, static_cast<std::int32_t>(FFilter),
-                                               static_cast<std::int32_t>(FFilterMask), Result)))
-            return;
+    // Each value is paid before its call: one set again while the call waits (its wait lets the
+    // keys through) is owed again, and goes next.
+    while (FSettings.FilterOwed) {
         FSettings.FilterOwed = false;
-    }
-    if (FSettings.LoggingOwed) {
-        if (!SettingAnswered(Server->SetLogging(ClientHandle, static_cast<std::int32_t>(FSettings.LogTypes), Result)))
+        if (!SettingAnswered(Server->SetFilter(ClientHandle, static_cast<std::int32_t>(FFilter),
+                                               static_cast<std::int32_t>(FFilterMask), Result))) {
+            FSettings.FilterOwed = true;
             return;
+        }
+    }
+    while (FSettings.LoggingOwed) {
         FSettings.LoggingOwed = false;
+        if (!SettingAnswered(Server->SetLogging(ClientHandle, static_cast<std::int32_t>(FSettings.LogTypes), Result))) {
+            FSettings.LoggingOwed = true;
+            return;
+        }
     }
     while (!FSettings.AddressesOwed.empty() && Server) {
         auto [Address, Known] = FSettings.AddressesOwed.front();

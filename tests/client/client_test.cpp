@@ -281,6 +281,40 @@ TEST_F(ClientTest, SettingsMadeWhileACallWaitsReachTheServerOnceItCan)
     }
 }
 
+// A key typed while the filter's own call waits for its answer (the wait lets it through) sets
+// the filter again: it goes after that call, not lost with it.
+TEST_F(ClientTest, AFilterSetWhileItsOwnCallWaitsFollowsIt)
+{
+    class KeysDuringTheCall : public TimedFakeServer {
+    public:
+        using TimedFakeServer::TimedFakeServer;
+        HResult SetFilter(std::int32_t H, std::int32_t Filter, std::int32_t FilterMask, std::int32_t& Result) override
+        {
+            if (const std::function<void()> Keys = std::move(During)) {
+                Waiting = true;
+                Keys();
+                Waiting = false;
+            }
+            return TimedFakeServer::SetFilter(H, Filter, FilterMask, Result);
+        }
+        std::function<void()> During;
+    };
+    auto Keys = std::make_shared<KeysDuringTheCall>(Clock);
+    Server = Host->Server = Keys;
+    auto& C = Connected();
+    Keys->During = [&C] {
+        C.SetFilter(0x11000000);
+        C.SetFilter(0x11500000);
+    };
+    C.SetFilterMask(0xFF000000);
+    std::vector<std::vector<std::int32_t>> Sent;
+    for (const auto& Call : Server->calls())
+        if (Call.method == RpcMethod::SetFilter)
+            Sent.push_back(Call.numbers);
+    EXPECT_EQ(Sent, (std::vector<std::vector<std::int32_t>>{{0, static_cast<std::int32_t>(0xFF000000)},
+                                                            {0x11500000, static_cast<std::int32_t>(0xFF000000)}}));
+}
+
 TEST_F(ClientTest, ServerMachineNeedsTheRemoteOption)
 {
     auto& C = MakeClient();
