@@ -46,7 +46,7 @@ int ConfigTransfer::ReadConfigSize(bool Alternate)
     TDisableTimerTempl<THighResTimer> NoPoll(Client.GetTimer());
     KVRCANBlock Request = MakeBlock(StreamReadID(1, Alternate));
     KVRCANBlock Answer = Request;
-    if (!Client.RequestBlockFiltered(Request, Answer, 0xFFFFFFFF, 0, 0, DefaultWait))
+    if (!Answered(Client.RequestBlockFiltered(Request, Answer, 0xFFFFFFFF, 0, 0, DefaultWait)))
         return -1;
     return StreamSizeFromAnswer(Answer);
 }
@@ -71,7 +71,7 @@ int ConfigTransfer::ReadConfig(Kvrdata_ns::TStream& Stream, bool Alternate)
         // carries the other block's ID and is skipped, never taken as these bytes.
         KVRCANBlock Answer = Request;
         Answer.Len = static_cast<std::uint8_t>(StreamBlockSize);
-        if (!Client.RequestBlockFiltered(Request, Answer, 0xFFFFFFFF, 0xFF, 0, DefaultWait))
+        if (!Answered(Client.RequestBlockFiltered(Request, Answer, 0xFFFFFFFF, 0xFF, 0, DefaultWait)))
             return -1;
         if (i == 1 && StreamSizeFromAnswer(Answer) != Size) {
             InfoFormatter->Trace(0x8000, "%s", "Stream read refused: the size word changed on its way");
@@ -104,7 +104,7 @@ int ConfigTransfer::SendConfig(Kvrdata_ns::TStream& Stream, bool Alternate)
         KVRCANBlock Request = MakeBlock(StreamWriteID(Index, Alternate), std::span(Chunk).first(N));
         // A late confirmation of an earlier block confirms nothing here.
         KVRCANBlock Answer = MakeBlock(Request.ID);
-        if (!Client.RequestBlockFiltered(Request, Answer, 0xFFFFFFFF, 0, 0, DefaultWait))
+        if (!Answered(Client.RequestBlockFiltered(Request, Answer, 0xFFFFFFFF, 0, 0, DefaultWait)))
             return -1;
         Client.SetProgress(static_cast<int>(At), static_cast<int>(Size));
     }
@@ -117,7 +117,7 @@ bool ConfigTransfer::ReadImageBlock(unsigned Block, std::uint8_t* To)
 {
     KVRCANBlock Request = MakeBlock(ImageReadID(Block));
     KVRCANBlock Answer = Request;
-    if (!Client.RequestBlockFiltered(Request, Answer, ImageAnswerMask(Request.ID), 0, 0, DefaultWait))
+    if (!Answered(Client.RequestBlockFiltered(Request, Answer, ImageAnswerMask(Request.ID), 0, 0, DefaultWait)))
         return false;
     std::copy_n(Answer.Data.begin(), ImageBlockSize, To);
     return true;
@@ -180,7 +180,7 @@ bool ConfigTransfer::LoadToTarget(const unsigned char* Image, int Size)
         while (Ok) {
             KVRCANBlock Request = MakeBlock(ImageWriteID(Block), std::span(Image + Pos, static_cast<std::size_t>(Length)));
             KVRCANBlock Answer = Request;
-            if (Client.RequestBlockFiltered(Request, Answer, ImageAnswerMask(Request.ID), 0, 0, DefaultWait))
+            if (Answered(Client.RequestBlockFiltered(Request, Answer, ImageAnswerMask(Request.ID), 0, 0, DefaultWait)))
                 break;
             if (--Tries == 0)
                 Ok = false;
@@ -201,7 +201,7 @@ bool ConfigTransfer::LoadStatusInfo(int Module, std::span<std::uint8_t> Buffer)
         KVRCANBlock Page = Request;
         // An answer that stops before its end page is no answer: the pages not sent would show
         // as read.
-        if (!Client.ReadBlockFiltered(Page, StatusAnswerMask, 0, 0, DefaultWait))
+        if (!Answered(Client.ReadBlockFiltered(Page, StatusAnswerMask, 0, 0, DefaultWait)))
             return false;
         const unsigned P = StatusPage(Page);
         if (P == StatusEndPage)

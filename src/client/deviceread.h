@@ -46,4 +46,12 @@ private:
     T FValue;
 };
 
+// A read of a control block (a request and its answer, or an answer awaited): made, with whether
+// the device's answer came in time; or not made (waited its turn, or failed), which tells nothing
+// of the device: no caller may take it for a device that did not answer.
+using TBlockRead = TDeviceRead<bool>;
+// The answer is there to use. Only for callers to whom a read not made and a device silent are
+// the same end (a transfer's step, whose failure is told by what the server did).
+inline bool Answered(const TBlockRead& Read) { return Read.WasMade() && Read.Value(); }
+
 } // namespace kvr::client

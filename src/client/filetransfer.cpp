@@ -58,7 +58,7 @@ int FileTransfer::Open(char Mode, std::uint32_t Size, const std::string& RemoteF
     Answer.ID = FileHeaderID;
     Answer.Len = 6;
     Answer.Data[5] = static_cast<std::uint8_t>(Mode);
-    if (!Client.RequestBlockFiltered(Request, Answer, 0xFFFFFFFF, 0, ModeMask, Wait))
+    if (!Answered(Client.RequestBlockFiltered(Request, Answer, 0xFFFFFFFF, 0, ModeMask, Wait)))
         return Fail(msgDeviceNoResponse);
     Header = DecodeFileHeader(Answer);
     if (Header.Result != 0)
@@ -82,7 +82,7 @@ int FileTransfer::ReadFile(Kvrdata_ns::TStream& Stream, const std::string& Remot
     std::uint32_t Pos = 0;
     while (Pos < Header.FileSize) {
         KVRCANBlock Data = FileDataBlock(Pos, Header.Handle, {});
-        if (!Client.ReadBlockFiltered(Data, 0xFFFFFFFF, 0, FirstBytesMask(5), FileDefaultWait))
+        if (!Answered(Client.ReadBlockFiltered(Data, 0xFFFFFFFF, 0, FirstBytesMask(5), FileDefaultWait)))
             return Fail(msgTransferInterrupted);
         // A block too short to carry data is not the one awaited.
         const auto Bytes = FileDataBytes(Data);
@@ -94,7 +94,7 @@ int FileTransfer::ReadFile(Kvrdata_ns::TStream& Stream, const std::string& Remot
     }
 
     KVRCANBlock End = EndPattern(Header.Handle);
-    if (!Client.ReadBlockFiltered(End, 0xFFFFFFFF, 0, HandleMask, FileDefaultWait))
+    if (!Answered(Client.ReadBlockFiltered(End, 0xFFFFFFFF, 0, HandleMask, FileDefaultWait)))
         return Fail(msgFileEndNotReached);
 
     // Bytes the stream held before beyond the file are no part of it.
@@ -152,7 +152,7 @@ int FileTransfer::SendFile(Kvrdata_ns::TStream& Stream, const std::string& Remot
         if (!Client.SendBlock(EndRequest))
             return Fail(msgTransferInterrupted);
     } else {
-        Ended = Client.RequestBlockFiltered(EndRequest, End, 0xFFFFFFFF, 0, HandleMask, FileDefaultWait);
+        Ended = Answered(Client.RequestBlockFiltered(EndRequest, End, 0xFFFFFFFF, 0, HandleMask, FileDefaultWait));
     }
     // The answer is awaited for as long as the link delivers and then for as long again as a link
     // may be silent. What the device's kernel took may still wait in its buffers, unread and with
@@ -161,7 +161,7 @@ int FileTransfer::SendFile(Kvrdata_ns::TStream& Stream, const std::string& Remot
     const std::uint64_t ReadBy = Started + std::uint64_t{Size} * 1000 / SlowestDevicePace;
     while (!Ended && Client.GetStatus() == dcsConnected &&
            (Client.Now() < ReadBy || (LinkHolds && Client.LinkDelivering(Watch, Client.LinkSilenceMs))))
-        Ended = Client.ReadBlockFiltered(End, 0xFFFFFFFF, 0, HandleMask, FileDefaultWait);
+        Ended = Answered(Client.ReadBlockFiltered(End, 0xFFFFFFFF, 0, HandleMask, FileDefaultWait));
     if (!Ended)
         return Fail(msgFileEndNotReached);
 
@@ -172,7 +172,7 @@ int FileTransfer::SendFile(Kvrdata_ns::TStream& Stream, const std::string& Remot
         for (unsigned i = 0; i < Steps && Client.GetStatus() == dcsConnected; ++i) {
             Client.SetProgress(static_cast<int>(i), static_cast<int>(Steps));
             KVRCANBlock Final = EndPattern(Header.Handle);
-            if (Client.ReadBlockFiltered(Final, 0xFFFFFFFF, 0, HandleMask, FlashBurnStepMs)) {
+            if (Answered(Client.ReadBlockFiltered(Final, 0xFFFFFFFF, 0, HandleMask, FlashBurnStepMs))) {
                 End = Final;
                 Reported = true;
                 break;

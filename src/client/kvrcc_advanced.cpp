@@ -17,17 +17,23 @@ bool TKVRCommunicationClient::GetSerialVersion(unsigned& Serial, unsigned& Versi
     KVRCANBlock Answer;
     Answer.ID = kvr::wire::SerialVersionID;
     Answer.Len = 8;
-    if (RequestBlockFiltered(Request, Answer, kvr::wire::ClassMask, 0xFF, 0, static_cast<int>(TicksRead))) {
+    const kvr::client::TBlockRead Read =
+        RequestBlockFiltered(Request, Answer, kvr::wire::ClassMask, 0xFF, 0, static_cast<int>(TicksRead));
+    if (kvr::client::Answered(Read)) {
         Serial = kvr::readBE32(Answer.Data, 0);
         Version = kvr::readBE32(Answer.Data, 4);
         return true;
     }
+    // A question not asked was not left unanswered: no older firmware is taken from it.
+    if (!Read.WasMade())
+        return false;
     // Older firmware answers only the module identification.
     Request = KVRCANBlock{};
     Request.ID = kvr::wire::ModuleInfoClass;
     Answer = KVRCANBlock{};
     Answer.ID = kvr::wire::ModuleInfoClass;
-    if (!RequestBlockFiltered(Request, Answer, kvr::wire::ClassMask, 0, 0, static_cast<int>(TicksRead)))
+    if (!kvr::client::Answered(
+            RequestBlockFiltered(Request, Answer, kvr::wire::ClassMask, 0, 0, static_cast<int>(TicksRead))))
         return false;
     Serial = 0;
     if (Answer.Len == 8) {

@@ -30,6 +30,10 @@ void TKVRCommunicationClient::OnTimer(QObject* /*Sender*/)
     // A call of this client that waits for its answer lets the poll through: it waits its turn.
     if (!UseInternalTimer || (Server && Server->CallWaiting()) || kvr::client::CommandsWaiting())
         return;
+    // A setting made while a call waited is sent as soon as the server takes a call: it is a call
+    // refused meanwhile, which goes before the poll's reads.
+    if (FSettings.Owed())
+        ServerAtHand();
     // A window's read that was refused while a call waited goes first; the poll takes a later tick.
     if (TurnOwed())
         return;
@@ -116,8 +120,9 @@ bool TKVRCommunicationClient::QueueMayHold(std::uint32_t Kind)
 
 void TKVRCommunicationClient::RestWhileNothingQueued()
 {
-    // Without a server that tells what is queued, every tick reads.
-    if (!FWatching || !Server || FWatched.expired())
+    // Without a server that tells what is queued, every tick reads; what the server is owed
+    // keeps the ticks coming too.
+    if (!FWatching || !Server || FWatched.expired() || FSettings.Owed())
         return;
     const bool Connected = FStatus == dcsConnected || FStatus == dcsTryingReconnect;
     if (Connected && QueueMayHold(QueueBlocks))

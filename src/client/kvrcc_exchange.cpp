@@ -96,11 +96,38 @@ void TKVRCommunicationClient::TraceBlock(const char* Prefix, const KVRCANBlock& 
 
 bool TKVRCommunicationClient::SendBlock(KVRCANBlock& CB) { return SendBlockReading(CB, std::nullopt); }
 
-bool TKVRCommunicationClient::SendBlockReading(KVRCANBlock& CB, std::optional<std::int32_t> ReadTimeout)
+TReadTurn TKVRCommunicationClient::TurnOf(TCallTurn Turn)
+{
+    switch (Turn) {
+    case TCallTurn::Go: return TReadTurn::Made;
+    case TCallTurn::Waits: return TReadTurn::Waited;
+    case TCallTurn::NoServer: break;
+    }
+    return TReadTurn::Failed;
+}
+
+TReadTurn TKVRCommunicationClient::TurnOf(HResult Hr)
+{
+    switch (EndOfCall(Hr)) {
+    case CallEnd::Answered: return TReadTurn::Made;
+    case CallEnd::NotMade: return TReadTurn::Waited;
+    case CallEnd::ServerFailed: break;
+    }
+    // A server that did not answer in time (a stall on a slow link) may answer again: the call
+    // tells nothing, as one not made. Only a server that is gone failed it.
+    return Hr == kvr::commserver::HrServerTimeout ? TReadTurn::Waited : TReadTurn::Failed;
+}
+
+bool TKVRCommunicationClient::SendBlockReading(KVRCANBlock& CB, std::optional<std::int32_t> ReadTimeout, TReadTurn* Turn)
 {
     ReadAhead.reset();
-    if (!ServerAtHand())
+    if (const TCallTurn Gate = CallTurn(); Gate != TCallTurn::Go) {
+        if (Turn)
+            *Turn = TurnOf(Gate);
         return false;
+    }
+    if (Turn)
+        *Turn = TReadTurn::Made;
     std::vector<std::uint8_t> V;
     if (!CANBlockToVariant(CB, V))
         return false;
@@ -126,6 +153,8 @@ bool TKVRCommunicationClient::SendBlockReading(KVRCANBlock& CB, std::optional<st
             Hr = Server->SendBlock(ClientHandle, V, Result);
         }
         Sent = Succeeded(Hr, Result);
+        if (Turn)
+            *Turn = TurnOf(Hr);
         const CallEnd End = EndOfCall(Hr);
         if (End == CallEnd::Answered)
             ServerAnswers();
@@ -275,14 +304,17 @@ void TKVRCommunicationClient::BlockArrived(const KVRCANBlock& CB)
 bool TKVRCommunicationClient::ReadBlockEx(unsigned long Timeout, KVRCANBlock& CB)
 {
     bool TimedOut = false;
-    return ReadBlockWaiting(Timeout, CB, TimedOut);
+    TReadTurn Turn{};
+    return ReadBlockWaiting(Timeout, CB, TimedOut, Turn);
 }
 
-bool TKVRCommunicationClient::ReadBlockWaiting(unsigned long Timeout, KVRCANBlock& CB, bool& TimedOut)
+bool TKVRCommunicationClient::ReadBlockWaiting(unsigned long Timeout, KVRCANBlock& CB, bool& TimedOut, TReadTurn& Turn)
 {
     TimedOut = false;
-    if (!ServerAtHand())
+    if (const TCallTurn Gate = CallTurn(); Gate != TCallTurn::Go) {
+        Turn = TurnOf(Gate);
         return false;
+    }
     std::vector<std::uint8_t> V;
     std::int32_t Result = -1;
     HResult Hr = 0;
@@ -306,6 +338,7 @@ bool TKVRCommunicationClient::ReadBlockWaiting(unsigned long Timeout, KVRCANBloc
             Left = Total - static_cast<std::int64_t>(static_cast<std::uint32_t>(GetTickCount() - Start));
         } while (Left > 0 && EndOfCall(Hr) == CallEnd::Answered && Result == ResultNothingQueued);
     }
+    Turn = TurnOf(Hr);
     LinkReport(Hr, Result);
     if (!Succeeded(Hr, Result)) {
         TimedOut = EndOfCall(Hr) == CallEnd::Answered && Result == ResultNothingQueued;
@@ -325,12 +358,18 @@ void TKVRCommunicationClient::PumpWithoutPoll()
     ProcessMessages();
 }
 
-bool TKVRCommunicationClient::ReadBlockUntil(std::int64_t Deadline, KVRCANBlock& CB)
+bool TKVRCommunicationClient::ReadBlockUntil(std::int64_t Deadline, KVRCANBlock& CB, TReadTurn& Turn)
 {
+    Turn = TReadTurn::Made;
     while (true) {
         const std::int64_t Left = std::max<std::int64_t>(Deadline - static_cast<std::int64_t>(Now()), 0);
         bool TimedOut = false;
-        if (ReadBlockWaiting(static_cast<unsigned long>(std::min(Left, WaitSlice)), CB, TimedOut))
+        TReadTurn Slice = TReadTurn::Made;
+        const bool Got = ReadBlockWaiting(static_cast<unsigned long>(std::min(Left, WaitSlice)), CB, TimedOut, Slice);
+        // A slice not read heard nothing: the device's silence is not known for the whole wait.
+        if (Slice == TReadTurn::Failed || (Slice == TReadTurn::Waited && Turn == TReadTurn::Made))
+            Turn = Slice;
+        if (Got)
             return true;
         // A link that is lost, retried or closed, or a server that no longer answers, brings
         // nothing more: the wait ends at once.
@@ -347,11 +386,11 @@ bool TKVRCommunicationClient::ReadBlockUntil(std::int64_t Deadline, KVRCANBlock&
     }
 }
 
-bool TKVRCommunicationClient::ReadBlockFiltered(KVRCANBlock& CB, unsigned IDMask, unsigned char LenMask,
-                                                std::uint64_t DataMask, int Timeout)
+TDeviceRead<bool> TKVRCommunicationClient::ReadBlockFiltered(KVRCANBlock& CB, unsigned IDMask, unsigned char LenMask,
+                                                             std::uint64_t DataMask, int Timeout)
 {
-    if (!ServerAtHand())
-        return false;
+    if (const TCallTurn Gate = CallTurn(); Gate != TCallTurn::Go)
+        return TDeviceRead<bool>::NotMade(TurnOf(Gate));
     if (Timeout < 0)
         Timeout = static_cast<int>(TicksRead);
     // A read that went with the request's send began the wait already.
@@ -365,7 +404,8 @@ bool TKVRCommunicationClient::ReadBlockFiltered(KVRCANBlock& CB, unsigned IDMask
         InfoFormatter->Trace(TraceLevelFiltered, "                         with mask:   %8X %3d %16llX", IDMask,
                              LenMask, static_cast<unsigned long long>(DataMask));
     }
-    bool Got = ReadBlockUntil(Deadline, R);
+    TReadTurn Turn = TReadTurn::Made;
+    bool Got = ReadBlockUntil(Deadline, R, Turn);
     while (Got) {
         if (kvr::client::BlockMatches(R, CB, IDMask, LenMask, DataMask)) {
             CB = R;
@@ -374,7 +414,7 @@ bool TKVRCommunicationClient::ReadBlockFiltered(KVRCANBlock& CB, unsigned IDMask
             // Also waits that are answered at once let the window repaint and take input.
             if (Now() - FLastPump >= AnsweredPumpMs)
                 PumpWithoutPoll();
-            return true;
+            return TDeviceRead<bool>::Made(true);
         }
         if (Tracing)
             TraceBlock("                         no match:    ", R);
@@ -385,38 +425,45 @@ bool TKVRCommunicationClient::ReadBlockFiltered(KVRCANBlock& CB, unsigned IDMask
             InfoFormatter->Trace(TraceLevelFiltered, "                         wait time left: %lld",
                                  static_cast<long long>(Left));
         if (Left > 0)
-            Got = ReadBlockUntil(Deadline, R);
+            Got = ReadBlockUntil(Deadline, R, Turn);
         PumpWithoutPoll();
     }
     if (Tracing)
         InfoFormatter->Trace(TraceLevelFiltered, "                         no matching block received");
-    return false;
+    return Turn == TReadTurn::Made ? TDeviceRead<bool>::Made(false) : TDeviceRead<bool>::NotMade(Turn);
 }
 
-bool TKVRCommunicationClient::RequestBlockFiltered(KVRCANBlock& Request, KVRCANBlock& Expected, unsigned IDMask,
-                                                   unsigned char LenMask, std::uint64_t DataMask, int Timeout)
+TDeviceRead<bool> TKVRCommunicationClient::RequestBlockFiltered(KVRCANBlock& Request, KVRCANBlock& Expected,
+                                                                unsigned IDMask, unsigned char LenMask,
+                                                                std::uint64_t DataMask, int Timeout)
 {
     TKVRFI fi("TKVRCommunicationClient::RequestBlockFiltered");
-    if (!ServerAtHand() || Retries == 0)
-        return false;
+    if (const TCallTurn Gate = CallTurn(); Gate != TCallTurn::Go)
+        return TDeviceRead<bool>::NotMade(TurnOf(Gate));
+    if (Retries == 0)
+        return TDeviceRead<bool>::Made(false); // nothing asked, nothing heard
     TFlagScope NoPoll(UseInternalTimer, false);
     const kvr::client::TAnswerPattern Answer{Expected, IDMask, LenMask, DataMask};
     WaitForEarlierAnswers(Request, Answer);
-    bool Matched = false;
     // The read of the answer goes with the send, as the first read ReadBlockFiltered makes.
     // It waits one slice at most, so that messages get through during a long wait too.
     const std::int32_t ReadTimeout =
         static_cast<std::int32_t>(std::min<std::int64_t>(Timeout < 0 ? TicksRead : Timeout, WaitSlice));
-    for (unsigned Pass = 0; Pass < Retries && !Matched; ++Pass) {
-        if (!SendBlockReading(Request, ReadTimeout))
+    // What the last pass was: each pass is a whole wait, and the last tells how the read ended.
+    TDeviceRead<bool> Read = TDeviceRead<bool>::Made(false);
+    for (unsigned Pass = 0; Pass < Retries && !kvr::client::Answered(Read); ++Pass) {
+        TReadTurn Sent = TReadTurn::Made;
+        if (!SendBlockReading(Request, ReadTimeout, &Sent)) {
+            Read = Sent == TReadTurn::Made ? TDeviceRead<bool>::Made(false) : TDeviceRead<bool>::NotMade(Sent);
             break;
+        }
         Pending.Sent(Request, Answer, Now());
-        Matched = ReadBlockFiltered(Expected, IDMask, LenMask, DataMask, Timeout);
+        Read = ReadBlockFiltered(Expected, IDMask, LenMask, DataMask, Timeout);
         // Only a block is worth keeping for a later read; a wait that found nothing is over.
         if (ReadAhead && !ReadAhead->HoldsBlock())
             ReadAhead.reset();
     }
-    return Matched;
+    return Read;
 }
 
 void TKVRCommunicationClient::WaitForEarlierAnswers(const KVRCANBlock& Request, const kvr::client::TAnswerPattern& Answer)
@@ -487,22 +534,15 @@ bool TKVRCommunicationClient::ServerRead(TReadMethod Method, std::int32_t H, std
 TReadTurn TKVRCommunicationClient::ReadCollection(TReadMethod Method, const std::function<bool(std::vector<std::uint8_t>&)>& Decode)
 {
     std::vector<std::uint8_t> V;
-    switch (CallTurn()) {
-    case TCallTurn::Waits: return TReadTurn::Waited;
-    case TCallTurn::NoServer: return TReadTurn::Failed;
-    case TCallTurn::Go: break;
-    }
+    if (const TCallTurn Gate = CallTurn(); Gate != TCallTurn::Go)
+        return TurnOf(Gate);
     std::int32_t Result = -1;
     // The collection is the server's, not a handle's.
     const HResult Hr = (*Server.*Method)(0, V, Result);
-    switch (EndOfCall(Hr)) {
-    case CallEnd::NotMade: return TReadTurn::Waited;
-    case CallEnd::ServerFailed:
-        SetStatus(dcsServerNotResponding);
-        // A server that did not answer in time (a stall on a slow link) may answer again: the read
-        // tells nothing of the devices, as one not made. Only a server that is gone sees none.
-        return Hr == kvr::commserver::HrServerTimeout ? TReadTurn::Waited : TReadTurn::Failed;
-    case CallEnd::Answered: break;
+    if (const TReadTurn Turn = TurnOf(Hr); Turn != TReadTurn::Made) {
+        if (EndOfCall(Hr) == CallEnd::ServerFailed)
+            SetStatus(dcsServerNotResponding);
+        return Turn;
     }
     ServerAnswers();
     return Result == kvr::commserver::ResultOk && Decode(V) ? TReadTurn::Made : TReadTurn::Failed;

@@ -263,9 +263,16 @@ TKVRCommunicationClient::TCallTurn TKVRCommunicationClient::CallTurn()
         return TCallTurn::Waits;
     if (!FPolling)
         FTurnOwedUntil = 0;
-    if (!ServerLost() || FReplacingServer)
-        return Server != nullptr && FStatus != dcsServerInitFailed ? TCallTurn::Go : TCallTurn::NoServer;
-    return ReplaceLostServer() ? TCallTurn::Go : TCallTurn::NoServer;
+    if (!ServerLost() || FReplacingServer) {
+        if (!Server || FStatus == dcsServerInitFailed)
+            return TCallTurn::NoServer;
+    } else if (!ReplaceLostServer()) {
+        return TCallTurn::NoServer;
+    }
+    // What the server is owed goes before the call that asked for the turn.
+    if (FSettings.Owed() && !FSendingOwed && !FReplacingServer)
+        SendOwedSettings();
+    return TCallTurn::Go;
 }
 
 void TKVRCommunicationClient::ServerAnswers()
@@ -398,12 +405,14 @@ bool TKVRCommunicationClient::ReplaceLostServer()
     FNextRestore = 0;
     if (FLinkToRestore)
         Timer->Wake();
-    // The new server knows nothing of this client: it gets the filter and the known devices again.
-    std::int32_t Result = 0;
-    if (FFilter != 0 || FFilterMask != 0)
-        Server->SetFilter(ClientHandle, static_cast<std::int32_t>(FFilter), static_cast<std::int32_t>(FFilterMask), Result);
-    for (const std::vector<std::uint8_t>& Address : FKnownDevices)
-        Server->AddKnownDevice(ClientHandle, Address, Result);
+    // The new server knows nothing of this client: it is owed the filter, the logging and the
+    // known devices (sent before the call that found it, CallTurn).
+    FSettings.FilterOwed = FSettings.FilterOwed || FFilter != 0 || FFilterMask != 0;
+    FSettings.LoggingOwed = FSettings.LoggingOwed || FSettings.LogTypes != 0;
+    for (const std::vector<std::uint8_t>& Address : FSettings.KnownDevices)
+        if (std::none_of(FSettings.AddressesOwed.begin(), FSettings.AddressesOwed.end(),
+                         [&Address](const auto& Owed) { return Owed.first == Address; }))
+            FSettings.AddressesOwed.emplace_back(Address, true);
     return true;
 }
 

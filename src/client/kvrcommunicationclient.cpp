@@ -286,19 +286,99 @@ long TKVRCommunicationClient::Ping(const std::string& Host, long Timeout)
 
 bool TKVRCommunicationClient::SendAddress(TAddressMethod Method, TDeviceAddr& DA)
 {
-    if (!ServerAtHand())
-        return false;
     std::vector<std::uint8_t> V;
     if (!DA.ToVariant(V))
         return false;
+    const bool Known = Method == &kvr::commserver::ICommServer::AddKnownDevice;
+    // This change wins over one still owed for the address.
+    std::erase_if(FSettings.AddressesOwed, [&V](const auto& Owed) { return Owed.first == V; });
+    switch (SettingChanged()) {
+    case TCallTurn::Waits: OweAddress(std::move(V), Known); return true;
+    case TCallTurn::NoServer: return false;
+    case TCallTurn::Go: break;
+    }
     std::int32_t Result = -1;
     const HResult Hr = (*Server.*Method)(ClientHandle, V, Result);
-    if (!Succeeded(Hr, Result))
+    if (!Succeeded(Hr, Result)) {
+        // Not made (another call waited after all): owed like any setting.
+        if (kvr::commserver::EndOfCall(Hr) == kvr::commserver::CallEnd::NotMade) {
+            OweAddress(std::move(V), Known);
+            return true;
+        }
         return false;
-    std::erase(FKnownDevices, V);
-    if (Method == &kvr::commserver::ICommServer::AddKnownDevice)
-        FKnownDevices.push_back(std::move(V));
+    }
+    std::erase(FSettings.KnownDevices, V);
+    if (Known)
+        FSettings.KnownDevices.push_back(std::move(V));
     return true;
+}
+
+void TKVRCommunicationClient::OweAddress(std::vector<std::uint8_t> Address, bool Known)
+{
+    std::erase_if(FSettings.AddressesOwed, [&Address](const auto& Owed) { return Owed.first == Address; });
+    FSettings.AddressesOwed.emplace_back(std::move(Address), Known);
+    Timer->Wake();
+}
+
+TKVRCommunicationClient::TCallTurn TKVRCommunicationClient::SettingChanged()
+{
+    const TCallTurn Turn = CallTurn();
+    // The poll sends it once the call that waits has its answer.
+    if (Turn == TCallTurn::Waits)
+        Timer->Wake();
+    return Turn;
+}
+
+bool TKVRCommunicationClient::SettingAnswered(HResult Hr)
+{
+    switch (kvr::commserver::EndOfCall(Hr)) {
+    case kvr::commserver::CallEnd::NotMade: return false; // still owed
+    case kvr::commserver::CallEnd::ServerFailed: SetStatus(dcsServerNotResponding); return false;
+    case kvr::commserver::CallEnd::Answered: break;
+    }
+    ServerAnswers();
+    return true;
+}
+
+void TKVRCommunicationClient::SendOwedSettings()
+{
+    const TFlagScope Sending(FSendingOwed, true);
+    std::int32_t Result = 0;
+    // Each value is paid before its call: one set again while the call waits (its wait lets the
+    // keys through) is owed again, and goes next.
+    while (FSettings.FilterOwed) {
+        FSettings.FilterOwed = false;
+        if (!SettingAnswered(Server->SetFilter(ClientHandle, static_cast<std::int32_t>(FFilter),
+                                               static_cast<std::int32_t>(FFilterMask), Result))) {
+            FSettings.FilterOwed = true;
+            return;
+        }
+    }
+    while (FSettings.LoggingOwed) {
+        FSettings.LoggingOwed = false;
+        if (!SettingAnswered(Server->SetLogging(ClientHandle, static_cast<std::int32_t>(FSettings.LogTypes), Result))) {
+            FSettings.LoggingOwed = true;
+            return;
+        }
+    }
+    while (!FSettings.AddressesOwed.empty() && Server) {
+        auto [Address, Known] = FSettings.AddressesOwed.front();
+        const HResult Hr = Known ? Server->AddKnownDevice(ClientHandle, Address, Result)
+                                 : Server->RemoveKnownDevice(ClientHandle, Address, Result);
+        if (!SettingAnswered(Hr))
+            return;
+        // A change made meanwhile (the call let events through) is owed after this one.
+        std::erase_if(FSettings.AddressesOwed,
+                      [&](const auto& Owed) { return Owed.first == Address && Owed.second == Known; });
+        if (Succeeded(Hr, Result)) {
+            std::erase(FSettings.KnownDevices, Address);
+            if (Known)
+                FSettings.KnownDevices.push_back(std::move(Address));
+        } else {
+            InfoFormatter->Trace(0x4001, "TKVRCommunicationClient: a known device owed to the server was refused (%d)",
+                                 static_cast<int>(Result));
+        }
+    }
 }
 
 bool TKVRCommunicationClient::AddKnownDevice(TDeviceAddr& DA)
@@ -316,10 +396,20 @@ bool TKVRCommunicationClient::RemoveKnownDevice(TDeviceAddr& DA)
 bool TKVRCommunicationClient::SetLogging(long LogTypes)
 {
     TKVRFI fi("TKVRCommunicationClient::SetLogging");
-    if (!ServerAtHand())
-        return false;
+    FSettings.LogTypes = LogTypes;
+    FSettings.LoggingOwed = false;
+    switch (SettingChanged()) {
+    case TCallTurn::Waits: FSettings.LoggingOwed = true; return true;
+    case TCallTurn::NoServer: return false;
+    case TCallTurn::Go: break;
+    }
     std::int32_t Result = -1;
     const HResult Hr = Server->SetLogging(ClientHandle, static_cast<std::int32_t>(LogTypes), Result);
+    if (kvr::commserver::EndOfCall(Hr) == kvr::commserver::CallEnd::NotMade) {
+        FSettings.LoggingOwed = true;
+        Timer->Wake();
+        return true;
+    }
     return Succeeded(Hr, Result);
 }
 
@@ -361,7 +451,7 @@ bool TKVRCommunicationClient::GetDeviceInfos(std::string& PIDText, std::string& 
         Req.ID = ID;
         Answer = KVRCANBlock{};
         Answer.ID = ID;
-        return RequestBlockFiltered(Req, Answer, 0xFFFFFFFF, 0, 0, -1);
+        return kvr::client::Answered(RequestBlockFiltered(Req, Answer, 0xFFFFFFFF, 0, 0, -1));
     };
 
     if (kvr::wire::IdentityInImage(Version)) {
@@ -463,18 +553,20 @@ void TKVRCommunicationClient::SetFilter(unsigned Value)
 {
     TKVRFI fi("TKVRCommunicationClient::SetFilter");
     FFilter = Value;
-    if (ServerAtHand()) {
-        std::int32_t Result = 0;
-        Server->SetFilter(ClientHandle, static_cast<std::int32_t>(FFilter), static_cast<std::int32_t>(FFilterMask), Result);
-    }
+    SendFilter();
 }
 
 void TKVRCommunicationClient::SetFilterMask(unsigned Value)
 {
     TKVRFI fi("TKVRCommunicationClient::SetFilterMask");
     FFilterMask = Value;
-    if (ServerAtHand()) {
-        std::int32_t Result = 0;
-        Server->SetFilter(ClientHandle, static_cast<std::int32_t>(FFilter), static_cast<std::int32_t>(FFilterMask), Result);
-    }
+    SendFilter();
+}
+
+void TKVRCommunicationClient::SendFilter()
+{
+    // Filter and mask go as one: what is owed is the pair as it stands when sent.
+    FSettings.FilterOwed = true;
+    if (SettingChanged() == TCallTurn::Go && FSettings.FilterOwed)
+        SendOwedSettings();
 }

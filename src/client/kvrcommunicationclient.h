@@ -235,10 +235,13 @@ public:
     bool SendBlock(KVRCANBlock& CB);
     bool ReadBlock(KVRCANBlock& CB);
     bool ReadBlockEx(unsigned long Timeout, KVRCANBlock& CB);
-    bool ReadBlockFiltered(KVRCANBlock& CB, unsigned IDMask, unsigned char LenMask, std::uint64_t DataMask,
-                           int Timeout);
-    bool RequestBlockFiltered(KVRCANBlock& Request, KVRCANBlock& Expected, unsigned IDMask, unsigned char LenMask,
-                              std::uint64_t DataMask, int Timeout);
+    // The filtered reads answer whether they were made and, when made, whether the block came:
+    // a read that waited its turn (another call of this client waited, or a late server did not
+    // answer in time) or failed (no server) heard nothing of the device.
+    kvr::client::TBlockRead ReadBlockFiltered(KVRCANBlock& CB, unsigned IDMask, unsigned char LenMask,
+                                              std::uint64_t DataMask, int Timeout);
+    kvr::client::TBlockRead RequestBlockFiltered(KVRCANBlock& Request, KVRCANBlock& Expected, unsigned IDMask,
+                                                 unsigned char LenMask, std::uint64_t DataMask, int Timeout);
     bool SendUDPBlock(TUDPMsg& Msg);
     bool ReadUDPBlock(TUDPMsg& Msg);
     bool SendUDPBlockV6(TUDPMsgV6* Msg);
@@ -374,9 +377,33 @@ private:
     kvr::commserver::HResult HostCreateLocal();
     // What TellServerFailure says.
     void TellWhyNoServer();
-    // The addresses given to AddKnownDevice and not removed since, as the server takes them: a
-    // server that replaces a lost one is given them again, with the filter.
-    std::vector<std::vector<std::uint8_t>> FKnownDevices;
+    // What the server holds for this client (the filter and its mask, the logging, the known
+    // devices), as the owner last set it. A value set while no call can be made (another call of
+    // this client waits for its answer) is owed: it goes before the next call this client makes,
+    // or at the poll's next tick, the last value winning; a server that replaces a lost one is
+    // owed every value that differs from a new server's own.
+    struct TServerSettings {
+        long LogTypes = 0;
+        // The addresses given to AddKnownDevice and not removed since, as the server takes them.
+        std::vector<std::vector<std::uint8_t>> KnownDevices;
+        bool FilterOwed = false;
+        bool LoggingOwed = false;
+        // Known devices to add (true) or remove (false), in order, each address once.
+        std::vector<std::pair<std::vector<std::uint8_t>, bool>> AddressesOwed;
+        bool Owed() const { return FilterOwed || LoggingOwed || !AddressesOwed.empty(); }
+    };
+    TServerSettings FSettings;
+    bool FSendingOwed = false;
+    // Sends what is owed, while the server takes it; what a call not made leaves stays owed.
+    void SendOwedSettings();
+    void SendFilter();
+    // A setting the owner changed: sent now when a call can be made, else owed. Go: it was
+    // sent (the caller reads the answer); Waits: owed; NoServer: kept for the next server.
+    TCallTurn SettingChanged();
+    // An address's knowledge to hand the server, now or when it can take it.
+    void OweAddress(std::vector<std::uint8_t> Address, bool Known);
+    // One call that hands the server an owed setting; false when it was not answered.
+    bool SettingAnswered(kvr::commserver::HResult Hr);
     // The status and its event (step 2 of SetStatus), without the box of step 1.
     void ChangeStatus(TKVRClientStatus NewStatus);
     // Message 0xA1010003, never twice on screen; the popup of SetStatus waits its time after it.
@@ -389,11 +416,21 @@ private:
     static constexpr unsigned LongestRestMs = 1000;
     std::weak_ptr<kvr::commserver::ICommServer> FWatched;
     bool FWatching = false;
-    // ReadBlockEx; TimedOut tells a wait that ran out from a read that failed.
-    bool ReadBlockWaiting(unsigned long Timeout, KVRCANBlock& CB, bool& TimedOut);
+    // ReadBlockEx; TimedOut tells a wait that ran out from a read that failed, Turn whether the
+    // read was made.
+    bool ReadBlockWaiting(unsigned long Timeout, KVRCANBlock& CB, bool& TimedOut, kvr::client::TReadTurn& Turn);
     // The next block before Deadline (on the Now clock), letting messages through between slices
-    // of the wait; at least one read, also when the deadline has passed.
-    bool ReadBlockUntil(std::int64_t Deadline, KVRCANBlock& CB);
+    // of the wait; at least one read, also when the deadline has passed. Turn: Made when every
+    // slice was read, else the worst of those that were not.
+    bool ReadBlockUntil(std::int64_t Deadline, KVRCANBlock& CB, kvr::client::TReadTurn& Turn);
+    bool ReadBlockUntil(std::int64_t Deadline, KVRCANBlock& CB)
+    {
+        kvr::client::TReadTurn Turn{};
+        return ReadBlockUntil(Deadline, CB, Turn);
+    }
+    // The turn of a call that was not made at the gate, and of one the server ended with Hr.
+    static kvr::client::TReadTurn TurnOf(TCallTurn Turn);
+    static kvr::client::TReadTurn TurnOf(kvr::commserver::HResult Hr);
     // Lets pending messages through without the receive poll taking an answer meanwhile.
     void PumpWithoutPoll();
     // Waits Ms (nothing when not above 0), letting messages through every few milliseconds
@@ -468,7 +505,9 @@ private:
     // Requests sent whose answers have not come.
     kvr::client::PendingAnswers Pending;
     // SendBlock; with ReadTimeout, the read of the answer travels with the send.
-    bool SendBlockReading(KVRCANBlock& CB, std::optional<std::int32_t> ReadTimeout);
+    // Turn, when given: whether the last call was made (a send the server refused was made).
+    bool SendBlockReading(KVRCANBlock& CB, std::optional<std::int32_t> ReadTimeout,
+                          kvr::client::TReadTurn* Turn = nullptr);
     std::uint8_t LastPercent = 0;
 
     unsigned FSerialNr = 0;

@@ -33,7 +33,7 @@ bool SetupServices::GetSerialNumber(unsigned& Serial)
     KVRCANBlock Request = MakeBlock(SerialClass);
     KVRCANBlock Answer = MakeBlock(SerialClass);
     Answer.Len = 8;
-    if (!Client.RequestBlockFiltered(Request, Answer, ClassMask, 0xFF, 0, SetupDefaultWait))
+    if (!Answered(Client.RequestBlockFiltered(Request, Answer, ClassMask, 0xFF, 0, SetupDefaultWait)))
         return false;
     Serial = kvr::readBE32(Answer.Data, 0);
     return true;
@@ -52,7 +52,7 @@ bool SetupServices::GetSetupName(unsigned Type, unsigned char Number, std::strin
     for (std::uint8_t Part = 0; Part < 2; ++Part) {
         const std::uint8_t Key[] = {Number, Part};
         KVRCANBlock Answer = MakeBlock(Type, Key);
-        if (!Client.ReadBlockFiltered(Answer, ClassMask, 0, FirstBytesMask(2), SetupDefaultWait))
+        if (!Answered(Client.ReadBlockFiltered(Answer, ClassMask, 0, FirstBytesMask(2), SetupDefaultWait)))
             return false;
         Text.append(reinterpret_cast<const char*>(Answer.Data.data() + 2), SetupNamePartLength);
         Name = Text;
@@ -94,11 +94,11 @@ bool SetupServices::GetFaderChName(unsigned short Channel, std::string& Name)
             return false;
         // First the device's echo of the request, then the part itself.
         KVRCANBlock Echo = Request;
-        if (!Client.ReadBlockFiltered(Echo, ClassMask, 0xFF, FirstBytesMask(3), SetupDefaultWait))
+        if (!Answered(Client.ReadBlockFiltered(Echo, ClassMask, 0xFF, FirstBytesMask(3), SetupDefaultWait)))
             return false;
         KVRCANBlock Answer = Request;
         Answer.Len = 8;
-        if (!Client.ReadBlockFiltered(Answer, ClassMask, 0xFF, FirstBytesMask(3), SetupDefaultWait))
+        if (!Answered(Client.ReadBlockFiltered(Answer, ClassMask, 0xFF, FirstBytesMask(3), SetupDefaultWait)))
             return false;
         Text += NamePartText(Answer, 4, FaderNamePartLength);
         if (Part == 0 && TrimText(Text).empty())
@@ -144,7 +144,7 @@ bool SetupServices::SendSetup(unsigned char SetupType, unsigned char Number, Kvr
         Stream->ReadBuffer(Chunk.data(), N);
         KVRCANBlock Request = SetupChunkBlock(static_cast<std::uint16_t>(At), std::span(Chunk).first(N));
         KVRCANBlock Answer = Request;
-        if (!Client.RequestBlockFiltered(Request, Answer, ClassMask, 0xFF, FirstBytesMask(8), SetupDefaultWait))
+        if (!Answered(Client.RequestBlockFiltered(Request, Answer, ClassMask, 0xFF, FirstBytesMask(8), SetupDefaultWait)))
             return false;
         Client.SetProgress(static_cast<int>(At), static_cast<int>(Size));
     }
@@ -157,7 +157,7 @@ bool SetupServices::RequestSetupSize(unsigned char SetupType, unsigned char Numb
     KVRCANBlock Request = SetupSizeRequest(SetupType, Number);
     KVRCANBlock Answer = Request;
     Answer.Len = 4;
-    if (!Client.RequestBlockFiltered(Request, Answer, ClassMask, 0xFF, FirstBytesMask(2), SetupDefaultWait))
+    if (!Answered(Client.RequestBlockFiltered(Request, Answer, ClassMask, 0xFF, FirstBytesMask(2), SetupDefaultWait)))
         return false;
     Size = kvr::readBE16(Answer.Data, 2);
     return true;
@@ -182,7 +182,7 @@ bool SetupServices::ReadSetup(unsigned char SetupType, unsigned char Number, Kvr
         KVRCANBlock Request = MakeBlock(SetupChunkClass, Offset);
         KVRCANBlock Answer = Request;
         Answer.Len = 8;
-        if (!Client.RequestBlockFiltered(Request, Answer, ClassMask, 0xFF, FirstBytesMask(2), SetupDefaultWait))
+        if (!Answered(Client.RequestBlockFiltered(Request, Answer, ClassMask, 0xFF, FirstBytesMask(2), SetupDefaultWait)))
             return false;
         const int N = static_cast<int>(std::min<unsigned>(SetupChunkSize, Size - At));
         Stream->WriteBuffer(Answer.Data.data() + 2, N);
@@ -235,7 +235,7 @@ bool SetupServices::GetTCPBroadcast(TUDPMsgV6* Msg)
         return false;
     KVRCANBlock Request = MakeBlock(TCPBroadcastID);
     KVRCANBlock Answer = Request;
-    if (!Client.RequestBlockFiltered(Request, Answer, 0xFFFFFFFF, 0, 0, SetupDefaultWait))
+    if (!Answered(Client.RequestBlockFiltered(Request, Answer, 0xFFFFFFFF, 0, 0, SetupDefaultWait)))
         return false;
     Kvrdata_ns::TMemoryStream* S = Msg->GetData()->GetStream();
     S->SetSize(Answer.Len);

@@ -229,6 +229,92 @@ TEST_F(ClientTest, FilterGoesToTheServer)
     EXPECT_EQ(Last.numbers, (std::vector<std::int32_t>{0x11000000, static_cast<std::int32_t>(0xFF000000)}));
 }
 
+// What the server must hold, set while a call of the client waits for its answer (a late server),
+// is owed: no call is made meanwhile, and once a call can be made it goes, once, with the last
+// value set, before the call that found the server free or at the poll's next tick. The internal
+// control-bus monitor sets its filter and mask on each key so.
+TEST_F(ClientTest, SettingsMadeWhileACallWaitsReachTheServerOnceItCan)
+{
+    const std::vector<std::pair<const char*, std::function<void(TKVRCommunicationClient&)>>> Ways = {
+        {"the poll", [](TKVRCommunicationClient& C) { C.OnTimer(nullptr); }},
+        {"the next call", [](TKVRCommunicationClient& C) {
+             KVRCANBlock CB = Block(0x11000000, 0);
+             C.SendBlock(CB);
+         }},
+    };
+    for (const auto& [Way, Free] : Ways) {
+        SCOPED_TRACE(Way);
+        TearDown();
+        SetUp();
+        auto& C = Connected();
+        TDeviceAddr Known;
+        Known.IP = 0x0A000009;
+        Known.CK = Kvrdata_ns::dckFixedIP;
+        const std::size_t Before = Server->calls().size();
+        Server->Waiting = true;
+        C.SetFilter(0x11000000);
+        C.SetFilterMask(0xFF000000);
+        C.SetFilter(0x11500000);
+        EXPECT_TRUE(C.SetLogging(1)) << "taken, to be sent";
+        EXPECT_TRUE(C.AddKnownDevice(Known));
+        EXPECT_TRUE(C.RemoveKnownDevice(Known));
+        EXPECT_TRUE(C.AddKnownDevice(Known));
+        C.OnTimer(nullptr);
+        EXPECT_EQ(Server->calls().size(), Before) << "nothing while the call waits";
+        EXPECT_EQ(C.GetFilter(), 0x11500000u);
+
+        Server->Waiting = false;
+        Free(C);
+        std::vector<RpcMethod> Calls;
+        for (std::size_t i = Before; i < Server->calls().size(); ++i)
+            Calls.push_back(Server->calls()[i].method);
+        ASSERT_GE(Calls.size(), 3u);
+        EXPECT_EQ(std::vector<RpcMethod>(Calls.begin(), Calls.begin() + 3),
+                  (std::vector<RpcMethod>{RpcMethod::SetFilter, RpcMethod::SetLogging, RpcMethod::AddKnownDevice}));
+        EXPECT_EQ(Server->calls()[Before].numbers,
+                  (std::vector<std::int32_t>{0x11500000, static_cast<std::int32_t>(0xFF000000)}));
+        EXPECT_EQ(CallCount(RpcMethod::RemoveKnownDevice), 0u) << "the last change of the address wins";
+        C.OnTimer(nullptr);
+        EXPECT_EQ(CallCount(RpcMethod::SetFilter), 1u) << "sent once";
+        EXPECT_EQ(CallCount(RpcMethod::SetLogging), 1u);
+        EXPECT_EQ(CallCount(RpcMethod::AddKnownDevice), 1u);
+    }
+}
+
+// A key typed while the filter's own call waits for its answer (the wait lets it through) sets
+// the filter again: it goes after that call, not lost with it.
+TEST_F(ClientTest, AFilterSetWhileItsOwnCallWaitsFollowsIt)
+{
+    class KeysDuringTheCall : public TimedFakeServer {
+    public:
+        using TimedFakeServer::TimedFakeServer;
+        HResult SetFilter(std::int32_t H, std::int32_t Filter, std::int32_t FilterMask, std::int32_t& Result) override
+        {
+            if (const std::function<void()> Keys = std::move(During)) {
+                Waiting = true;
+                Keys();
+                Waiting = false;
+            }
+            return TimedFakeServer::SetFilter(H, Filter, FilterMask, Result);
+        }
+        std::function<void()> During;
+    };
+    auto Keys = std::make_shared<KeysDuringTheCall>(Clock);
+    Server = Host->Server = Keys;
+    auto& C = Connected();
+    Keys->During = [&C] {
+        C.SetFilter(0x11000000);
+        C.SetFilter(0x11500000);
+    };
+    C.SetFilterMask(0xFF000000);
+    std::vector<std::vector<std::int32_t>> Sent;
+    for (const auto& Call : Server->calls())
+        if (Call.method == RpcMethod::SetFilter)
+            Sent.push_back(Call.numbers);
+    EXPECT_EQ(Sent, (std::vector<std::vector<std::int32_t>>{{0, static_cast<std::int32_t>(0xFF000000)},
+                                                            {0x11500000, static_cast<std::int32_t>(0xFF000000)}}));
+}
+
 TEST_F(ClientTest, ServerMachineNeedsTheRemoteOption)
 {
     auto& C = MakeClient();

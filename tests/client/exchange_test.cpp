@@ -137,7 +137,7 @@ TEST_F(ClientTest, SendWithoutConnectionOrRetriesCallsNothing)
     D.Retries = 0;
     KVRCANBlock Answer;
     EXPECT_FALSE(D.SendBlock(CB));
-    EXPECT_FALSE(D.RequestBlockFiltered(CB, Answer, ~0u, 0, 0, 0));
+    EXPECT_FALSE(kvr::client::Answered(D.RequestBlockFiltered(CB, Answer, ~0u, 0, 0, 0)));
     EXPECT_EQ(CallCount(RpcMethod::SendBlock), 0u);
 }
 
@@ -264,7 +264,7 @@ TEST_F(ClientTest, FilteredReadDispatchesOthersAndTakesTheMatch)
     Server->deliverBlock(H(), BlockBytes(0x22000000, 1, {1}));
     Server->deliverBlock(H(), BlockBytes(0x112E0005, 8, {1, 2, 3, 4, 5, 6, 7, 8}));
     KVRCANBlock Pattern = Block(0x112E0000, 8);
-    ASSERT_TRUE(C.ReadBlockFiltered(Pattern, 0xFFFF0000, 0xFF, 0, -1));
+    ASSERT_TRUE(kvr::client::Answered(C.ReadBlockFiltered(Pattern, 0xFFFF0000, 0xFF, 0, -1)));
     EXPECT_EQ(Pattern.ID, 0x112E0005u);
     EXPECT_EQ(Pattern.Data[7], 8);
     EXPECT_EQ(Events, std::vector<std::uint32_t>{0x22000000});
@@ -277,7 +277,9 @@ TEST_F(ClientTest, FilteredReadWaitsTicksReadForNothing)
     C.TicksRead = 300;
     const auto Start = Clock.T;
     KVRCANBlock Pattern = Block(0x112E0000, 8);
-    EXPECT_FALSE(C.ReadBlockFiltered(Pattern, ~0u, 0, 0, -1));
+    const kvr::client::TBlockRead Read = C.ReadBlockFiltered(Pattern, ~0u, 0, 0, -1);
+    ASSERT_TRUE(Read.WasMade()) << "the device was silent, the reads were made";
+    EXPECT_FALSE(Read.Value());
     EXPECT_EQ(Clock.T - Start, 300u);
 }
 
@@ -296,7 +298,7 @@ TEST_F(ClientTest, WaitsLetMessagesThroughWithoutThePoll)
     };
     const auto Start = Clock.T;
     KVRCANBlock Pattern = Block(0x112E0000, 8);
-    EXPECT_FALSE(C.ReadBlockFiltered(Pattern, ~0u, 0, 0, -1));
+    EXPECT_FALSE(kvr::client::Answered(C.ReadBlockFiltered(Pattern, ~0u, 0, 0, -1)));
     ASSERT_FALSE(PumpTimes.empty()) << "nothing got through during a 300 ms wait";
     std::uint64_t Last = Start;
     for (const std::uint64_t T : PumpTimes) {
@@ -322,7 +324,7 @@ TEST_F(ClientTest, WaitsLetMessagesThroughWithoutThePoll)
     for (int i = 0; i < 400; ++i) {
         KVRCANBlock Request = Block(0x112E0000, 0);
         KVRCANBlock Expected = Block(0x112E0000, 0);
-        ASSERT_TRUE(C.RequestBlockFiltered(Request, Expected, ~0u, 0, 0, -1));
+        ASSERT_TRUE(kvr::client::Answered(C.RequestBlockFiltered(Request, Expected, ~0u, 0, 0, -1)));
     }
     ASSERT_FALSE(PumpTimes.empty());
     EXPECT_LE(PumpTimes.front() - RunStart, 1u) << "the first request lets messages through";
@@ -331,6 +333,46 @@ TEST_F(ClientTest, WaitsLetMessagesThroughWithoutThePoll)
     EXPECT_LE(Clock.T - PumpTimes.back(), 17u);
     EXPECT_LT(PumpTimes.size(), 20u);
     EXPECT_FALSE(PollOn);
+}
+
+// A block read tells a device that did not answer from a read that was not made: another call of
+// the client waited for its answer, or a late server did not answer in time (it waited its turn),
+// or no server can be had (it failed). Only a read that was made is news of the device.
+TEST_F(ClientTest, ABlockReadNotMadeIsNoSilentDevice)
+{
+    using kvr::client::TReadTurn;
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        TReadTurn turn;
+    };
+    const std::vector<Case> cases = {
+        {"a silent device", [] {}, TReadTurn::Made},
+        {"another call waits", [this] { Server->Waiting = true; }, TReadTurn::Waited},
+        {"a late server", [this] { Server->setResponding(false); }, TReadTurn::Waited},
+        {"no server", [this] {
+             Server->setResponding(false, HrServerUnavailable);
+             Host->CreateResults = {kvr::client::HrServerExecFailure, kvr::client::HrServerExecFailure,
+                                    kvr::client::HrServerExecFailure, kvr::client::HrServerExecFailure};
+         },
+         TReadTurn::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        auto& C = Connected();
+        c.make();
+        KVRCANBlock Request = Block(0x112E0000, 0);
+        KVRCANBlock Expected = Block(0x112E0000, 0);
+        const kvr::client::TBlockRead Asked = C.RequestBlockFiltered(Request, Expected, ~0u, 0, 0, 50);
+        EXPECT_EQ(Asked.Turn(), c.turn);
+        if (Asked.WasMade()) {
+            EXPECT_FALSE(Asked.Value());
+        }
+        KVRCANBlock Pattern = Block(0x112E0000, 8);
+        EXPECT_EQ(C.ReadBlockFiltered(Pattern, ~0u, 0, 0, 50).Turn(), c.turn);
+    }
 }
 
 TEST_F(ClientTest, RequestRetriesUntilAnswered)
@@ -343,7 +385,7 @@ TEST_F(ClientTest, RequestRetriesUntilAnswered)
     };
     KVRCANBlock Request = Block(0x112E0000, 0);
     KVRCANBlock Expected = Block(0x112E0000, 0);
-    ASSERT_TRUE(C.RequestBlockFiltered(Request, Expected, ~0u, 0, 0, 50));
+    ASSERT_TRUE(kvr::client::Answered(C.RequestBlockFiltered(Request, Expected, ~0u, 0, 0, 50)));
     EXPECT_EQ(Sends, 3);
     EXPECT_EQ(Expected.Data[3], 1);
 }

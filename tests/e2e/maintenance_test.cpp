@@ -232,7 +232,7 @@ TEST_F(Maintenance, TreeFocusProtocolAndDeviceReset)
     KVRCANBlock info;
     info.ID = 0x060003EA;
     KVRCANBlock reply = info;
-    ASSERT_TRUE(Frame->RequestLoggedBlock(info, reply, 0xFFFFFFFF, 0, 0));
+    ASSERT_TRUE(kvr::client::Answered(Frame->RequestLoggedBlock(info, reply, 0xFFFFFFFF, 0, 0)));
     EXPECT_EQ(reply.Data[0], 3);
     const auto lines = Frame->Log().TakePending();
     ASSERT_EQ(lines.size(), 3u);

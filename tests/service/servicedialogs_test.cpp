@@ -132,6 +132,33 @@ TEST_F(Monitor, LogsWhileActivated)
     EXPECT_EQ(text.count("0x01020304"), 1);
 }
 
+// The monitor sends its ID and mask on each key: typed while its client's call waits for a late
+// server, they reach the server as soon as it takes a call, the last keys winning.
+TEST_F(Monitor, KeysTypedWhileACallWaitsReachTheServer)
+{
+    TDeviceAddr addr;
+    addr.CK = Kvrdata_ns::dckFixedIP;
+    addr.IP = 0x0A000005;
+    QTemporaryDir dir;
+    InternalCANMonitor m(std::make_unique<TKVRCommunicationClient>(nullptr, Services()), addr, dir.path().toStdString());
+    ASSERT_TRUE(m.Connected());
+    const auto filters = [this] {
+        std::vector<std::vector<std::int32_t>> sent;
+        for (const auto& call : Server->calls())
+            if (call.method == kvr::commserver::RpcMethod::SetFilter)
+                sent.push_back(call.numbers);
+        return sent;
+    };
+    Server->Waiting = true;
+    m.MaskChange("$FFFF0000");
+    m.IDChange("$11");
+    m.IDChange("$112");
+    EXPECT_TRUE(filters().empty());
+    Server->Waiting = false;
+    m.Client().OnTimer(nullptr);
+    EXPECT_EQ(filters(), (std::vector<std::vector<std::int32_t>>{{0x112, static_cast<std::int32_t>(0xFFFF0000u)}}));
+}
+
 TEST_F(Monitor, NoConnectionWritesNoLog)
 {
     QTemporaryDir dir;

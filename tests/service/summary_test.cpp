@@ -379,6 +379,38 @@ TEST_F(Summary, AStoppedRunSaysSoAndNamesTheDevicesItDidNotScan)
     EXPECT_EQ(T->Entries()[1].ModuleCount, 0) << "half a scan is not kept";
 }
 
+// Behind a late server the scan's reads of a frame may not be made at all: that is no frame
+// without modules. The entry keeps what the last run found, and a second "Generate!" writes
+// the same summary as the first, not the frame's section emptied of its modules.
+TEST_F(Summary, AScanWhoseReadsWereNotMadeKeepsWhatTheLastRunFound)
+{
+    T->ShowList();
+    Ask.answer(kvr::platform::Answer::Yes);
+    Ask.answer(kvr::platform::Answer::Ok);
+    ASSERT_TRUE(T->Generate("4711", "Radio"));
+    const std::vector<std::string> first = T->LastRun;
+
+    // The server holds its answers back: every call of the scan's wait finds another waiting,
+    // until the wait for the modules is over.
+    const auto answer = Server->onSendBlock;
+    std::uint64_t holdUntil = 0;
+    Server->onSendBlock = [&](std::int32_t H, const kvr::commserver::Bytes& B) {
+        if (clienttest::BlockOf(B).ID != 0x0600FFFF || holdUntil != 0)
+            return answer(H, B);
+        holdUntil = Clock.T + 1000;
+        Server->Waiting = true;
+    };
+    OnPump = [&] {
+        if (holdUntil != 0 && Clock.T > holdUntil)
+            Server->Waiting = false;
+    };
+    Ask.answer(kvr::platform::Answer::Yes);
+    Ask.answer(kvr::platform::Answer::Ok);
+    ASSERT_TRUE(T->Generate("4711", "Radio"));
+    ASSERT_NE(holdUntil, 0u);
+    EXPECT_EQ(T->LastRun, first);
+}
+
 TEST_F(Summary, AtMost32ModulesAreKept)
 {
     Answers.clear();

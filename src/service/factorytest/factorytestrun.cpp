@@ -66,7 +66,8 @@ bool FactoryTestRun::Run()
 bool FactoryTestRun::Request(const KVRCANBlock& Asked, std::uint8_t* Out)
 {
     KVRCANBlock reply = Asked;
-    if (!F.RequestLoggedBlock(Asked, reply, 0xFFFFFFFF, 0, 0))
+    // Told by the callers through TellFailure: the server's words when it was to blame.
+    if (!client::Answered(F.RequestLoggedBlock(Asked, reply, 0xFFFFFFFF, 0, 0)))
         return false;
     std::copy_n(reply.Data.begin(), 8, Out);
     return true;

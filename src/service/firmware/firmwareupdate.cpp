@@ -71,8 +71,15 @@ void FirmwareUpdate::Execute()
         KVRCANBlock request;
         request.ID = wire::ModuleInfoClass | e.Value;
         KVRCANBlock reply = request;
-        // A module that does not answer keeps the version of the one before it.
-        if (F.RequestLoggedBlock(request, reply, request.ID, 0, 0))
+        // A module that does not answer keeps the version of the one before it; a read not made
+        // tells nothing of the module, and no update goes out on a guess.
+        const client::TBlockRead read = F.RequestLoggedBlock(request, reply, request.ID, 0, 0);
+        if (!read.WasMade()) {
+            c.TellFailure(mmUpdateNoConnection);
+            ClearFilter(c);
+            return;
+        }
+        if (read.Value())
             versions.push_back(kvr::readBE32(std::span<const std::uint8_t>(reply.Data.data(), 8), 4));
         else
             versions.push_back(versions.empty() ? 0 : versions.back());
@@ -183,7 +190,7 @@ bool FirmwareUpdate::Transfer(const TUpdateFile& File, int DeviceKind)
         KVRCANBlock request = File.Blocks[r];
         KVRCANBlock ack;
         ack.ID = request.ID;
-        if (!F.RequestLoggedBlock(request, ack, 0xFFFFFFFF, 0xFF, 0)) {
+        if (!client::Answered(F.RequestLoggedBlock(request, ack, 0xFFFFFFFF, 0xFF, 0))) {
             F.KVRCC().TellFailure(mmUpdateIncomplete);
             SendInterval *= 2;
             return false;
@@ -227,7 +234,8 @@ bool FirmwareUpdate::Burn(std::size_t& Successes, std::size_t& Failures)
         while (Successes + Failures < entries.size()) {
             KVRCANBlock report;
             report.ID = wire::ErrorReportClass;
-            if (!c.ReadBlockFiltered(report, wire::ClassMask, 0, 0, -1))
+            // A read not made ends the wait as silence does: what was not reported is not counted.
+            if (!client::Answered(c.ReadBlockFiltered(report, wire::ClassMask, 0, 0, -1)))
                 break;
             c.TicksRead = BurnNextWaitMs;
             F.Wait(0);

@@ -566,15 +566,15 @@ bool MaintenanceFrame::SendLoggedBlock(KVRCANBlock Block)
     return FClient->SendBlock(Block);
 }
 
-bool MaintenanceFrame::RequestLoggedBlock(KVRCANBlock Send, KVRCANBlock& Reply, std::uint32_t IDMask, std::uint8_t LenMask,
-                                          std::uint64_t DataMask)
+client::TBlockRead MaintenanceFrame::RequestLoggedBlock(KVRCANBlock Send, KVRCANBlock& Reply, std::uint32_t IDMask,
+                                                       std::uint8_t LenMask, std::uint64_t DataMask)
 {
     RefreshHold hold(*this);
     FLog.Logged(Send, ConnectionType(), ldSent, FCurrentDevice);
-    const bool ok = FClient->RequestBlockFiltered(Send, Reply, IDMask, LenMask, DataMask, -1);
-    if (ok)
+    const client::TBlockRead read = FClient->RequestBlockFiltered(Send, Reply, IDMask, LenMask, DataMask, -1);
+    if (client::Answered(read))
         FLog.Logged(Reply, ConnectionType(), ldReceived, FCurrentDevice);
-    return ok;
+    return read;
 }
 
 void MaintenanceFrame::Wait(unsigned Ms)

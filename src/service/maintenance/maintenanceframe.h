@@ -117,8 +117,9 @@ public:
     void SetFilterForeignUDP(bool On);
 
     bool SendLoggedBlock(KVRCANBlock Block);
-    bool RequestLoggedBlock(KVRCANBlock Send, KVRCANBlock& Reply, std::uint32_t IDMask, std::uint8_t LenMask,
-                            std::uint64_t DataMask);
+    // A read not made tells nothing of the device (client::TBlockRead).
+    client::TBlockRead RequestLoggedBlock(KVRCANBlock Send, KVRCANBlock& Reply, std::uint32_t IDMask,
+                                          std::uint8_t LenMask, std::uint64_t DataMask);
     // Waits Ms milliseconds, letting messages through.
     void Wait(unsigned Ms);
 

@@ -86,14 +86,15 @@ void ModuleInformation::ShowModuleInfo()
         Changed();
 }
 
-bool ModuleInformation::ReadCardChunk(std::uint16_t ModuleNumber, std::uint8_t SlotIndex, std::uint8_t Offset, std::uint8_t* Out)
+client::TBlockRead ModuleInformation::ReadCardChunk(std::uint16_t ModuleNumber, std::uint8_t SlotIndex, std::uint8_t Offset,
+                                                    std::uint8_t* Out)
 {
     const KVRCANBlock request = Kvrdata_ns::CardPageRequest(ModuleNumber, SlotIndex, Offset);
     KVRCANBlock reply = request;
-    if (!F.RequestLoggedBlock(request, reply, 0xFFFFFFFF, 0, 0))
-        return false;
-    std::copy_n(reply.Data.begin(), 8, Out);
-    return true;
+    const client::TBlockRead read = F.RequestLoggedBlock(request, reply, 0xFFFFFFFF, 0, 0);
+    if (client::Answered(read))
+        std::copy_n(reply.Data.begin(), 8, Out);
+    return read;
 }
 
 void ModuleInformation::ShowCardInfo(std::uint16_t ModuleNumber, int Slot)
@@ -111,7 +112,9 @@ void ModuleInformation::ShowCardInfo(std::uint16_t ModuleNumber, int Slot)
         // The bar spans the page, so it is full after the last read.
         if (F.OnProgress)
             F.OnProgress(static_cast<int>(offset), static_cast<int>(CardPageSize));
-        ok = ReadCardChunk(ModuleNumber, static_cast<std::uint8_t>(Slot - 1), static_cast<std::uint8_t>(offset), &page[offset]);
+        // Told below by TellFailure: the server's words when a read was not made for its sake.
+        ok = client::Answered(
+            ReadCardChunk(ModuleNumber, static_cast<std::uint8_t>(Slot - 1), static_cast<std::uint8_t>(offset), &page[offset]));
     }
     if (F.OnProgress)
         F.OnProgress(0, 0);
@@ -125,14 +128,14 @@ void ModuleInformation::ShowCardInfo(std::uint16_t ModuleNumber, int Slot)
         Changed();
 }
 
-bool ModuleInformation::ReadCardHeader(std::uint16_t ModuleNumber, std::uint8_t SlotIndex, TCardHeader& Header)
+client::TBlockRead ModuleInformation::ReadCardHeader(std::uint16_t ModuleNumber, std::uint8_t SlotIndex, TCardHeader& Header)
 {
     std::uint8_t data[8] = {};
     Header = {};
-    if (!ReadCardChunk(ModuleNumber, SlotIndex, 0, data))
-        return false;
-    Header = DecodeCardHeader(data);
-    return true;
+    const client::TBlockRead read = ReadCardChunk(ModuleNumber, SlotIndex, 0, data);
+    if (client::Answered(read))
+        Header = DecodeCardHeader(data);
+    return read;
 }
 
 void ModuleInformation::ReadCardSlots(TModuleNode& Module)
@@ -143,13 +146,18 @@ void ModuleInformation::ReadCardSlots(TModuleNode& Module)
     const std::uint16_t number = static_cast<std::uint16_t>(Module.Rec.Address);
     for (std::uint8_t slot = 0; slot < 10; ++slot) {
         TCardHeader card;
-        const bool read = ReadCardHeader(number, slot, card);
+        const client::TBlockRead read = ReadCardHeader(number, slot, card);
         // A command run meanwhile (Close Device) may have taken the module out of the tree.
         if (!F.Tree().Contains(&Module)) {
             F.NotifyChanged();
             return;
         }
-        if (!read)
+        // A slot whose read was not made is no empty slot: the list stops short, and says so.
+        if (!read.WasMade()) {
+            F.KVRCC().TellFailure(mmIncompleteData);
+            break;
+        }
+        if (!read.Value())
             continue;
         const TCardTypeRow* row = FindCardCode(card.TypeCode);
         if (!row)
@@ -175,21 +183,26 @@ void ModuleInformation::ListModuleSerialNumbers(std::uint8_t Type, std::uint16_t
     KVRCANBlock request;
     request.ID = wire::ModuleInfoClass | ModuleNumber;
     KVRCANBlock reply = request;
-    if (F.RequestLoggedBlock(request, reply, 0xFFFFFFFF, 0, 0))
+    if (client::Answered(F.RequestLoggedBlock(request, reply, 0xFFFFFFFF, 0, 0)))
         Add(ModuleSerialLine(std::span<const std::uint8_t>(reply.Data.data(), 8), ModuleNumber));
     else
         F.KVRCC().TellFailure(mmModuleNoAnswer);
     if (Type != CardModuleType)
         return;
+    bool unread = false;
     for (std::uint8_t slot = 0; slot < 10; ++slot) {
         TCardHeader card;
-        ReadCardHeader(ModuleNumber, slot, card);
+        // A slot without a card does not answer; one whose read was not made may hold one.
+        if (!ReadCardHeader(ModuleNumber, slot, card).WasMade())
+            unread = true;
         // The carrier itself sits in slot 9, whatever the read gave.
         if (slot == CarrierSlotIndex)
             Add(CarrierSlotLine(ModuleNumber, card.Revision));
         if (FindCardCode(card.TypeCode))
             Add(CardSlotLine(slot, card));
     }
+    if (unread)
+        F.KVRCC().TellFailure(mmModuleNoAnswer);
 }
 
 void ModuleInformation::ListSerialNumbers()

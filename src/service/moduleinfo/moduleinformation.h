@@ -35,10 +35,10 @@ public:
     void ReadCardSlots(TModuleNode& Module);
     void ListSerialNumbers();
     void ListModuleSerialNumbers(std::uint8_t Type, std::uint16_t ModuleNumber);
-    bool ReadCardHeader(std::uint16_t ModuleNumber, std::uint8_t SlotIndex, TCardHeader& Header);
+    client::TBlockRead ReadCardHeader(std::uint16_t ModuleNumber, std::uint8_t SlotIndex, TCardHeader& Header);
 
 private:
-    bool ReadCardChunk(std::uint16_t ModuleNumber, std::uint8_t SlotIndex, std::uint8_t Offset, std::uint8_t* Out);
+    client::TBlockRead ReadCardChunk(std::uint16_t ModuleNumber, std::uint8_t SlotIndex, std::uint8_t Offset, std::uint8_t* Out);
     void Open();
     void Add(std::string Line) { Lines.push_back(std::move(Line)); }
 

@@ -220,7 +220,8 @@ bool ProjectSummary::ScanDevice(TDeviceDesc& Entry)
     FClient->SendBlock(scan);
     const std::uint64_t sent = S.Now();
     KVRCANBlock pattern = scan;
-    while (FClient->ReadBlockFiltered(pattern, ScanMask, 0, 0, -1)) {
+    client::TBlockRead read = FClient->ReadBlockFiltered(pattern, ScanMask, 0, 0, -1);
+    for (; client::Answered(read); read = FClient->ReadBlockFiltered(pattern, ScanMask, 0, 0, -1)) {
         if (S.Now() - sent >= SummaryWaitMs)
             break; // too late: not kept
         if (Entry.ModuleCount < static_cast<std::int32_t>(SummaryModulesMax)) {
@@ -231,34 +232,41 @@ bool ProjectSummary::ScanDevice(TDeviceDesc& Entry)
             m.Kind = pattern.Data[0];
         }
     }
+    // The list ends where the device fell silent; a read not made heard nothing of the rest, and
+    // a card read not made no empty slot: the scan is not taken (the entry keeps what an earlier
+    // run found).
+    bool whole = read.WasMade();
     SortModules(Entry);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(Entry.ModuleCount) && !FStop; ++i) {
-        ReadCards(Entry, i);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Entry.ModuleCount) && !FStop && whole; ++i) {
+        whole = ReadCards(Entry, i);
         SetProgress(base + static_cast<int>(i));
     }
     FClient->CloseConnection();
-    return true;
+    return whole;
 }
 
-void ProjectSummary::ReadCards(TDeviceDesc& Entry, std::size_t Index)
+bool ProjectSummary::ReadCards(TDeviceDesc& Entry, std::size_t Index)
 {
     const TScannedModule& m = Entry.Modules[Index];
     if (m.Kind != 4 || m.Position < 0 || m.Position >= static_cast<std::int32_t>(SummaryCarriersMax))
-        return;
+        return true;
     auto& page = Entry.CardPages[static_cast<std::size_t>(m.Position)];
     for (std::size_t slot = 0; slot < SummarySlots; ++slot) {
         // A slot without a card costs the client's retries: the user may stop in between.
         if (S.ProcessMessages)
             S.ProcessMessages();
         if (FStop)
-            return;
+            return true;
         page[slot] = {};
         KVRCANBlock request =
             Kvrdata_ns::CardPageRequest(static_cast<std::uint16_t>(m.Address), static_cast<std::uint8_t>(slot), 0);
         KVRCANBlock answer;
         answer.ID = request.ID;
-        if (!FClient->RequestBlockFiltered(request, answer, request.ID, 0, 0, -1))
-            continue;
+        const client::TBlockRead read = FClient->RequestBlockFiltered(request, answer, request.ID, 0, 0, -1);
+        if (!read.WasMade())
+            return false;
+        if (!read.Value())
+            continue; // no card there
         const TCardHeader card = DecodeCardHeader(answer.Data);
         TScannedCard& c = page[slot];
         c.CardType = card.TypeCode;
@@ -267,6 +275,7 @@ void ProjectSummary::ReadCards(TDeviceDesc& Entry, std::size_t Index)
         if (card.TypeCode != 0xFF)
             c.SerialNumber = static_cast<std::int32_t>(card.Serial);
     }
+    return true;
 }
 
 } // namespace kvr::service

@@ -86,9 +86,11 @@ private:
     // The online state of every entry from the collected broadcasts; a read that only waited its
     // turn leaves the entry as it was.
     void ReadOnlineStates();
-    // False when the device did not connect (or the run was stopped first): nothing was read.
+    // False when the device did not connect (or the run was stopped first), or a read was not
+    // made: nothing of it is taken.
     bool ScanDevice(TDeviceDesc& Entry);
-    void ReadCards(TDeviceDesc& Entry, std::size_t Index);
+    // False when a read was not made: the slots it left are unknown.
+    bool ReadCards(TDeviceDesc& Entry, std::size_t Index);
     void SetProgress(int Value);
     void SetProgressText(std::string Text);
     void Wait(const std::function<bool()>& Done, unsigned Ms);
