@@ -84,16 +84,19 @@ std::uint8_t LampColoursByte(const std::array<LampRow, 3>& rows)
     return static_cast<std::uint8_t>(colours);
 }
 
-void ExchangeLampRows(model::TKeyRecord& record, int from, int to)
+bool ExchangeLampRows(model::TKeyRecord& record, int from, int to)
 {
-    if (from < 0 || from > 2 || to < 0 || to > 2)
-        return;
+    // Another function's parameters are no rows: moved, a fader number would leave the place the
+    // walks read it from, with whatever number it held then.
+    if (from < 0 || from > 2 || to < 0 || to > 2 || !model::HoldsLampSources(record))
+        return false;
     auto rows = LampRows(record);
     std::swap(rows[static_cast<std::size_t>(from)], rows[static_cast<std::size_t>(to)]);
     KeyRecordView view(record);
     for (std::size_t r = 0; r < 3; ++r)
         view.SetSource(kf::Param1 + 2 * r, rows[r].Source);
     view.Colours() = LampColoursByte(rows);
+    return true;
 }
 
 KeyEditor::KeyEditor(ConsoleEditorState& state, model::TProject& project, int deviceIndex, KeyEditorMemory& memory)
@@ -341,9 +344,8 @@ void KeyEditor::LampSourceSelf(const KeyOptionsView& shown, int row)
 
 void KeyEditor::LampRowDropped(int from, int to)
 {
-    if (from < 0 || from > 2 || to < 0 || to > 2)
+    if (!ExchangeLampRows(state_.SelectedKeyRecord, from, to))
         return;
-    ExchangeLampRows(state_.SelectedKeyRecord, from, to);
     StoreOwnKey();
     Refresh();
 }

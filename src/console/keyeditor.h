@@ -40,8 +40,9 @@ struct LampRow {
 std::array<LampRow, 3> LampRows(const model::TKeyRecord& record);
 // The colours byte made of the three row colours alone (bits 6-7 zero).
 std::uint8_t LampColoursByte(const std::array<LampRow, 3>& rows);
-// A row dragged onto another: the two exchange source and colour.
-void ExchangeLampRows(model::TKeyRecord& record, int from, int to);
+// A row dragged onto another: the two exchange source and colour. Only a key whose parameters
+// are lamp sources has rows; false when nothing was exchanged.
+bool ExchangeLampRows(model::TKeyRecord& record, int from, int to);
 
 class KeyEditor {
 public:

@@ -13,6 +13,7 @@
 #include "model/device.h"
 #include "model/fadermoduletypes.h"
 #include "model/keyfunctions.h"
+#include "model/keyrecordview.h"
 #include "model/logicrecords.h"
 #include "model/modelhost.h"
 #include "model/outputfunctions.h"
@@ -280,9 +281,10 @@ bool AdaptKeyLogics(std::vector<std::uint8_t>& entry, const LogicRule& rule)
     const std::size_t count = KeyRecordCount(entry);
     for (std::size_t n = 0; n < count; ++n) {
         const std::size_t at = kModuleHead + kKeyRecordSize * n;
-        if (KeyRecordHoldsNothing(std::span(entry).subspan(at).first<kKeyRecordSize>()))
+        const auto record = std::span(entry).subspan(at).first<kKeyRecordSize>();
+        if (KeyRecordHoldsNothing(record))
             continue;
-        if (entry[at + 31] == 4) {
+        if (HoldsLampSources(record)) {
             for (int w = 0; w < 3; ++w)
                 changed |= AdaptKeyWord(entry, at + 36 + 2 * static_cast<std::size_t>(w), w, rule);
         } else if (type == 13 && entry[at] >= keys) {

@@ -27,6 +27,16 @@ inline constexpr std::size_t Param2 = 38;
 inline constexpr std::size_t Param3 = 40;
 } // namespace kf
 
+// The function of a "User Defined" key.
+inline constexpr std::uint8_t kUserDefinedFunction = 4;
+// Bytes 36-41 hold three lamp sources (logic-source IDs, their colours in byte 33), which the
+// reference walks carry as such; every other function keeps parameters of its own there (a fader
+// number, a spin value), which a walk reads by that function or not at all.
+inline bool HoldsLampSources(std::span<const std::uint8_t, kKeyRecordSize> record)
+{
+    return record[kf::Function] == kUserDefinedFunction;
+}
+
 // The marker label of records that hold module settings, so they are never taken for empty.
 inline constexpr std::string_view kKeepMarker = "DONOTDELETE";
 

@@ -1332,23 +1332,28 @@ TEST_F(HeldEdits, TheDrawTakesEveryFunctionThatChangesADeviceOrTheProject)
 
 // One to three edits drawn from every command above, each sequence between one way of holding and
 // pasting a module, the ways taken in turn. Four sequences a way draw each command about once
-// (some 250 sequences, seconds with the sanitizers, beside the test of each command alone); a
-// longer draw by hand (3,000 sequences) found one difference more: a lamp row of another
-// module's key swapped while a fader module it names is cut and thrown away (seed 2082).
+// (some 250 sequences, seconds with the sanitizers, beside the test of each command alone). The
+// seeds after them found a difference in a longer draw by hand (3,000 sequences): 2082, a lamp row
+// dropped on a key that loads a channel setup to a fader of the module cut and thrown away.
 TEST_F(HeldEdits, RandomEditsWhileAModuleIsHeldLeaveTheProjectAsWithTheModuleInPlace)
 {
     constexpr std::size_t kSequencesPerWay = 4;
     const auto& cases = AllCases();
     const std::uint32_t sequences = static_cast<std::uint32_t>(kSequencesPerWay * cases.size());
-    int failed = 0;
-    for (std::uint32_t seed = 1; seed <= sequences && failed < 5; ++seed) {
+    const auto drawn = [&](std::uint32_t seed) {
         std::mt19937 draw(seed);
         std::vector<int> sequence(1 + draw() % 3);
         for (int& e : sequence)
             e = static_cast<int>(draw() % Edits().size());
-        if (!Same(cases[seed % cases.size()], sequence, seed))
+        return Same(cases[seed % cases.size()], sequence, seed);
+    };
+    int failed = 0;
+    for (std::uint32_t seed = 1; seed <= sequences && failed < 5; ++seed)
+        if (!drawn(seed))
             ++failed;
-    }
+    // Seeds of the longer draw that once found a difference.
+    for (const std::uint32_t seed : {2082u})
+        drawn(seed);
 }
 
 // Each command once, alone, for one way of holding and pasting; the ways are taken with a stride,

@@ -99,6 +99,11 @@ TEST_F(KeyEditing, HandlersWriteTheSelectedKeyAtOnce)
          With(Record(5, 4, 0, 0xE4), {{36, 0x01}, {37, 0x11}, {38, 0x02}, {39, 0x22}, {40, 0x03}, {41, 0x33}}),
          [](KeyEditor& e, const KeyOptionsView&) { e.LampRowDropped(2, 0); },
          {{33, 0x06}, {36, 0x03}, {37, 0x33}, {38, 0x02}, {39, 0x22}, {40, 0x01}, {41, 0x11}}},
+        // "Load Channel Setup to ..." fader 6: its fader number is no lamp row, so it stays where
+        // the fader renumbering reads it.
+        {"a key without lamp sources keeps its parameters when a row is dropped", 10,
+         With(Record(5, 5, 5, 0xE0), {{36, 6}}), [](KeyEditor& e, const KeyOptionsView&) { e.LampRowDropped(0, 1); },
+         {{33, 0xE0}, {36, 6}, {37, 0}, {38, 0}, {39, 0}}},
         {"a row's colour from the popup", 10, Record(5, 4, 0, 0x24),
          [](KeyEditor& e, const KeyOptionsView&) { e.LampColourChosen(1, 2); }, {{33, 0x28}}},
         {"the popup without a selected row changes nothing", 10, Record(5, 4, 0, 0x24),
@@ -267,6 +272,7 @@ TEST_F(KeyEditing, ResourceRequestAndItsDestination)
 TEST(KeyLampRows, ExchangeAndColoursByte)
 {
     model::TKeyRecord r{};
+    r[31] = model::kUserDefinedFunction;
     r[33] = 0xE4; // rows yellow, red, green; bits 6-7 set
     r[36] = 0x00;
     r[37] = 0x0A;
