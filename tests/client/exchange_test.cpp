@@ -402,7 +402,9 @@ TEST_F(ClientTest, AnUnansweredRequestWaitsItsTimeOutOncePerTry)
         const auto Start = Clock.T;
         KVRCANBlock Request = Block(0x112E0000, 0);
         KVRCANBlock Expected = Block(0x112E0000, 0);
-        EXPECT_FALSE(C.RequestBlockFiltered(Request, Expected, ~0u, 0, 0, Timeout));
+        const kvr::client::TBlockRead Asked = C.RequestBlockFiltered(Request, Expected, ~0u, 0, 0, Timeout);
+        ASSERT_TRUE(Asked.WasMade()) << Timeout;
+        EXPECT_FALSE(Asked.Value()) << Timeout;
         EXPECT_EQ(Clock.T - Start, 2u * static_cast<unsigned>(Timeout)) << Timeout;
     }
 }
