@@ -380,47 +380,56 @@ void ProjectFileCommands::AddDevice()
     Host.BuildProjectTree();
 }
 
-void ProjectFileCommands::CopyDevice2Click()
+void ProjectFileCommands::CopyDevice2Click() { CopyDevice(F.CurDevice); }
+
+void ProjectFileCommands::CopyDevice(int Device)
 {
-    if (!F.Project || F.CurDevice < 0 || F.CurDevice >= F.Project->DeviceCount())
+    if (!F.Project || Device < 0 || Device >= F.Project->DeviceCount())
         return;
-    if (F.Project->IsDummy(F.CurDevice)) {
+    if (F.Project->IsDummy(Device)) {
         Ask().showMessage("Cannot copy a device of a type which is not KX7300!");
         return;
     }
-    F.Project->CopyDevice(F.CurDevice);
+    F.Project->CopyDevice(Device);
     Host.BuildProjectTree();
 }
 
-void ProjectFileCommands::RemoveDevice1Click()
+void ProjectFileCommands::RemoveDevice1Click() { RemoveDevice(F.CurDevice); }
+
+void ProjectFileCommands::RemoveDevice(int Device)
 {
     if (!F.Project)
         return;
-    if (F.CurDevice < 0 || F.CurDevice >= F.Project->DeviceCount()) {
+    if (Device < 0 || Device >= F.Project->DeviceCount()) {
         Ask().showMessage("Please select a device first!");
         return;
     }
     if (Ask().messageBox("Are you sure to delete this device?", "Confirm", Buttons::OkCancel, Icon::Question) != Answer::Ok)
         return;
-    F.Project->DeleteDevice(F.CurDevice);
+    F.Project->DeleteDevice(Device);
+    // The selection goes with it, also where another device was selected since: its index moved.
     Host.DeviceRemoved();
     F.CurDevice = -1;
     Host.BuildProjectTree();
 }
 
-void ProjectFileCommands::ExtractMPJ1Click()
+void ProjectFileCommands::ExtractMPJ1Click() { ExtractDevice(F.CurDevice); }
+
+void ProjectFileCommands::ExtractDevice(int Device)
 {
-    if (!F.Project || F.CurDevice < 0 || F.CurDevice >= F.Project->DeviceCount() || !MaySave())
+    if (!F.Project || Device < 0 || Device >= F.Project->DeviceCount() || !MaySave())
         return;
     const std::optional<std::string> chosen = ChooseSave(DeviceFilter, "kvf", {}, "*.kvf");
     if (!chosen || !UsableName(*chosen))
         return;
-    F.Project->SaveDevice(F.CurDevice, *chosen);
+    F.Project->SaveDevice(Device, *chosen);
 }
 
-void ProjectFileCommands::LoadexistingDevice1Click()
+void ProjectFileCommands::LoadexistingDevice1Click() { ReplaceDeviceFromFile(F.CurDevice); }
+
+void ProjectFileCommands::ReplaceDeviceFromFile(int Device)
 {
-    if (!F.Project || F.CurDevice < 0 || F.CurDevice >= F.Project->DeviceCount())
+    if (!F.Project || Device < 0 || Device >= F.Project->DeviceCount())
         return;
     if (Ask().messageBox("Do you really want to overwrite the selected device with data from file?", "Warning",
                          Buttons::YesNo, Icon::Question) != Answer::Yes)
@@ -428,7 +437,7 @@ void ProjectFileCommands::LoadexistingDevice1Click()
     const std::optional<std::string> chosen = ChooseOpen(DeviceFilter, "kvf");
     if (!chosen)
         return;
-    if (!F.Project->ReplaceDevice(F.CurDevice, *chosen))
+    if (!F.Project->ReplaceDevice(Device, *chosen))
         model::ShowError("CX4AppForm", "Import Device", "An error occured. Unable to import data!");
     Host.BuildProjectTree();
 }

@@ -96,6 +96,11 @@ public:
     void RemoveDevice1Click();
     void ExtractMPJ1Click();
     void LoadexistingDevice1Click();
+    // The device commands on the device they were given for (the Click ones: the selected one).
+    void CopyDevice(int Device);
+    void RemoveDevice(int Device);
+    void ExtractDevice(int Device);
+    void ReplaceDeviceFromFile(int Device);
 
 private:
     // Loads the file into a new project and, once the open one is closed, puts it in its place.

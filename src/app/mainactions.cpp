@@ -101,14 +101,29 @@ std::span<const MenuItemSpec> MainMenuItems() { return Items; }
 std::span<const MenuItemSpec> MainPopupItems() { return PopupItems; }
 std::span<const ToolButtonSpec> MainToolButtons() { return ToolButtons; }
 
-std::string_view RefusalWhileProcessing(std::string_view Command)
+WhileProcessing CommandWhileProcessing(std::string_view Command)
 {
     WhileProcessing busy = WhileProcessing::Refused;
     for (const auto& table : {MainMenuItems(), MainPopupItems()})
         for (const MenuItemSpec& item : table)
             if (item.Name == Command)
                 busy = item.Busy;
-    switch (busy) {
+    return busy;
+}
+
+std::string NotCarriedOut(std::string_view Caption, const std::optional<std::string>& DeviceName)
+{
+    std::string words = "\"" + std::string(Caption) + "\" was not carried out: ";
+    if (DeviceName)
+        words += "the device \"" + *DeviceName + "\" it was given for is no longer in the project.";
+    else
+        words += "the project it was given for is no longer open.";
+    return words;
+}
+
+std::string_view RefusalWhileProcessing(std::string_view Command)
+{
+    switch (CommandWhileProcessing(Command)) {
     case WhileProcessing::Runs: return {};
     case WhileProcessing::RefusedProject: return "Unable to create, open or close a project while processing!";
     case WhileProcessing::RefusedToDevice: return "Cannot load configuration to device while processing!";

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace kvr::app {
@@ -105,5 +106,11 @@ bool ItemVisibleAt(ItemVisibility Visibility, int ServiceLevel);
 // shows instead of running while a transfer runs; empty when it runs. A name not in the tables
 // refuses.
 std::string_view RefusalWhileProcessing(std::string_view Command);
+// What the command does while a transfer runs (Refused for a name not in the tables).
+WhileProcessing CommandWhileProcessing(std::string_view Command);
+
+// What the person is told when a command given for the open project, or for one of its devices
+// (DeviceName, stored text), comes to run after that project or device went: nothing was done.
+std::string NotCarriedOut(std::string_view Caption, const std::optional<std::string>& DeviceName);
 
 } // namespace kvr::app

@@ -321,13 +321,11 @@ void TCX4AppForm::BuildMenus()
     bind(C::About1, &TCX4AppForm::About1Click);
     bind(C::Exit1, &TCX4AppForm::Exit1Click);
     bind(C::Console1, &TCX4AppForm::Console1Click);
-    bind(C::ExportFrameIOasCSV1, &TCX4AppForm::ExportFrameIOasCSV1Click);
     bind(C::MaintenanceCX451, &TCX4AppForm::MaintenanceCX451Click);
     bind(C::AudioTree1, &TCX4AppForm::AudioTree1Click);
     bind(C::ResourceWindow1, &TCX4AppForm::ResourceWindow1Click);
     bind(C::Watches1, &TCX4AppForm::Watches1Click);
     bind(C::ProjSum, &TCX4AppForm::ProjSumClick);
-    bind(C::Fittingreport1, &TCX4AppForm::Fittingreport1Click);
     bind(C::Info1, &TCX4AppForm::Info1Click);
     bind(C::Configuration2, &TCX4AppForm::Configuration2Click);
     bind(C::ImportSlotConfig1, &TCX4AppForm::ImportSlotConfig1Click);
@@ -341,31 +339,71 @@ void TCX4AppForm::BuildMenus()
     command(C::Save1, &ProjectFileCommands::Save1Click);
     command(C::SaveAs1, &ProjectFileCommands::SaveAs1Click);
     command(C::Savecopyas1, &ProjectFileCommands::Savecopyas1Click);
-    command(C::LoadexistingDevice1, &ProjectFileCommands::LoadexistingDevice1Click);
-    command(C::ExtractMPJ1, &ProjectFileCommands::ExtractMPJ1Click);
     command(C::AddSystem1, &ProjectFileCommands::AddDevice);
-    command(C::CopyDevice2, &ProjectFileCommands::CopyDevice2Click);
-    command(C::RemoveDevice1, &ProjectFileCommands::RemoveDevice1Click);
+
+    const auto onDevice = [this](MainCommand command, void (ProjectFileCommands::*handler)(int)) {
+        DeviceCommand(command, [this, handler](int Device) { (FFileCommands.get()->*handler)(Device); });
+    };
+    onDevice(C::LoadexistingDevice1, &ProjectFileCommands::ReplaceDeviceFromFile);
+    onDevice(C::ExtractMPJ1, &ProjectFileCommands::ExtractDevice);
+    onDevice(C::CopyDevice2, &ProjectFileCommands::CopyDevice);
+    onDevice(C::RemoveDevice1, &ProjectFileCommands::RemoveDevice);
+    DeviceCommand(C::ExportFrameIOasCSV1, [this](int Device) { ExportFrameIOasCSV(Device); });
+    DeviceCommand(C::Fittingreport1, [this](int Device) { FittingReport(Device); });
 }
 
 void TCX4AppForm::Command(MainCommand Which, std::function<void()> Run)
 {
     QAction* Item = Action(Which);
-    connect(Item, &QAction::triggered, this, [this, Item, Run = std::move(Run)] { RunCommand(Item, Run); });
+    connect(Item, &QAction::triggered, this, [this, Item, Run = std::move(Run)] { RunCommand(Item, [Run](int) { Run(); }, false); });
 }
 
-void TCX4AppForm::RunCommand(QAction* Item, std::function<void()> Run)
+void TCX4AppForm::DeviceCommand(MainCommand Which, std::function<void(int Device)> Run)
+{
+    QAction* Item = Action(Which);
+    connect(Item, &QAction::triggered, this, [this, Item, Run = std::move(Run)] { RunCommand(Item, Run, true); });
+}
+
+void TCX4AppForm::RunCommand(QAction* Item, std::function<void(int Device)> Run, bool OnDevice)
 {
     const QString name = Item->objectName();
-    const auto go = [this, name, Run = std::move(Run)] {
-        if (!RefusedWhileProcessing(name))
-            Run();
+    // What the command acts on is taken now: the project open and the device selected, each by
+    // an identity that no other project or device takes, so that one gone is known as gone.
+    const bool onProject = FProject && CommandWhileProcessing(name.toStdString()) != WhileProcessing::RefusedProject;
+    const std::uint64_t project = onProject ? FProject->Identity() : 0;
+    const int selected = FCurDevice;
+    const bool deviceGiven = OnDevice && onProject && selected >= 0 && selected < FProject->DeviceCount();
+    const std::uint64_t device = deviceGiven ? FProject->DeviceIdentity(selected) : 0;
+    std::optional<std::string> deviceName;
+    if (deviceGiven)
+        deviceName = FProject->DeviceName(selected);
+
+    client::TCommandSubject subject;
+    subject.Identity = project * 1000003u + device;
+    if (onProject)
+        subject.Gone = [this, caption = platform::toCp1252(QString(Item->text()).remove('&')), project, device, deviceName] {
+            if (!FProject || FProject->Identity() != project)
+                return NotCarriedOut(caption, std::nullopt);
+            if (device != 0 && FProject->DeviceIndex(device) < 0)
+                return NotCarriedOut(caption, deviceName);
+            return std::string();
+        };
+    subject.Tell = [](const std::string& Words) { platform::prompter().showMessage(platform::fromCp1252(Words)); };
+    const auto go = [this, name, device, selected, Run = std::move(Run)] {
+        if (RefusedWhileProcessing(name))
+            return;
+        // The device it was given for, wherever the selection went meanwhile; a project that
+        // tells no identities (a stand-in) by its index.
+        Run(device != 0 && FProject ? FProject->DeviceIndex(device) : selected);
     };
     const bool besideWaits = RefusalWhileProcessing(name.toStdString()).empty() || name == Action(MainCommand::Exit1)->objectName();
-    if (besideWaits)
+    if (besideWaits) {
+        // Its boxes are a command's too: the commands that wait keep out of them.
+        const client::TCommandScope running;
         go();
-    else
-        client::DispatchCommand(Item, go);
+    } else {
+        client::DispatchCommand(Item, go, std::move(subject));
+    }
 }
 
 bool TCX4AppForm::RefusedWhileProcessing(const QString& Command)
@@ -786,6 +824,8 @@ bool TCX4AppForm::FormCloseQuery()
 
 void TCX4AppForm::FormClose()
 {
+    // The program closes: what still waits its turn goes with it.
+    client::DropWaitingCommands();
     HideLogicPage();
     OnlineTimer->stop();
     FTerminating = true; // broadcasts that still arrive change nothing
@@ -800,7 +840,14 @@ void TCX4AppForm::closeEvent(QCloseEvent* Event)
         CloseAfterWaits();
         return;
     }
-    if (!FormCloseQuery()) {
+    bool mayClose = false;
+    {
+        // The close's question is a command's box: the commands that wait keep out of it, and run
+        // after it when the window stays.
+        const client::TCommandScope closing;
+        mayClose = FormCloseQuery();
+    }
+    if (!mayClose) {
         Event->ignore();
         return;
     }
@@ -871,11 +918,13 @@ void TCX4AppForm::ProjSumClick()
     summary.exec();
 }
 
-void TCX4AppForm::Fittingreport1Click()
+void TCX4AppForm::Fittingreport1Click() { FittingReport(FCurDevice); }
+
+void TCX4AppForm::FittingReport(int Device)
 {
-    if (!FProject || FCurDevice < 0 || FCurDevice >= FProject->DeviceCount())
+    if (!FProject || Device < 0 || Device >= FProject->DeviceCount())
         return;
-    const std::string report = FProject->WriteFittingReport(FCurDevice);
+    const std::string report = FProject->WriteFittingReport(Device);
     if (!report.empty())
         ShowReportFile(report, [](const QUrl& Url) { return QDesktopServices::openUrl(Url); });
 }

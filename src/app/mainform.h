@@ -246,12 +246,14 @@ public slots:
     // The console editor's "Print module layout".
     void PrintSelectedModule();
     void ExportFrameIOasCSV1Click();
+    void ExportFrameIOasCSV(int Device);
     void MaintenanceCX451Click();
     void AudioTree1Click();
     void ResourceWindow1Click();
     void Watches1Click();
     void ProjSumClick();
     void Fittingreport1Click();
+    void FittingReport(int Device);
     void Info1Click();
     void checkslotchannels1Click();
     void Configuration2Click();
@@ -261,6 +263,9 @@ public slots:
     void StructInfo1Click();
     void LoadtoDevice1Click();
     void LoadFromDevice1Click();
+    // The transfers of the device at that index.
+    void LoadToDevice(int Device);
+    void LoadFromDevice(int Device);
     void ReadUDPTimer();
     void OnlineTimerTimer();
     void GlobalLogicStates1Click();
@@ -296,10 +301,15 @@ private:
     // Runs Run when the command is chosen from its menu, key, tool button or button, unless a
     // transfer runs and the command refuses meanwhile (mainactions.h).
     void Command(MainCommand Which, std::function<void()> Run);
+    // The same for a command that acts on the device selected when it is given: Run gets that
+    // device's index when it runs, wherever the selection went meanwhile.
+    void DeviceCommand(MainCommand Which, std::function<void(int Device)> Run);
     // The one dispatch of the commands of the menus, keys, tool bar and popups: a command given
     // while only the program's own background waits stand runs once they are over; one that only
-    // shows a window, and Exit, which ends the waits, run at once.
-    void RunCommand(QAction* Item, std::function<void()> Run);
+    // shows a window, and Exit, which ends the waits, run at once. The command is bound to the
+    // open project (unless it replaces or closes it) and, OnDevice, to the selected device when
+    // it is given; if that is gone when it runs, the person is told and nothing is done.
+    void RunCommand(QAction* Item, std::function<void(int Device)> Run, bool OnDevice);
     // True, after the refusal's box, when a transfer runs and the command refuses meanwhile.
     bool RefusedWhileProcessing(const QString& Command);
     // Enables or disables each command, and the buttons that run it, as the tree decides.

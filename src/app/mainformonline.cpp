@@ -29,8 +29,8 @@ void TCX4AppForm::WireOnlineState()
 {
     connect(ReadUDP, &QTimer::timeout, this, &TCX4AppForm::ReadUDPTimer);
     connect(OnlineTimer, &QTimer::timeout, this, &TCX4AppForm::OnlineTimerTimer);
-    Command(MainCommand::LoadtoDevice1, [this] { LoadtoDevice1Click(); });
-    Command(MainCommand::LoadFromDevice1, [this] { LoadFromDevice1Click(); });
+    DeviceCommand(MainCommand::LoadtoDevice1, [this](int Device) { LoadToDevice(Device); });
+    DeviceCommand(MainCommand::LoadFromDevice1, [this](int Device) { LoadFromDevice(Device); });
     ReadUDP->start();
     OnlineTimer->start();
 }
@@ -166,7 +166,9 @@ void TCX4AppForm::CloseTransferConnection()
         FDCC->CloseConnection();
 }
 
-void TCX4AppForm::LoadtoDevice1Click()
+void TCX4AppForm::LoadtoDevice1Click() { LoadToDevice(FCurDevice); }
+
+void TCX4AppForm::LoadToDevice(int Device)
 {
     // The window's client is made once the window shows; its first start lets the window's
     // events through meanwhile.
@@ -176,10 +178,12 @@ void TCX4AppForm::LoadtoDevice1Click()
     }
     const KeysKept keys(*this);
     auto link = MakeClientTransferLink(*FDCC, QtConnectionDialog(*FDCC, this));
-    MakeTransfer(*this, *link).LoadToDevice(FProject ? FProject->Model() : nullptr, FCurDevice);
+    MakeTransfer(*this, *link).LoadToDevice(FProject ? FProject->Model() : nullptr, Device);
 }
 
-void TCX4AppForm::LoadFromDevice1Click()
+void TCX4AppForm::LoadFromDevice1Click() { LoadFromDevice(FCurDevice); }
+
+void TCX4AppForm::LoadFromDevice(int Device)
 {
     // The window's client is made once the window shows; its first start lets the window's
     // events through meanwhile.
@@ -189,7 +193,7 @@ void TCX4AppForm::LoadFromDevice1Click()
     }
     const KeysKept keys(*this);
     auto link = MakeClientTransferLink(*FDCC, QtConnectionDialog(*FDCC, this));
-    MakeTransfer(*this, *link).LoadFromDevice(FProject ? FProject->Model() : nullptr, FCurDevice);
+    MakeTransfer(*this, *link).LoadFromDevice(FProject ? FProject->Model() : nullptr, Device);
     UpdateCaption();
 }
 

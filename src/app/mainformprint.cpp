@@ -46,10 +46,12 @@ std::string TCX4AppForm::Today() const
     return diag::NumericDateText(diag::LocalNow());
 }
 
-void TCX4AppForm::ExportFrameIOasCSV1Click()
+void TCX4AppForm::ExportFrameIOasCSV1Click() { ExportFrameIOasCSV(FCurDevice); }
+
+void TCX4AppForm::ExportFrameIOasCSV(int Device)
 {
     model::TProject* project = Project();
-    if (project == nullptr || FCurDevice < 0 || project->Device(FCurDevice) == nullptr)
+    if (project == nullptr || Device < 0 || project->Device(Device) == nullptr)
         return;
     platform::FileChoice choice;
     choice.filter = "comma separated values|*.csv";
@@ -59,7 +61,7 @@ void TCX4AppForm::ExportFrameIOasCSV1Click()
     if (!fileName || fileName->isEmpty())
         return;
     std::string cause;
-    if (!reports::WriteFrameIOCSV(*project, FCurDevice, platform::ToNativePath(*fileName), &cause))
+    if (!reports::WriteFrameIOCSV(*project, Device, platform::ToNativePath(*fileName), &cause))
         platform::prompter().showMessage(QString(reports::CSVCreateErrorText) + " " + platform::FromNativePath(cause));
 }
 

@@ -21,6 +21,7 @@ public:
     bool LoadFromDisk(const std::string& FileName) override { return Project.LoadFromDisk(FileName, false) == 1; }
     std::array<std::uint8_t, 100> GetHeader() const override { return Project.GetHeader(); }
     int DeviceCount() const override { return Project.DeviceCount(); }
+    std::uint64_t DeviceIdentity(int Device) const override { return At(Device).Identity(); }
     bool IsDummy(int Device) const override { return At(Device).IsDummy(); }
     std::string DeviceName(int Device) const override { return At(Device).GetName(); }
 

@@ -4,6 +4,22 @@
 
 namespace kvr::app {
 
+std::uint64_t ProjectAccess::NewIdentity()
+{
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
+int ProjectAccess::DeviceIndex(std::uint64_t Identity) const
+{
+    if (Identity == 0)
+        return -1;
+    for (int i = 0; i < DeviceCount(); ++i)
+        if (DeviceIdentity(i) == Identity)
+            return i;
+    return -1;
+}
+
 int ProjectAccess::CountDevices() const
 {
     int count = 0;

@@ -28,6 +28,14 @@ public:
     // The data model's project behind this view; null where a test stands in.
     virtual model::TProject* Model() { return nullptr; }
 
+    // The project by a number no other project of this run gets: a command given for it knows
+    // when another took its place.
+    std::uint64_t Identity() const { return FIdentity; }
+    // A device by a number no other device of this run gets, kept while it lives (0: none).
+    virtual std::uint64_t DeviceIdentity(int /*Device*/) const { return 0; }
+    // The index of the device of that number; -1 when it is gone.
+    int DeviceIndex(std::uint64_t Identity) const;
+
     virtual bool IsChanged() = 0;
     // Loads a project file; the data model reports its own errors. False on failure.
     virtual bool LoadFromDisk(const std::string& FileName) = 0;
@@ -78,6 +86,10 @@ public:
     // Replaces a device from a device file; on success the device IDs, the global resources
     // and their references are brought in line. False when the data model refused the file.
     virtual bool ReplaceDevice(int /*Device*/, const std::string& /*FileName*/) { return false; }
+
+private:
+    const std::uint64_t FIdentity = NewIdentity();
+    static std::uint64_t NewIdentity();
 };
 
 // The project's name, header bytes 12-47.

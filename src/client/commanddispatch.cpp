@@ -1,6 +1,8 @@
 #include "client/commanddispatch.h"
 
 #include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <deque>
@@ -15,12 +17,20 @@ namespace {
 struct TWaitingCommand {
     const void* Key;
     std::function<void()> Command;
+    TCommandSubject Subject;
+    // Where it was given: the commands running then and the event loop it came from. It runs
+    // inside neither a command begun since nor a loop opened since (a box's).
+    int Depth;
+    int LoopLevel;
 };
 
 struct TDispatch {
     std::deque<TWaitingCommand> Waiting;
     bool RunPosted = false;
+    bool LookAgainTimed = false;
     bool HookSet = false;
+    // The person's commands running now, each with whatever box it has open.
+    int Running = 0;
     // The hourglass shows that a command was taken and waits its turn.
     std::optional<TWaitCursor> Hourglass;
 };
@@ -32,6 +42,8 @@ TDispatch& Dispatch()
     static TDispatch* const D = new TDispatch;
     return *D;
 }
+
+int LoopLevel() { return QThread::currentThread()->loopLevel(); }
 
 void RunWaiting();
 
@@ -51,29 +63,72 @@ void PostRun()
         Qt::QueuedConnection);
 }
 
+// A box or a loop opened since the first command was given: nothing tells when it closes, so the
+// dispatch looks again a little later.
+void LookAgainLater()
+{
+    TDispatch& D = Dispatch();
+    if (D.LookAgainTimed || QCoreApplication::instance() == nullptr)
+        return;
+    D.LookAgainTimed = true;
+    QTimer::singleShot(50, QCoreApplication::instance(), [] {
+        Dispatch().LookAgainTimed = false;
+        PostRun();
+    });
+}
+
+void RunBound(const std::function<void()>& Command, const TCommandSubject& Subject)
+{
+    const TCommandScope running;
+    if (Subject.Gone) {
+        const std::string words = Subject.Gone();
+        if (!words.empty()) {
+            if (Subject.Tell)
+                Subject.Tell(words);
+            return;
+        }
+    }
+    Command();
+}
+
 void RunWaiting()
 {
     TDispatch& D = Dispatch();
     while (!D.Waiting.empty()) {
-        if (diag::QuitRequested()) {
-            D.Waiting.clear();
-            break;
-        }
-        // A wait that began since: the commands wait for its end.
-        if (diag::CommandsWaitForTheWaits())
+        // A request to end the program holds them: if the program does not end, they run.
+        // A wait that began since: they wait for its end.
+        if (diag::QuitRequested() || diag::Busy())
             return;
+        const TWaitingCommand& first = D.Waiting.front();
+        // Inside a command begun since: its end looks again.
+        if (D.Running > first.Depth)
+            return;
+        if (LoopLevel() > first.LoopLevel) {
+            LookAgainLater();
+            return;
+        }
         TWaitingCommand next = std::move(D.Waiting.front());
         D.Waiting.pop_front();
         if (D.Waiting.empty())
             D.Hourglass.reset();
-        next.Command();
+        RunBound(next.Command, next.Subject);
     }
     D.Hourglass.reset();
 }
 
 } // namespace
 
-void DispatchCommand(const void* Key, std::function<void()> Command)
+TCommandScope::TCommandScope() { ++Dispatch().Running; }
+
+TCommandScope::~TCommandScope()
+{
+    --Dispatch().Running;
+    // The commands that waited for its end.
+    if (!diag::Busy())
+        PostRun();
+}
+
+void DispatchCommand(const void* Key, std::function<void()> Command, TCommandSubject Subject)
 {
     TDispatch& D = Dispatch();
     if (!D.HookSet) {
@@ -81,13 +136,16 @@ void DispatchCommand(const void* Key, std::function<void()> Command)
         diag::SetWaitsOverHook([] { PostRun(); });
     }
     if (!diag::CommandsWaitForTheWaits() && D.Waiting.empty()) {
-        Command();
+        RunBound(Command, Subject);
         return;
     }
-    const bool given = std::any_of(D.Waiting.begin(), D.Waiting.end(), [Key](const TWaitingCommand& C) { return C.Key == Key; });
+    const std::uint64_t identity = Subject.Identity;
+    const bool given = std::any_of(D.Waiting.begin(), D.Waiting.end(), [Key, identity](const TWaitingCommand& C) {
+        return C.Key == Key && C.Subject.Identity == identity;
+    });
     if (given && Key != nullptr)
         return;
-    D.Waiting.push_back({Key, std::move(Command)});
+    D.Waiting.push_back({Key, std::move(Command), std::move(Subject), D.Running, LoopLevel()});
     if (!D.Hourglass)
         D.Hourglass.emplace();
     // Given outside any wait behind commands that wait: those go first, from the event loop.
@@ -96,5 +154,12 @@ void DispatchCommand(const void* Key, std::function<void()> Command)
 }
 
 bool CommandsWaiting() { return !Dispatch().Waiting.empty(); }
+
+void DropWaitingCommands()
+{
+    TDispatch& D = Dispatch();
+    D.Waiting.clear();
+    D.Hourglass.reset();
+}
 
 } // namespace kvr::client

@@ -77,6 +77,12 @@ void RequestQuit() { Quitting = true; }
 
 bool QuitRequested() { return Quitting; }
 
-void ClearQuitRequest() { Quitting = false; }
+void ClearQuitRequest()
+{
+    Quitting = false;
+    // What the request held (the commands that wait their turn) goes on, as after the waits.
+    if (Nesting == 0 && WaitsOverHook())
+        WaitsOverHook()();
+}
 
 } // namespace kvr::diag

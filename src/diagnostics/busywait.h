@@ -92,7 +92,8 @@ void SetWaitsOverHook(std::function<void()> Hook);
 // The program is to end: the waits give up, whatever they wait for. Any thread may look.
 void RequestQuit();
 bool QuitRequested();
-// The waits are over and the program ends by its own way now (or goes on): waits wait again.
+// The waits are over and the program ends by its own way now (or goes on): waits wait again,
+// and what the request held goes on as when the last wait is over (GUI thread).
 void ClearQuitRequest();
 
 } // namespace kvr::diag

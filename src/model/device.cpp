@@ -78,6 +78,8 @@ std::string CheckDeviceImage(std::span<const std::uint8_t> image)
 
 TDevice::TDevice(int)
 {
+    static std::uint64_t last = 0;
+    FIdentity = ++last;
     try {
         FImage.assign(ImageSize, 0);
     } catch (const std::bad_alloc&) {

@@ -173,6 +173,10 @@ public:
     // this run gets: it is taken anew whenever the whole configuration is replaced (InitDevice,
     // SetAllData), so that what was taken from the old one is not taken for the new one's.
     std::uint64_t ConfigurationID() const { return FConfigurationID; }
+    // The device itself by a number of its own that no other device of this run gets, kept for
+    // its whole life whatever configuration it holds: what was taken for it (a command given for
+    // it) finds it by that, also after other devices went, and knows when it went itself.
+    std::uint64_t Identity() const { return FIdentity; }
 
     // Copies of the device that hold records of it aside for a while (the module clipboard's)
     // follow it: every pass that moves or clears references in the image runs on them as well
@@ -266,6 +270,7 @@ private:
     // of an image being read run (the device keeps the stamp it was saved or sent with).
     int FNoStamp = 0;
     std::uint64_t FConfigurationID = 0;
+    std::uint64_t FIdentity = 0;
     // A copy aside is never fitted, never stamped, and reports no size refusal.
     bool FAside = false;
     // What binds this device to other objects, which a copy of it starts without: the copies that

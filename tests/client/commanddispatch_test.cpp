@@ -3,10 +3,16 @@
 // and a command given during a wait of the person's own runs at once.
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/commanddispatch.h"
@@ -16,7 +22,9 @@
 namespace clienttest {
 namespace {
 
+using kvr::client::CommandsWaiting;
 using kvr::client::DispatchCommand;
+using kvr::client::TCommandSubject;
 using kvr::client::TReadTurn;
 using kvr::diag::TBackgroundWork;
 using kvr::diag::TBusyWait;
@@ -48,6 +56,117 @@ TEST(CommandDispatch, ACommandInABackgroundWaitRunsOnceItIsOver)
     Settle();
     EXPECT_EQ(ran, (std::vector<std::string>{"save", "load"}));
     EXPECT_FALSE(kvr::client::CommandsWaiting());
+}
+
+// Lets the events through until Done holds, for as long as a loaded machine may need.
+bool SettleUntil(const std::function<bool()>& Done)
+{
+    for (int i = 0; i < 2000 && !Done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return Done();
+}
+
+// A waiting command is bound to what it was given for: given again for another subject while it
+// waits it is a command of its own, for the same one it is taken once; and when it comes to run
+// after its subject went, the person is told so and it does nothing.
+TEST(CommandDispatch, AWaitingCommandActsOnItsOwnSubjectOrSaysItIsGone)
+{
+    std::set<int> devices{1, 2};
+    std::vector<std::string> ran;
+    std::vector<std::string> told;
+    const auto on = [&](int Device) {
+        TCommandSubject subject;
+        subject.Identity = static_cast<std::uint64_t>(Device);
+        subject.Gone = [&devices, Device] {
+            return devices.count(Device) != 0 ? std::string() : "device " + std::to_string(Device) + " is gone";
+        };
+        subject.Tell = [&told](const std::string& Words) { told.push_back(Words); };
+        return subject;
+    };
+    const int remove = 0;
+    const int load = 0;
+    {
+        const TBackgroundWork periodic;
+        const TBusyWait read;
+        DispatchCommand(&remove, [&] { ran.push_back("remove 2"); devices.erase(2); }, on(2));
+        DispatchCommand(&remove, [&] { ran.push_back("remove 1"); devices.erase(1); }, on(1));
+        DispatchCommand(&remove, [&] { ran.push_back("remove 2 again"); }, on(2));
+        DispatchCommand(&load, [&] { ran.push_back("load 2"); }, on(2));
+    }
+    EXPECT_TRUE(SettleUntil([] { return !CommandsWaiting(); }));
+    EXPECT_EQ(ran, (std::vector<std::string>{"remove 2", "remove 1"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"device 2 is gone"}));
+}
+
+// A waiting command runs from the loop it was given in, one at a time, in order: never inside a
+// box that the command before it opened after a call of its own (whose end let the commands go
+// on), nor inside a box that no command opened (a question of the window's close), but once the
+// box is closed.
+TEST(CommandDispatch, AWaitingCommandNeverRunsInsideABoxOpenedAfterIt)
+{
+    for (const bool boxOfTheFirstCommand : {true, false}) {
+        std::vector<std::string> ran;
+        // A modal box: a loop of its own that lets the events through until it is closed.
+        const auto box = [&ran](const std::string& Name) {
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, [&loop] {
+                for (int i = 0; i < 5; ++i)
+                    QCoreApplication::processEvents();
+                loop.quit();
+            });
+            loop.exec();
+            ran.push_back(Name + " closed");
+        };
+        const int first = 0;
+        const int second = 0;
+        {
+            const TBackgroundWork periodic;
+            const TBusyWait read;
+            if (boxOfTheFirstCommand)
+                DispatchCommand(&first, [&] {
+                    ran.push_back("first begins");
+                    { const TBusyWait itsCall; }
+                    box("first's box");
+                });
+            DispatchCommand(&second, [&] { ran.push_back("second"); });
+        }
+        if (!boxOfTheFirstCommand)
+            box("the close's box");
+        EXPECT_TRUE(SettleUntil([] { return !CommandsWaiting(); }));
+        const std::vector<std::string> expected = boxOfTheFirstCommand
+                                                      ? std::vector<std::string>{"first begins", "first's box closed", "second"}
+                                                      : std::vector<std::string>{"the close's box closed", "second"};
+        EXPECT_EQ(ran, expected) << (boxOfTheFirstCommand ? "the first command's box" : "a box of no command");
+    }
+}
+
+// A request to end the program holds the waiting commands: when the program does not end after
+// all (the person cancelled the close) they run, and only when it closes are they dropped.
+TEST(CommandDispatch, AQuitRequestHoldsTheWaitingCommandsUntilTheProgramCloses)
+{
+    int saved = 0;
+    const int save = 0;
+    const auto giveInAWaitAndQuit = [&] {
+        const TBackgroundWork periodic;
+        const TBusyWait read;
+        DispatchCommand(&save, [&] { ++saved; });
+        kvr::diag::RequestQuit();
+    };
+    giveInAWaitAndQuit();
+    Settle();
+    EXPECT_EQ(saved, 0) << "ran while the program was to end";
+    EXPECT_TRUE(CommandsWaiting()) << "dropped at the request";
+    kvr::diag::ClearQuitRequest(); // the close was cancelled
+    EXPECT_TRUE(SettleUntil([&] { return saved == 1; }));
+
+    giveInAWaitAndQuit();
+    kvr::diag::ClearQuitRequest();
+    kvr::client::DropWaitingCommands(); // and the program closes
+    Settle();
+    EXPECT_EQ(saved, 1);
+    EXPECT_FALSE(CommandsWaiting());
 }
 
 TEST(CommandDispatch, ACommandInAWaitOfThePersonsRunsAtOnce)

@@ -1,5 +1,6 @@
 #include "service/maintenance/maintenanceframe.h"
 
+#include <algorithm>
 #include <QThread>
 
 #include <chrono>
@@ -226,6 +227,7 @@ bool MaintenanceFrame::SetFocus(TModuleNode* Node)
     while (Node != FFocused) {
         {
             kvr::client::TFlagScope scope(FInFocusChange, true);
+            FMovingTo = Node;
             // The connection and the cards of a carrier are read while the focus moves.
             RefreshHold hold(*this);
             FocusChanging(FFocused, Node);
@@ -248,6 +250,30 @@ void MaintenanceFrame::AfterMove(std::function<void()> Command)
 {
     FAfterMove.push_back(std::move(Command));
     RunAfterMove();
+}
+
+client::TCommandSubject MaintenanceFrame::CommandSubject()
+{
+    client::TCommandSubject subject;
+    TModuleNode* node = Destination();
+    const TDeviceInfo_cza* device = DeviceOf(node);
+    if (!device)
+        return subject;
+    // By the key of the list, which outlives the entry: a device that left the list is told
+    // from one still there, and no entry that took its place is taken for it.
+    const std::uint32_t serial = device->SerialField();
+    subject.Identity = (std::uint64_t{1} << 32) | serial;
+    subject.Gone = [this, serial, text = FTree.NodeText(*node->DeviceNode())]() -> std::string {
+        const auto& entries = FDevices.Entries();
+        if (std::none_of(entries.begin(), entries.end(), [serial](const auto& e) { return e->SerialField() == serial; }))
+            return "The command was not carried out: the device \"" + text + "\" it was given for is no longer in the list.";
+        const TDeviceInfo_cza* now = DeviceOf(Destination());
+        if (!now || now->SerialField() != serial)
+            return "The command was not carried out: it was given for the device \"" + text +
+                   "\", and another device was selected since.";
+        return {};
+    };
+    return subject;
 }
 
 void MaintenanceFrame::RunAfterMove()

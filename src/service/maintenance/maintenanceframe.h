@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/commanddispatch.h"
 #include "client/kvrcommunicationclient.h"
 #include "service/maintenance/accesscode.h"
 #include "service/maintenance/devicelist.h"
@@ -96,6 +97,13 @@ public:
     bool Moving() const { return FInFocusChange || FConnecting; }
     // Runs Command once the focus has moved and its connection is made (at once when nothing moves).
     void AfterMove(std::function<void()> Command);
+    // The node a command given now is for: the focused one, the one the focus moves to, or the
+    // one clicked while it moves.
+    TModuleNode* Destination() const { return FFocusPending ? FNextFocus : FInFocusChange ? FMovingTo : FFocused; }
+    // A command given now for the device of Destination, bound to it (client::DispatchCommand):
+    // when it runs and that device has left the list, or another device was clicked since, it
+    // is not carried out and the person is told why. No subject without a node.
+    client::TCommandSubject CommandSubject();
     // Opens the connection to Addr, the device the focus moves to. Given while only the program's
     // own background waits stand, it is made once they are over (client::DispatchCommand); while
     // a command of the window waits on the client, or another connection is being made, the
@@ -220,6 +228,8 @@ private:
     // A click taken while the focus moved: where the focus goes next.
     TModuleNode* FNextFocus = nullptr;
     bool FFocusPending = false;
+    // The node the running focus change moves to.
+    TModuleNode* FMovingTo = nullptr;
     bool FServiceFlag = false;
     bool FInFocusChange = false;
     bool FBusy = false;

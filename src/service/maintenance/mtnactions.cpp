@@ -106,6 +106,19 @@ bool WorksWithDevices(MtnCommand Command)
     }
 }
 
+bool ActsOnFocusedDevice(MtnCommand Command)
+{
+    switch (Command) {
+    case C::AddDeviceActn:
+    case C::RefreshAllDevicesActn:
+    case C::SetDHCPActn:
+    case C::ShowProtocolMM:
+        return false;
+    default:
+        return WorksWithDevices(Command);
+    }
+}
+
 const TMtnActionSpec* FindMaintenanceAction(const std::string& Name)
 {
     for (const TMtnActionSpec& a : MaintenanceActions())

@@ -72,6 +72,10 @@ const std::vector<TMtnMenuEntry>& MaintenancePopupMenu();
 // that does): it waits for the program's own background waits to end, and refuses while another
 // command of the window works. The others (the window's own views and switches) go at once.
 bool WorksWithDevices(MtnCommand Command);
+// Whether a command that works with devices acts on the device of the focused node, the one
+// clicked last when it is given: it is bound to that device. The others reach every device, the
+// server or the window's own switches.
+bool ActsOnFocusedDevice(MtnCommand Command);
 
 // Whether the item of that state key has nothing to act on without a focused node: an action
 // that acts on the node, an entry bound to one, and a menu or submenu all of whose entries do

@@ -324,17 +324,31 @@ void TMtnForm::Run(const TMtnActionSpec& Spec)
         RunNow(Spec);
         return;
     }
-    RunWorking(&Spec, [this, &Spec] { RunNow(Spec); });
+    RunWorking(&Spec, [this, &Spec] { RunNow(Spec); }, ActsOnFocusedDevice(Spec.Command));
 }
 
-void TMtnForm::RunWorking(const void* Key, std::function<void()> Command)
+void TMtnForm::RunWorking(const void* Key, std::function<void()> Command, bool OnFocusedDevice)
 {
-    kvr::client::DispatchCommand(Key, [this, Key, Command = std::move(Command)] {
+    // Bound now to the device of the node clicked last, also while the focus moves to it.
+    kvr::client::TCommandSubject subject;
+    if (OnFocusedDevice && FFrame)
+        subject = FFrame->CommandSubject();
+    subject.Tell = [this](const std::string& Words) {
+        const platform::DialogOwnerScope over(this);
+        platform::prompter().showMessage(platform::fromCp1252(Words));
+    };
+    Dispatch(Key, std::move(Command), std::move(subject));
+}
+
+void TMtnForm::Dispatch(const void* Key, std::function<void()> Command, kvr::client::TCommandSubject Subject)
+{
+    kvr::client::DispatchCommand(Key, [this, Key, Command, Subject] {
         if (!FFrame)
             return;
-        // A command given right after a click is for the device clicked.
+        // A command given right after a click waits for the connection to the device clicked,
+        // and is looked at again then.
         if (FFrame->Moving()) {
-            FFrame->AfterMove([this, Key, Command] { RunWorking(Key, Command); });
+            FFrame->AfterMove([this, Key, Command, Subject] { Dispatch(Key, Command, Subject); });
             return;
         }
         if (FCommandsWorking > 0 || FFrame->Busy()) {
@@ -348,7 +362,7 @@ void TMtnForm::RunWorking(const void* Key, std::function<void()> Command)
             ~Done() { --Count; }
         } done{FCommandsWorking};
         Command();
-    });
+    }, Subject);
 }
 
 void TMtnForm::RunNow(const TMtnActionSpec& Spec)
@@ -393,20 +407,20 @@ void TMtnForm::RunNow(const TMtnActionSpec& Spec)
     case C::SendCANBlockActn:
         if (!FSender)
             FSender = new TCBSendForm(
-                [this](const KVRCANBlock& CB) { RunWorking(nullptr, [this, CB] { FActions->SendControlBlock(CB); }); }, this);
+                [this](const KVRCANBlock& CB) { RunWorking(nullptr, [this, CB] { FActions->SendControlBlock(CB); }, true); }, this);
         platform::ShowForKeyboard(*FSender);
         break;
     case C::SetDeviceIPActn: {
         TSetIPForm form(
             [this](const std::string& MAC, const std::string& IP, const std::string& Mask, bool DHCP) {
-                RunWorking(nullptr, [this, MAC, IP, Mask, DHCP] { FActions->SetDeviceIP(MAC, IP, Mask, DHCP); });
+                RunWorking(nullptr, [this, MAC, IP, Mask, DHCP] { FActions->SetDeviceIP(MAC, IP, Mask, DHCP); }, false);
             },
             this);
         form.exec();
         break;
     }
     case C::AdjustContrastActn: {
-        TAdjustmentsForm form([this](bool Increase) { RunWorking(nullptr, [this, Increase] { FActions->AdjustContrast(Increase); }); },
+        TAdjustmentsForm form([this](bool Increase) { RunWorking(nullptr, [this, Increase] { FActions->AdjustContrast(Increase); }, true); },
                               this);
         form.exec();
         break;

@@ -88,7 +88,10 @@ private:
     // The one dispatch of the window's commands that work with the server or a device: after the
     // program's own background waits (client::DispatchCommand), after the focus has moved to the
     // device clicked last, and refused, in words, while another command of the window works.
-    void RunWorking(const void* Key, std::function<void()> Command);
+    // OnFocusedDevice: bound to the device clicked last when it is given, and not carried out,
+    // in words, when that device has gone or another was clicked by the time it runs.
+    void RunWorking(const void* Key, std::function<void()> Command, bool OnFocusedDevice);
+    void Dispatch(const void* Key, std::function<void()> Command, kvr::client::TCommandSubject Subject);
     int FCommandsWorking = 0;
     void RebuildTree();
     void AddItems(QTreeWidgetItem* Parent, TModuleNode& Node);

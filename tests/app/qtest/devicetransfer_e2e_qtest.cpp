@@ -31,6 +31,8 @@
 #include "support/transferrun.h"
 #include "support/loopbackprograms.h"
 #include "support/projectfixture.h"
+#include "client/commanddispatch.h"
+#include "diagnostics/busywait.h"
 #include "app/appforms.h"
 #include "app/cfglockform.h"
 #include "app/connectdialog.h"
@@ -327,6 +329,28 @@ private slots:
             if (held[i] != sent[i])
                 QFAIL(qPrintable(QString("byte %1: %2 on the device, %3 sent").arg(i).arg(held[i]).arg(sent[i])));
         QCOMPARE(int(form->DCC()->GetStatus()), int(dcsNotConnected));
+    }
+
+    // Load to Device given on North while only the program's own periodic read waits, and a click
+    // on South before it runs: North's configuration goes to North's device, asking nothing.
+    void aLoadGivenInAReadsWaitSendsTheDeviceItWasGivenFor()
+    {
+        SelectDevice(0);
+        AnswerConnectionDialog(this, "127.0.0.2");
+        {
+            const kvr::diag::TBackgroundWork periodic;
+            const kvr::diag::TBusyWait read;
+            form->Action("LoadtoDevice1")->trigger();
+            SelectDevice(1);
+        }
+        QVERIFY(RunUntil([&] { return !kvr::client::CommandsWaiting() && !form->FTransferRunning && !ProcessForm->isVisible(); }));
+        QCOMPARE(form->FCurDevice, 1);
+        QVERIFY(prompts->records().empty());
+        const std::vector<std::uint8_t> sent = Device(0).GetAllData();
+        std::vector<std::uint8_t> held = EmulatorImage("127.0.0.2");
+        QCOMPARE(held.size(), sent.size());
+        held[76] = sent[76]; // the changed flag, as above
+        QVERIFY(held == sent);
     }
 
     // The walk-through of the README: a configuration loaded to the device, the project saved and

@@ -47,6 +47,7 @@
 #include "platform/screenfit.h"
 #include "platform/settingsstore.h"
 #include "platform/qtcursorhook.h"
+#include "client/commanddispatch.h"
 #include "client/eventpump.h"
 #include "client/kvrcommunicationclient.h"
 #include "commserver/commserverproxy.h"
@@ -726,6 +727,75 @@ private slots:
         }
         QTRY_COMPARE(form->FProject->DeviceCount(), count + 1);
         QCOMPARE(prompts->records().size(), told);
+        DestroyApplicationForms();
+    }
+
+    // Commands given for a device while only the program's own periodic read waits act, when they
+    // run, on the device selected when they were given, whatever was clicked meanwhile; one whose
+    // device went meanwhile (removed by the command before it) says so and does nothing.
+    void aDeviceCommandInAWaitActsOnTheDeviceItWasGivenFor()
+    {
+        devices = {FakeDevice{"Studio"}, FakeDevice{"Desk"}, FakeDevice{"Booth"}};
+        TCX4AppForm* form = Start({});
+        const auto select = [form](int Device) {
+            const auto& nodes = form->TreeNodes();
+            for (std::size_t i = 0; i < nodes.size(); ++i)
+                if (nodes[i].Level == 1 && nodes[i].Device == Device)
+                    form->ProjectTree->setCurrentItem(form->TreeItem(static_cast<int>(i)));
+            return QTest::qWaitFor([form, Device] { return form->FCurDevice == Device; });
+        };
+        QVERIFY(select(1));
+        prompts->answer(kvr::platform::Answer::Ok);
+        const std::size_t told = prompts->records().size();
+        {
+            const kvr::diag::TBackgroundWork periodic;
+            const kvr::diag::TBusyWait read;
+            form->Action("RemoveDevice1")->trigger();
+            form->Action("LoadtoDevice1")->trigger();
+            // The person clicks another device before they run.
+            QVERIFY(select(0));
+            QCOMPARE(form->FProject->DeviceCount(), 3);
+        }
+        QTRY_VERIFY(!kvr::client::CommandsWaiting());
+        QStringList names;
+        for (int i = 0; i < form->FProject->DeviceCount(); ++i)
+            names << QString::fromStdString(form->FProject->DeviceName(i));
+        QCOMPARE(names, (QStringList{"Studio", "Booth"}));
+        QStringList said;
+        for (std::size_t i = told; i < prompts->records().size(); ++i)
+            said << prompts->records()[i].text;
+        QCOMPARE(said, (QStringList{"Are you sure to delete this device?",
+                                    "\"Load to Device\" was not carried out: the device \"Desk\" it was given for is no "
+                                    "longer in the project."}));
+        DestroyApplicationForms();
+    }
+
+    // A Save given while only the program's own periodic read waits, followed by Exit whose
+    // question the person cancels: the program does not end, and the Save is carried out.
+    void aSaveInAWaitIsCarriedOutAfterACancelledExit()
+    {
+        QTemporaryDir dir;
+        devices = {FakeDevice{"Studio"}};
+        TCX4AppForm* form = Start({(dir.path() + "/Studio.kvp").toStdString()});
+        auto* project = dynamic_cast<FakeProject*>(form->FProject.get());
+        QVERIFY(project);
+        int saves = 0;
+        project->Saves = &saves;
+        project->Changed = true;
+        prompts->answer(kvr::platform::Answer::Cancel);
+        const std::size_t told = prompts->records().size();
+        {
+            const kvr::diag::TBackgroundWork periodic;
+            const kvr::diag::TBusyWait read;
+            form->Action("Save1")->trigger();
+            form->Action("Exit1")->trigger();
+        }
+        QTRY_COMPARE(saves, 1);
+        QVERIFY(form->isVisible());
+        QVERIFY(prompts->records().size() > told);
+        QCOMPARE(prompts->records()[told].text, QString("Save changes to disk?"));
+        QVERIFY(!kvr::client::CommandsWaiting());
+        QVERIFY(!kvr::diag::QuitRequested());
         DestroyApplicationForms();
     }
 

@@ -16,7 +16,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "client/commanddispatch.h"
 #include "client/eventpump.h"
+#include "diagnostics/busywait.h"
 #include "commserver/fakecommserver.h"
 #include "kvrdata/kvrstruct.h"
 #include "service/qtest/fakeserverhost.h"
@@ -73,6 +75,24 @@ struct OneDeviceWindow {
     kvr::platform::MemorySettingsStore store;
     TMtnForm form;
 };
+
+// A second device beside the window's first: "EMU2" at 127.0.0.3 with one module.
+servicetest::Status SecondDevice()
+{
+    servicetest::Status second;
+    second.Serial = 0x5678;
+    second.Name = "EMU2";
+    second.Did = 2;
+    second.IP = 0x7F000003;
+    second.Modules = {{1002, 2, 0}};
+    return second;
+}
+
+// A click on the item, as the person gives it.
+void ClickItem(TMtnForm& Form, QTreeWidgetItem* Item)
+{
+    QTest::mouseClick(Form.ModuleVST->viewport(), Qt::LeftButton, {}, Form.ModuleVST->visualItemRect(Item).center());
+}
 
 class MtnFormTest : public QObject {
     Q_OBJECT
@@ -284,21 +304,13 @@ private slots:
     void aClickWhileTheFocusMovesIsTaken()
     {
         auto server = std::make_shared<LateServer>();
-        servicetest::Status second;
-        second.Serial = 0x5678;
-        second.Name = "EMU2";
-        second.Did = 2;
-        second.IP = 0x7F000003;
-        second.Modules = {{1002, 2, 0}};
-        OneDeviceWindow shown(server, nullptr, {second});
+        OneDeviceWindow shown(server, nullptr, {SecondDevice()});
         TMtnForm& form = shown.form;
         QVERIFY(shown.Show());
         QCOMPARE(form.ModuleVST->topLevelItemCount(), 2);
         QTreeWidgetItem* first = form.ModuleVST->topLevelItem(0);
         QTreeWidgetItem* other = form.ModuleVST->topLevelItem(1);
-        const auto click = [&form](QTreeWidgetItem* Item) {
-            QTest::mouseClick(form.ModuleVST->viewport(), Qt::LeftButton, {}, form.ModuleVST->visualItemRect(Item).center());
-        };
+        const auto click = [&form](QTreeWidgetItem* Item) { ClickItem(form, Item); };
         const auto opens = [&server] {
             return std::count_if(server->calls().begin(), server->calls().end(),
                                  [](const auto& c) { return c.method == kvr::commserver::RpcMethod::OpenConnection; });
@@ -318,6 +330,45 @@ private slots:
         QCOMPARE(opens(), 2L);
         QTRY_COMPARE(form.ModuleVST->currentItem(), other);
         QTRY_VERIFY(form.StatusPanels[spNode]->text().contains("EMU2"));
+        form.close();
+    }
+
+    // A command given for the focused device while only the program's own periodic read waits,
+    // and a click on another device before it runs: the command is not carried out on the device
+    // clicked, and the person is told so; the window connects to the device clicked.
+    void aCommandForADeviceIsNotCarriedOutOnAnotherClickedSince()
+    {
+        auto server = std::make_shared<LateServer>();
+        OneDeviceWindow shown(server, nullptr, {SecondDevice()});
+        TMtnForm& form = shown.form;
+        QVERIFY(shown.Show());
+        QCOMPARE(form.ModuleVST->topLevelItemCount(), 2);
+        QTreeWidgetItem* first = form.ModuleVST->topLevelItem(0);
+        QTreeWidgetItem* other = form.ModuleVST->topLevelItem(1);
+        const auto click = [&form](QTreeWidgetItem* Item) { ClickItem(form, Item); };
+        click(first);
+        QTRY_VERIFY(form.Frame()->Connected());
+        const QString firstText = first->text(0);
+        auto scripted = std::make_unique<kvr::platform::ScriptedPrompter>();
+        auto* prompts = scripted.get();
+        kvr::platform::setPrompter(std::move(scripted));
+        form.SyncView();
+        QVERIFY(form.Action(MtnCommand::SerialNumbersActn)->isEnabled());
+        {
+            const kvr::diag::TBackgroundWork periodic;
+            const kvr::diag::TBusyWait read;
+            form.Action(MtnCommand::SerialNumbersActn)->trigger();
+            click(other);
+        }
+        QTRY_VERIFY(!kvr::client::CommandsWaiting());
+        QTRY_VERIFY(form.Frame()->Connected());
+        QCOMPARE(form.Frame()->Focused(), form.Frame()->Tree().Roots()[1].get());
+        QCOMPARE(prompts->records().size(), std::size_t{1});
+        QCOMPARE(prompts->records()[0].text,
+                 QString("The command was not carried out: it was given for the device \"%1\", and another device was "
+                         "selected since.")
+                     .arg(firstText));
+        kvr::platform::setPrompter(nullptr);
         form.close();
     }
 
