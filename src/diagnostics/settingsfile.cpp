@@ -27,15 +27,6 @@ std::string environment(const char* Name)
     return value ? value : "";
 }
 
-// A file in a folder: one trailing '/' of the folder goes, and a '/' joins them unless the folder
-// ends with one still.
-std::string fileIn(std::string Folder, const std::string& File)
-{
-    if (Folder.size() > 1 && Folder.back() == '/')
-        Folder.pop_back();
-    return Folder.back() == '/' ? Folder + File : Folder + '/' + File;
-}
-
 // The folder without doubled '/', "." parts and the parts that a ".." after them undoes.
 std::string cleanFolder(const std::string& Path)
 {
@@ -72,13 +63,13 @@ std::string lower(std::string Text)
 std::string SettingsFileName()
 {
     if (const std::string folder = environment("KVR_CONFIG_DIR"); !folder.empty())
-        return fileIn(folder, "settings.ini");
+        return PathIn(folder, "settings.ini");
     std::string base = environment("XDG_CONFIG_HOME");
     if (base.empty()) {
         const std::string home = environment("HOME");
-        base = (home.empty() ? std::string("/") : cleanFolder(home)) + "/.config";
+        base = PathIn(home.empty() ? std::string("/") : cleanFolder(home), ".config");
     }
-    return fileIn(base, "kvrconfig/settings.ini");
+    return PathIn(base, "kvrconfig/settings.ini");
 }
 
 std::string SettingsValuePath(const std::string& Key, const std::string& Name)

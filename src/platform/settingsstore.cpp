@@ -150,7 +150,9 @@ QSettings* IniSettingsStore::settings() const
             settings_ = ParseOwnSettings(fileName_);
         seen_ = now;
     }
-    if (!placeJudged_) {
+    // A file that is neither read nor written is told as such (unusableReason); where it lies is
+    // no second message about the one file.
+    if (!placeJudged_ && settings_) {
         placeJudged_ = true;
         if (const std::string unsafe = diag::UnsafeFilePlaceReason(fileName_); !unsafe.empty())
             tell(unsafePlaceText(fileName_, unsafe));

@@ -134,6 +134,10 @@ TEST(IniSettingsStore, ReadsAndWritesOnlyARegularFile)
     std::filesystem::create_directories(folder + "/folder.ini");
     std::filesystem::create_symlink(pipe, folder + "/linktopipe.ini");
     std::filesystem::create_symlink(regular, folder + "/linktoregular.ini");
+    // A link to the pipe where another user could replace it: one file, told once.
+    std::filesystem::create_directories(folder + "/open");
+    ::chmod((folder + "/open").c_str(), 0777);
+    std::filesystem::create_symlink(pipe, folder + "/open/linktopipe.ini");
 
     struct Case {
         const char* name;
@@ -142,11 +146,15 @@ TEST(IniSettingsStore, ReadsAndWritesOnlyARegularFile)
     } const cases[] = {
         {"regular.ini", true}, {"linktoregular.ini", true},         {"missing.ini", true},
         {"pipe.ini", false, "a named pipe"}, {"linktopipe.ini", false, "a named pipe"}, {"folder.ini", false, "a folder"},
+        {"open/linktopipe.ini", false, "a named pipe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = folder + "/" + c.name;
         IniSettingsStore store(file);
+        // What the program says of the file besides unusableReason, which it shows at start.
+        std::vector<std::string> told;
+        store.setNotice([&](const std::string& Text) { told.push_back(Text); });
         auto read = std::async(std::launch::async, [&] { return store.readInteger(DefinitionKey, "Level"); });
         if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
             ADD_FAILURE() << "the read blocked";
@@ -166,6 +174,7 @@ TEST(IniSettingsStore, ReadsAndWritesOnlyARegularFile)
         EXPECT_EQ(store.unusableReason(), "The settings file \"" + file + "\" is " + c.kind +
                                               ", not a file. The program starts with its default settings and "
                                               "keeps no changes to them.");
+        EXPECT_TRUE(told.empty()) << "said again: " << told.front();
     }
     struct stat info {};
     ASSERT_EQ(::stat(pipe.c_str(), &info), 0);
