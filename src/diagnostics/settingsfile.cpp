@@ -274,10 +274,6 @@ int ClosedMode(const ReadOnlyFile& File, const std::string& Path)
 std::atomic<long> Scans{0};
 std::atomic<long> Writes{0};
 
-} // namespace
-
-namespace {
-
 // The times that settings copies in memory bear, one a copy (seconds since 1970).
 std::atomic<long long> CopyTimes{0};
 
