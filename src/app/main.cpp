@@ -65,6 +65,22 @@ Environment:
                           $TMPDIR/kvr-<uid> and ~/.cache/kvr-rurez that can
   KVR_SERVER_IMAGE        the server program the program carries and installs (rurez in the
                           program's folder)
+  TMPDIR                  the folder of temporary files named above (/tmp without it)
+  USER, LOGNAME, USERNAME the name saved with a project as "Last edit by": the first of them that
+                          is set and not empty, in this order, else the account's own name
+
+For tests that run without anyone at the screen:
+  KVR_MESSAGE_LOG         a file that takes the numbered messages and the message boxes in place
+                          of their dialogs, one a line ("-": standard error); each is answered
+                          with its default or first button, and choices of files, folders and
+                          texts are cancelled
+  KVR_EXIT_AFTER_START    not empty: the program ends as soon as its main window has started,
+                          without a communication server
+  KVR_START_REPORT        a time in nanoseconds since 1970: the program prints "kvrconfig opened
+                          after N ms" once the main window has opened the project of its command
+                          line, "kvrconfig shown after N ms" once the window is on screen and
+                          "kvrconfig server connected after N ms" (or "failed") once its client
+                          has tried the server, N counted from that time, then ends
 
 The Qt library's own options (-platform NAME, ...) are taken as well. A word that is none of
 these is not taken: the program names it on its terminal, with why, and starts all the same.

@@ -405,6 +405,12 @@ HResult TLocalServerHost::ReachOrStart(const std::string& Folder, std::shared_pt
         std::string Cause;
         if ((Pid = StartProcess(Path, {"--dir", Private.Path()}, Output, Error, Untrusted, Cause)) != 0)
             break;
+        // A way refused to a file that is not there refuses nothing: it is missing, as on a first start.
+        if (!Untrusted.empty() && kvr::diag::KindOf(Path) == kvr::diag::FileKind::None) {
+            Untrusted.clear();
+            Error = ENOENT;
+            Cause = kvr::diag::FileErrorCause(Error, Path);
+        }
         // What is not there is installed next; a box that says no server can run names it all the same.
         if (Error != ENOENT && Error != ENOTDIR)
             NotStarted = HrServerExecFailure;

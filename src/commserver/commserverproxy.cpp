@@ -169,7 +169,7 @@ std::string sharedTempFolder()
     return std::string(tmp && *tmp ? tmp : "/tmp") + "/kvr-" + std::to_string(::getuid());
 }
 
-std::string privateFolder() { return kvr::diag::HomeFolder() + "/.cache/kvr-rurez"; }
+std::string privateFolder() { return kvr::diag::PathIn(kvr::diag::HomeFolder(), ".cache/kvr-rurez"); }
 
 std::vector<std::string> serverFolderCandidates()
 {

@@ -4,10 +4,7 @@
 #include "diagnostics/platform.h"
 #include "diagnostics/settingsfile.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSettings>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cctype>
@@ -26,50 +23,38 @@ QString valuePath(const std::string& key, const std::string& name)
     return QString::fromStdString(kvr::diag::SettingsValuePath(key, name));
 }
 
-// A QSettings over a private copy of lines of the settings file, made and parsed at once (the
-// copy may go when it returns); null when no copy can be made.
-std::unique_ptr<QSettings> settingsOverCopy(QTemporaryFile& copy, const std::string& lines)
-{
-    if (!copy.open() || copy.write(lines.data(), static_cast<qint64>(lines.size())) != static_cast<qint64>(lines.size()) ||
-        !copy.flush())
-        return nullptr;
-    return std::make_unique<QSettings>(copy.fileName(), QSettings::IniFormat);
-}
-
-QString copyPattern() { return QDir::tempPath() + QStringLiteral("/kvr-settings-XXXXXX.ini"); }
-
-// The program's own values of the settings file, parsed from a copy of their lines: values of
-// others, however many, cost a scan of the file, not a parse (as the program's store reads it).
+// The program's own values of the settings file, parsed from a copy of their lines in memory:
+// values of others, however many, cost a scan of the file, not a parse (as the program's store
+// reads it).
 std::unique_ptr<QSettings> parseOwnValues()
 {
-    QTemporaryFile copy(copyPattern());
-    std::unique_ptr<QSettings> parsed = settingsOverCopy(copy, kvr::diag::OwnSettingsLines(settingsFileName()));
-    return parsed ? std::move(parsed) : std::make_unique<QSettings>(QString::fromStdString(settingsFileName()), QSettings::IniFormat);
+    kvr::diag::SettingsCopy copy(kvr::diag::OwnSettingsLines(settingsFileName()));
+    if (!copy.Made())
+        return std::make_unique<QSettings>(QString::fromStdString(settingsFileName()), QSettings::IniFormat);
+    return std::make_unique<kvr::diag::HeldSettingsCopy<QSettings>>(
+        std::move(copy), [](const std::string& name) { return QString::fromStdString(name); }, QSettings::IniFormat);
 }
 
 // The program's own lines with the registration's values set, as the program's store writes them;
-// the lines as they were when it stands already.
+// the lines as they were when it stands already. The copy is written beside the settings file,
+// whose folder the write has judged.
 std::optional<std::string> withRegistration(const std::string& ownLines, const ServerRegistration& registration)
 {
-    QTemporaryFile copy(copyPattern());
+    const kvr::diag::SettingsCopy copy(ownLines, settingsFileName());
+    if (!copy.Made())
+        return std::nullopt;
     {
-        const std::unique_ptr<QSettings> store = settingsOverCopy(copy, ownLines);
-        if (!store)
-            return std::nullopt;
-        if (store->value(valuePath(ServerPathKey, "")).toString().toStdString() == registration.path &&
-            store->value(valuePath(ServerClassKey, "Version")).toString().toStdString() == registration.version)
+        QSettings store(QString::fromStdString(copy.Name()), QSettings::IniFormat);
+        if (store.value(valuePath(ServerPathKey, "")).toString().toStdString() == registration.path &&
+            store.value(valuePath(ServerClassKey, "Version")).toString().toStdString() == registration.version)
             return ownLines;
-        store->setValue(valuePath(ServerPathKey, ""), QString::fromStdString(registration.path));
-        store->setValue(valuePath(ServerClassKey, "Version"), QString::fromStdString(registration.version));
-        store->sync();
-        if (store->status() != QSettings::NoError)
+        store.setValue(valuePath(ServerPathKey, ""), QString::fromStdString(registration.path));
+        store.setValue(valuePath(ServerClassKey, "Version"), QString::fromStdString(registration.version));
+        store.sync();
+        if (store.status() != QSettings::NoError)
             return std::nullopt;
     }
-    QFile written(copy.fileName());
-    if (!written.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray lines = written.readAll();
-    return std::string(lines.constData(), static_cast<std::size_t>(lines.size()));
+    return copy.Lines();
 }
 
 } // namespace

@@ -763,7 +763,10 @@ std::string WriteRefusal(const WayEntry& Entry, uid_t Self)
     const std::optional<std::string> how = OtherWriters(Entry.Info, Entry.Fd, Entry.Shown, Self);
     if (!how)
         return {};
-    return Quoted(Entry.Shown) + " may be written by other users" + *how + "; its owner is " + UserText(Entry.Info.st_uid) + ".";
+    // Where its group's bits let others in, the group is whom to ask as well as the owner.
+    const bool byGroup = how->empty() && (Entry.Info.st_mode & S_IWOTH) == 0 && (Entry.Info.st_mode & S_IWGRP) != 0;
+    return Quoted(Entry.Shown) + " may be written by other users" + *how + "; its owner is " + UserText(Entry.Info.st_uid) +
+           (byGroup ? " and its group " + GroupText(Entry.Info.st_gid) + " may write it" : std::string()) + ".";
 }
 
 // The folder at the end of a way, or the one a file is written into: this user's and closed to

@@ -163,7 +163,9 @@ std::string FolderOwnerText(const std::string& Path);
 // program's is (UntrustedProgramReason), and the folder it lies in is this user's and closed to
 // everybody else, shared (sticky) or not. Else why not, as a sentence that names the folder, the
 // link or the file and its owner: "\"x\" may be written by other users; its owner is root (user
-// number 0).", "\"x\" belongs to another user, bob (user number 1002).". A file that others may
+// number 0).", "\"x\" belongs to another user, bob (user number 1002).", and the group where its
+// mode lets the group write: "...; its owner is alice (user number 1001) and its group staff
+// (group number 50) may write it.". A file that others may
 // write in a place that is this user's is not refused: the write closes it. A name that leads
 // nowhere is the write's to report. Self, when not -1, is the user taken as this one (for tests:
 // the user the test runs as then stands for the administrator on the way).

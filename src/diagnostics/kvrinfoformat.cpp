@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "diagnostics/codepage.h"
 #include "diagnostics/kvrinfowatchdog.h"
@@ -571,9 +572,14 @@ void TKVRInfoFormatter::SaveStrings()
         Buffer.clear();
         return;
     }
+    // Said once while the log cannot be written, not at every flush that tries again.
+    const auto unable = [this] {
+        if (!std::exchange(WriteFailureTold, true))
+            Setup.DebugOutput("TKVRInfoFormatter::SaveStrings : Unable to write to Log File!");
+    };
     std::FILE* file = kvr::diag::OpenFile(name, "ab");
     if (file == nullptr) {
-        Setup.DebugOutput("TKVRInfoFormatter::SaveStrings : Unable to write to Log File!");
+        unable();
         return;
     }
     // A log for people: UTF-8, the mark at the start of a new file.
@@ -581,9 +587,10 @@ void TKVRInfoFormatter::SaveStrings()
     const std::string bytes = kvr::diag::LinesForPeople(Buffer, fresh);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     if (std::fclose(file) != 0 || !written) {
-        Setup.DebugOutput("TKVRInfoFormatter::SaveStrings : Unable to write to Log File!");
+        unable();
         return;
     }
+    WriteFailureTold = false;
     Buffer.clear();
 }
 

@@ -164,6 +164,7 @@ private:
     std::string LastLine;
     int RepeatCount = 0;
     int LogIndex = 0;
+    bool WriteFailureTold = false; // since the last write of the log that succeeded
     bool Stopped = false;
     std::mutex PresenterLock;
 };

@@ -281,7 +281,7 @@ std::string UserLogFolder(std::string* Refusal)
     if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
         base = state;
     else if (const std::string home = HomeFolder(); !home.empty())
-        base = home + "/.local/state";
+        base = PathIn(home, ".local/state");
     // Never the temporary folder all users share: anyone could make the folder there first.
     if (base.empty()) {
         if (Refusal)
@@ -306,6 +306,15 @@ std::string HomeFolder()
     if (::getpwuid_r(::geteuid(), &account, room.data(), room.size(), &found) == 0 && found && found->pw_dir)
         return found->pw_dir;
     return {};
+}
+
+std::string PathIn(std::string Folder, const std::string& Name)
+{
+    if (Folder.empty())
+        Folder = "/";
+    while (Folder.size() > 1 && Folder.back() == '/')
+        Folder.pop_back();
+    return Folder.back() == '/' ? Folder + Name : Folder + '/' + Name;
 }
 
 void WriteDebugOutput(const std::string& Text)

@@ -79,6 +79,9 @@ bool CharacterDevice(const std::string& Path);
 std::string UserLogFolder(std::string* Refusal = nullptr);
 // The user's home folder: $HOME, else his account's.
 std::string HomeFolder();
+// Name in Folder, one '/' between them however many Folder ends with ("/" and ".config" make
+// "/.config"); the root's for no folder.
+std::string PathIn(std::string Folder, const std::string& Name);
 
 // Stand-in for the debugger output: one text to stderr, a line feed added when missing.
 void WriteDebugOutput(const std::string& Text);

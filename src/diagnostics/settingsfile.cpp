@@ -12,7 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kvr::diag {
 
@@ -22,15 +25,6 @@ std::string environment(const char* Name)
 {
     const char* value = std::getenv(Name);
     return value ? value : "";
-}
-
-// A file in a folder: one trailing '/' of the folder goes, and a '/' joins them unless the folder
-// ends with one still.
-std::string fileIn(std::string Folder, const std::string& File)
-{
-    if (Folder.size() > 1 && Folder.back() == '/')
-        Folder.pop_back();
-    return Folder.back() == '/' ? Folder + File : Folder + '/' + File;
 }
 
 // The folder without doubled '/', "." parts and the parts that a ".." after them undoes.
@@ -69,13 +63,13 @@ std::string lower(std::string Text)
 std::string SettingsFileName()
 {
     if (const std::string folder = environment("KVR_CONFIG_DIR"); !folder.empty())
-        return fileIn(folder, "settings.ini");
+        return PathIn(folder, "settings.ini");
     std::string base = environment("XDG_CONFIG_HOME");
     if (base.empty()) {
         const std::string home = environment("HOME");
-        base = (home.empty() ? std::string("/") : cleanFolder(home)) + "/.config";
+        base = PathIn(home.empty() ? std::string("/") : cleanFolder(home), ".config");
     }
-    return fileIn(base, "kvrconfig/settings.ini");
+    return PathIn(base, "kvrconfig/settings.ini");
 }
 
 std::string SettingsValuePath(const std::string& Key, const std::string& Name)
@@ -266,19 +260,91 @@ FileStamp StampOfOpen(const ReadOnlyFile& File)
 
 // The permissions of the file written in place of File: a new one is this user's alone (it holds
 // what the program acts on, the access code among it); one that is there keeps its own, except
-// that nobody else may write it any more.
-int ClosedMode(const ReadOnlyFile& File)
+// that nobody else may write it any more. An access list is not carried over, and its mask, which
+// the mode shows in the group's place, is not the group's: the group keeps what its own entry gave.
+int ClosedMode(const ReadOnlyFile& File, const std::string& Path)
 {
     struct stat info {};
     if (!File.IsOpen() || ::fstat(File.Descriptor(), &info) != 0)
         return 0600;
-    return static_cast<int>(info.st_mode & 0777 & ~static_cast<mode_t>(S_IWGRP | S_IWOTH));
+    return static_cast<int>(PermissionsWithoutAccessList(info, File.Descriptor(), Path) & 0777 &
+                            ~static_cast<mode_t>(S_IWGRP | S_IWOTH));
 }
 
 std::atomic<long> Scans{0};
 std::atomic<long> Writes{0};
 
+// The times that settings copies in memory bear, one a copy (seconds since 1970).
+std::atomic<long long> CopyTimes{0};
+
+bool WriteAll(int Fd, const std::string& Text)
+{
+    std::size_t done = 0;
+    while (done < Text.size()) {
+        const ssize_t wrote = ::write(Fd, Text.data() + done, Text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
 } // namespace
+
+SettingsCopy::SettingsCopy(const std::string& Lines)
+{
+    Fd = ::memfd_create("kvr-settings", MFD_CLOEXEC);
+    if (Fd < 0)
+        return;
+    const long long time = ++CopyTimes;
+    const struct timespec times[2] = {{static_cast<time_t>(time), 0}, {static_cast<time_t>(time), 0}};
+    // The name must lead to this very file: where the system names no descriptors, no copy.
+    const std::string name = "/proc/self/fd/" + std::to_string(Fd);
+    struct stat named {};
+    struct stat open {};
+    if (!WriteAll(Fd, Lines) || ::futimens(Fd, times) != 0 || ::stat(name.c_str(), &named) != 0 ||
+        ::fstat(Fd, &open) != 0 || named.st_dev != open.st_dev || named.st_ino != open.st_ino)
+        return;
+    FName = name;
+}
+
+SettingsCopy::SettingsCopy(const std::string& Lines, const std::string& SettingsPath) : Beside(true)
+{
+    std::string pattern = SettingsPath + ".copy-XXXXXX";
+    Fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (Fd < 0)
+        return;
+    FName = pattern;
+    if (!WriteAll(Fd, Lines)) {
+        ::unlink(FName.c_str());
+        FName.clear();
+    }
+}
+
+SettingsCopy::SettingsCopy(SettingsCopy&& Other) noexcept
+    : Fd(std::exchange(Other.Fd, -1)), Beside(Other.Beside), FName(std::exchange(Other.FName, {}))
+{
+}
+
+SettingsCopy::~SettingsCopy()
+{
+    if (Beside && !FName.empty())
+        ::unlink(FName.c_str());
+    if (Fd >= 0)
+        ::close(Fd);
+}
+
+std::optional<std::string> SettingsCopy::Lines() const
+{
+    if (FName.empty())
+        return std::nullopt;
+    const auto bytes = ReadWholeFile(FName, static_cast<std::size_t>(MaxSettingsFileSize));
+    if (!bytes)
+        return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
 
 SettingsFileAccess SettingsFileAccessCount()
 {
@@ -407,7 +473,7 @@ SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange&
     pieces.push_back(FilePiece{gap});
     pieces.push_back(FilePiece{*own});
     FileStamp placed;
-    if (const int error = ReplaceFile(Path, pieces, ClosedMode(file), &placed); error != 0)
+    if (const int error = ReplaceFile(Path, pieces, ClosedMode(file, Path), &placed); error != 0)
         return notWritten(error, Path);
     ++Writes;
     // What was written is what the next read finds, and the next write: the others' lines stand

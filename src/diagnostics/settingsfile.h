@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "diagnostics/platform.h"
 
@@ -63,6 +64,51 @@ struct SettingsWrite {
 // read and written by this user only; a file that others could write is written closed to them.
 SettingsWrite WriteOwnSettings(const std::string& Path, const OwnSettingsChange& Change,
                                std::chrono::milliseconds LockWait = SettingsLockWait);
+
+// A copy of lines of the settings file for a parser that reads a file by its name (the settings
+// library's), made nowhere another user could put his own file in its place or read it: nothing of
+// it passes through the folder of temporary files, which others may write. Made() tells whether it
+// could be made; a copy that holds the file open keeps its name leading to it for as long as it
+// lives, and a file made beside the settings file goes with it.
+class SettingsCopy {
+public:
+    // In memory, named by this process's own descriptor of it. Each copy's file bears a time of
+    // its own, so a parser that keeps what it read of a name until its file changes reads this one.
+    explicit SettingsCopy(const std::string& Lines);
+    // A new file, this user's alone, beside the settings file at SettingsPath, in the folder its
+    // name lies in, for a parse that writes (the library writes beside its file too): only for a
+    // folder already judged to be the user's alone (WriteOwnSettings's change is given one).
+    SettingsCopy(const std::string& Lines, const std::string& SettingsPath);
+    ~SettingsCopy();
+    SettingsCopy(SettingsCopy&& Other) noexcept;
+    SettingsCopy& operator=(SettingsCopy&&) = delete;
+    SettingsCopy(const SettingsCopy&) = delete;
+    SettingsCopy& operator=(const SettingsCopy&) = delete;
+
+    bool Made() const { return !FName.empty(); }
+    const std::string& Name() const { return FName; }
+    // What the name holds now (a parser that writes may have put a new file there); nothing when
+    // it cannot be read.
+    std::optional<std::string> Lines() const;
+
+private:
+    int Fd = -1;
+    bool Beside = false;
+    std::string FName;
+};
+
+// A parser of a settings copy that holds its copy for as long as it lives, so the name it read
+// keeps leading to that copy: Parser's constructor is given the copy's name as Name makes it and
+// the further arguments.
+template <class Parser>
+class HeldSettingsCopy : private SettingsCopy, public Parser {
+public:
+    template <class NameOf, class... More>
+    HeldSettingsCopy(SettingsCopy&& Copy, NameOf Name, More&&... Further)
+        : SettingsCopy(std::move(Copy)), Parser(Name(SettingsCopy::Name()), std::forward<More>(Further)...)
+    {
+    }
+};
 
 // How often this process has read a settings file line by line and written one anew, by either
 // of the two above.

@@ -9,6 +9,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace kvr::diag {
 
@@ -257,15 +258,17 @@ bool PrivateGroupOf(gid_t Gid, uid_t User)
         else if (account.Gid == static_cast<long long>(Gid))
             return false;
     }
-    if (!self)
-        return false;
     bool listed = false;
     for (const std::string& member : *members) {
-        if (member != self->Name)
+        if (!self || member != self->Name)
             return false;
         listed = true;
     }
-    return listed || self->Gid == static_cast<long long>(Gid);
+    if (self)
+        return listed || self->Gid == static_cast<long long>(Gid);
+    // No line for him (a directory account while its directory cannot be reached): the process
+    // runs as his user and group all the same, and that he is in the group it runs as needs no line.
+    return (User == ::getuid() || User == ::geteuid()) && (Gid == ::getgid() || Gid == ::getegid());
 }
 
 std::optional<std::string> OtherWriters(const struct stat& Info, int Fd, const std::string& Path, uid_t User)
@@ -311,6 +314,19 @@ std::optional<std::string> OtherWriters(const struct stat& Info, int Fd, const s
         }
     }
     return std::nullopt;
+}
+
+mode_t PermissionsWithoutAccessList(const struct stat& Info, int Fd, const std::string& Path)
+{
+    const mode_t mode = Info.st_mode & 07777;
+    const std::optional<AccessList> list = AccessListOf(Fd, Path);
+    if (list && list->empty())
+        return mode;
+    mode_t group = 0;
+    for (const AccessListEntry& entry : list.value_or(AccessList{}))
+        if (entry.Kind == AccessListEntry::OwningGroup)
+            group = static_cast<mode_t>(entry.Permissions) << 3;
+    return (mode & ~static_cast<mode_t>(S_IRWXG)) | group;
 }
 
 std::string UserText(long long Uid)

@@ -69,8 +69,9 @@ void SetAccessListSource(AccessListSource Source);
 // Whether Gid is User's private group: he belongs to it (as his primary group, or listed), nobody
 // else is listed in it, and no other account has it as primary group, as systems that give every
 // user a group of his own set it up. A group without a line in the group database is private when
-// it is his primary group and nobody else's; accounts that cannot all be known make no group
-// private.
+// it is his primary group and nobody else's; a user without a line in the account database, when
+// he is the user this process runs as, belongs to the group it runs as. Accounts that cannot all
+// be known make no group private.
 bool PrivateGroupOf(gid_t Gid, uid_t User);
 
 // Who besides User and the administrator may write the entry Info, named Path, opened at Fd
@@ -80,6 +81,11 @@ bool PrivateGroupOf(gid_t Gid, uid_t User);
 // lets bob (user number 1002) write" when its access list does, ": its access list cannot be
 // read" when that cannot be told. A symbolic link is never written: nobody writes it.
 std::optional<std::string> OtherWriters(const struct stat& Info, int Fd, const std::string& Path, uid_t User);
+
+// The permission bits of the entry Info (opened at Fd, -1 for none; named Path) as its mode would
+// show them without its access list: the owning group's own entry in the group bits, not the
+// list's mask. Where the list cannot be read the group gets none.
+mode_t PermissionsWithoutAccessList(const struct stat& Info, int Fd, const std::string& Path);
 
 // A user as a sentence names him: "alice (user number 1001)", or "user number 1001" for a
 // number without an account.

@@ -1,8 +1,9 @@
 #include "platform/documentprintservice.h"
 
-#include <QDir>
 #include <QStandardPaths>
 
+#include "diagnostics/fileaccess.h"
+#include "platform/currentprompter.h"
 #include "platform/pdfprinter.h"
 #include "platform/printtargetdialog.h"
 #include "platform/prompter.h"
@@ -52,6 +53,21 @@ std::unique_ptr<Printer> MakePrinter(const PrintTarget& Target)
     return std::make_unique<PdfPrinter>(Target.Folder);
 }
 
+std::string MakePrintFolder(const QString& Folder)
+{
+    const std::string folder = Folder.toStdString();
+    if (folder.empty() || diag::KindOf(folder) == diag::FileKind::Folder)
+        return {};
+    // The folders missing on the way are made as the program makes every folder of the user's:
+    // closed to others, and only where nobody else could change them.
+    int error = 0;
+    if (const std::string unsafe = diag::MakeSafeFilePlace(folder + "/print.pdf", error); !unsafe.empty())
+        return "The print folder \"" + folder + "\" is not made: another user could change it there. " + unsafe;
+    if (error != 0)
+        return "The print folder \"" + folder + "\" could not be made. " + diag::FileErrorCause(error, folder);
+    return {};
+}
+
 DocumentPrintService::DocumentPrintService(QWidget* DialogParent) : FDialogParent(DialogParent) {}
 
 DocumentPrintService::~DocumentPrintService() = default;
@@ -73,7 +89,8 @@ bool DocumentPrintService::ExecuteDialog()
     PrintTarget target = dialog.Target();
     target.PrinterName = RememberedPrinter(stored, target, printers);
     if (!target.UseSystemPrinter)
-        QDir().mkpath(target.Folder);
+        if (const std::string refused = MakePrintFolder(target.Folder); !refused.empty())
+            prompter().showMessage(QString::fromStdString(refused));
     SavePrintTarget(settingsStore(), target);
     // A fresh printer per run: its files and errors are the run's own.
     FPrinter = MakePrinter(target);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 #include "platform/printer.h"
 
@@ -36,6 +37,11 @@ private:
     QWidget* FDialogParent;
     std::unique_ptr<Printer> FPrinter;
 };
+
+// Makes the PDF folder Folder where it is missing, with the folders above it, closed to others
+// and only on a way nobody else could change (diag::MakeSafeFilePlace). Empty when it is there
+// then, or Folder is empty; else why not, in words for the user.
+std::string MakePrintFolder(const QString& Folder);
 
 // A printer for the choice.
 std::unique_ptr<Printer> MakePrinter(const PrintTarget& Target);

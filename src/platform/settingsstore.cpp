@@ -1,10 +1,7 @@
 #include "platform/settingsstore.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QSettings>
-#include <QTemporaryFile>
 #include <QVariant>
 
 #include <algorithm>
@@ -153,7 +150,9 @@ QSettings* IniSettingsStore::settings() const
             settings_ = ParseOwnSettings(fileName_);
         seen_ = now;
     }
-    if (!placeJudged_) {
+    // A file that is neither read nor written is told as such (unusableReason); where it lies is
+    // no second message about the one file.
+    if (!placeJudged_ && settings_) {
         placeJudged_ = true;
         if (const std::string unsafe = diag::UnsafeFilePlaceReason(fileName_); !unsafe.empty())
             tell(unsafePlaceText(fileName_, unsafe));
@@ -203,7 +202,7 @@ bool IniSettingsStore::writePending()
         return false;
     }
     const diag::SettingsWrite written = diag::WriteOwnSettings(
-        fileName_, [this](const std::string& own) { return ChangedOwnSettings(own, pending_); }, lockWait_);
+        fileName_, [this](const std::string& own) { return ChangedOwnSettings(own, pending_, fileName_); }, lockWait_);
     if (written.Error == 0) {
         pending_.clear();
         lockTold_ = false;
@@ -323,22 +322,6 @@ bool IniSettingsStore::deleteValue(const std::string& key, const std::string& na
     return writeVariant(key, name, QVariant());
 }
 
-namespace {
-
-// A QSettings over a private copy of Lines, made and parsed at once (the copy may go when it
-// returns); null when no copy can be made.
-std::unique_ptr<QSettings> SettingsOverCopy(QTemporaryFile& copy, const std::string& lines)
-{
-    if (!copy.open() || copy.write(lines.data(), static_cast<qint64>(lines.size())) != static_cast<qint64>(lines.size()) ||
-        !copy.flush())
-        return nullptr;
-    return std::make_unique<QSettings>(copy.fileName(), QSettings::IniFormat);
-}
-
-QString CopyPattern() { return QDir::tempPath() + QStringLiteral("/kvr-settings-XXXXXX.ini"); }
-
-} // namespace
-
 std::unique_ptr<QSettings> ParseOwnSettings(const std::string& fileName)
 {
     return ParseOwnLines(diag::OwnSettingsLines(fileName), fileName);
@@ -346,33 +329,34 @@ std::unique_ptr<QSettings> ParseOwnSettings(const std::string& fileName)
 
 std::unique_ptr<QSettings> ParseOwnLines(const std::string& ownLines, const std::string& fileName)
 {
-    QTemporaryFile copy(CopyPattern());
-    std::unique_ptr<QSettings> parsed = SettingsOverCopy(copy, ownLines);
-    return parsed ? std::move(parsed) : std::make_unique<QSettings>(QString::fromStdString(fileName), QSettings::IniFormat);
+    diag::SettingsCopy copy(ownLines);
+    if (!copy.Made())
+        return std::make_unique<QSettings>(QString::fromStdString(fileName), QSettings::IniFormat);
+    return std::make_unique<diag::HeldSettingsCopy<QSettings>>(
+        std::move(copy), [](const std::string& name) { return QString::fromStdString(name); }, QSettings::IniFormat);
 }
 
-std::optional<std::string> ChangedOwnSettings(const std::string& ownLines, const std::map<QString, QVariant>& changes)
+std::optional<std::string> ChangedOwnSettings(const std::string& ownLines, const std::map<QString, QVariant>& changes,
+                                              const std::string& fileName)
 {
-    QTemporaryFile copy(CopyPattern());
+    // The library writes its file anew beside it: that is done beside the settings file, in the
+    // folder the write has judged to be the user's alone.
+    const diag::SettingsCopy copy(ownLines, fileName);
+    if (!copy.Made())
+        return std::nullopt;
     {
-        const std::unique_ptr<QSettings> settings = SettingsOverCopy(copy, ownLines);
-        if (!settings)
-            return std::nullopt;
+        QSettings settings(QString::fromStdString(copy.Name()), QSettings::IniFormat);
         for (const auto& [path, value] : changes) {
             if (value.isValid())
-                settings->setValue(path, value);
+                settings.setValue(path, value);
             else
-                settings->remove(path);
+                settings.remove(path);
         }
-        settings->sync();
-        if (settings->status() != QSettings::NoError)
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
             return std::nullopt;
     }
-    QFile written(copy.fileName());
-    if (!written.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray lines = written.readAll();
-    return std::string(lines.constData(), static_cast<std::size_t>(lines.size()));
+    return copy.Lines();
 }
 
 // ---- the installed store ---------------------------------------------------------------------

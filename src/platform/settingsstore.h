@@ -166,13 +166,16 @@ private:
 };
 
 // A parse of the program's own values in a settings file (diag::OwnSettingsLines): they are copied
-// to a file of their own, which goes again as soon as it is parsed. Nothing is written through it.
+// to a file in memory (diag::SettingsCopy), held as long as the parse. Nothing is written through it.
 std::unique_ptr<QSettings> ParseOwnSettings(const std::string& fileName);
 // The same of the program's own lines of the settings file fileName as given.
 std::unique_ptr<QSettings> ParseOwnLines(const std::string& ownLines, const std::string& fileName);
-// The program's own lines of the settings file with changes made (by value path; an invalid value
-// removes the value), as a parse of them writes them back; nothing when that fails.
-std::optional<std::string> ChangedOwnSettings(const std::string& ownLines, const std::map<QString, QVariant>& changes);
+// The program's own lines of the settings file fileName with changes made (by value path; an
+// invalid value removes the value), as a parse of them writes them back; nothing when that fails.
+// The parse writes a copy beside fileName: only for a place judged the user's alone, as
+// diag::WriteOwnSettings gives its change.
+std::optional<std::string> ChangedOwnSettings(const std::string& ownLines, const std::map<QString, QVariant>& changes,
+                                              const std::string& fileName);
 // A text value of the settings file as the program's strings hold it (UTF-8); a value that an
 // older version stored encoded twice reads as the text it was meant to be.
 std::string StoredSettingText(const QString& Text);

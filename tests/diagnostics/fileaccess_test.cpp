@@ -215,7 +215,13 @@ TEST_F(FileAccess, APrivateFolderIsOneNobodyElseMayWriteIn)
             ASSERT_TRUE(fs::create_directory(folder));
             ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
         }
-        const std::string expected = c.refusal ? "\"" + folder + "\"" + c.refusal + UserText(::geteuid()) + "." : std::string();
+        // A group that may write is named with the owner.
+        struct stat made {};
+        const bool byGroup = c.mode == 0770 && ::stat(folder.c_str(), &made) == 0;
+        const std::string expected =
+            c.refusal ? "\"" + folder + "\"" + c.refusal + UserText(::geteuid()) +
+                            (byGroup ? " and its group " + GroupText(made.st_gid) + " may write it" : std::string()) + "."
+                      : std::string();
         EXPECT_EQ(PrivateFolderRefusal(folder), expected);
         const PrivateFolder opened(folder);
         EXPECT_EQ(opened.IsOpen(), c.refusal == nullptr);

@@ -180,16 +180,27 @@ TEST(UserLogFolder, IsMadeClosedAndOnlyOnAWayNobodyElseMayChange)
     std::filesystem::remove_all(dir);
 }
 
+// The buffer stays for the next write; that the file cannot be written is said once for as long
+// as it cannot, not at every flush, and once more when it fails again after a write.
 TEST_F(FormatterTest, UnopenableFileKeepsTheBuffer)
 {
     TKVRInfoFormatter& f = Make({"-file:blk"});
     const auto name = LogPath("blk-2007-10-22-0000-9029.log");
+    const std::string unable = "TKVRInfoFormatter::SaveStrings : Unable to write to Log File!";
     std::filesystem::create_directory(name);
-    f.SaveStrings();
-    EXPECT_EQ(DebugLines(), std::vector<std::string>{"TKVRInfoFormatter::SaveStrings : Unable to write to Log File!"});
+    for (int i = 0; i < 3; ++i) {
+        f.Trace(0x100, "line %d", i);
+        f.SaveStrings();
+    }
+    EXPECT_EQ(DebugLines(), std::vector<std::string>{unable});
     std::filesystem::remove(name);
     f.SaveStrings();
     EXPECT_NE(ReadFile(name).find("RUNTIME PROTOCOL STARTET"), std::string::npos);
+    std::filesystem::remove(name);
+    std::filesystem::create_directory(name);
+    f.Trace(0x100, "again");
+    f.SaveStrings();
+    EXPECT_EQ(DebugLines(), (std::vector<std::string>{unable, unable}));
 }
 
 // Writes 800 lines of about 130 characters; the buffer passes 32,768 characters at about the

@@ -114,7 +114,9 @@ TEST(SettingsFile, NameFromTheConfigFolderOrTheUsersConfiguration)
         {"/tmp/cfg/", nullptr, "/h", "/tmp/cfg/settings.ini"},
         {"", "/x/", "/h", "/x/kvrconfig/settings.ini"},
         {nullptr, nullptr, "/h/a/../b/", "/h/b/.config/kvrconfig/settings.ini"},
-        {nullptr, "", nullptr, "//.config/kvrconfig/settings.ini"},
+        {nullptr, "", nullptr, "/.config/kvrconfig/settings.ini"},
+        {nullptr, nullptr, "/", "/.config/kvrconfig/settings.ini"},
+        {nullptr, nullptr, "//", "/.config/kvrconfig/settings.ini"},
     };
     for (const Case& c : cases) {
         const EnvScope dir("KVR_CONFIG_DIR", c.configDir), xdg("XDG_CONFIG_HOME", c.xdg), home("HOME", c.home);
@@ -389,7 +391,8 @@ TEST_F(SettingsFileAt, NothingIsMadeOrReplacedWhereAnotherUserCouldReplaceIt)
             EXPECT_EQ(written.Error, EPERM);
             const std::string named = "\"" + fs::canonical(P(c.refused)).string() + "\" may be written by other users; its owner is ";
             EXPECT_EQ(written.UnsafePlace.rfind(named, 0), 0u) << written.UnsafePlace;
-            EXPECT_NE(written.UnsafePlace.find("(user number " + std::to_string(::geteuid()) + ")."), std::string::npos)
+            // Its owner is named (and its group, where the group's bits let others write).
+            EXPECT_NE(written.UnsafePlace.find("(user number " + std::to_string(::geteuid()) + ")"), std::string::npos)
                 << written.UnsafePlace;
             EXPECT_EQ(written.Problem, "\"" + settings + "\" is not written: another user could replace it there. " + written.UnsafePlace);
             EXPECT_EQ(fs::exists(P(c.written)), existed) << "made";
@@ -464,6 +467,9 @@ TEST_F(SettingsFileAt, AFolderOnlyTheUsersPrivateGroupMayWriteIsHis)
             EXPECT_EQ(written.Error, EPERM) << written.Problem;
             const std::string named = "\"" + fs::canonical(P(c.refused)).string() + "\" may be written by other users; its owner is ";
             EXPECT_EQ(written.UnsafePlace.rfind(named, 0), 0u) << written.UnsafePlace;
+            // A group that others are in is named with the owner: both are whom to ask.
+            const std::string group = " and its group " + kvr::diag::GroupText(::getegid()) + " may write it.";
+            EXPECT_EQ(written.UnsafePlace.find(group) != std::string::npos, c.mode != 0777) << written.UnsafePlace;
             EXPECT_FALSE(fs::exists(made)) << "made where the way is refused";
             continue;
         }

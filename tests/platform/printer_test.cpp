@@ -9,6 +9,8 @@
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
 
 #include "gfx/canvas.h"
 #include "platform/documentprintservice.h"
@@ -233,4 +235,49 @@ TEST(PrintTarget, TheRememberedPrinterIsTheOneTheUserPicked)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.remembered.toStdString(), RememberedPrinter(c.before, c.chosen, printers).toStdString()) << c.what;
+}
+
+// A print folder that is not there yet is made as every folder of the user's: closed to others
+// whatever the umask, and nothing at all where another user could change the way to it (then the
+// user is told why). A folder that is there is left as it is.
+TEST(PrintTarget, AMissingPrintFolderIsMadeClosedAndOnlyWhereNobodyElseCouldChangeIt)
+{
+    const mode_t umask = ::umask(002);
+    QTemporaryDir dir;
+    const std::string home = dir.filePath("home").toStdString();
+    const std::string open = dir.filePath("open").toStdString();
+    const std::string there = dir.filePath("there").toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home)) && ::chmod(home.c_str(), 0700) == 0);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(open)) && ::chmod(open.c_str(), 0777) == 0);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(there)) && ::chmod(there.c_str(), 0755) == 0);
+    const struct {
+        std::string folder;
+        std::vector<std::string> made; // with mode 0700
+        const char* refused;           // the start of what the user is told; none when made
+        mode_t thereMode = 0;
+    } cases[] = {
+        {home + "/Documents/prints", {home + "/Documents", home + "/Documents/prints"}, nullptr},
+        {open + "/prints", {}, "The print folder \""},
+        {there, {}, nullptr, 0755},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string said = kvr::platform::MakePrintFolder(QString::fromStdString(c.folder));
+        struct stat info {};
+        if (c.refused) {
+            EXPECT_EQ(said.rfind(c.refused + c.folder + "\" is not made: another user could change it there. ", 0), 0u) << said;
+            EXPECT_NE(::stat(c.folder.c_str(), &info), 0) << "made where the way is refused";
+            continue;
+        }
+        EXPECT_EQ(said, "");
+        for (const std::string& folder : c.made) {
+            ASSERT_EQ(::stat(folder.c_str(), &info), 0) << folder;
+            EXPECT_EQ(info.st_mode & 07777, 0700u) << folder << " made as the umask has it";
+        }
+        if (c.thereMode) {
+            ASSERT_EQ(::stat(c.folder.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, c.thereMode);
+        }
+    }
+    ::umask(umask);
 }

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@
 #include "../support/childprocess.h"
 #include "diagnostics/fileaccess.h"
 #include "../support/hostilefiles.h"
+#include "../support/scopedenv.h"
+#include "../support/scopedumask.h"
 
 using namespace kvr::platform;
 namespace ts = kvr::testsupport;
@@ -131,6 +134,10 @@ TEST(IniSettingsStore, ReadsAndWritesOnlyARegularFile)
     std::filesystem::create_directories(folder + "/folder.ini");
     std::filesystem::create_symlink(pipe, folder + "/linktopipe.ini");
     std::filesystem::create_symlink(regular, folder + "/linktoregular.ini");
+    // A link to the pipe where another user could replace it: one file, told once.
+    std::filesystem::create_directories(folder + "/open");
+    ::chmod((folder + "/open").c_str(), 0777);
+    std::filesystem::create_symlink(pipe, folder + "/open/linktopipe.ini");
 
     struct Case {
         const char* name;
@@ -139,11 +146,15 @@ TEST(IniSettingsStore, ReadsAndWritesOnlyARegularFile)
     } const cases[] = {
         {"regular.ini", true}, {"linktoregular.ini", true},         {"missing.ini", true},
         {"pipe.ini", false, "a named pipe"}, {"linktopipe.ini", false, "a named pipe"}, {"folder.ini", false, "a folder"},
+        {"open/linktopipe.ini", false, "a named pipe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = folder + "/" + c.name;
         IniSettingsStore store(file);
+        // What the program says of the file besides unusableReason, which it shows at start.
+        std::vector<std::string> told;
+        store.setNotice([&](const std::string& Text) { told.push_back(Text); });
         auto read = std::async(std::launch::async, [&] { return store.readInteger(DefinitionKey, "Level"); });
         if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
             ADD_FAILURE() << "the read blocked";
@@ -163,6 +174,7 @@ TEST(IniSettingsStore, ReadsAndWritesOnlyARegularFile)
         EXPECT_EQ(store.unusableReason(), "The settings file \"" + file + "\" is " + c.kind +
                                               ", not a file. The program starts with its default settings and "
                                               "keeps no changes to them.");
+        EXPECT_TRUE(told.empty()) << "said again: " << told.front();
     }
     struct stat info {};
     ASSERT_EQ(::stat(pipe.c_str(), &info), 0);
@@ -526,5 +538,120 @@ TEST(IniSettingsStore, ItsFoldersAreMadeClosedToOthersAndOnlyWhereNobodyElseCoul
             ASSERT_EQ(::stat(folder.c_str(), &info), 0);
             EXPECT_EQ(info.st_mode & 07777, 0700u) << folder << " made as the umask has it";
         }
+    }
+}
+
+// Every parse and every change of the settings is made without the folder of temporary files,
+// which another user may write (he could read the copy or put his own text in its place) and
+// which may not be usable at all: with TMPDIR naming a folder that is watched, nothing there is
+// made, opened or read; with TMPDIR naming a file, the settings are kept all the same.
+TEST(IniSettingsStore, NothingPassesThroughTheFolderOfTemporaryFiles)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    const std::string watched = dir.filePath("tmp").toStdString();
+    const std::string notAFolder = dir.filePath("tmp-file").toStdString();
+    ASSERT_TRUE(fs::create_directory(watched));
+    std::ofstream(notAFolder) << "x";
+    const struct {
+        const char* what;
+        std::string tmpdir;
+    } cases[] = {{"watched", watched}, {"a file", notAFolder}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = dir.filePath(QString("home-") + c.what + "/settings.ini").toStdString();
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, watched.c_str(), IN_CREATE | IN_OPEN | IN_ACCESS | IN_MODIFY), 0);
+        {
+            ts::ScopedEnv env;
+            env.set("TMPDIR", c.tmpdir);
+            IniSettingsStore store(file);
+            std::vector<std::string> told;
+            store.setNotice([&](const std::string& Text) { told.push_back(Text); });
+            EXPECT_TRUE(store.writeInteger(DefinitionKey, "Level", 4));
+            EXPECT_TRUE(store.writeString(DefinitionKey, "Name", "Frame"));
+            EXPECT_TRUE(store.deleteValue(DefinitionKey, "Name"));
+            EXPECT_EQ(IniSettingsStore(file).readInteger(DefinitionKey, "Level"), 4);
+            EXPECT_FALSE(IniSettingsStore(file).valueExists(DefinitionKey, "Name"));
+            EXPECT_TRUE(told.empty()) << told.front();
+        }
+        char events[4096];
+        EXPECT_LT(::read(watch, events, sizeof events), 0) << "something was made or read in TMPDIR";
+        ::close(watch);
+        EXPECT_TRUE(fs::is_empty(watched));
+        EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(file).parent_path()), fs::directory_iterator()), 1)
+            << "a copy was left beside the file";
+    }
+}
+
+// Two parses of lines of one size, one right after the other, each read their own lines: the
+// settings library keeps what it read of a name until that file changes, and a parse's copy in
+// memory may bear the name of one before it.
+TEST(IniSettingsStore, EachParseReadsItsOwnLines)
+{
+    for (int i = 0; i < 20; ++i) {
+        const std::string value = std::to_string(10 + i % 2);
+        const std::unique_ptr<QSettings> parse = ParseOwnLines("[software]\nkvr\\kx7300\\definition\\level=" + value + "\n", "unused.ini");
+        EXPECT_EQ(parse->value("software/kvr/kx7300/definition/level").toString().toStdString(), value);
+    }
+}
+
+// A user whose account has no line in the account database (a directory account while its
+// directory cannot be reached) under umask 002, with a home his own group may write: that group is
+// the one the program runs as, which nobody else has, so the settings are written and kept.
+TEST(IniSettingsStore, AUserWithoutAnAccountLineKeepsHisSettings)
+{
+    namespace fs = std::filesystem;
+    // Nobody listed in any group, and no line for this user: only another's.
+    const ts::ScopedAccounts accounts(std::vector<std::string>{},
+                                      {kvr::diag::AccountEntry{"bob", static_cast<long long>(::geteuid()) + 1,
+                                                               static_cast<long long>(::getegid()) + 1}});
+    const ts::ScopedUmask umask(002);
+    QTemporaryDir dir;
+    const std::string home = dir.filePath("home").toStdString();
+    ASSERT_TRUE(fs::create_directory(home));
+    ASSERT_EQ(::chown(home.c_str(), ::geteuid(), ::getegid()), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0775), 0);
+    const std::string file = home + "/.config/kvrconfig/settings.ini";
+    std::vector<std::string> told;
+    {
+        IniSettingsStore store(file);
+        store.setNotice([&](const std::string& Text) { told.push_back(Text); });
+        EXPECT_TRUE(store.writeInteger(DefinitionKey, "Level", 4));
+    }
+    EXPECT_TRUE(told.empty()) << told.front();
+    EXPECT_EQ(IniSettingsStore(file).readInteger(DefinitionKey, "Level"), 4);
+}
+
+// A file that an access list lets another user read shows the list's mask in its mode's group
+// bits; rewritten, it keeps the mode its owner gave it: the group gains nothing from the mask.
+TEST(IniSettingsStore, ARewrittenFileKeepsItsModeWhateverItsAccessListsMask)
+{
+    using E = kvr::diag::AccessListEntry;
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("settings.ini").toStdString();
+    std::ofstream(file) << "[software]\nkvr\\kx7300\\definition\\level=3\n";
+    const long long bob = static_cast<long long>(::geteuid()) + 1;
+    const struct {
+        const char* what;
+        kvr::diag::AccessList list;
+        mode_t shown; // the mode as the system shows it
+        mode_t written;
+    } cases[] = {
+        {"another user may read it", ts::ScopedAccessLists::With({E::User, 4, bob}, 0, 4, 0), 0640, 0600},
+        {"its group may read it", ts::ScopedAccessLists::With({E::User, 4, bob}, 4, 4, 0), 0640, 0640},
+        {"no list", {}, 0644, 0644},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ts::ScopedAccounts accounts(ts::ScopedAccounts::SharedGroups(), {ts::ScopedAccounts::Me()});
+        const ts::ScopedAccessLists lists({{file, c.list}});
+        ASSERT_EQ(::chmod(file.c_str(), c.shown), 0);
+        IniSettingsStore store(file);
+        EXPECT_TRUE(store.writeInteger(DefinitionKey, "Level", 10 + static_cast<int>(&c - cases)));
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.written);
     }
 }

@@ -134,6 +134,21 @@ TEST_F(ServerStart, OnlyAProgramNobodyElseCanChangeIsStarted)
     }
 }
 
+// A registered program that is not there, in a folder open to everybody (as in a home others may
+// write at a first start), is missing, not refused: the cause says so and nothing is told on the
+// terminal of a program passed over.
+TEST_F(ServerStart, AMissingProgramInAFolderOpenToEverybodyIsMissingNotRefused)
+{
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("open"))));
+    ASSERT_EQ(::chmod(Path("open").c_str(), 0777), 0);
+    ASSERT_TRUE(kvr::commserver::registerServer({Path("open/rurez"), "5.1.9.409"}));
+    kvr::client::TLocalServerHost Host;
+    std::shared_ptr<kvr::client::ICommServer> Server;
+    EXPECT_NE(Host.CreateLocal(Server), 0);
+    EXPECT_EQ(Host.FailureCause().find("is not started"), std::string::npos) << Host.FailureCause();
+    EXPECT_EQ(Host.FailureCause().rfind("\"" + Path("open/rurez") + "\" cannot be started. ", 0), 0u) << Host.FailureCause();
+}
+
 // A registered server that cannot run is told as it is, naming the file and the cause: an
 // interpreter that is not there, not executable or a folder is named with what it is, not taken
 // for the server's file or its rights; a program that ended before serving is quoted by the last
