@@ -126,7 +126,7 @@ std::vector<LinkTreeNode> BuildLinkTree(TProject& Project, int Mode, int DeviceI
     return out;
 }
 
-std::string NothingToLinkReason(TProject& Project, int Mode, int DeviceIndex, int LinkType, const std::vector<LinkTreeNode>& Nodes)
+std::string NothingToLinkReason(const TProject& Project, int Mode, int DeviceIndex, int LinkType, const std::vector<LinkTreeNode>& Nodes)
 {
     for (const LinkTreeNode& n : Nodes)
         if (n.Level == 2)

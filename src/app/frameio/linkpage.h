@@ -33,7 +33,7 @@ std::vector<LinkTreeNode> BuildLinkTree(model::TProject& Project, int Mode, int 
 
 // Why the tree offers nothing to pick (no frame, no card of the class a link needs, a DSP card
 // without MADI ports, every end linked already); empty when it offers a channel or port.
-std::string NothingToLinkReason(model::TProject& Project, int Mode, int DeviceIndex, int LinkType,
+std::string NothingToLinkReason(const model::TProject& Project, int Mode, int DeviceIndex, int LinkType,
                                 const std::vector<LinkTreeNode>& Nodes);
 
 // The dialog's fields: preset before a pass, the choice after it.
