@@ -84,6 +84,7 @@ private:
     std::string FFailureCause;
     std::string FInstalledPath;               // where this host last wrote the server
     kvr::diag::FolderChoice FTempChoice;      // the temporary folder's choice, with its refusals
+    bool FTempNoPrograms = false;             // ... one of which was that no program runs there
 };
 
 } // namespace kvr::client
