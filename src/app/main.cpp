@@ -61,10 +61,13 @@ Environment:
                           be used (rurez --help)
   KVR_SERVER_INSTALL_DIR  the folder the program installs its server into when none can be
                           started or it is older ($XDG_DATA_HOME/kvr, ~/.local/share/kvr without
-                          that variable); where that folder cannot be used, the first of
-                          $TMPDIR/kvr-<uid> and ~/.cache/kvr-rurez that can
+                          that variable); where that folder cannot be used or its file system
+                          runs no programs, the first of $TMPDIR/kvr-<uid>, ~/.cache/kvr-rurez
+                          and $XDG_RUNTIME_DIR/kvr that can; a copy there that someone else could
+                          change or that is not executable is written afresh
   KVR_SERVER_IMAGE        the server program the program carries and installs (rurez in the
-                          program's folder)
+                          program's folder); copied only from a file and folders that nobody but
+                          the user or the administrator may write
   TMPDIR                  the folder of temporary files named above (/tmp without it)
   USER, LOGNAME, USERNAME the name saved with a project as "Last edit by": the first of them that
                           is set and not empty, in this order, else the account's own name

@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -295,6 +296,54 @@ bool SameContents(kvr::diag::ReadOnlyFile& From, int Fd)
     return true;
 }
 
+// Whether the open files A and B are one file.
+bool OneFile(int A, int B)
+{
+    struct stat First {};
+    struct stat Second {};
+    return A >= 0 && B >= 0 && ::fstat(A, &First) == 0 && ::fstat(B, &Second) == 0 && First.st_dev == Second.st_dev &&
+           First.st_ino == Second.st_ino;
+}
+
+// Why no program can run from Folder, or from a folder made at its name (the nearest folder
+// above it that is there tells): its file system does not let programs run. Empty when they can,
+// and when that cannot be told.
+std::string NoProgramsRunReason(const std::string& Folder)
+{
+    struct statvfs System {};
+    for (std::string At = Folder; ::statvfs(At.c_str(), &System) != 0; At = FolderOf(At))
+        if ((errno != ENOENT && errno != ENOTDIR) || At == "/" || At == ".")
+            return {};
+    if ((System.f_flag & ST_NOEXEC) == 0)
+        return {};
+    return Quoted(Folder) + " is on a file system that does not let programs run from it.";
+}
+
+// What the user can do when no folder can take the server program: the rule's advice, or, where
+// the file systems of the folders tried run no programs, a folder on one that does.
+std::string InstallAdvice(bool NoProgramsRun)
+{
+    if (!NoProgramsRun)
+        return kvr::diag::PlaceAdvice("KVR_SERVER_INSTALL_DIR");
+    return "To use it, set KVR_SERVER_INSTALL_DIR to a folder of your own on a file system that lets programs run.";
+}
+
+// Why the copy of the server program at Path, open at Installed, cannot be started as it lies,
+// judged as every program the host starts: someone else could change it, or it is no program
+// this user can run. Empty when it can; Installed must be the very file judged.
+std::string CopyRefusal(const std::string& Path, int Installed)
+{
+    const kvr::diag::ProgramFile Program(Path);
+    if (!Program.Refusal().empty())
+        return Program.Refusal();
+    struct stat Info {};
+    if (!OneFile(Program.Descriptor(), Installed) || ::fstat(Installed, &Info) != 0)
+        return Quoted(Path) + " changed while it was looked at.";
+    if ((Info.st_mode & S_IXUSR) == 0)
+        return Quoted(Path) + " is not executable.";
+    return {};
+}
+
 // The server of Folder when one answers there and it is the program's own: it runs as this user
 // and it holds the folder's lock, as every server does while it serves (a program of this user
 // that put a socket there is no server). The proxy checks it again at every connect it makes
@@ -514,7 +563,17 @@ std::string TLocalServerHost::InstallFolder()
 std::string TLocalServerHost::TempFolder()
 {
     // Not the shared temporary folder itself: anyone may put a file of that name there first.
-    FTempChoice = kvr::diag::FirstUsableFolder(kvr::commserver::privateTempFolders());
+    // Last the runtime folder, which is emptied when the user logs out but lets programs run where
+    // the others may not.
+    std::vector<std::string> Candidates = kvr::commserver::privateTempFolders();
+    if (const std::string Runtime = EnvText("XDG_RUNTIME_DIR"); !Runtime.empty())
+        Candidates.push_back(Runtime + "/kvr");
+    FTempNoPrograms = false;
+    FTempChoice = kvr::diag::FirstUsableFolder(Candidates, [this](const std::string& Folder) {
+        std::string Refusal = NoProgramsRunReason(Folder);
+        FTempNoPrograms = FTempNoPrograms || !Refusal.empty();
+        return Refusal;
+    });
     return WithSeparator(QString::fromStdString(FTempChoice.Folder));
 }
 
@@ -524,7 +583,7 @@ std::string TLocalServerHost::InstalledCopy()
         return FInstalledPath;
     // One an earlier run installed: where this one would install it, judged as the install judges.
     for (const std::string& Folder : {InstallFolder(), TempFolder()})
-        if (kvr::diag::PrivateFolderRefusal(Folder).empty())
+        if (kvr::diag::PrivateFolderRefusal(Folder).empty() && NoProgramsRunReason(Folder).empty())
             return Folder + ServerFileName;
     return {};
 }
@@ -547,14 +606,8 @@ bool TLocalServerHost::WriteServerImageHere(const std::string& Path)
 {
     const std::string Folder = FolderOf(Path);
     const std::string Name = NameOf(Path);
-    const PrivateFolder Private(Folder);
-    if (!Private.IsOpen()) {
-        const bool TempRefused = !FTempChoice.Found && !FTempChoice.Refused.empty() && Folder == FTempChoice.Folder;
-        // The last place tried: what the user can do follows the refusals.
-        FFailureCause = TempRefused ? Lines(FTempChoice.Refused) + "\n" + kvr::diag::PlaceAdvice("KVR_SERVER_INSTALL_DIR")
-                                    : Private.Refusal();
-        return false;
-    }
+    // What is copied is run as this user: it is taken only from where a program would be started,
+    // and nothing is made for it otherwise.
     const std::string Carried = CarriedServerPath();
     kvr::diag::ReadOnlyFile Source(Carried);
     if (!Source.IsOpen() || Source.Size() == 0) {
@@ -563,12 +616,36 @@ bool TLocalServerHost::WriteServerImageHere(const std::string& Path)
                         (Cause.empty() ? kvr::diag::FileErrorCause(Source.Error(), Carried) : Cause);
         return false;
     }
+    if (const kvr::diag::ProgramFile Judged(Carried); !Judged.Refusal().empty() || !OneFile(Judged.Descriptor(), Source.Descriptor())) {
+        FFailureCause = "The server program that this program carries, " + Quoted(Carried) +
+                        ", is not copied: it is copied only from a file and folders that nobody but this user or the "
+                        "administrator may write, and " +
+                        (Judged.Refusal().empty() ? Quoted(Carried) + " changed while it was read." : Judged.Refusal());
+        return false;
+    }
+    // The last place tried: what the user can do follows the refusals.
+    const auto Refused = [&](const std::string& Refusal) {
+        const bool TempRefused = !FTempChoice.Found && !FTempChoice.Refused.empty() && Folder == FTempChoice.Folder;
+        FFailureCause = TempRefused ? Lines(FTempChoice.Refused) + "\n" +
+                                          InstallAdvice(FTempNoPrograms || !NoProgramsRunReason(InstallFolder()).empty())
+                                    : Refusal;
+        return false;
+    };
+    // A copy where it cannot run is of no use: another folder is tried.
+    if (const std::string NoPrograms = NoProgramsRunReason(Folder); !NoPrograms.empty())
+        return Refused(NoPrograms);
+    const PrivateFolder Private(Folder);
+    if (!Private.IsOpen())
+        return Refused(Private.Refusal());
     // Another program installing at this moment writes first: what it wrote is then left as it
     // is, so that its registration and its server are not started from a file replaced under them.
     kvr::diag::FileLock Installing(Private, Name + ".install.lock");
     Installing.Take(std::chrono::milliseconds(2 * ServerDeadlineMs));
     const int Installed = Private.OpenFile(Name, O_RDONLY | O_NONBLOCK);
-    const bool Same = SameContents(Source, Installed);
+    // A copy that cannot be started as it lies (its mode or its access list lets someone else
+    // change it, or it is not executable) is written afresh, whatever it holds: a new file of this
+    // user's in its place.
+    const bool Same = SameContents(Source, Installed) && CopyRefusal(Path, Installed).empty();
     if (Installed >= 0)
         ::close(Installed);
     if (!Same) {

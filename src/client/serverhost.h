@@ -3,13 +3,17 @@
 // starts the registered server when none answers, writes and registers the server program that
 // the program carries.
 //
-// The carried server is the file KVR_SERVER_IMAGE names, else "rurez" in the program's folder.
-// It is installed into KVR_SERVER_INSTALL_DIR, else <user data folder>/kvr/; when the folder rule
-// (diag::PrivateFolder, which judges the whole way to the folder as a program's start judges it,
-// before anything is made) refuses that folder, into the first of the private temporary folders
-// it takes (commserver::privateTempFolders). A registration that cannot be read (the settings file
-// is unreadable, or holds none) does not keep the server from starting: the host starts the server
-// where it installs it. Nor does a registered program that is missing, refused or cannot be
+// The carried server is the file KVR_SERVER_IMAGE names, else "rurez" in the program's folder;
+// it is copied only when it is judged as a program to be started is (diag::ProgramFile), since
+// the copy runs as this user. It is installed into KVR_SERVER_INSTALL_DIR, else
+// <user data folder>/kvr/; when the folder rule (diag::PrivateFolder, which judges the whole way
+// to the folder as a program's start judges it, before anything is made) refuses that folder, or
+// its file system runs no programs, into the first of the private temporary folders that is
+// neither (commserver::privateTempFolders, then the runtime folder's "kvr"). A copy found there
+// with the same contents is kept only when it could be started as it lies; one that someone else
+// could change, or that is not executable, is written afresh. A registration that cannot be read
+// (the settings file is unreadable, or holds none) does not keep the server from starting: the
+// host starts the server where it installs it. Nor does a registered program that is missing, refused or cannot be
 // started: the copy the host installed, or one an earlier run installed where this one would, is
 // started in its place, whether the registration could be written or not; what kept the
 // registered one from it is named when nothing can be started. A registration that cannot be
@@ -84,6 +88,7 @@ private:
     std::string FFailureCause;
     std::string FInstalledPath;               // where this host last wrote the server
     kvr::diag::FolderChoice FTempChoice;      // the temporary folder's choice, with its refusals
+    bool FTempNoPrograms = false;             // ... one of which was that no program runs there
 };
 
 } // namespace kvr::client

@@ -204,6 +204,9 @@ public:
     const std::string& Refusal() const { return FRefusal; }
     // Why it is not open otherwise: the system's error number (ENOENT, EACCES, ELOOP, ...).
     int Error() const { return Err; }
+    // The file judged (opened O_PATH, -1 when none), for a look at what was judged: its mode, or
+    // whether a file opened otherwise is this one.
+    int Descriptor() const { return Fd; }
 
     // Starts the file opened, Words its arguments (the first the name the program sees itself
     // called by), in a session of its own, with the signals a new program has: standard input from

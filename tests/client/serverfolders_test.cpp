@@ -3,7 +3,8 @@
 // there is none the words name each folder and why. The folders: the server's socket folder
 // ($XDG_RUNTIME_DIR/kvr, then $TMPDIR/kvr-<uid>, then ~/.cache/kvr-rurez), the data folder the
 // server is installed into, and the temporary folders it goes to instead ($TMPDIR/kvr-<uid>, then
-// ~/.cache/kvr-rurez). Causes that need an ordinary user run as "nobody" when the test is root.
+// ~/.cache/kvr-rurez, then the runtime folder's). Causes that need an ordinary user run as
+// "nobody" when the test is root.
 
 #include <QDir>
 #include <QFile>
@@ -187,6 +188,10 @@ TEST(ServerFolders, EveryFolderIsPassedOverOrNamedWithItsCause)
                     EXPECT_EQ(::stat(Sockets[1].c_str(), &Made), 0);
                     EXPECT_EQ(Made.st_mode & 0777, 0700u) << What;
                 } else {
+                    // The runtime folder, tried last, takes it.
+                    EXPECT_EQ(Host.TempFolder(), Sockets[0] + "/") << What;
+                    EXPECT_TRUE(Host.WriteServerImage(Sockets[0] + "/rurez")) << What << ": " << Host.FailureCause();
+                    Env.unset("XDG_RUNTIME_DIR");
                     const std::string Temp = Host.TempFolder();
                     EXPECT_FALSE(Host.WriteServerImage(Temp + "rurez")) << What;
                     std::vector<std::string> Told = Lines(Host.FailureCause());

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -20,13 +21,17 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/accounts.h"
@@ -82,7 +87,38 @@ struct Case {
     std::function<void(const Home&, QProcessEnvironment&)> Environ = {};
     // Folders that nothing may have made.
     std::function<QStringList(const Home&)> Unmade = {};
+    // Folders given to the programs as file systems of their own that run no programs.
+    std::vector<const char*> NoPrograms = {};
 };
+
+// Mounts a file system that runs no programs at each of Folders, in a mount namespace of the
+// calling process's own (a program's about to start: nobody else sees them). False when that
+// cannot be done.
+bool MountNoPrograms(const std::vector<std::string>& Folders)
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    for (const std::string& Folder : Folders)
+        if (::mount("kvr-test", Folder.c_str(), "tmpfs", MS_NOEXEC | MS_NOSUID | MS_NODEV, "mode=0700") != 0)
+            return false;
+    return true;
+}
+
+// Why no file system that runs no programs can be given to a program here; empty when it can.
+std::string NoProgramsMountReason()
+{
+    if (::geteuid() != 0)
+        return "running as a user: a file system of its own needs an administrator to mount it";
+    QTemporaryDir Dir;
+    const std::string Folder = Dir.path().toStdString();
+    const pid_t Child = ::fork();
+    if (Child == 0)
+        ::_exit(MountNoPrograms({Folder}) ? 0 : 1);
+    int Status = 0;
+    if (Child < 0 || ::waitpid(Child, &Status, 0) != Child || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
+        return "this system gives a process no mount namespace of its own";
+    return {};
+}
 
 class ServerStartCauses : public ::testing::Test {
 protected:
@@ -163,6 +199,23 @@ protected:
                ::faccessat(AT_FDCWD, KVR_RUREZ_PATH, R_OK, AT_EACCESS) == 0;
     }
 
+    static bool Register(const Home& H, const QString& Program)
+    {
+        QSettings Settings(H.Settings(), QSettings::IniFormat);
+        Settings.setValue("clsid/{c6b7d95b-7002-4a7a-94d1-6478a7ccd204}/localserver32/(default)", Program);
+        Settings.sync();
+        return Settings.status() == QSettings::NoError;
+    }
+
+    // Whether the file system of the tests' temporary folders keeps access lists.
+    static bool AccessListsKept()
+    {
+        QTemporaryDir Probe;
+        return Probe.isValid() &&
+               kvr::testsupport::SetAccessList(Probe.path().toStdString(),
+                                               kvr::testsupport::ScopedAccessLists::With({kvr::diag::AccessListEntry::User, 7, OtherUid})) == 0;
+    }
+
     static QString Registration(const Home& H)
     {
         QSettings Settings(H.Settings(), QSettings::IniFormat);
@@ -205,6 +258,10 @@ protected:
             std::cout << "[ SKIPPED  ] " << C.What << ": the build folder is closed to the user nobody\n";
             return;
         }
+        if (const std::string Reason = C.NoPrograms.empty() ? std::string() : NoProgramsMountReason(); !Reason.empty()) {
+            std::cout << "[ SKIPPED  ] " << C.What << ": " << Reason << "\n";
+            return;
+        }
         QTemporaryDir Dir;
         ASSERT_TRUE(Dir.isValid());
         Run R;
@@ -216,7 +273,15 @@ protected:
         ASSERT_TRUE(C.Make(R.H)) << C.What;
         if (AsOther)
             kvr::testsupport::HandOverTree(R.H.Root.toStdString(), OtherUid, OtherGid);
-        const std::function<void()> AsNobody = [] {
+        std::vector<std::string> NoPrograms;
+        for (const char* Folder : C.NoPrograms)
+            NoPrograms.push_back(R.H.Path(Folder).toStdString());
+        const std::function<void()> AsNobody = [AsOther, NoPrograms] {
+            // A probe that cannot have its file systems ends at once: its case fails.
+            if (!NoPrograms.empty() && !MountNoPrograms(NoPrograms))
+                ::_exit(121);
+            if (!AsOther)
+                return;
             [[maybe_unused]] const int Groups = ::setgroups(0, nullptr);
             [[maybe_unused]] const int Group = ::setgid(OtherGid);
             [[maybe_unused]] const int User = ::setuid(OtherUid);
@@ -226,7 +291,7 @@ protected:
             C.Environ(R.H, Env);
         for (int i = 0; i < C.Programs; ++i)
             R.Probes.push_back(std::make_unique<Program>(KVR_STARTPROBE_PATH, QStringList{}, Env,
-                                                         AsOther ? AsNobody : std::function<void()>{}));
+                                                         AsOther || !NoPrograms.empty() ? AsNobody : std::function<void()>{}));
         Check(C, R, Ask(R, "start", "started"), "at start");
         for (int Round = 1; Round <= C.KillRounds; ++Round) {
             QFile::remove((R.H.*C.Installed)() + "/rurez");
@@ -281,15 +346,17 @@ TEST_F(ServerStartCauses, EachCauseEndsWithOneServerOrOneBoxThatNamesIt)
         {"no folder takes the server program", true,
          [](const Home& H) {
              return QDir().mkpath(H.DataFolder()) && Chmod(H.DataFolder(), 0500) && Chmod(H.Path("tmp"), 0500) &&
-                    MakeFile(H.Path("home/.cache"));
+                    MakeFile(H.Path("home/.cache")) && MakeFile(H.RuntimeFolder());
          },
          1, NoServer, nullptr, nullptr, false, {kvr::client::msgInstallRefused},
          [](const Home& H) {
              return QStringList{"could not be installed", "\"" + H.DataFolder() + "\" may not be written by this user.",
                                 "\"" + H.TempFolder() + "\" cannot be made: \"" + H.Path("tmp") + "\" may not be written",
                                 "\"" + H.CacheFolder() + "\" cannot be made: \"" + H.Path("home/.cache") +
-                                    "\" is a file, not a folder."};
-         }},
+                                    "\" is a file, not a folder.",
+                                "\"" + H.RuntimeFolder() + "\" is a file, not a folder.", "KVR_SERVER_INSTALL_DIR"};
+         },
+         0, {}, [](const Home& H, QProcessEnvironment& Env) { Env.insert("KVR_RUREZ_DIR", H.Path("sock")); }},
         // Two programs that install and start the server at once, at their start and again after
         // the installed server was deleted and the server killed.
         {"two programs at once", false, [](const Home&) { return true; }, 2, Connected, &Home::RuntimeFolder,
@@ -307,12 +374,6 @@ TEST_F(ServerStartCauses, EachCauseEndsWithOneServerOrOneBoxThatNamesIt)
 // server is installed again.
 TEST_F(ServerStartCauses, EveryPlaceIsJudgedAlongItsWholeWayAtInstallAndAtStart)
 {
-    const auto Register = [](const Home& H, const QString& Program) {
-        QSettings Settings(H.Settings(), QSettings::IniFormat);
-        Settings.setValue("clsid/{c6b7d95b-7002-4a7a-94d1-6478a7ccd204}/localserver32/(default)", Program);
-        Settings.sync();
-        return Settings.status() == QSettings::NoError;
-    };
     const auto Unmade = [](std::vector<const char*> Folders) {
         return [Folders](const Home& H) {
             QStringList Paths;
@@ -324,10 +385,7 @@ TEST_F(ServerStartCauses, EveryPlaceIsJudgedAlongItsWholeWayAtInstallAndAtStart)
     const auto Open = [](const Home& H) { return QDir().mkpath(H.Path("open")) && Chmod(H.Path("open"), 0777); };
     const long long Lineless = kvr::testsupport::GroupWithoutALine();
     // A home that another user may write by its access list, where the file system keeps one.
-    QTemporaryDir Probe;
-    const bool Lists = Probe.isValid() &&
-                       kvr::testsupport::SetAccessList(Probe.path().toStdString(),
-                                                       kvr::testsupport::ScopedAccessLists::With({kvr::diag::AccessListEntry::User, 7, OtherUid})) == 0;
+    const bool Lists = AccessListsKept();
     const Case Cases[] = {
         {"a home its group may write, the group not his", false,
          [Lineless](const Home& H) { return ::chown(H.Path("home").toLocal8Bit().constData(), -1, static_cast<gid_t>(Lineless)) == 0 && Chmod(H.Path("home"), 0775); },
@@ -352,17 +410,17 @@ TEST_F(ServerStartCauses, EveryPlaceIsJudgedAlongItsWholeWayAtInstallAndAtStart)
          0, {}, [](const Home& H, QProcessEnvironment& Env) { Env.insert("KVR_RUREZ_DIR", H.Path("open/run")); },
          Unmade({"open/run"})},
         {"a registered program that is not there, and none to install", false,
-         [Register](const Home& H) { return Register(H, H.Path("gone/rurez")); }, 1, NoServer, nullptr, nullptr, false,
+         [](const Home& H) { return Register(H, H.Path("gone/rurez")); }, 1, NoServer, nullptr, nullptr, false,
          {kvr::client::msgInstallRefused},
          [](const Home& H) { return QStringList{"\"" + H.Path("gone/rurez") + "\" cannot be started. The folder does not exist!"}; },
          0, {}, [](const Home& H, QProcessEnvironment& Env) { Env.insert("KVR_SERVER_IMAGE", H.Path("no-image")); }},
         {"a registered program that is not executable, and none to install", false,
-         [Register](const Home& H) { return MakeFile(H.Path("plain")) && Register(H, H.Path("plain")); }, 1, NoServer,
+         [](const Home& H) { return MakeFile(H.Path("plain")) && Register(H, H.Path("plain")); }, 1, NoServer,
          nullptr, nullptr, false, {kvr::client::msgInstallRefused},
          [](const Home& H) { return QStringList{"\"" + H.Path("plain") + "\" cannot be started. It is not executable!"}; },
          0, {}, [](const Home& H, QProcessEnvironment& Env) { Env.insert("KVR_SERVER_IMAGE", H.Path("no-image")); }},
         {"a registration that cannot be kept", false,
-         [Register](const Home& H) { return Register(H, H.Path("gone/rurez")) && Chmod(H.Path("home/.config/kvrconfig"), 0777); },
+         [](const Home& H) { return Register(H, H.Path("gone/rurez")) && Chmod(H.Path("home/.config/kvrconfig"), 0777); },
          1, Connected, &Home::RuntimeFolder, &Home::DataFolder, false, {}, {}, 2,
          [](const Home& H) {
              return "The communication server \"" + H.DataFolder() + "/rurez\" is not registered: ";
@@ -370,8 +428,88 @@ TEST_F(ServerStartCauses, EveryPlaceIsJudgedAlongItsWholeWayAtInstallAndAtStart)
     };
     for (const Case& C : Cases) {
         if (std::string(C.What).find("access list") != std::string::npos && !Lists) {
-            std::cout << "[ SKIPPED  ] " << C.What << ": the file system of " << Probe.path().toStdString()
-                      << " keeps no access lists\n";
+            std::cout << "[ SKIPPED  ] " << C.What << ": the file system of the temporary folders keeps no access lists\n";
+            continue;
+        }
+        RunCase(C);
+    }
+}
+
+// The program's own copy of the server, refused where it lies (its mode or its access list lets
+// someone else change it, or it is not executable), is written afresh, a new file in its place,
+// and started; where programs cannot run, the server is put in a folder of the user's own where
+// they can, and only where none can is one box shown, saying what to do. The server program the
+// program carries is copied only from a place a program would be started from: one another user
+// may change is named in the box, and nothing is copied or run.
+TEST_F(ServerStartCauses, TheProgramsOwnCopyIsMendedOrPutWhereItRunsAndAnImageIsJudged)
+{
+    // The copy an earlier run installed and registered, as the user or someone else left it.
+    const auto Installed = [](mode_t Mode, std::optional<kvr::diag::AccessList> List = {}) {
+        return [Mode, List](const Home& H) {
+            const QString Copy = H.DataFolder() + "/rurez";
+            return QDir().mkpath(H.DataFolder()) && QFile::copy(KVR_RUREZ_PATH, Copy) && Chmod(Copy, Mode) &&
+                   (!List || kvr::testsupport::SetAccessList(Copy.toStdString(), *List) == 0) && Register(H, Copy);
+        };
+    };
+    // A working server program in Folder, which has Mode and Owner.
+    const auto Image = [](const char* Folder, mode_t Mode, uid_t Owner) {
+        return [Folder, Mode, Owner](const Home& H) {
+            const QString Copy = H.Path(Folder) + "/rurez";
+            return QDir().mkpath(H.Path(Folder)) && QFile::copy(KVR_RUREZ_PATH, Copy) && Chmod(Copy, 0755) &&
+                   Chmod(H.Path(Folder), Mode) &&
+                   (Owner == ::geteuid() || (::chown(Copy.toLocal8Bit().constData(), Owner, OtherGid) == 0 &&
+                                             ::chown(H.Path(Folder).toLocal8Bit().constData(), Owner, OtherGid) == 0));
+        };
+    };
+    const auto ImageIn = [](const char* Folder) {
+        return [Folder](const Home& H, QProcessEnvironment& Env) { Env.insert("KVR_SERVER_IMAGE", H.Path(Folder) + "/rurez"); };
+    };
+    const auto NoCopy = [](const Home& H) {
+        return QStringList{H.DataFolder() + "/rurez", H.TempFolder() + "/rurez", H.CacheFolder() + "/rurez",
+                           H.RuntimeFolder() + "/rurez"};
+    };
+    const bool Lists = AccessListsKept();
+    const Case Cases[] = {
+        {"the installed copy open to everybody", true, Installed(0777), 1, Connected, &Home::RuntimeFolder,
+         &Home::DataFolder, true, {}, {}},
+        {"the installed copy not executable", true, Installed(0600), 1, Connected, &Home::RuntimeFolder,
+         &Home::DataFolder, true, {}, {}},
+        {"the installed copy another user may write by its access list", false,
+         Installed(0700, kvr::testsupport::ScopedAccessLists::With({kvr::diag::AccessListEntry::User, 7, OtherUid}, 0, 7, 0)),
+         1, Connected, &Home::RuntimeFolder, &Home::DataFolder, true, {}, {}},
+        {"a home where programs cannot run", false, [](const Home&) { return true; }, 1, Connected,
+         &Home::RuntimeFolder, &Home::TempFolder, false, {}, {}, 1, {}, {}, {}, {"home"}},
+        {"no file system where programs can run", false, [](const Home&) { return true; }, 1, NoServer, nullptr,
+         nullptr, false, {kvr::client::msgInstallRefused},
+         [](const Home& H) {
+             const QString NoPrograms = "\" is on a file system that does not let programs run from it.";
+             return QStringList{"could not be installed", "\"" + H.DataFolder() + NoPrograms, "\"" + H.TempFolder() + NoPrograms,
+                                "\"" + H.CacheFolder() + NoPrograms, "\"" + H.RuntimeFolder() + NoPrograms,
+                                "set KVR_SERVER_INSTALL_DIR to a folder of your own on a file system that lets programs run."};
+         },
+         0, {}, {}, NoCopy, {"home", "tmp", "xdg"}},
+        {"an image in a folder others may write", false, Image("open", 0777, ::geteuid()), 1, NoServer, nullptr, nullptr,
+         false, {kvr::client::msgInstallRefused},
+         [](const Home& H) {
+             return QStringList{"\"" + H.Path("open/rurez") + "\", is not copied",
+                                "\"" + H.Path("open") + "\" may be written by other users; its owner is "};
+         },
+         0, {}, ImageIn("open"), NoCopy},
+        {"an image of another user, in his folder", false, Image("his", 0755, OtherUid), 1, NoServer, nullptr, nullptr,
+         false, {kvr::client::msgInstallRefused},
+         [](const Home& H) {
+             return QStringList{"\"" + H.Path("his/rurez") + "\", is not copied",
+                                "\"" + H.Path("his") + "\" belongs to another user, "};
+         },
+         0, {}, ImageIn("his"), NoCopy},
+    };
+    for (const Case& C : Cases) {
+        if (std::string(C.What).find("access list") != std::string::npos && !Lists) {
+            std::cout << "[ SKIPPED  ] " << C.What << ": the file system of the temporary folders keeps no access lists\n";
+            continue;
+        }
+        if (std::string(C.What).find("another user") != std::string::npos && !kvr::testsupport::NoOtherUserReason().empty()) {
+            std::cout << "[ SKIPPED  ] " << C.What << ": " << kvr::testsupport::NoOtherUserReason() << "\n";
             continue;
         }
         RunCase(C);
