@@ -554,7 +554,7 @@ std::string TLocalServerHost::InstallFolder()
     if (Folder.isEmpty()) {
         Folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
         if (Folder.isEmpty())
-            Folder = QDir::homePath() + "/.local/share";
+            Folder = QString::fromStdString(diag::PathIn(QDir::homePath().toStdString(), ".local/share"));
         Folder += "/kvr";
     }
     return WithSeparator(Folder);
