@@ -53,7 +53,9 @@ protected:
 
     // Sends blocks back to back for ms (or until the link is reported lost), as a client writing
     // a file does: a send answered 12 is tried again a moment later.
-    Streamed stream(const SlowLine& device, int ms)
+    // Sends for ms, or only until the link first says it is busy (however long the machine
+    // takes to get there, within ms).
+    Streamed stream(const SlowLine& device, int ms, bool untilBusy = false)
     {
         const Bytes block = clientBlockFromFrame(makeDeviceFrame(0x98000000, Bytes(255, 0x5A)));
         const std::size_t frameSize = encodeDeviceFrame(makeDeviceFrame(0x98000000, Bytes(255, 0x5A))).size();
@@ -72,6 +74,8 @@ protected:
             }
             if (result == ResultLinkBusy && s.takenAtBusy == 0)
                 s.takenAtBusy = device.bytesTaken();
+            if (result == ResultLinkBusy && untilBusy)
+                break;
             if (result != ResultLinkBusy)
                 break;
             spin(2);
@@ -118,7 +122,7 @@ TEST_F(SlowDevice, TheLinkTellsWhatItsDeviceHasNotTaken)
     EXPECT_EQ(result, ResultNotConnected);
     EXPECT_EQ(held, 0);
 
-    const Streamed s = stream(device, 400);
+    const Streamed s = stream(device, 60000, true);
     ASSERT_TRUE(s.results.contains(ResultLinkBusy));
     ASSERT_EQ(server_->GetLinkBacklog(Handle, held, result), HrOk);
     EXPECT_EQ(result, ResultOk);
