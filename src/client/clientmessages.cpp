@@ -1,5 +1,7 @@
 #include "client/clientmessages.h"
 
+#include <algorithm>
+
 namespace kvr::client {
 
 const TInfoMessage ClientMessages[ClientMessageCount] = {
@@ -54,5 +56,18 @@ const TInfoMessage ClientMessages[ClientMessageCount] = {
     {msgServerStarting,
      "The KVR Communication Server is being started.\n\nPlease try again in a moment."},
 };
+
+std::string CauseLines(const std::vector<std::string>& Causes)
+{
+    std::string Text;
+    std::vector<std::string> Seen;
+    for (const std::string& Cause : Causes) {
+        if (Cause.empty() || std::find(Seen.begin(), Seen.end(), Cause) != Seen.end())
+            continue;
+        Seen.push_back(Cause);
+        Text += (Text.empty() ? "" : "\n") + Cause;
+    }
+    return Text;
+}
 
 } // namespace kvr::client

@@ -2,6 +2,8 @@
 // The numbered messages of the communication client (module 1).
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "diagnostics/kvrinfoformat.h"
 
@@ -35,5 +37,8 @@ enum TClientMessage : std::uint32_t {
 
 inline constexpr int ClientMessageCount = 20;
 extern const TInfoMessage ClientMessages[ClientMessageCount];
+
+// The causes a message gives, one a line, each once: folders on one way share a refusal.
+std::string CauseLines(const std::vector<std::string>& Causes);
 
 } // namespace kvr::client

@@ -66,20 +66,6 @@ TServerFailure Failure(unsigned Code, int Number)
     return F;
 }
 
-// The causes, one a line, each once.
-std::string CauseLines(const std::vector<std::string>& Causes)
-{
-    std::string Text;
-    std::vector<std::string> Seen;
-    for (const std::string& Cause : Causes) {
-        if (Cause.empty() || std::find(Seen.begin(), Seen.end(), Cause) != Seen.end())
-            continue;
-        Seen.push_back(Cause);
-        Text += (Text.empty() ? "" : "\n") + Cause;
-    }
-    return Text;
-}
-
 // A wait of the host for a server to start or to end: the program's other clients meanwhile
 // take the server after it, not beside it.
 struct TServerWait {

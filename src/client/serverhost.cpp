@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "client/clientmessages.h"
 #include "client/eventpump.h"
 #include "commserver/commserverproxy.h"
 #include "commserver/serverregistration.h"
@@ -255,16 +256,6 @@ std::string ItsOwnWords(const QByteArray& Output)
     return Words.empty() ? std::string(".") : Words;
 }
 
-// Sentences one a line.
-std::string Lines(const std::vector<std::string>& Sentences)
-{
-    std::string Text;
-    for (const std::string& Sentence : Sentences)
-        if (!Sentence.empty())
-            Text += (Text.empty() ? "" : "\n") + Sentence;
-    return Text;
-}
-
 std::string FolderOf(const std::string& Path)
 {
     const auto Slash = Path.rfind('/');
@@ -393,7 +384,7 @@ HResult TLocalServerHost::CreateLocal(std::shared_ptr<ICommServer>& Server)
     FUdpPortInUse = 0;
     const kvr::diag::FolderChoice Choice = kvr::commserver::chooseServerFolder();
     if (!Choice.Found) {
-        FFailureCause = "No folder for its socket can be used:\n" + Lines(Choice.Refused) + "\n" +
+        FFailureCause = "No folder for its socket can be used:\n" + CauseLines(Choice.Refused) + "\n" +
                         kvr::diag::PlaceAdvice("KVR_RUREZ_DIR");
         return HrAccessDenied;
     }
@@ -405,7 +396,7 @@ HResult TLocalServerHost::CreateLocal(std::shared_ptr<ICommServer>& Server)
     HResult Hr = 0;
     RunAside([&] { Hr = ReachOrStart(Choice.Folder, Proxy, Refused); });
     if (Hr != 0) {
-        FFailureCause = Lines({Refused, FFailureCause});
+        FFailureCause = CauseLines({Refused, FFailureCause});
         return Hr;
     }
     // A socket passed over for the server the program reached instead.
@@ -476,7 +467,7 @@ HResult TLocalServerHost::ReachOrStart(const std::string& Folder, std::shared_pt
     if (Pid == 0) {
         if (Output >= 0)
             ::close(Output);
-        FFailureCause = Lines(Causes);
+        FFailureCause = CauseLines(Causes);
         return NotStarted;
     }
     StartedPid = Pid;
@@ -626,7 +617,7 @@ bool TLocalServerHost::WriteServerImageHere(const std::string& Path)
     // The last place tried: what the user can do follows the refusals.
     const auto Refused = [&](const std::string& Refusal) {
         const bool TempRefused = !FTempChoice.Found && !FTempChoice.Refused.empty() && Folder == FTempChoice.Folder;
-        FFailureCause = TempRefused ? Lines(FTempChoice.Refused) + "\n" +
+        FFailureCause = TempRefused ? CauseLines(FTempChoice.Refused) + "\n" +
                                           InstallAdvice(FTempNoPrograms || !NoProgramsRunReason(InstallFolder()).empty())
                                     : Refusal;
         return false;

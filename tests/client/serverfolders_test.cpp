@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,30 @@ TEST(ServerFolders, EveryFolderIsPassedOverOrNamedWithItsCause)
             OpenUp(Top);
         }
     }
+}
+
+// Folders on one way share its refusal: a home others may write refuses every folder in it, and
+// the words say so once.
+TEST(ServerFolders, ARefusalSharedByTheFoldersOfOneWayIsSaidOnce)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const std::string Top = QDir(Dir.path()).canonicalPath().toStdString();
+    const std::string Home = Top + "/home";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Home + "/tmp")));
+    ASSERT_EQ(::chmod(Home.c_str(), 0777), 0);
+    kvr::testsupport::ScopedEnv Env;
+    for (const char* Name : {"KVR_RUREZ_DIR", "KVR_SERVER_INSTALL_DIR", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+        Env.unset(Name);
+    Env.set("TMPDIR", Home + "/tmp");
+    Env.set("HOME", Home);
+    kvr::client::TLocalServerHost Host;
+    std::shared_ptr<kvr::commserver::ICommServer> Server;
+    EXPECT_EQ(Host.CreateLocal(Server), kvr::client::HrAccessDenied);
+    const std::vector<std::string> Told = Lines(Host.FailureCause());
+    EXPECT_EQ(std::set<std::string>(Told.begin(), Told.end()).size(), Told.size()) << Host.FailureCause();
+    EXPECT_NE(Host.FailureCause().find("\"" + Home + "\" may be written by other users"), std::string::npos) << Host.FailureCause();
+    ::chmod(Home.c_str(), 0700);
 }
 
 // A socket's name has a bound of its own: a runtime folder too deep for it is passed over too.
