@@ -148,9 +148,8 @@ void DispatchCommand(const void* Key, std::function<void()> Command, TCommandSub
     D.Waiting.push_back({Key, std::move(Command), std::move(Subject), D.Running, LoopLevel()});
     if (!D.Hourglass)
         D.Hourglass.emplace();
-    // Given outside any wait behind commands that wait: those go first, from the event loop.
-    if (!diag::Busy())
-        PostRun();
+    // Whatever holds the commands that wait before it (a wait, a command, a box, an exit asked
+    // for) posts their run when it ends, and this one goes after them.
 }
 
 bool CommandsWaiting() { return !Dispatch().Waiting.empty(); }
